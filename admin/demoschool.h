@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QByteArray>
+#include <QLocale>
+#include <QString>
+
+class Clock;
+
+struct DemoOptions
+{
+    int students = 40;
+    int historyDays = 0; // past school days of the current month that get sheets and marks
+    bool photos = true;
+    quint32 seed = 20260713;
+};
+
+// Fills an empty attendance database with a demo school: two school years (the one holding today
+// is current), classes, students with Indonesian names, parents' numbers and photos, and
+// optionally the sheets of past school days with plausible marks and arrival times.
+class DemoSchool
+{
+public:
+    DemoSchool(QString connectionName, const Clock &clock, QLocale locale = QLocale());
+
+    void fill(const DemoOptions &options); // one transaction; throws AppError
+
+    // A drawn portrait as JPEG: a coloured card with the student's initials.
+    static QByteArray drawPhoto(const QString &name, int index);
+
+    // The name of the n-th demo student (0-based); deterministic.
+    static QString studentName(int n);
+
+private:
+    QString m_connectionName;
+    const Clock &m_clock;
+    QLocale m_locale;
+};

@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QString>
+
+class QueryObject;
+
+// New keys of the attendance tables: the table's largest kode plus one (1 on an empty table),
+// read through the query object adomax, which declares the integer column genkode.
+int NextKode(QueryObject &adomax, const QString &table);

@@ -1,0 +1,332 @@
+#include "queryobject.h"
+
+#include "apperror.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString declaredTypeName(FieldType type)
+{
+    switch (type) {
+    case FieldType::Integer:
+        return u"Integer"_s;
+    case FieldType::Text:
+        return u"WideString"_s;
+    case FieldType::Date:
+        return u"DateTime"_s;
+    case FieldType::Boolean:
+        return u"Boolean"_s;
+    case FieldType::Float:
+        return u"Float"_s;
+    case FieldType::Blob:
+        return u"Blob"_s;
+    case FieldType::Number:
+        return u"Number"_s;
+    }
+    return {};
+}
+
+QString actualTypeName(int typeId)
+{
+    switch (typeId) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return u"Integer"_s;
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return u"LargeInt"_s;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return u"Float"_s;
+    case QMetaType::QString:
+        return u"WideString"_s;
+    case QMetaType::QByteArray:
+        return u"Blob"_s;
+    case QMetaType::Bool:
+        return u"Boolean"_s;
+    case QMetaType::QDate:
+        return u"Date"_s;
+    case QMetaType::QTime:
+        return u"Time"_s;
+    case QMetaType::QDateTime:
+        return u"DateTime"_s;
+    default:
+        return QString::fromLatin1(QMetaType(typeId).name());
+    }
+}
+
+bool isInteger(int t)
+{
+    return t == QMetaType::Int || t == QMetaType::UInt || t == QMetaType::Short || t == QMetaType::UShort ||
+           t == QMetaType::LongLong || t == QMetaType::ULongLong;
+}
+
+bool isFloat(int t)
+{
+    return t == QMetaType::Double || t == QMetaType::Float;
+}
+
+// Whether a result column of this type can serve a declared column of that kind. A column whose
+// type the engine cannot tell (an expression over an empty result) serves any kind. SQLite keeps
+// dates as text, so text serves a date.
+bool compatible(FieldType kind, int t)
+{
+    if (t == QMetaType::UnknownType)
+        return true;
+    switch (kind) {
+    case FieldType::Integer:
+        return isInteger(t);
+    case FieldType::Float:
+        return isFloat(t) || isInteger(t);
+    case FieldType::Number:
+        return isFloat(t) || isInteger(t);
+    case FieldType::Text:
+        return t == QMetaType::QString;
+    case FieldType::Date:
+        return t == QMetaType::QDate || t == QMetaType::QDateTime || t == QMetaType::QString;
+    case FieldType::Boolean:
+        return t == QMetaType::Bool || isInteger(t);
+    case FieldType::Blob:
+        return t == QMetaType::QByteArray;
+    }
+    return false;
+}
+
+QString engineMessage(const QSqlError &error)
+{
+    QString text = error.databaseText();
+    if (text.isEmpty())
+        text = error.text();
+    if (!error.driverText().isEmpty() && !text.contains(error.driverText()))
+        text = error.driverText() + u": "_s + text;
+    return text;
+}
+
+void bindAll(QSqlQuery &q, const QVariantMap &bindings)
+{
+    for (auto it = bindings.cbegin(); it != bindings.cend(); ++it)
+        q.bindValue(u':' + it.key(), it.value());
+}
+
+} // namespace
+
+QueryObject::QueryObject(QString name, QString connectionName, QObject *parent)
+    : QObject(parent), m_name(std::move(name)), m_connectionName(std::move(connectionName))
+{
+    setObjectName(m_name);
+}
+
+void QueryObject::declareField(const QString &field, FieldType type, int size)
+{
+    m_declared.append(FieldDef{field, type, size});
+}
+
+void QueryObject::setSql(const QString &sql, const QVariantMap &bindings)
+{
+    m_sql = sql;
+    m_bindings = bindings;
+}
+
+void QueryObject::open()
+{
+    if (m_open)
+        close();
+    QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+    if (!db.isOpen())
+        throw AppError(m_name + u": the database connection is not open"_s);
+
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.prepare(m_sql))
+        throw AppError(engineMessage(q.lastError()));
+    bindAll(q, m_bindings);
+    if (!q.exec())
+        throw AppError(engineMessage(q.lastError()));
+    if (!q.isSelect())
+        throw AppError(m_name + u": the statement returned no result set"_s);
+
+    QList<QVariantList> rows;
+    QList<int> sourceColumns;
+    QStringList fields;
+    bool haveColumns = false;
+    auto takeColumns = [&](const QSqlRecord &record) {
+        sourceColumns.clear();
+        fields.clear();
+        if (m_declared.isEmpty()) {
+            for (int i = 0; i < record.count(); ++i) {
+                fields << record.fieldName(i);
+                sourceColumns << i;
+            }
+            return;
+        }
+        for (const FieldDef &def : std::as_const(m_declared)) {
+            const int column = record.indexOf(def.name);
+            if (column < 0)
+                throw AppError(u"%1: Field '%2' not found"_s.arg(m_name, def.name));
+            const int t = record.field(column).metaType().id();
+            if (!compatible(def.type, t))
+                throw AppError(u"%1: Type mismatch for field '%2', expecting: %3 actual: %4"_s.arg(
+                    m_name, def.name, declaredTypeName(def.type), actualTypeName(t)));
+            fields << def.name;
+            sourceColumns << column;
+        }
+    };
+    while (q.next()) {
+        const QSqlRecord record = q.record();
+        if (!haveColumns) {
+            takeColumns(record); // SQLite tells the type of an expression column from its first value
+            haveColumns = true;
+        }
+        QVariantList row;
+        row.reserve(sourceColumns.size());
+        for (int column : std::as_const(sourceColumns))
+            row.append(record.value(column));
+        rows.append(std::move(row));
+    }
+    if (q.lastError().isValid())
+        throw AppError(engineMessage(q.lastError()));
+    if (!haveColumns)
+        takeColumns(q.record());
+    // A finished statement holds no read snapshot, so later reads see the other program's writes.
+    q.finish();
+
+    m_fields = fields;
+    m_index.clear();
+    for (int i = 0; i < m_fields.size(); ++i)
+        m_index.insert(m_fields.at(i).toLower(), i);
+    m_rows = std::move(rows);
+    m_current = 0;
+    m_open = true;
+    notify();
+}
+
+void QueryObject::close()
+{
+    if (!m_open)
+        return;
+    m_open = false;
+    m_rows.clear();
+    m_fields.clear();
+    m_index.clear();
+    m_current = 0;
+    notify();
+}
+
+void QueryObject::execSql()
+{
+    QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+    if (!db.isOpen())
+        throw AppError(m_name + u": the database connection is not open"_s);
+    QSqlQuery q(db);
+    if (!q.prepare(m_sql))
+        throw AppError(engineMessage(q.lastError()));
+    bindAll(q, m_bindings);
+    if (!q.exec())
+        throw AppError(engineMessage(q.lastError()));
+    q.finish();
+}
+
+int QueryObject::recNo() const
+{
+    if (eof())
+        return -1;
+    return int(m_current) + 1;
+}
+
+void QueryObject::first()
+{
+    m_current = 0;
+    notify();
+}
+
+void QueryObject::next()
+{
+    if (m_current < m_rows.size())
+        ++m_current;
+    notify();
+}
+
+int QueryObject::fieldIndex(const QString &field) const
+{
+    return m_index.value(field.toLower(), -1);
+}
+
+int QueryObject::requireField(const QString &field) const
+{
+    const int column = fieldIndex(field);
+    if (column < 0)
+        throw AppError(u"%1: Field '%2' not found"_s.arg(m_name, field));
+    return column;
+}
+
+QVariant QueryObject::value(const QString &field) const
+{
+    const int column = requireField(field);
+    if (eof())
+        return {};
+    return m_rows.at(m_current).at(column);
+}
+
+QVariant QueryObject::valueAt(int row, const QString &field) const
+{
+    return m_rows.at(row).at(requireField(field));
+}
+
+void QueryObject::disableControls()
+{
+    ++m_disableCount;
+}
+
+void QueryObject::enableControls()
+{
+    if (m_disableCount > 0)
+        --m_disableCount;
+    if (m_disableCount == 0 && m_pendingNotify) {
+        m_pendingNotify = false;
+        emit changed();
+    }
+}
+
+void QueryObject::notify()
+{
+    if (m_disableCount > 0) {
+        m_pendingNotify = true;
+        return;
+    }
+    emit changed();
+}
+
+void RunQuery(QueryObject &query, const QString &sql, const QVariantMap &bindings)
+{
+    query.disableControls();
+    try {
+        query.close();
+        query.setSql(sql, bindings);
+        query.open();
+    } catch (...) {
+        query.enableControls();
+        throw;
+    }
+    query.enableControls();
+}
+
+void ExecQuery(QueryObject &query, const QString &sql, const QVariantMap &bindings)
+{
+    query.close();
+    query.setSql(sql, bindings);
+    query.execSql();
+}
+
+int lkno(int recordNumber)
+{
+    return recordNumber == -1 ? 1 : recordNumber;
+}

@@ -1,0 +1,99 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantMap>
+
+// Column kinds a window declares for the columns it uses.
+enum class FieldType { Integer, Text, Date, Boolean, Float, Blob, Number };
+
+struct FieldDef
+{
+    QString name;
+    FieldType type;
+    int size = 0; // text length the window was laid out for; informational
+};
+
+// A window's data set: an SQL statement on a named connection whose whole result is fetched into
+// memory when it opens. The record count is exact and every row has a 1-based record number.
+// When the window declares columns, each must be present in the result with a compatible type
+// (otherwise opening fails with "<name>: Field 'x' not found" or "<name>: Type mismatch for field
+// ..."), and only declared columns are visible. Bound controls listen to changed(); while controls
+// are disabled the signal is held back and sent once when they are enabled again.
+class QueryObject : public QObject
+{
+    Q_OBJECT
+
+public:
+    QueryObject(QString name, QString connectionName, QObject *parent = nullptr);
+
+    const QString &name() const { return m_name; }
+    void setConnectionName(const QString &connectionName) { m_connectionName = connectionName; }
+    const QString &connectionName() const { return m_connectionName; }
+
+    void declareField(const QString &field, FieldType type, int size = 0);
+    const QList<FieldDef> &declaredFields() const { return m_declared; }
+
+    // The statement and its bound values (named placeholders such as :noinduk).
+    void setSql(const QString &sql, const QVariantMap &bindings = {});
+    const QString &sql() const { return m_sql; }
+
+    void open();    // runs the statement and fetches the whole result; throws AppError
+    void close();   // nothing happens if closed
+    void execSql(); // runs a statement without result; throws AppError
+
+    bool isOpen() const { return m_open; }
+    int recordCount() const { return m_open ? int(m_rows.size()) : 0; }
+    bool isEmpty() const { return recordCount() == 0; }
+    int recNo() const; // 1-based position of the current row, -1 when there is none
+    bool eof() const { return !m_open || m_current >= m_rows.size(); }
+    void first();
+    void next();
+
+    QStringList fieldNames() const { return m_fields; }
+    bool hasField(const QString &field) const { return m_index.contains(field.toLower()); }
+    QVariant value(const QString &field) const; // current row; throws AppError for an unknown field
+    QVariant valueAt(int row, const QString &field) const;
+    QVariant valueAt(int row, int column) const { return m_rows.at(row).at(column); }
+    int fieldIndex(const QString &field) const; // -1 when not visible
+
+    void disableControls();
+    void enableControls();
+    bool controlsDisabled() const { return m_disableCount > 0; }
+
+signals:
+    void changed();
+
+private:
+    void notify();
+    int requireField(const QString &field) const;
+
+    QString m_name;
+    QString m_connectionName;
+    QList<FieldDef> m_declared;
+    QString m_sql;
+    QVariantMap m_bindings;
+
+    bool m_open = false;
+    QStringList m_fields;
+    QHash<QString, int> m_index; // lower-case field name -> column
+    QList<QVariantList> m_rows;
+    qsizetype m_current = 0;
+
+    int m_disableCount = 0;
+    bool m_pendingNotify = false;
+};
+
+// Replaces the query's statement and reopens it with its bound controls suspended; the controls
+// are resumed whatever happens, and an error then passes to the caller.
+void RunQuery(QueryObject &query, const QString &sql, const QVariantMap &bindings = {});
+
+// Replaces the query's statement and executes it as a command without result.
+void ExecQuery(QueryObject &query, const QString &sql, const QVariantMap &bindings = {});
+
+// The row number a list shows in its "No." column: the record number, where -1 reads as 1.
+int lkno(int recordNumber);

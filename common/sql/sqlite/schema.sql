@@ -1,0 +1,181 @@
+-- Hadirama attendance database, SQLite dialect (version 1).
+--
+-- The station and the SMS centre write only tabsenharian, tabsenrekap and tisipesan; students,
+-- classes, school years and enrolments live in the t* tables below and are kept by hadirama-admin.
+-- The programs read them through the three views.
+--
+-- Text columns compare without regard to letter case (COLLATE NOCASE; LIKE is case-blind already),
+-- as parents and operators type numbers and keywords in any case.
+--
+-- Decisions taken here:
+-- * qrdaftarsiswa lists the enrolments of the current school year only (the year named by the row
+--   kode = 1 of tsthnpelajaran), ordered by class, then name, then student number. A student who
+--   left keeps his rows of earlier years, but is no longer marked, searched or given sheets.
+-- * The keyword column pesan: the student number asks for today's arrival (qrabsenharian); the
+--   text "REKAP " followed by the number asks for the month's totals (QRHitungRekap). The two never
+--   collide, so the daily lookup, which is tried first, cannot hide the monthly one.
+-- * qrabsenharian lists the most recent day first (the day sheet's date, newest first; within a
+--   day by class and name), so the keyword lookup, which restricts no date, answers from the
+--   student's latest day sheet.
+-- * QRHitungRekap: totalabsen counts the day columns t1..t31 that hold 1; sakit, izin and alpha
+--   sum the student's day rows of that month.
+
+CREATE TABLE hadirama_schema (
+    version INTEGER NOT NULL
+);
+
+-- School years, e.g. "2026/2027".
+CREATE TABLE tthnpelajaran (
+    kodethnpelajaran INTEGER PRIMARY KEY,
+    namathnpelajaran VARCHAR(50) COLLATE NOCASE NOT NULL UNIQUE
+);
+
+-- The current school year: the programs read the row kode = 1.
+CREATE TABLE tsthnpelajaran (
+    kode INTEGER PRIMARY KEY,
+    kodethnpelajaran INTEGER NOT NULL REFERENCES tthnpelajaran (kodethnpelajaran)
+);
+
+CREATE TABLE tkelas (
+    kodekelas INTEGER PRIMARY KEY,
+    namakelas VARCHAR(100) COLLATE NOCASE NOT NULL UNIQUE
+);
+
+-- Students. noinduk is what is typed or scanned at the gate.
+CREATE TABLE tsiswa (
+    kodesiswa INTEGER PRIMARY KEY,
+    noinduk VARCHAR(50) COLLATE NOCASE NOT NULL,
+    nama VARCHAR(150) COLLATE NOCASE NOT NULL,
+    hpsms VARCHAR(50) COLLATE NOCASE,
+    photo_masuk BLOB
+);
+CREATE INDEX tsiswa_noinduk ON tsiswa (noinduk);
+CREATE INDEX tsiswa_hpsms ON tsiswa (hpsms);
+
+-- Enrolments: a student in a class for a school year. kodeperiode is what the attendance tables
+-- store as "the student"; it is never 0.
+CREATE TABLE tperiode (
+    kodeperiode INTEGER PRIMARY KEY CHECK (kodeperiode > 0),
+    kodesiswa INTEGER NOT NULL REFERENCES tsiswa (kodesiswa),
+    kodekelas INTEGER NOT NULL REFERENCES tkelas (kodekelas),
+    kodethnpelajaran INTEGER NOT NULL REFERENCES tthnpelajaran (kodethnpelajaran),
+    UNIQUE (kodesiswa, kodethnpelajaran)
+);
+CREATE INDEX tperiode_thn ON tperiode (kodethnpelajaran);
+
+-- The day sheet: one row per student and day. tanggal is the calendar date of the row (yyyy-MM-dd),
+-- written with tgl and bulanthn when the row is created; it orders the days across months.
+CREATE TABLE tabsenharian (
+    kode INTEGER PRIMARY KEY,
+    kodeperiode INTEGER NOT NULL,
+    tgl INTEGER NOT NULL CHECK (tgl BETWEEN 1 AND 31),
+    bulanthn VARCHAR(255) COLLATE NOCASE NOT NULL,
+    tanggal DATE,
+    jam_masuk VARCHAR(50),
+    jam_keluar VARCHAR(50),
+    masuk INTEGER,
+    izin INTEGER,
+    sakit INTEGER,
+    alpha INTEGER,
+    ket VARCHAR(255),
+    issms BOOLEAN
+);
+CREATE UNIQUE INDEX tabsenharian_siswa_hari ON tabsenharian (kodeperiode, bulanthn, tgl);
+CREATE INDEX tabsenharian_hari ON tabsenharian (bulanthn, tgl);
+CREATE INDEX tabsenharian_tanggal ON tabsenharian (tanggal);
+
+-- The month sheet: one row per student and month; t<day> = 1 when the student was marked that day.
+CREATE TABLE tabsenrekap (
+    kode INTEGER PRIMARY KEY,
+    kodeperiode INTEGER NOT NULL,
+    bulanthn VARCHAR(255) COLLATE NOCASE NOT NULL,
+    t1 INTEGER, t2 INTEGER, t3 INTEGER, t4 INTEGER, t5 INTEGER, t6 INTEGER, t7 INTEGER, t8 INTEGER,
+    t9 INTEGER, t10 INTEGER, t11 INTEGER, t12 INTEGER, t13 INTEGER, t14 INTEGER, t15 INTEGER,
+    t16 INTEGER, t17 INTEGER, t18 INTEGER, t19 INTEGER, t20 INTEGER, t21 INTEGER, t22 INTEGER,
+    t23 INTEGER, t24 INTEGER, t25 INTEGER, t26 INTEGER, t27 INTEGER, t28 INTEGER, t29 INTEGER,
+    t30 INTEGER, t31 INTEGER
+);
+CREATE UNIQUE INDEX tabsenrekap_siswa_bulan ON tabsenrekap (kodeperiode, bulanthn);
+CREATE INDEX tabsenrekap_bulan ON tabsenrekap (bulanthn);
+
+-- The log of incoming SMS; kode fills itself.
+CREATE TABLE tisipesan (
+    kode INTEGER PRIMARY KEY AUTOINCREMENT,
+    tgl DATE,
+    jam VARCHAR(50),
+    nohp VARCHAR(50) COLLATE NOCASE,
+    pesan VARCHAR(200) COLLATE NOCASE
+);
+CREATE INDEX tisipesan_tgl ON tisipesan (tgl);
+
+CREATE VIEW qrdaftarsiswa AS
+SELECT p.kodeperiode AS kodeperiode,
+       p.kodethnpelajaran AS kodethnpelajaran,
+       s.noinduk AS noinduk,
+       s.nama AS nama,
+       k.namakelas AS kelas,
+       s.hpsms AS hpsms,
+       s.photo_masuk AS photo_masuk
+FROM tperiode p
+JOIN tsiswa s ON s.kodesiswa = p.kodesiswa
+JOIN tkelas k ON k.kodekelas = p.kodekelas
+WHERE p.kodethnpelajaran = (SELECT c.kodethnpelajaran FROM tsthnpelajaran c WHERE c.kode = 1)
+ORDER BY k.namakelas, s.nama, s.noinduk;
+
+CREATE VIEW qrabsenharian AS
+SELECT h.kode AS kode,
+       s.noinduk AS noinduk,
+       s.nama AS nama,
+       k.namakelas AS skelas,
+       h.tgl AS tgl,
+       h.bulanthn AS bulanthn,
+       s.hpsms AS hpsms,
+       h.jam_masuk AS jam_masuk,
+       h.jam_keluar AS jam_keluar,
+       h.masuk AS masuk,
+       h.sakit AS sakit,
+       h.izin AS izin,
+       h.alpha AS alpha,
+       s.noinduk AS pesan
+FROM tabsenharian h
+JOIN tperiode p ON p.kodeperiode = h.kodeperiode
+JOIN tsiswa s ON s.kodesiswa = p.kodesiswa
+JOIN tkelas k ON k.kodekelas = p.kodekelas
+ORDER BY h.tanggal DESC, h.kode DESC, k.namakelas, s.nama;
+
+CREATE VIEW QRHitungRekap AS
+SELECT s.noinduk AS noinduk,
+       s.nama AS nama,
+       k.namakelas AS skelas,
+       s.hpsms AS hpsms,
+       (CASE WHEN r.t1 = 1 THEN 1 ELSE 0 END + CASE WHEN r.t2 = 1 THEN 1 ELSE 0 END
+        + CASE WHEN r.t3 = 1 THEN 1 ELSE 0 END + CASE WHEN r.t4 = 1 THEN 1 ELSE 0 END
+        + CASE WHEN r.t5 = 1 THEN 1 ELSE 0 END + CASE WHEN r.t6 = 1 THEN 1 ELSE 0 END
+        + CASE WHEN r.t7 = 1 THEN 1 ELSE 0 END + CASE WHEN r.t8 = 1 THEN 1 ELSE 0 END
+        + CASE WHEN r.t9 = 1 THEN 1 ELSE 0 END + CASE WHEN r.t10 = 1 THEN 1 ELSE 0 END
+        + CASE WHEN r.t11 = 1 THEN 1 ELSE 0 END + CASE WHEN r.t12 = 1 THEN 1 ELSE 0 END
+        + CASE WHEN r.t13 = 1 THEN 1 ELSE 0 END + CASE WHEN r.t14 = 1 THEN 1 ELSE 0 END
+        + CASE WHEN r.t15 = 1 THEN 1 ELSE 0 END + CASE WHEN r.t16 = 1 THEN 1 ELSE 0 END
+        + CASE WHEN r.t17 = 1 THEN 1 ELSE 0 END + CASE WHEN r.t18 = 1 THEN 1 ELSE 0 END
+        + CASE WHEN r.t19 = 1 THEN 1 ELSE 0 END + CASE WHEN r.t20 = 1 THEN 1 ELSE 0 END
+        + CASE WHEN r.t21 = 1 THEN 1 ELSE 0 END + CASE WHEN r.t22 = 1 THEN 1 ELSE 0 END
+        + CASE WHEN r.t23 = 1 THEN 1 ELSE 0 END + CASE WHEN r.t24 = 1 THEN 1 ELSE 0 END
+        + CASE WHEN r.t25 = 1 THEN 1 ELSE 0 END + CASE WHEN r.t26 = 1 THEN 1 ELSE 0 END
+        + CASE WHEN r.t27 = 1 THEN 1 ELSE 0 END + CASE WHEN r.t28 = 1 THEN 1 ELSE 0 END
+        + CASE WHEN r.t29 = 1 THEN 1 ELSE 0 END + CASE WHEN r.t30 = 1 THEN 1 ELSE 0 END
+        + CASE WHEN r.t31 = 1 THEN 1 ELSE 0 END) AS totalabsen,
+       CAST(COALESCE((SELECT SUM(h.sakit) FROM tabsenharian h
+                      WHERE h.kodeperiode = r.kodeperiode AND h.bulanthn = r.bulanthn), 0) AS REAL) AS sakit,
+       CAST(COALESCE((SELECT SUM(h.izin) FROM tabsenharian h
+                      WHERE h.kodeperiode = r.kodeperiode AND h.bulanthn = r.bulanthn), 0) AS REAL) AS izin,
+       CAST(COALESCE((SELECT SUM(h.alpha) FROM tabsenharian h
+                      WHERE h.kodeperiode = r.kodeperiode AND h.bulanthn = r.bulanthn), 0) AS REAL) AS alpha,
+       r.bulanthn AS bulanthn,
+       ('REKAP ' || s.noinduk) COLLATE NOCASE AS pesan
+FROM tabsenrekap r
+JOIN tperiode p ON p.kodeperiode = r.kodeperiode
+JOIN tsiswa s ON s.kodesiswa = p.kodesiswa
+JOIN tkelas k ON k.kodekelas = p.kodekelas
+ORDER BY k.namakelas, s.nama;
+
+INSERT INTO hadirama_schema (version) VALUES (1);

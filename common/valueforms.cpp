@@ -1,0 +1,42 @@
+#include "valueforms.h"
+
+using namespace Qt::StringLiterals;
+
+namespace ValueForms {
+
+QString monthKey(const QDate &date, const QLocale &locale)
+{
+    // The nominative month name, as a calendar heading would print it.
+    return locale.standaloneMonthName(date.month(), QLocale::LongFormat) + u'-' +
+           u"%1"_s.arg(date.year(), 4, 10, QLatin1Char('0'));
+}
+
+int dayNumber(const QDate &date)
+{
+    return date.day();
+}
+
+QString timeText(const QTime &time)
+{
+    return time.toString(u"HH:mm:ss"_s);
+}
+
+QString sqlQuote(const QString &text)
+{
+    QString quoted = text;
+    quoted.replace(u'\'', u"''"_s);
+    return u'\'' + quoted + u'\'';
+}
+
+QString trimBlanks(const QString &text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text.at(begin).unicode() <= 0x20)
+        ++begin;
+    while (end > begin && text.at(end - 1).unicode() <= 0x20)
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+} // namespace ValueForms

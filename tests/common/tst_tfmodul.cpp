@@ -1,0 +1,191 @@
+#include "apperror.h"
+#include "home.h"
+#include "tfmodul.h"
+#include "testdatabase.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+void writeFile(const QString &path, const QByteArray &content)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(content);
+}
+
+QString schoolYearName(const Tfmodul &m)
+{
+    QSqlQuery q(m.connection());
+    if (!q.exec(u"select namathnpelajaran from tthnpelajaran where kodethnpelajaran = 2"_s) || !q.next())
+        return {};
+    return q.value(0).toString();
+}
+
+// A stand-in for the sharing program that writes its arguments, one a line, to a file.
+QString recordingScript(const QTemporaryDir &dir)
+{
+    const QString script = dir.filePath(u"net"_s);
+    writeFile(script, "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.args\"\n");
+    QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return script;
+}
+
+QStringList waitForArgs(const QString &file)
+{
+    for (int i = 0; i < 200 && !QFile::exists(file); ++i)
+        QTest::qWait(10);
+    QTest::qWait(20);
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+class TestTfmodul : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void connect_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("expected");
+        QTest::newRow("database") << u"database"_s << true;
+        QTest::newRow("missing file") << u"missing"_s << false;
+        QTest::newRow("text file") << u"text"_s << false;
+        QTest::newRow("empty file") << u"empty"_s << false;
+        QTest::newRow("empty path") << u"emptypath"_s << false;
+        QTest::newRow("folder") << u"folder"_s << false;
+        QTest::newRow("database path with blanks around") << u"blanks"_s << false;
+    }
+    void connect()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, expected);
+        QTemporaryDir dir;
+        TestDatabase good(dir.filePath(u"good.mdb"_s));
+        QString path;
+        if (kind == u"database"_s)
+            path = good.path();
+        else if (kind == u"missing"_s)
+            path = dir.filePath(u"missing.mdb"_s);
+        else if (kind == u"text"_s)
+            writeFile(path = dir.filePath(u"notes.txt"_s), QByteArray("this is not a database\n").repeated(100));
+        else if (kind == u"empty"_s)
+            writeFile(path = dir.filePath(u"empty.mdb"_s), QByteArray());
+        else if (kind == u"folder"_s)
+            path = dir.path();
+        else if (kind == u"blanks"_s)
+            path = u" "_s + good.path() + u" "_s; // used unchanged: no such file
+
+        Tfmodul fmodul(dir.path());
+        QCOMPARE(fmodul.ConnectDatabase(path), expected);
+        QCOMPARE(fmodul.isConnected(), expected);
+        if (expected)
+            QCOMPARE(schoolYearName(fmodul), u"2026/2027"_s);
+        if (kind == u"missing"_s)
+            QVERIFY(!QFile::exists(path)); // never created
+        if (kind == u"empty"_s)
+            QCOMPARE(QFileInfo(path).size(), 0);
+    }
+
+    void connectSwitchesFiles()
+    {
+        QTemporaryDir dir;
+        TestDatabase a(dir.filePath(u"a.mdb"_s));
+        TestDatabase b(dir.filePath(u"b.mdb"_s));
+        b.exec(u"update tthnpelajaran set namathnpelajaran = 'B' where kodethnpelajaran = 2"_s);
+        Tfmodul fmodul(dir.path());
+        QVERIFY(fmodul.ConnectDatabase(a.path()));
+        QCOMPARE(schoolYearName(fmodul), u"2026/2027"_s);
+        QVERIFY(fmodul.ConnectDatabase(b.path()));
+        QCOMPARE(schoolYearName(fmodul), u"B"_s);
+        QVERIFY(!fmodul.ConnectDatabase(dir.filePath(u"nothing.mdb"_s)));
+        QVERIFY(!fmodul.isConnected()); // the previous connection is closed, not kept
+    }
+
+    void startupPath_data()
+    {
+        QTest::addColumn<bool>("localFile");
+        QTest::addColumn<QByteArray>("settings");
+        QTest::addColumn<QString>("expected"); // "local" for the local database file
+        QTest::addColumn<bool>("shared");
+        QTest::newRow("local file wins over settings") << true << QByteArray("[Lokasi]\nDBFile=/elsewhere.mdb\n")
+                                                       << u"local"_s << true;
+        QTest::newRow("settings when no local file") << false << QByteArray("[LOKASI]\ndbfile=/srv/x.mdb\n")
+                                                     << u"/srv/x.mdb"_s << false;
+        QTest::newRow("nothing at all") << false << QByteArray() << QString() << false;
+    }
+    void startupPath()
+    {
+        QFETCH(bool, localFile);
+        QFETCH(QByteArray, settings);
+        QFETCH(QString, expected);
+        QFETCH(bool, shared);
+        QTemporaryDir home;
+        Home::ensureConfigFolder(home.path());
+        if (!settings.isEmpty())
+            writeFile(home.filePath(u"Config/inifile.ini"_s), settings);
+        Tfmodul fmodul(home.path());
+        std::unique_ptr<TestDatabase> local;
+        if (localFile)
+            local = std::make_unique<TestDatabase>(fmodul.localDatabaseFile());
+        fmodul.setShareProgram(recordingScript(home));
+
+        const QString path = fmodul.StartupDatabasePath(u"inifile.ini"_s, true);
+        QCOMPARE(path, expected == u"local"_s ? home.filePath(u"DBFile/Hadirama.mdb"_s) : expected);
+        if (shared) {
+            const QStringList args = waitForArgs(home.filePath(u"net.args"_s));
+            QCOMPARE(args, (QStringList{u"usershare"_s, u"add"_s, u"Hadirama"_s, home.filePath(u"DBFile"_s),
+                                        u"Hadirama"_s, u"Everyone:F"_s, u"guest_ok=y"_s}));
+        } else {
+            QTest::qWait(50);
+            QVERIFY(!QFile::exists(home.filePath(u"net.args"_s)));
+        }
+        // the stored path is left as it was
+        QCOMPARE(QFile(home.filePath(u"Config/inifile.ini"_s)).size(), qint64(settings.size()));
+    }
+
+    void missingShareProgramGoesUnnoticed()
+    {
+        QTemporaryDir home;
+        Tfmodul fmodul(home.path());
+        TestDatabase local(fmodul.localDatabaseFile());
+        fmodul.setShareProgram(home.filePath(u"no-such-net"_s));
+        QCOMPARE(fmodul.StartupDatabasePath(u"inifile.ini"_s, true), fmodul.localDatabaseFile());
+        fmodul.setShareProgram(QString()); // a machine without Samba at all
+        fmodul.ShareDatabaseFolder();
+        QVERIFY(fmodul.ConnectDatabase(fmodul.localDatabaseFile()));
+    }
+
+    void storedPathIsReadBack()
+    {
+        QTemporaryDir home;
+        Home::ensureConfigFolder(home.path());
+        Tfmodul fmodul(home.path());
+        fmodul.StoreDatabasePath(u"config.ini"_s, u"  /net/Hadirama/Hadirama.mdb "_s);
+        QCOMPARE(fmodul.StartupDatabasePath(u"Config.ini"_s, false), u"  /net/Hadirama/Hadirama.mdb "_s);
+
+        QTemporaryDir bare; // no Config folder: the write is refused with the platform's message
+        Tfmodul other(bare.path());
+        try {
+            other.StoreDatabasePath(u"inifile.ini"_s, u"/x.mdb"_s);
+            QFAIL("the write should have failed");
+        } catch (const AppError &e) {
+            QCOMPARE(e.message(), u"Unable to write to %1"_s.arg(bare.filePath(u"Config/inifile.ini"_s)));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTfmodul)
+#include "tst_tfmodul.moc"

@@ -1,0 +1,58 @@
+#include "querytablemodel.h"
+
+#include "queryobject.h"
+
+using namespace Qt::StringLiterals;
+
+QueryTableModel::QueryTableModel(QueryObject &query, QList<Column> columns, QObject *parent)
+    : QAbstractTableModel(parent), m_query(query), m_columns(std::move(columns))
+{
+    connect(&m_query, &QueryObject::changed, this, [this] {
+        beginResetModel();
+        endResetModel();
+    });
+}
+
+int QueryTableModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_query.recordCount();
+}
+
+int QueryTableModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_columns.size());
+}
+
+QVariant QueryTableModel::value(int row, const QString &field) const
+{
+    if (row < 0 || row >= m_query.recordCount())
+        return {};
+    if (field == u"lkno"_s)
+        return lkno(row + 1);
+    const int column = m_query.fieldIndex(field);
+    return column < 0 ? QVariant() : m_query.valueAt(row, column);
+}
+
+QVariant QueryTableModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.column() >= m_columns.size())
+        return {};
+    if (role == Qt::DisplayRole)
+        return value(index.row(), m_columns.at(index.column()).field);
+    if (role == Qt::TextAlignmentRole && m_columns.at(index.column()).field == u"lkno"_s)
+        return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+    return {};
+}
+
+QVariant QueryTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && section >= 0 && section < m_columns.size()) {
+        if (role == Qt::DisplayRole)
+            return m_columns.at(section).header;
+        if (role == Qt::TextAlignmentRole)
+            return QVariant::fromValue(Qt::AlignCenter);
+    }
+    if (orientation == Qt::Vertical && role == Qt::DisplayRole)
+        return QString(); // the row indicator carries no text; the "No." column numbers the rows
+    return QAbstractTableModel::headerData(section, orientation, role);
+}

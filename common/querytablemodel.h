@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QList>
+#include <QString>
+
+class QueryObject;
+
+// A read-only grid model over a query object's rows. A column whose field is "lkno" shows the
+// row number. The model follows the query: it resets whenever the query's bound controls are told
+// of a change, so a grid is refilled once per reopen.
+class QueryTableModel : public QAbstractTableModel
+{
+    Q_OBJECT
+
+public:
+    struct Column
+    {
+        QString header;
+        QString field;
+    };
+
+    QueryTableModel(QueryObject &query, QList<Column> columns, QObject *parent = nullptr);
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+    // The value of a field of a row, or an invalid QVariant when there is no such row.
+    QVariant value(int row, const QString &field) const;
+
+private:
+    QueryObject &m_query;
+    QList<Column> m_columns;
+};

@@ -1,0 +1,144 @@
+#include "artwork.h"
+
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRadialGradient>
+
+namespace Artwork {
+
+QImage background(const QSize &size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient sky(0, 0, size.width(), size.height());
+    sky.setColorAt(0.0, QColor(0x1b, 0x5e, 0x20));
+    sky.setColorAt(0.55, QColor(0x38, 0x8e, 0x3c));
+    sky.setColorAt(1.0, QColor(0xc5, 0xe1, 0xa5));
+    p.fillRect(image.rect(), sky);
+    // soft light discs
+    const struct { double x, y, r; int alpha; } discs[] = {
+        {0.15, 0.2, 0.35, 50}, {0.85, 0.15, 0.25, 40}, {0.7, 0.8, 0.45, 45}, {0.2, 0.9, 0.2, 35}};
+    for (const auto &d : discs) {
+        const QPointF c(d.x * size.width(), d.y * size.height());
+        const double r = d.r * qMax(size.width(), size.height());
+        QRadialGradient g(c, r);
+        g.setColorAt(0, QColor(255, 255, 255, d.alpha));
+        g.setColorAt(1, QColor(255, 255, 255, 0));
+        p.setPen(Qt::NoPen);
+        p.setBrush(g);
+        p.drawEllipse(c, r, r);
+    }
+    // a row of school-building silhouettes at the bottom
+    p.setBrush(QColor(0x10, 0x40, 0x14, 110));
+    const double h = size.height();
+    const double w = size.width();
+    QPainterPath town;
+    town.moveTo(0, h);
+    town.lineTo(0, h * 0.86);
+    town.lineTo(w * 0.18, h * 0.86);
+    town.lineTo(w * 0.18, h * 0.8);
+    town.lineTo(w * 0.3, h * 0.72);
+    town.lineTo(w * 0.42, h * 0.8);
+    town.lineTo(w * 0.42, h * 0.84);
+    town.lineTo(w * 0.7, h * 0.84);
+    town.lineTo(w * 0.7, h * 0.78);
+    town.lineTo(w * 0.74, h * 0.78);
+    town.lineTo(w * 0.74, h * 0.68);
+    town.lineTo(w * 0.745, h * 0.68);
+    town.lineTo(w * 0.745, h * 0.78);
+    town.lineTo(w, h * 0.78);
+    town.lineTo(w, h);
+    town.closeSubpath();
+    p.drawPath(town);
+    return image;
+}
+
+QImage scannerBanner(const QSize &size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    // a barcode: the number box takes a scanner as well as a keyboard
+    int x = 4;
+    const int bars[] = {2, 1, 1, 3, 1, 2, 1, 1, 2, 3, 1, 1, 2, 1, 3, 1, 1, 2, 1, 2, 1, 1, 3, 2, 1, 1, 2, 1, 1, 3};
+    int i = 0;
+    while (x < size.width() - 4) {
+        const int bw = bars[i % int(std::size(bars))];
+        if (i % 2 == 0)
+            p.fillRect(QRect(x, 3, bw, size.height() - 6), QColor(0x21, 0x21, 0x21));
+        x += bw + 1;
+        ++i;
+    }
+    p.setPen(QPen(QColor(0xe5, 0x39, 0x35), 1));
+    p.drawLine(2, size.height() / 2, size.width() - 2, size.height() / 2);
+    return image;
+}
+
+void drawGlyph(QPainter &p, Glyph glyph, const QRectF &box, const QColor &color)
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    const double s = qMin(box.width(), box.height());
+    const QRectF r(box.center().x() - s / 2, box.center().y() - s / 2, s, s);
+    QPen pen(color, qMax(2.0, s / 10), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    auto at = [&](double fx, double fy) { return QPointF(r.left() + fx * s, r.top() + fy * s); };
+    switch (glyph) {
+    case Glyph::Folder: {
+        QPainterPath path;
+        path.moveTo(at(0.1, 0.25));
+        path.lineTo(at(0.4, 0.25));
+        path.lineTo(at(0.48, 0.35));
+        path.lineTo(at(0.9, 0.35));
+        path.lineTo(at(0.9, 0.8));
+        path.lineTo(at(0.1, 0.8));
+        path.closeSubpath();
+        p.setBrush(QColor(color.red(), color.green(), color.blue(), 60));
+        p.drawPath(path);
+        break;
+    }
+    case Glyph::Plug:
+        p.drawLine(at(0.38, 0.12), at(0.38, 0.32));
+        p.drawLine(at(0.62, 0.12), at(0.62, 0.32));
+        p.drawRoundedRect(QRectF(at(0.25, 0.32), at(0.75, 0.6)), s * 0.08, s * 0.08);
+        p.drawLine(at(0.5, 0.6), at(0.5, 0.75));
+        p.drawArc(QRectF(at(0.5, 0.62), at(0.85, 0.92)), 180 * 16, 180 * 16);
+        break;
+    case Glyph::ListPeople:
+        for (int k = 0; k < 3; ++k) {
+            const double y = 0.25 + k * 0.25;
+            p.drawEllipse(QRectF(at(0.1, y - 0.07), at(0.24, y + 0.07)));
+            p.drawLine(at(0.35, y), at(0.9, y));
+        }
+        break;
+    case Glyph::Check:
+        p.drawRoundedRect(QRectF(at(0.12, 0.12), at(0.88, 0.88)), s * 0.1, s * 0.1);
+        p.drawPolyline(QList<QPointF>{at(0.28, 0.52), at(0.44, 0.68), at(0.74, 0.34)});
+        break;
+    case Glyph::Sun:
+        p.drawEllipse(QRectF(at(0.32, 0.32), at(0.68, 0.68)));
+        for (int k = 0; k < 8; ++k) {
+            p.save();
+            p.translate(r.center());
+            p.rotate(45.0 * k);
+            p.drawLine(QPointF(0, -s * 0.28), QPointF(0, -s * 0.42));
+            p.restore();
+        }
+        break;
+    case Glyph::Cross:
+        p.drawEllipse(QRectF(at(0.12, 0.12), at(0.88, 0.88)));
+        p.drawLine(at(0.35, 0.35), at(0.65, 0.65));
+        p.drawLine(at(0.65, 0.35), at(0.35, 0.65));
+        break;
+    case Glyph::Search:
+        p.drawEllipse(QRectF(at(0.15, 0.15), at(0.62, 0.62)));
+        p.drawLine(at(0.56, 0.56), at(0.85, 0.85));
+        break;
+    }
+    p.restore();
+}
+
+} // namespace Artwork

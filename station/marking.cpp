@@ -1,0 +1,56 @@
+#include "marking.h"
+
+#include "clock.h"
+#include "stationqueries.h"
+#include "valueforms.h"
+
+using namespace Qt::StringLiterals;
+
+Marking::Marking(StationQueries &queries, const Clock &clock, QLocale locale)
+    : m_queries(queries), m_clock(clock), m_locale(std::move(locale))
+{
+}
+
+Marking::Outcome Marking::mark(const QString &boxText)
+{
+    Outcome outcome;
+    outcome.noinduk = ValueForms::trimBlanks(boxText);
+    if (outcome.noinduk.isEmpty())
+        return outcome;
+
+    RunQuery(m_queries.adosiswa, u"select * from qrdaftarsiswa where noinduk=:noinduk"_s,
+             {{u"noinduk"_s, outcome.noinduk}});
+    if (m_queries.adosiswa.isEmpty()) {
+        outcome.kind = Outcome::NotFound;
+        return outcome;
+    }
+    outcome.kind = Outcome::Marked;
+    const int p = m_queries.adosiswa.value(u"kodeperiode"_s).toInt();
+
+    // One moment for the whole marking, so the recap column and the day row name the same day
+    // even when Enter is pressed on the stroke of midnight.
+    const QDateTime now = m_clock.now();
+    const QString month = ValueForms::monthKey(now.date(), m_locale);
+    const int day = ValueForms::dayNumber(now.date());
+
+    RunQuery(m_queries.adorekap, u"select * from tabsenrekap where kodeperiode=:p and bulanthn=:bulanthn"_s,
+             {{u"p"_s, p}, {u"bulanthn"_s, month}});
+    if (!m_queries.adorekap.isEmpty()) {
+        // the day number names a column, so it is part of the statement text; it is 1 to 31
+        ExecQuery(m_queries.ADOQuery1,
+                  u"update tabsenrekap set t%1=1 where kodeperiode=:p and bulanthn=:bulanthn"_s.arg(day),
+                  {{u"p"_s, p}, {u"bulanthn"_s, month}});
+        outcome.recapSet = true;
+    }
+
+    RunQuery(m_queries.adoharian,
+             u"select * from tabsenharian where kodeperiode=:p and tgl=:tgl and bulanthn=:bulanthn"_s,
+             {{u"p"_s, p}, {u"tgl"_s, day}, {u"bulanthn"_s, month}});
+    if (!m_queries.adoharian.isEmpty()) {
+        ExecQuery(m_queries.ADOQuery1, u"update tabsenharian set jam_masuk=:jam, alpha=0, masuk=1 where kode=:kode"_s,
+                  {{u"jam"_s, ValueForms::timeText(now.time())},
+                   {u"kode"_s, m_queries.adoharian.value(u"kode"_s).toInt()}});
+        outcome.dayRowSet = true;
+    }
+    return outcome;
+}

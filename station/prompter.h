@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+// The one place the station opens message boxes and file dialogs, so tests can answer them.
+class Prompter
+{
+public:
+    virtual ~Prompter() = default;
+    // The program's error dialog, with the engine's or the file system's text.
+    virtual void showError(QWidget *parent, const QString &message) = 0;
+    // A file to open; an empty text when the operator cancels.
+    virtual QString chooseFile(QWidget *parent, const QString &title, const QString &folder, const QString &filter) = 0;
+};
+
+// The real dialogs.
+class DialogPrompter final : public Prompter
+{
+public:
+    void showError(QWidget *parent, const QString &message) override;
+    QString chooseFile(QWidget *parent, const QString &title, const QString &folder, const QString &filter) override;
+};

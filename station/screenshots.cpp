@@ -1,0 +1,123 @@
+#include "screenshots.h"
+
+#include "clock.h"
+#include "home.h"
+#include "prompter.h"
+#include "tfdaftarsiswa.h"
+#include "tfmain.h"
+#include "tfmodul.h"
+#include "translucentpanel.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QWidget>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Errors go to the terminal instead of a dialog nobody can close.
+class PrintingPrompter final : public Prompter
+{
+public:
+    void showError(QWidget *, const QString &message) override { QTextStream(stderr) << "error: " << message << '\n'; }
+    QString chooseFile(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
+};
+
+bool save(QWidget &window, const QString &folder, const QString &name)
+{
+    QApplication::processEvents();
+    const QString path = QDir(folder).filePath(name);
+    if (!window.grab().save(path, "PNG")) {
+        QTextStream(stderr) << "screenshot: cannot write " << path << '\n';
+        return false;
+    }
+    QTextStream(stdout) << path << '\n';
+    return true;
+}
+
+// A consistent copy of a database that may be in use.
+bool copyDatabase(const QString &from, const QString &to)
+{
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"screenshot-copy"_s);
+        db.setDatabaseName(from);
+        db.setConnectOptions(u"QSQLITE_OPEN_READONLY"_s);
+        if (db.open()) {
+            QSqlQuery q(db);
+            q.prepare(u"VACUUM INTO ?"_s);
+            q.addBindValue(to);
+            ok = q.exec();
+            if (!ok)
+                QTextStream(stderr) << "screenshot: " << q.lastError().text() << '\n';
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(u"screenshot-copy"_s);
+    return ok;
+}
+
+} // namespace
+
+int RenderScreenshots(const QString &home, const QString &outputFolder)
+{
+    if (!QDir().mkpath(outputFolder)) {
+        QTextStream(stderr) << "screenshot: cannot create " << outputFolder << '\n';
+        return 1;
+    }
+    QTemporaryDir copyHome;
+    QDir().mkpath(Home::databaseFolder(copyHome.path()));
+    Home::ensureConfigFolder(copyHome.path());
+    if (!copyDatabase(Home::localDatabaseFile(home), Home::localDatabaseFile(copyHome.path()))) {
+        QTextStream(stderr) << "screenshot: no database to show in " << home << '\n';
+        return 1;
+    }
+
+    Tfmodul fmodul(copyHome.path());
+    fmodul.setShareProgram(QString());
+    SystemClock clock;
+    PrintingPrompter prompter;
+    TFMain FMain(fmodul, clock, prompter);
+    FMain.show();
+
+    bool ok = true;
+    FMain.pabsen->hide();
+    FMain.pcreate->hide();
+    FMain.pconnect->show();
+    FMain.cxTextEdit1->setText(u"/srv/sekolah/DBFile/Hadirama.mdb"_s);
+    ok &= save(FMain, outputFolder, u"1-connect.png"_s);
+
+    FMain.pconnect->hide();
+    FMain.pabsen->show();
+    FMain.pcreate->show();
+    FMain.pcreate->raise();
+    ok &= save(FMain, outputFolder, u"2-create.png"_s);
+
+    FMain.btn_absensiClick();
+    QSqlQuery first(fmodul.connection());
+    if (first.exec(u"select noinduk from qrdaftarsiswa"_s) && first.next()) {
+        FMain.cxTextEdit2->setText(first.value(0).toString());
+        first.finish();
+        FMain.cxTextEdit2KeyDown(Qt::Key_Return, {});
+    }
+    ok &= save(FMain, outputFolder, u"3-marking.png"_s);
+
+    FMain.cxTextEdit2->setText(u"99999"_s);
+    FMain.cxTextEdit2KeyDown(Qt::Key_Return, {});
+    ok &= save(FMain, outputFolder, u"4-not-found.png"_s);
+
+    TFDaftarSiswa FDaftarSiswa(fmodul.ADOConnection1(), FMain, prompter);
+    FDaftarSiswa.show();
+    FDaftarSiswa.cxTextEdit1->setText(u"a"_s);
+    FDaftarSiswa.RzBitBtn1Click();
+    ok &= save(FDaftarSiswa, outputFolder, u"5-search.png"_s);
+    return ok ? 0 : 1;
+}

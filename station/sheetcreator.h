@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QLocale>
+#include <QString>
+
+class Clock;
+class QueryObject;
+class StationQueries;
+
+// How a new day row counts a student who is never marked.
+enum class SheetKind {
+    AbsentByDefault, // "Absensi": alpha 1, masuk 0
+    PresentByDefault // "Presensi ": alpha 0, masuk 1
+};
+
+// Makes the attendance sheets: a recap row per student for the month and a day row per student
+// for today. Each level gives a row to every listed student who lacks one, in one transaction:
+// a failure leaves that level as it was and the next run completes it; rows that exist are never
+// touched. Keys continue after the table's largest kode, one per new row, in list order.
+class SheetCreator
+{
+public:
+    SheetCreator(StationQueries &queries, const Clock &clock, QLocale locale = QLocale());
+
+    struct Missing
+    {
+        int recapRows = 0; // listed students without a recap row for this month
+        int dayRows = 0;   // listed students without a day row for today
+        bool any() const { return recapRows > 0 || dayRows > 0; }
+    };
+    Missing missingSheets();
+
+    int createRecapRows();            // returns the number of new rows; throws AppError
+    int createDayRows(SheetKind kind); // returns the number of new rows; throws AppError
+
+    struct Created
+    {
+        int recapRows = 0;
+        int dayRows = 0;
+    };
+    Created create(SheetKind kind); // the recap level, then the day level
+
+private:
+    QList<int> studentsWithout(QueryObject &existing, const QString &existingSql, const QVariantMap &bindings);
+
+    StationQueries &m_queries;
+    const Clock &m_clock;
+    QLocale m_locale;
+};

@@ -1,0 +1,170 @@
+#include "tfdaftarsiswa.h"
+
+#include "apperror.h"
+#include "artwork.h"
+#include "picturebutton.h"
+#include "prompter.h"
+#include "querytablemodel.h"
+#include "stationstyle.h"
+#include "studentsearch.h"
+#include "tfmain.h"
+#include "translucentpanel.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableView>
+
+using namespace Qt::StringLiterals;
+
+TFDaftarSiswa::TFDaftarSiswa(const QString &connectionName, TFMain &FMain, Prompter &prompter, QWidget *parent)
+    : QDialog(parent), ADOQuery1(u"ADOQuery1"_s, connectionName, this), m_FMain(FMain), m_prompter(prompter)
+{
+    setObjectName(u"FDaftarSiswa"_s);
+    setWindowTitle(u"Daftar Siswa"_s);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setFixedSize(558, 425);
+
+    ADOQuery1.declareField(u"kodeperiode"_s, FieldType::Integer);
+    ADOQuery1.declareField(u"noinduk"_s, FieldType::Text, 50);
+    ADOQuery1.declareField(u"nama"_s, FieldType::Text, 150);
+    ADOQuery1.declareField(u"kelas"_s, FieldType::Text, 100);
+    DataSource1 = new QueryTableModel(ADOQuery1,
+                                      {{u"No."_s, u"lkno"_s},
+                                       {u"No. Induk"_s, u"noinduk"_s},
+                                       {u"Nama Siswa"_s, u"nama"_s},
+                                       {u"Kelas"_s, u"kelas"_s}},
+                                      this);
+
+    Image1 = new QLabel(this);
+    Image1->setObjectName(u"Image1"_s);
+    Image1->setGeometry(rect());
+    Image1->setScaledContents(true);
+    Image1->setPixmap(QPixmap::fromImage(Artwork::background(size())));
+
+    AdvSmoothPanel4 = new TranslucentPanel(QString(), this);
+    AdvSmoothPanel4->setObjectName(u"AdvSmoothPanel4"_s);
+    AdvSmoothPanel4->setGeometry(17, 16, 531, 399);
+
+    EllipsLabel3 = new QLabel(u"No. Induk / Nama Siswa :"_s, AdvSmoothPanel4);
+    EllipsLabel3->setObjectName(u"EllipsLabel3"_s);
+    EllipsLabel3->move(24, 27);
+    EllipsLabel3->setFont(StationStyle::tahoma(12, true));
+    EllipsLabel3->setStyleSheet(u"color: %1"_s.arg(StationStyle::darkBlue().name()));
+    EllipsLabel3->adjustSize();
+
+    cxTextEdit1 = new QLineEdit(AdvSmoothPanel4);
+    cxTextEdit1->setObjectName(u"cxTextEdit1"_s);
+    cxTextEdit1->setGeometry(23, 45, 400, 24);
+    cxTextEdit1->installEventFilter(this);
+
+    RzBitBtn1 = new PictureButton(u"Cari"_s, Artwork::Glyph::Search, AdvSmoothPanel4);
+    RzBitBtn1->setObjectName(u"RzBitBtn1"_s);
+    RzBitBtn1->setGeometry(437, 11, 68, 63);
+
+    cxGrid1 = new QTableView(AdvSmoothPanel4);
+    cxGrid1->setObjectName(u"cxGrid1"_s);
+    cxGrid1->setGeometry(23, 76, 478, 244);
+    cxGrid1->setModel(DataSource1);
+    cxGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    cxGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    cxGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    cxGrid1->setAlternatingRowColors(true);
+    QPalette palette = cxGrid1->palette();
+    palette.setColor(QPalette::Base, StationStyle::lighterGrey());
+    palette.setColor(QPalette::AlternateBase, StationStyle::headerGrey());
+    cxGrid1->setPalette(palette);
+    const QString headerStyle = u"QHeaderView::section { background: %1; font-weight: bold; font-size: 12px; "
+                                "border: 0; border-right: 1px solid #b0b0b0; border-bottom: 1px solid #b0b0b0; "
+                                "padding: 2px; }"_s.arg(StationStyle::headerGrey().name());
+    cxGrid1->horizontalHeader()->setStyleSheet(headerStyle);
+    cxGrid1->verticalHeader()->setStyleSheet(headerStyle);
+    cxGrid1->horizontalHeader()->setFont(StationStyle::tahoma(12, true));
+    cxGrid1->verticalHeader()->setDefaultSectionSize(20);
+    cxGrid1->verticalHeader()->setFixedWidth(12); // the row indicator
+    cxGrid1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    const int widths[] = {36, 111, 202, 77};
+    for (int i = 0; i < 4; ++i)
+        cxGrid1->setColumnWidth(i, widths[i]);
+    cxGrid1->horizontalHeader()->setStretchLastSection(true);
+
+    AdvSmoothButton1 = new PictureButton(u"Ok"_s, Artwork::Glyph::Check, AdvSmoothPanel4);
+    AdvSmoothButton1->setObjectName(u"AdvSmoothButton1"_s);
+    AdvSmoothButton1->setGeometry(19, 325, 90, 63);
+    AdvSmoothButton2 = new PictureButton(u"Batal"_s, Artwork::Glyph::Cross, AdvSmoothPanel4);
+    AdvSmoothButton2->setObjectName(u"AdvSmoothButton2"_s);
+    AdvSmoothButton2->setGeometry(115, 325, 90, 63);
+
+    connect(RzBitBtn1, &QAbstractButton::clicked, this, &TFDaftarSiswa::RzBitBtn1Click);
+    connect(AdvSmoothButton1, &QAbstractButton::clicked, this, &TFDaftarSiswa::btntambahClick);
+    connect(AdvSmoothButton2, &QAbstractButton::clicked, this, &TFDaftarSiswa::btneditClick);
+    connect(cxGrid1, &QAbstractItemView::doubleClicked, this, &TFDaftarSiswa::cxGrid1DBTableView1DblClick);
+    // A reopened list starts at its first row, as the grid's cursor does.
+    connect(DataSource1, &QAbstractItemModel::modelReset, this, [this] {
+        if (DataSource1->rowCount() > 0)
+            cxGrid1->setCurrentIndex(DataSource1->index(0, 1));
+    });
+}
+
+void TFDaftarSiswa::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TFDaftarSiswa::FormShow()
+{
+    search(QString());
+    cxTextEdit1->setFocus();
+}
+
+void TFDaftarSiswa::RzBitBtn1Click()
+{
+    search(cxTextEdit1->text());
+}
+
+void TFDaftarSiswa::cxTextEdit1KeyDown(int key, Qt::KeyboardModifiers)
+{
+    if (key == Qt::Key_Return || key == Qt::Key_Enter)
+        search(cxTextEdit1->text());
+}
+
+void TFDaftarSiswa::search(const QString &text)
+{
+    try {
+        SearchStudents(ADOQuery1, text);
+    } catch (const AppError &e) {
+        m_prompter.showError(this, e.message()); // the window stays open
+    }
+}
+
+void TFDaftarSiswa::btntambahClick()
+{
+    const int row = cxGrid1->currentIndex().isValid() ? cxGrid1->currentIndex().row() : -1;
+    m_FMain.setNumber(DataSource1->value(row, u"noinduk"_s).toString());
+    accept();
+}
+
+void TFDaftarSiswa::cxGrid1DBTableView1DblClick()
+{
+    btntambahClick();
+}
+
+void TFDaftarSiswa::btneditClick()
+{
+    reject();
+}
+
+bool TFDaftarSiswa::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == cxTextEdit1 && event->type() == QEvent::KeyPress) {
+        const auto *keyEvent = static_cast<QKeyEvent *>(event);
+        cxTextEdit1KeyDown(keyEvent->key(), keyEvent->modifiers());
+        // Enter searches here; it must not also reach the dialog and close it as its default button
+        if (keyEvent->key() == Qt::Key_Return || keyEvent->key() == Qt::Key_Enter)
+            return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}

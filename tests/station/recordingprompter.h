@@ -1,0 +1,21 @@
+#pragma once
+
+#include "prompter.h"
+
+#include <QStringList>
+
+// Answers the station's dialogs in tests and remembers what they were asked.
+class RecordingPrompter final : public Prompter
+{
+public:
+    void showError(QWidget *, const QString &message) override { errors << message; }
+    QString chooseFile(QWidget *, const QString &title, const QString &folder, const QString &filter) override
+    {
+        asked << title + u'|' + folder + u'|' + filter;
+        return fileAnswer;
+    }
+
+    QStringList errors;
+    QStringList asked;
+    QString fileAnswer; // empty: the operator cancels
+};

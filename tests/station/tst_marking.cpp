@@ -1,0 +1,159 @@
+#include "apperror.h"
+#include "clock.h"
+#include "marking.h"
+#include "sheetcreator.h"
+#include "stationqueries.h"
+#include "testdatabase.h"
+
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+Q_DECLARE_METATYPE(Marking::Outcome::Kind)
+
+// Wednesday 5 June 2024, 07:12:34.
+class TestMarking : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TestDatabase> db;
+    std::unique_ptr<StationQueries> queries;
+    FixedClock clock{QDateTime(QDate(2024, 6, 5), QTime(7, 12, 34))};
+    int adi = 0, maruf = 0;
+
+    Marking marking() { return Marking(*queries, clock, QLocale(u"id_ID"_s)); }
+    QVariant recapDay(int p, int day = 5)
+    {
+        return db->scalar(u"select t%1 from tabsenrekap where kodeperiode=? and bulanthn='Juni-2024'"_s.arg(day), {p});
+    }
+    QString dayRow(int p)
+    {
+        return db->scalar(u"select coalesce(jam_masuk,'-')||' a'||alpha||' m'||masuk||' s'||sakit||' i'||izin||' k'||ket "
+                          "from tabsenharian where kodeperiode=? and tgl=5"_s,
+                          {p})
+            .toString();
+    }
+
+private slots:
+    void init()
+    {
+        db = std::make_unique<TestDatabase>();
+        queries = std::make_unique<StationQueries>(db->connectionName());
+        adi = db->addStudent(u"1001"_s, u"Adi"_s, u"VII A"_s, {}, QByteArray("jpeg"));
+        maruf = db->addStudent(u"A'01"_s, u"Ma'ruf"_s, u"VII A"_s);
+        db->addStudent(u"1002"_s, u"Budi"_s, u"VII A"_s);
+        clock.set(QDateTime(QDate(2024, 6, 5), QTime(7, 12, 34)));
+        SheetCreator(*queries, clock, QLocale(u"id_ID"_s)).create(SheetKind::AbsentByDefault);
+    }
+    void cleanup()
+    {
+        queries.reset();
+        db.reset();
+    }
+
+    void mark_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("fixture"); // a statement that prepares the case, or empty
+        QTest::addColumn<Marking::Outcome::Kind>("kind");
+        QTest::addColumn<QString>("recapT5"); // of Adi; "" when unset
+        QTest::addColumn<QString>("adiDay");
+        const QString unmarked = u"- a1 m0 s0 i0 k"_s;
+        const QString marked = u"07:12:34 a0 m1 s0 i0 k"_s;
+        QTest::newRow("blank box") << u" \t "_s << QString() << Marking::Outcome::Blank << u""_s << unmarked;
+        QTest::newRow("number") << u"1001"_s << QString() << Marking::Outcome::Marked << u"1"_s << marked;
+        QTest::newRow("padded number") << u"  1001\r\n"_s << QString() << Marking::Outcome::Marked << u"1"_s << marked;
+        QTest::newRow("not found") << u"9999"_s << QString() << Marking::Outcome::NotFound << u""_s << unmarked;
+        QTest::newRow("part of a number is not a match") << u"100"_s << QString() << Marking::Outcome::NotFound << u""_s
+                                                         << unmarked;
+        QTest::newRow("no recap row") << u"1001"_s << u"delete from tabsenrekap"_s << Marking::Outcome::Marked
+                                      << u"none"_s << marked;
+        QTest::newRow("no day row") << u"1001"_s << u"delete from tabsenharian"_s << Marking::Outcome::Marked << u"1"_s
+                                    << u""_s;
+        QTest::newRow("present-by-default row keeps masuk")
+            << u"1001"_s << u"update tabsenharian set alpha=0, masuk=1, sakit=1, ket='x'"_s << Marking::Outcome::Marked
+            << u"1"_s << u"07:12:34 a0 m1 s1 i0 kx"_s;
+    }
+    void mark()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, fixture);
+        QFETCH(Marking::Outcome::Kind, kind);
+        QFETCH(QString, recapT5);
+        QFETCH(QString, adiDay);
+        if (!fixture.isEmpty())
+            db->exec(fixture);
+        const Marking::Outcome outcome = marking().mark(box);
+        QCOMPARE(outcome.kind, kind);
+        const QVariant t5 = recapDay(adi);
+        QCOMPARE(t5.isValid() ? (t5.isNull() ? QString() : t5.toString()) : u"none"_s, recapT5);
+        QCOMPARE(dayRow(adi), adiDay);
+        // nobody else is touched, and no other day column
+        QCOMPARE(db->count(u"tabsenharian"_s, u"jam_masuk is not null and kodeperiode<>?"_s, {adi}), 0);
+        QCOMPARE(db->count(u"tabsenrekap"_s, u"coalesce(t4,t6,t1,t31) is not null"_s), 0);
+        // the student display holds the looked-up student, or nothing
+        QCOMPARE(queries->adosiswa.isEmpty(), kind != Marking::Outcome::Marked);
+        if (kind == Marking::Outcome::Marked) {
+            QCOMPARE(queries->adosiswa.value(u"nama"_s).toString(), u"Adi"_s);
+            QCOMPARE(queries->adosiswa.value(u"photo_masuk"_s).toByteArray(), QByteArray("jpeg"));
+            QCOMPARE(outcome.recapSet, recapT5 == u"1"_s);
+            QCOMPARE(outcome.dayRowSet, !adiDay.isEmpty());
+        }
+    }
+
+    void apostropheInNumber()
+    {
+        QCOMPARE(marking().mark(u"A'01"_s).kind, Marking::Outcome::Marked);
+        QCOMPARE(recapDay(maruf).toInt(), 1);
+        QCOMPARE(dayRow(maruf), u"07:12:34 a0 m1 s0 i0 k"_s);
+    }
+
+    void twiceADayKeepsTheLaterTime()
+    {
+        marking().mark(u"1001"_s);
+        clock.set(QDateTime(QDate(2024, 6, 5), QTime(7, 40, 0)));
+        marking().mark(u"1001"_s);
+        QCOMPARE(dayRow(adi), u"07:40:00 a0 m1 s0 i0 k"_s);
+        QCOMPARE(recapDay(adi).toInt(), 1);
+    }
+
+    void dayNumberNamesTheColumn()
+    {
+        clock.set(QDateTime(QDate(2024, 6, 17), QTime(6, 59, 1)));
+        SheetCreator(*queries, clock, QLocale(u"id_ID"_s)).create(SheetKind::AbsentByDefault);
+        marking().mark(u"1001"_s);
+        QCOMPARE(recapDay(adi, 17).toInt(), 1);
+        QVERIFY(recapDay(adi, 5).isNull());
+        QCOMPARE(db->scalar(u"select jam_masuk from tabsenharian where kodeperiode=? and tgl=17"_s, {adi}).toString(),
+                 u"06:59:01"_s);
+        QVERIFY(db->scalar(u"select jam_masuk from tabsenharian where kodeperiode=? and tgl=5"_s, {adi}).isNull());
+    }
+
+    // Two students share a number: the first of the list (by class, then name) is marked.
+    void severalStudentsForOneNumber()
+    {
+        const int zaki = db->addStudent(u"2000"_s, u"Zaki"_s, u"VII A"_s);
+        const int bagus = db->addStudent(u"2000"_s, u"Bagus"_s, u"VII A"_s);
+        SheetCreator(*queries, clock, QLocale(u"id_ID"_s)).create(SheetKind::AbsentByDefault);
+        marking().mark(u"2000"_s);
+        QCOMPARE(recapDay(bagus).toInt(), 1);
+        QVERIFY(recapDay(zaki).isNull());
+    }
+
+    // A failure part-way leaves what was done: the recap column set before the day sheet failed.
+    void databaseErrorKeepsStepsDone()
+    {
+        db->exec(u"create trigger no_time before update on tabsenharian begin select raise(abort, 'disk I/O error'); end"_s);
+        try {
+            marking().mark(u"1001"_s);
+            QFAIL("the marking should have failed");
+        } catch (const AppError &e) {
+            QVERIFY2(e.message().contains(u"disk I/O error"_s), qPrintable(e.message()));
+        }
+        QCOMPARE(recapDay(adi).toInt(), 1);
+        QCOMPARE(dayRow(adi), u"- a1 m0 s0 i0 k"_s);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMarking)
+#include "tst_marking.moc"

@@ -1,0 +1,172 @@
+#include "apperror.h"
+#include "clock.h"
+#include "sheetcreator.h"
+#include "stationqueries.h"
+#include "testdatabase.h"
+
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+// Wednesday 5 June 2024 at the gate.
+class TestSheetCreator : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TestDatabase> db;
+    std::unique_ptr<StationQueries> queries;
+    FixedClock clock{QDateTime(QDate(2024, 6, 5), QTime(6, 30))};
+    QList<int> students;
+
+    SheetCreator creator() { return SheetCreator(*queries, clock, QLocale(u"id_ID"_s)); }
+    int recap(const QString &month = u"Juni-2024"_s) { return db->count(u"tabsenrekap"_s, u"bulanthn=?"_s, {month}); }
+    int day(int tgl) { return db->count(u"tabsenharian"_s, u"tgl=? and bulanthn='Juni-2024'"_s, {tgl}); }
+
+private slots:
+    void init()
+    {
+        db = std::make_unique<TestDatabase>();
+        queries = std::make_unique<StationQueries>(db->connectionName());
+        students = {db->addStudent(u"1001"_s, u"Adi"_s, u"VII A"_s), db->addStudent(u"1002"_s, u"Budi"_s, u"VII A"_s),
+                    db->addStudent(u"1003"_s, u"Citra"_s, u"VII B"_s)};
+        clock.set(QDateTime(QDate(2024, 6, 5), QTime(6, 30)));
+    }
+    void cleanup()
+    {
+        queries.reset();
+        db.reset();
+    }
+
+    void firstUseInMonth_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("alpha");
+        QTest::addColumn<int>("masuk");
+        QTest::newRow("Absensi") << int(SheetKind::AbsentByDefault) << 1 << 0;
+        QTest::newRow("Presensi") << int(SheetKind::PresentByDefault) << 0 << 1;
+    }
+    void firstUseInMonth()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, alpha);
+        QFETCH(int, masuk);
+        SheetCreator c = creator();
+        QCOMPARE(c.missingSheets().recapRows, 3);
+        QCOMPARE(c.missingSheets().dayRows, 3);
+        const SheetCreator::Created created = c.create(SheetKind(kind));
+        QCOMPARE(created.recapRows, 3);
+        QCOMPARE(created.dayRows, 3);
+        QVERIFY(!c.missingSheets().any());
+
+        // keys from 1, in the order of the student list (class, then name)
+        QCOMPARE(db->scalar(u"select group_concat(kode || ':' || kodeperiode) from (select * from tabsenrekap order by kode)"_s)
+                     .toString(),
+                 u"1:%1,2:%2,3:%3"_s.arg(students[0]).arg(students[1]).arg(students[2]));
+        QCOMPARE(db->count(u"tabsenrekap"_s, u"coalesce(t1,t2,t3,t4,t5,t31) is not null"_s), 0);
+        QCOMPARE(db->count(u"tabsenharian"_s,
+                           u"tgl=5 and bulanthn='Juni-2024' and tanggal='2024-06-05' and alpha=? and masuk=? "
+                           "and sakit=0 and izin=0 and ket='' and jam_masuk is null and jam_keluar is null and issms is null"_s,
+                           {alpha, masuk}),
+                 3);
+        QCOMPARE(db->scalar(u"select max(kode) from tabsenharian"_s).toInt(), 3);
+    }
+
+    void laterDayAndNewStudents()
+    {
+        creator().create(SheetKind::AbsentByDefault);
+        clock.set(QDateTime(QDate(2024, 6, 6), QTime(6, 30)));
+        const int dewi = db->addStudent(u"1004"_s, u"Dewi"_s, u"VII B"_s); // enrolled mid-month
+        SheetCreator c = creator();
+        QCOMPARE(c.missingSheets().recapRows, 1);
+        QCOMPARE(c.missingSheets().dayRows, 4);
+        const SheetCreator::Created created = c.create(SheetKind::PresentByDefault);
+        QCOMPARE(created.recapRows, 1);
+        QCOMPARE(created.dayRows, 4);
+        QCOMPARE(recap(), 4);
+        QCOMPARE(day(5), 3);
+        QCOMPARE(day(6), 4);
+        // keys continue after each table's largest
+        QCOMPARE(db->scalar(u"select kode from tabsenrekap where kodeperiode=?"_s, {dewi}).toInt(), 4);
+        QCOMPARE(db->scalar(u"select min(kode) from tabsenharian where tgl=6"_s).toInt(), 4);
+        QCOMPARE(db->scalar(u"select max(kode) from tabsenharian where tgl=6"_s).toInt(), 7);
+    }
+
+    void keysContinueAfterLargest()
+    {
+        db->exec(u"insert into tabsenrekap (kode, kodeperiode, bulanthn) values (41, 99, 'Mei-2024')"_s);
+        db->exec(u"insert into tabsenharian (kode, kodeperiode, tgl, bulanthn) values (500, 99, 31, 'Mei-2024')"_s);
+        creator().create(SheetKind::AbsentByDefault);
+        QCOMPARE(db->scalar(u"select group_concat(kode) from (select kode from tabsenrekap where bulanthn='Juni-2024' order by kode)"_s)
+                     .toString(),
+                 u"42,43,44"_s);
+        QCOMPARE(db->scalar(u"select group_concat(kode) from (select kode from tabsenharian where tgl=5 order by kode)"_s)
+                     .toString(),
+                 u"501,502,503"_s);
+    }
+
+    // A second press, of either kind, leaves the rows of the first as they are.
+    void secondRunChangesNothing()
+    {
+        creator().create(SheetKind::AbsentByDefault);
+        db->exec(u"update tabsenharian set jam_masuk='06:45:00', alpha=0, masuk=1 where kodeperiode=?"_s, {students[1]});
+        const QString before = db->scalar(u"select group_concat(kode||kodeperiode||tgl||coalesce(jam_masuk,'-')||alpha||masuk) "
+                                          "from tabsenharian"_s)
+                                   .toString();
+        const SheetCreator::Created again = creator().create(SheetKind::PresentByDefault);
+        QCOMPARE(again.recapRows, 0);
+        QCOMPARE(again.dayRows, 0);
+        QCOMPARE(db->scalar(u"select group_concat(kode||kodeperiode||tgl||coalesce(jam_masuk,'-')||alpha||masuk) "
+                            "from tabsenharian"_s)
+                     .toString(),
+                 before);
+        QCOMPARE(recap(), 3);
+    }
+
+    // A failure in the middle of a level leaves that level as it was; the next press completes it.
+    void failureLeavesLevelUnchanged_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<int>("recapAfterFailure");
+        QTest::newRow("recap level") << u"tabsenrekap"_s << 0;
+        QTest::newRow("day level") << u"tabsenharian"_s << 3;
+    }
+    void failureLeavesLevelUnchanged()
+    {
+        QFETCH(QString, table);
+        QFETCH(int, recapAfterFailure);
+        db->exec(u"create trigger fail_second before insert on %1 when new.kodeperiode = %2 "
+                 "begin select raise(abort, 'disk full'); end"_s.arg(table).arg(students[1]));
+        QVERIFY_THROWS_EXCEPTION(AppError, creator().create(SheetKind::AbsentByDefault));
+        QCOMPARE(recap(), recapAfterFailure);
+        QCOMPARE(day(5), 0);
+
+        db->exec(u"drop trigger fail_second"_s);
+        const SheetCreator::Created created = creator().create(SheetKind::AbsentByDefault);
+        QCOMPARE(created.recapRows, 3 - recapAfterFailure);
+        QCOMPARE(created.dayRows, 3);
+        QCOMPARE(recap(), 3);
+        QCOMPARE(day(5), 3);
+        QCOMPARE(db->scalar(u"select count(distinct kode) from tabsenharian"_s).toInt(), 3);
+    }
+
+    void emptyStudentList()
+    {
+        db->exec(u"delete from tperiode"_s);
+        SheetCreator c = creator();
+        QVERIFY(!c.missingSheets().any());
+        const SheetCreator::Created created = c.create(SheetKind::AbsentByDefault);
+        QCOMPARE(created.recapRows + created.dayRows, 0);
+    }
+
+    void missingTableIsAnError()
+    {
+        db->exec(u"drop view QRHitungRekap"_s);
+        db->exec(u"drop table tabsenrekap"_s);
+        QVERIFY_THROWS_EXCEPTION(AppError, creator().missingSheets());
+        QVERIFY_THROWS_EXCEPTION(AppError, creator().create(SheetKind::AbsentByDefault));
+        QCOMPARE(day(5), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSheetCreator)
+#include "tst_sheetcreator.moc"

@@ -1,0 +1,339 @@
+#include "clock.h"
+#include "home.h"
+#include "picturebutton.h"
+#include "querytablemodel.h"
+#include "recordingprompter.h"
+#include "sheetcreator.h"
+#include "stationqueries.h"
+#include "testdatabase.h"
+#include "tfdaftarsiswa.h"
+#include "tfmain.h"
+#include "tfmodul.h"
+#include "translucentpanel.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// What is in view: the panels shown, front first.
+QString panels(TFMain &w)
+{
+    QStringList shown;
+    const QList<QWidget *> order = {w.pabsen, w.pconnect, w.pcreate};
+    QList<QWidget *> stack;
+    for (QObject *child : w.children()) { // children are kept bottom to top
+        if (auto *panel = qobject_cast<TranslucentPanel *>(child); panel && !panel->isHidden())
+            stack.prepend(panel);
+    }
+    for (QWidget *panel : std::as_const(stack))
+        shown << panel->objectName();
+    return shown.join(u' ');
+}
+
+} // namespace
+
+// A station started in a fresh home on Wednesday 5 June 2024.
+class TestStationWindows : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> home;
+    std::unique_ptr<Tfmodul> fmodul;
+    std::unique_ptr<TestDatabase> db; // the local database file of the home
+    FixedClock clock{QDateTime(QDate(2024, 6, 5), QTime(7, 1, 2))};
+    RecordingPrompter prompter;
+
+    void makeLocalDatabase()
+    {
+        db = std::make_unique<TestDatabase>(fmodul->localDatabaseFile());
+        db->addStudent(u"1001"_s, u"Adi Pratama"_s, u"VII A"_s);
+        db->addStudent(u"1002"_s, u"Budi Santoso"_s, u"VII A"_s);
+        db->addStudent(u"2001"_s, u"Citra Dewi"_s, u"VIII B"_s);
+    }
+    void createSheets(const QDate &date)
+    {
+        StationQueries q(db->connectionName());
+        FixedClock at(QDateTime(date, QTime(6, 0)));
+        SheetCreator(q, at).create(SheetKind::AbsentByDefault);
+    }
+    std::unique_ptr<TFMain> start()
+    {
+        auto w = std::make_unique<TFMain>(*fmodul, clock, prompter);
+        w->show();
+        if (!QTest::qWaitForWindowExposed(w.get()))
+            qWarning("the window was not exposed");
+        return w;
+    }
+
+private slots:
+    void initTestCase() { QLocale::setDefault(QLocale(u"id_ID"_s)); }
+
+    void init()
+    {
+        home = std::make_unique<QTemporaryDir>();
+        Home::ensureConfigFolder(home->path());
+        fmodul = std::make_unique<Tfmodul>(home->path());
+        fmodul->setShareProgram(QString());
+        prompter = RecordingPrompter();
+    }
+    void cleanup()
+    {
+        db.reset();
+        fmodul.reset();
+        home.reset();
+    }
+
+    void startUp_data()
+    {
+        QTest::addColumn<QString>("situation");
+        QTest::addColumn<QString>("panels");
+        QTest::newRow("no database") << u"none"_s << u"pconnect"_s;
+        QTest::newRow("first start of the month") << u"empty"_s << u"pcreate pabsen"_s;
+        QTest::newRow("sheets made earlier today") << u"today"_s << u"pabsen"_s;
+        QTest::newRow("a later day of the month") << u"yesterday"_s << u"pcreate pabsen"_s;
+        QTest::newRow("month check fails") << u"broken"_s << u"pabsen pconnect pcreate"_s;
+    }
+    void startUp()
+    {
+        QFETCH(QString, situation);
+        QFETCH(QString, panels);
+        if (situation != u"none"_s)
+            makeLocalDatabase();
+        if (situation == u"today"_s)
+            createSheets(QDate(2024, 6, 5));
+        if (situation == u"yesterday"_s)
+            createSheets(QDate(2024, 6, 4));
+        if (situation == u"broken"_s) {
+            db->exec(u"drop view QRHitungRekap"_s);
+            db->exec(u"drop table tabsenrekap"_s);
+        }
+        auto w = start();
+        QCOMPARE(w->windowTitle(), u"Hadirama - Presensi Siswa"_s);
+        QCOMPARE(w->size(), QSize(389, 417));
+        QCOMPARE(::panels(*w), panels);
+        QCOMPARE(prompter.errors.size(), situation == u"broken"_s ? 1 : 0);
+        QVERIFY(w->cxTextEdit1->text().isEmpty());
+        QVERIFY(w->ElDBLabel1->text().isEmpty());
+        if (panels == u"pabsen"_s)
+            QVERIFY(w->cxTextEdit2->hasFocus());
+    }
+
+    void createThenMarkWithEnter()
+    {
+        makeLocalDatabase();
+        auto w = start();
+        QTest::mouseClick(w->btn_absensi, Qt::LeftButton);
+        QCOMPARE(::panels(*w), u"pabsen"_s);
+        QCOMPARE(db->count(u"tabsenharian"_s, u"tgl=5 and bulanthn='Juni-2024' and alpha=1"_s), 3);
+        QVERIFY(w->cxTextEdit2->hasFocus());
+
+        QTest::keyClicks(w->cxTextEdit2, u" 1002 "_s);
+        QTest::keyClick(w->cxTextEdit2, Qt::Key_Return);
+        QCOMPARE(w->ElDBLabel1->text(), u"Budi Santoso"_s);
+        QVERIFY(w->cxTextEdit2->text().isEmpty());
+        QVERIFY(w->cxTextEdit2->hasFocus());
+        QCOMPARE(db->scalar(u"select jam_masuk||masuk||alpha from qrabsenharian where pesan='1002'"_s).toString(),
+                 u"07:01:0210"_s);
+        QCOMPARE(db->scalar(u"select totalabsen from QRHitungRekap where noinduk='1002'"_s).toInt(), 1);
+
+        // a number that is not found: blank display, a notice, the number kept
+        QTest::keyClicks(w->cxTextEdit2, u"9x"_s);
+        QTest::keyClick(w->cxTextEdit2, Qt::Key_Enter, Qt::ShiftModifier);
+        QVERIFY(w->ElDBLabel1->text().isEmpty());
+        QVERIFY(w->lbltidakditemukan->isVisible());
+        QCOMPARE(w->cxTextEdit2->text(), u"9x"_s);
+
+        // the notice goes at the next marking
+        w->cxTextEdit2->setText(u"1001"_s);
+        QTest::keyClick(w->cxTextEdit2, Qt::Key_Return, Qt::ControlModifier);
+        QVERIFY(!w->lbltidakditemukan->isVisible());
+        QCOMPARE(w->ElDBLabel1->text(), u"Adi Pratama"_s);
+        QVERIFY(prompter.errors.isEmpty());
+    }
+
+    void markingErrorShowsDialogAndKeepsBox()
+    {
+        makeLocalDatabase();
+        createSheets(QDate(2024, 6, 5));
+        auto w = start();
+        db->exec(u"drop view qrabsenharian"_s);
+        db->exec(u"drop table tabsenharian"_s);
+        w->cxTextEdit2->setText(u"1001"_s);
+        QTest::keyClick(w->cxTextEdit2, Qt::Key_Return);
+        QCOMPARE(prompter.errors.size(), 1);
+        QCOMPARE(w->cxTextEdit2->text(), u"1001"_s);
+        QCOMPARE(db->scalar(u"select t5 from tabsenrekap r join tperiode p on p.kodeperiode=r.kodeperiode "
+                            "join tsiswa s on s.kodesiswa=p.kodesiswa where s.noinduk='1001'"_s)
+                     .toInt(),
+                 1);
+    }
+
+    void batalEndsWithoutCreating()
+    {
+        makeLocalDatabase();
+        auto w = start();
+        QTest::mouseClick(w->AdvSmoothButton2, Qt::LeftButton);
+        QVERIFY(!w->isVisible());
+        QCOMPARE(db->count(u"tabsenrekap"_s) + db->count(u"tabsenharian"_s), 0);
+    }
+
+    void connect_data()
+    {
+        QTest::addColumn<QString>("path"); // %1: the home folder
+        QTest::addColumn<QString>("panels");
+        QTest::addColumn<QString>("stored"); // null: the settings file is not written
+        QTest::newRow("blank path") << u"   "_s << u"pconnect"_s << QString();
+        QTest::newRow("bad path") << u"%1/nowhere.mdb"_s << u"pconnect"_s << u"%1/nowhere.mdb"_s;
+        QTest::newRow("good path") << u"%1/elsewhere/Hadirama.mdb"_s << u"pcreate pabsen"_s
+                                   << u"%1/elsewhere/Hadirama.mdb"_s;
+        QTest::newRow("good path with blanks is used as typed") << u" %1/elsewhere/Hadirama.mdb"_s << u"pconnect"_s
+                                                                << u" %1/elsewhere/Hadirama.mdb"_s;
+    }
+    void connect()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, panels);
+        QFETCH(QString, stored);
+        db = std::make_unique<TestDatabase>(home->filePath(u"elsewhere/Hadirama.mdb"_s));
+        db->addStudent(u"1001"_s, u"Adi"_s);
+        auto w = start();
+        QCOMPARE(::panels(*w), u"pconnect"_s);
+        const auto inHome = [&](const QString &text) { return QString(text).replace(u"%1"_s, home->path()); };
+        w->cxTextEdit1->setText(inHome(path));
+        QTest::mouseClick(w->RzBitBtn2, Qt::LeftButton);
+        QCOMPARE(::panels(*w), panels);
+        const QString settings = home->filePath(u"Config/inifile.ini"_s);
+        QCOMPARE(QFile::exists(settings), !stored.isNull());
+        if (!stored.isNull())
+            QCOMPARE(fmodul->StartupDatabasePath(u"inifile.ini"_s, false), inHome(stored));
+        if (panels == u"pconnect"_s && !stored.isNull())
+            QVERIFY(w->cxTextEdit1->hasFocus());
+        if (panels != u"pconnect"_s) {
+            // the month's recap rows are made at once; today's day sheet is offered
+            QCOMPARE(db->count(u"tabsenrekap"_s, u"bulanthn='Juni-2024'"_s), 1);
+            QCOMPARE(db->count(u"tabsenharian"_s), 0);
+            QTest::mouseClick(w->btn_presensi, Qt::LeftButton);
+            QCOMPARE(::panels(*w), u"pabsen"_s);
+            QCOMPARE(db->count(u"tabsenharian"_s, u"masuk=1 and alpha=0"_s), 1);
+        }
+        QVERIFY(prompter.errors.isEmpty());
+    }
+
+    void connectWithoutConfigFolder()
+    {
+        QDir(home->path()).rmdir(u"Config"_s);
+        auto w = start();
+        w->cxTextEdit1->setText(u"/x.mdb"_s);
+        QTest::mouseClick(w->RzBitBtn2, Qt::LeftButton);
+        QCOMPARE(prompter.errors, QStringList{u"Unable to write to %1"_s.arg(home->filePath(u"Config/inifile.ini"_s))});
+        QCOMPARE(::panels(*w), u"pconnect"_s);
+    }
+
+    void openFile()
+    {
+        auto w = start();
+        w->cxTextEdit1->setText(u"typed"_s);
+        QTest::mouseClick(w->RzBitBtn1, Qt::LeftButton); // cancelled
+        QCOMPARE(w->cxTextEdit1->text(), u"typed"_s);
+        prompter.fileAnswer = u"/srv/share/Hadirama.mdb"_s;
+        QTest::mouseClick(w->RzBitBtn1, Qt::LeftButton);
+        QCOMPARE(w->cxTextEdit1->text(), u"/srv/share/Hadirama.mdb"_s);
+        QCOMPARE(prompter.asked.first(), u"Open Database|%1|"_s.arg(home->path()));
+    }
+
+    void search_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("found");
+        QTest::newRow("blank lists all") << u"  "_s << QStringList{u"1001"_s, u"1002"_s, u"2001"_s, u"3001"_s};
+        QTest::newRow("name fragment, any case") << u"DEWI"_s << QStringList{u"2001"_s};
+        QTest::newRow("digits match number or name") << u"00"_s << QStringList{u"1001"_s, u"1002"_s, u"2001"_s, u"3001"_s};
+        QTest::newRow("apostrophe") << u"'ru"_s << QStringList{u"3001"_s};
+        QTest::newRow("underscore is a wildcard") << u"1_0"_s << QStringList{u"1001"_s, u"1002"_s};
+        QTest::newRow("nothing") << u"zzz"_s << QStringList{};
+    }
+    void search()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, found);
+        makeLocalDatabase();
+        db->addStudent(u"3001"_s, u"Ma'ruf"_s, u"IX A"_s);
+        auto w = start();
+        TFDaftarSiswa dialog(fmodul->ADOConnection1(), *w, prompter, w.get());
+        dialog.show();
+        QCOMPARE(dialog.DataSource1->rowCount(), 4);
+        dialog.cxTextEdit1->setText(text);
+        QTest::keyClick(dialog.cxTextEdit1, Qt::Key_Return);
+        QVERIFY(dialog.isVisible());
+        QStringList numbers;
+        for (int row = 0; row < dialog.DataSource1->rowCount(); ++row) {
+            numbers << dialog.DataSource1->value(row, u"noinduk"_s).toString();
+            QCOMPARE(dialog.DataSource1->index(row, 0).data().toInt(), row + 1); // "No."
+        }
+        numbers.sort();
+        QCOMPARE(numbers, found);
+        QVERIFY(prompter.errors.isEmpty());
+    }
+
+    void handOver_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("box");
+        QTest::newRow("Ok") << u"ok"_s << u"2001"_s;
+        QTest::newRow("double click") << u"double"_s << u"2001"_s;
+        QTest::newRow("Batal") << u"batal"_s << u"left"_s;
+        QTest::newRow("Ok on an empty list") << u"empty"_s << u""_s;
+    }
+    void handOver()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, box);
+        makeLocalDatabase();
+        createSheets(QDate(2024, 6, 5));
+        auto w = start();
+        w->cxTextEdit2->setText(u"left"_s);
+        bool ran = false;
+        // The search opens modally from "Daftar Siswa"; answer it once it is up.
+        QTimer::singleShot(0, this, [&] {
+            auto *dialog = qobject_cast<TFDaftarSiswa *>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            dialog->cxTextEdit1->setText(how == u"empty"_s ? u"zzz"_s : u"Citra"_s);
+            QTest::mouseClick(dialog->RzBitBtn1, Qt::LeftButton);
+            if (how == u"double"_s) {
+                const QModelIndex cell = dialog->DataSource1->index(0, 2);
+                const QPoint at = dialog->cxGrid1->visualRect(cell).center();
+                QTest::mouseClick(dialog->cxGrid1->viewport(), Qt::LeftButton, {}, at);
+                QTest::mouseDClick(dialog->cxGrid1->viewport(), Qt::LeftButton, {}, at);
+            } else if (how == u"batal"_s) {
+                QTest::mouseClick(dialog->AdvSmoothButton2, Qt::LeftButton);
+            } else {
+                QTest::mouseClick(dialog->AdvSmoothButton1, Qt::LeftButton);
+            }
+            ran = true;
+            if (dialog->isVisible()) { // a handler that did not close: fail instead of waiting forever
+                dialog->reject();
+                QFAIL("the search window stayed open");
+            }
+        });
+        QTest::mouseClick(w->RzBitBtn3, Qt::LeftButton);
+        QVERIFY(ran);
+        QVERIFY(!QApplication::activeModalWidget());
+        QCOMPARE(w->cxTextEdit2->text(), box);
+        if (how != u"batal"_s)
+            QCOMPARE(w->focusWidget(), w->cxTextEdit2);
+        // choosing does not mark
+        QCOMPARE(db->count(u"tabsenharian"_s, u"jam_masuk is not null"_s), 0);
+    }
+};
+
+QTEST_MAIN(TestStationWindows)
+#include "tst_stationwindows.moc"

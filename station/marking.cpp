@@ -2,6 +2,7 @@
 
 #include "clock.h"
 #include "stationqueries.h"
+#include "transaction.h"
 #include "valueforms.h"
 
 using namespace Qt::StringLiterals;
@@ -33,6 +34,10 @@ Marking::Outcome Marking::mark(const QString &boxText)
     const QString month = ValueForms::monthKey(now.date(), m_locale);
     const int day = ValueForms::dayNumber(now.date());
 
+    // The recap column and the day row are written together or not at all: a marking that fails
+    // half-way would count the student present for the month with no arrival time for the day.
+    // It is also one durable commit instead of two.
+    WriteTransaction transaction(m_queries.ADOQuery1.connectionName());
     RunQuery(m_queries.adorekap, u"select * from tabsenrekap where kodeperiode=:p and bulanthn=:bulanthn"_s,
              {{u"p"_s, p}, {u"bulanthn"_s, month}});
     if (!m_queries.adorekap.isEmpty()) {
@@ -52,5 +57,6 @@ Marking::Outcome Marking::mark(const QString &boxText)
                    {u"kode"_s, m_queries.adoharian.value(u"kode"_s).toInt()}});
         outcome.dayRowSet = true;
     }
+    transaction.commit();
     return outcome;
 }

@@ -24,7 +24,7 @@ public:
         bool dayRowSet = false; // the day row existed and got the arrival time
     };
 
-    // Throws AppError on a database failure; steps already done stay done.
+    // Throws AppError on a database failure; the marking then leaves both rows as they were.
     Outcome mark(const QString &boxText);
 
 private:

@@ -140,8 +140,8 @@ private slots:
         QVERIFY(recapDay(zaki).isNull());
     }
 
-    // A failure part-way leaves what was done: the recap column set before the day sheet failed.
-    void databaseErrorKeepsStepsDone()
+    // A failure part-way leaves nothing half-done: the recap column is not set without the day row.
+    void databaseErrorLeavesNothingHalfDone()
     {
         db->exec(u"create trigger no_time before update on tabsenharian begin select raise(abort, 'disk I/O error'); end"_s);
         try {
@@ -150,8 +150,12 @@ private slots:
         } catch (const AppError &e) {
             QVERIFY2(e.message().contains(u"disk I/O error"_s), qPrintable(e.message()));
         }
-        QCOMPARE(recapDay(adi).toInt(), 1);
+        QVERIFY(recapDay(adi).isNull());
         QCOMPARE(dayRow(adi), u"- a1 m0 s0 i0 k"_s);
+        db->exec(u"drop trigger no_time"_s); // Enter again marks the student whole
+        QCOMPARE(marking().mark(u"1001"_s).kind, Marking::Outcome::Marked);
+        QCOMPARE(recapDay(adi).toInt(), 1);
+        QCOMPARE(dayRow(adi), u"07:12:34 a0 m1 s0 i0 k"_s);
     }
 };
 

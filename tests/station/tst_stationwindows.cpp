@@ -171,10 +171,7 @@ private slots:
         QTest::keyClick(w->cxTextEdit2, Qt::Key_Return);
         QCOMPARE(prompter.errors.size(), 1);
         QCOMPARE(w->cxTextEdit2->text(), u"1001"_s);
-        QCOMPARE(db->scalar(u"select t5 from tabsenrekap r join tperiode p on p.kodeperiode=r.kodeperiode "
-                            "join tsiswa s on s.kodesiswa=p.kodesiswa where s.noinduk='1001'"_s)
-                     .toInt(),
-                 1);
+        QCOMPARE(db->count(u"tabsenrekap"_s, u"t5 is not null"_s), 0);
     }
 
     void batalEndsWithoutCreating()

@@ -61,7 +61,8 @@ CREATE TABLE tperiode (
     kodethnpelajaran INTEGER NOT NULL REFERENCES tthnpelajaran (kodethnpelajaran),
     UNIQUE (kodesiswa, kodethnpelajaran)
 );
-CREATE INDEX tperiode_thn ON tperiode (kodethnpelajaran);
+-- No index on kodethnpelajaran alone: the planner would then walk the whole year's enrolments for
+-- every lookup by student number instead of taking tsiswa_noinduk and the unique pair above.
 
 -- The day sheet: one row per student and day. tanggal is the calendar date of the row (yyyy-MM-dd),
 -- written with tgl and bulanthn when the row is created; it orders the days across months.

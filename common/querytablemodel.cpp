@@ -5,9 +5,9 @@
 using namespace Qt::StringLiterals;
 
 QueryTableModel::QueryTableModel(QueryObject &query, QList<Column> columns, QObject *parent)
-    : QAbstractTableModel(parent), m_query(query), m_columns(std::move(columns))
+    : QAbstractTableModel(parent), m_query(&query), m_columns(std::move(columns))
 {
-    connect(&m_query, &QueryObject::changed, this, [this] {
+    connect(&query, &QueryObject::changed, this, [this] {
         beginResetModel();
         endResetModel();
     });
@@ -15,7 +15,7 @@ QueryTableModel::QueryTableModel(QueryObject &query, QList<Column> columns, QObj
 
 int QueryTableModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : m_query.recordCount();
+    return parent.isValid() || !m_query ? 0 : m_query->recordCount();
 }
 
 int QueryTableModel::columnCount(const QModelIndex &parent) const
@@ -25,12 +25,12 @@ int QueryTableModel::columnCount(const QModelIndex &parent) const
 
 QVariant QueryTableModel::value(int row, const QString &field) const
 {
-    if (row < 0 || row >= m_query.recordCount())
+    if (!m_query || row < 0 || row >= m_query->recordCount())
         return {};
     if (field == u"lkno"_s)
         return lkno(row + 1);
-    const int column = m_query.fieldIndex(field);
-    return column < 0 ? QVariant() : m_query.valueAt(row, column);
+    const int column = m_query->fieldIndex(field);
+    return column < 0 ? QVariant() : m_query->valueAt(row, column);
 }
 
 QVariant QueryTableModel::data(const QModelIndex &index, int role) const

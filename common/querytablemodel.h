@@ -2,13 +2,15 @@
 
 #include <QAbstractTableModel>
 #include <QList>
+#include <QPointer>
 #include <QString>
 
 class QueryObject;
 
 // A read-only grid model over a query object's rows. A column whose field is "lkno" shows the
 // row number. The model follows the query: it resets whenever the query's bound controls are told
-// of a change, so a grid is refilled once per reopen.
+// of a change, so a grid is refilled once per reopen. A model that outlives its query (a window's
+// member query goes before the window's child widgets) shows no rows.
 class QueryTableModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -31,6 +33,6 @@ public:
     QVariant value(int row, const QString &field) const;
 
 private:
-    QueryObject &m_query;
+    QPointer<QueryObject> m_query;
     QList<Column> m_columns;
 };

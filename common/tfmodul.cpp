@@ -78,7 +78,13 @@ void Tfmodul::ShareDatabaseFolder()
     const QStringList arguments{u"usershare"_s, u"add"_s,         ShareName,
                                 folder,         u"Hadirama"_s,    u"Everyone:F"_s,
                                 u"guest_ok=y"_s};
-    QProcess::startDetached(m_shareProgram, arguments, QString());
+    QProcess share;
+    share.setProgram(m_shareProgram);
+    share.setArguments(arguments);
+    share.setStandardInputFile(QProcess::nullDevice());
+    share.setStandardOutputFile(QProcess::nullDevice());
+    share.setStandardErrorFile(QProcess::nullDevice());
+    share.startDetached();
 }
 
 QString Tfmodul::StartupDatabasePath(const QString &settingsFileName, bool shareLocalFolder)

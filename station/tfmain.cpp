@@ -99,12 +99,12 @@ void TFMain::buildWindow()
     ElDBLabel1 = named(new QLabel(pabsen), "ElDBLabel1");
     ElDBLabel1->move(98, 320);
     ElDBLabel1->setFont(StationStyle::tahoma(16, true));
-    lbltidakditemukan = named(new QLabel(u"No. Induk tidak ditemukan"_s, pabsen), "lbltidakditemukan");
-    lbltidakditemukan->setGeometry(20, 350, 330, 24);
-    lbltidakditemukan->setAlignment(Qt::AlignCenter);
-    lbltidakditemukan->setFont(StationStyle::tahoma(13, true));
-    lbltidakditemukan->setStyleSheet(u"QLabel { color: white; background: #c62828; border-radius: 6px; }"_s);
-    lbltidakditemukan->hide();
+    lblpesan = named(new QLabel(pabsen), "lblpesan");
+    lblpesan->setGeometry(20, 350, 330, 24);
+    lblpesan->setAlignment(Qt::AlignCenter);
+    lblpesan->setFont(StationStyle::tahoma(13, true));
+    lblpesan->setStyleSheet(u"QLabel { color: white; background: #c62828; border-radius: 6px; }"_s);
+    lblpesan->hide();
 
     connect(RzBitBtn1, &QAbstractButton::clicked, this, &TFMain::RzBitBtn1Click);
     connect(RzBitBtn2, &QAbstractButton::clicked, this, &TFMain::RzBitBtn2Click);
@@ -183,7 +183,7 @@ void TFMain::RzBitBtn2Click()
         showError(e.message());
         return;
     }
-    showMarkingPanel(missing.dayRows > 0);
+    showMarkingPanel(missing.any());
 }
 
 void TFMain::RzBitBtn3Click()
@@ -212,6 +212,7 @@ void TFMain::createSheets(SheetKind kind)
     try {
         m_creator.create(kind);
         emptyStudentDisplay();
+        lblpesan->hide();
     } catch (const AppError &e) {
         // the creation panel stays; the next press completes what is missing
         showError(e.message());
@@ -229,7 +230,7 @@ void TFMain::cxTextEdit2KeyDown(int key, Qt::KeyboardModifiers)
 {
     if (key != Qt::Key_Return && key != Qt::Key_Enter)
         return;
-    lbltidakditemukan->hide();
+    lblpesan->hide();
     Marking::Outcome outcome;
     try {
         outcome = m_marking.mark(cxTextEdit2->text());
@@ -242,11 +243,17 @@ void TFMain::cxTextEdit2KeyDown(int key, Qt::KeyboardModifiers)
         cxTextEdit2->setFocus();
         break;
     case Marking::Outcome::NotFound:
-        lbltidakditemukan->show(); // the number stays for the operator to correct
+        showNotice(u"No. Induk tidak ditemukan"_s); // the number stays for the operator to correct
         break;
     case Marking::Outcome::Marked:
         cxTextEdit2->clear();
         cxTextEdit2->setFocus();
+        if (!outcome.recapSet || !outcome.dayRowSet) {
+            // A student enrolled after today's sheets were made: say so and offer to complete the
+            // sheets, rather than let the arrival go unrecorded without a word.
+            showNotice(u"Lembar absensi siswa ini belum ada"_s);
+            showMarkingPanel(true);
+        }
         break;
     }
 }
@@ -281,6 +288,12 @@ void TFMain::showStudent()
         cxDBImage1->setPixmap(photo);
     else
         cxDBImage1->clear();
+}
+
+void TFMain::showNotice(const QString &text)
+{
+    lblpesan->setText(text);
+    lblpesan->show();
 }
 
 void TFMain::showError(const QString &message)

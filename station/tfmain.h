@@ -51,7 +51,7 @@ public:
     QLineEdit *cxTextEdit2;
     QLabel *cxDBImage1;
     QLabel *ElDBLabel1;
-    QLabel *lbltidakditemukan; // "not found" notice, until the next marking
+    QLabel *lblpesan; // a notice about the last marking (not found, no sheet yet), until the next one
 
 public slots:
     void RzBitBtn1Click();
@@ -72,6 +72,7 @@ private:
     void emptyStudentDisplay();
     void showMarkingPanel(bool offerCreation);
     void showStudent();
+    void showNotice(const QString &text);
     void showError(const QString &message);
 
     Tfmodul &m_fmodul;

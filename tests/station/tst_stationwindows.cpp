@@ -149,15 +149,42 @@ private slots:
         QTest::keyClicks(w->cxTextEdit2, u"9x"_s);
         QTest::keyClick(w->cxTextEdit2, Qt::Key_Enter, Qt::ShiftModifier);
         QVERIFY(w->ElDBLabel1->text().isEmpty());
-        QVERIFY(w->lbltidakditemukan->isVisible());
+        QVERIFY(w->lblpesan->isVisible());
+        QCOMPARE(w->lblpesan->text(), u"No. Induk tidak ditemukan"_s);
         QCOMPARE(w->cxTextEdit2->text(), u"9x"_s);
 
         // the notice goes at the next marking
         w->cxTextEdit2->setText(u"1001"_s);
         QTest::keyClick(w->cxTextEdit2, Qt::Key_Return, Qt::ControlModifier);
-        QVERIFY(!w->lbltidakditemukan->isVisible());
+        QVERIFY(!w->lblpesan->isVisible());
         QCOMPARE(w->ElDBLabel1->text(), u"Adi Pratama"_s);
         QVERIFY(prompter.errors.isEmpty());
+    }
+
+    // A student enrolled after today's sheets were made is not marked in silence.
+    void studentWithoutSheetIsOffered()
+    {
+        makeLocalDatabase();
+        createSheets(QDate(2024, 6, 5));
+        db->addStudent(u"4001"_s, u"Dewi Lestari"_s, u"IX A"_s);
+        auto w = start();
+        QCOMPARE(::panels(*w), u"pcreate pabsen"_s); // a listed student lacks today's rows
+        QTest::mouseClick(w->btn_absensi, Qt::LeftButton);
+        db->addStudent(u"4002"_s, u"Eka Putri"_s, u"IX A"_s); // and another one, mid-morning
+        w->cxTextEdit2->setText(u"4002"_s);
+        QTest::keyClick(w->cxTextEdit2, Qt::Key_Return);
+        QCOMPARE(w->ElDBLabel1->text(), u"Eka Putri"_s);
+        QCOMPARE(w->lblpesan->text(), u"Lembar absensi siswa ini belum ada"_s);
+        QVERIFY(w->lblpesan->isVisible());
+        QCOMPARE(::panels(*w), u"pcreate pabsen"_s);
+        QTest::mouseClick(w->btn_absensi, Qt::LeftButton);
+        QCOMPARE(::panels(*w), u"pabsen"_s);
+        QVERIFY(!w->lblpesan->isVisible());
+        QTest::keyClicks(w->cxTextEdit2, u"4002"_s);
+        QTest::keyClick(w->cxTextEdit2, Qt::Key_Return);
+        QVERIFY(!w->lblpesan->isVisible());
+        QCOMPARE(db->scalar(u"select jam_masuk from qrabsenharian where pesan='4002'"_s).toString(), u"07:01:02"_s);
+        QCOMPARE(db->count(u"tabsenharian"_s, u"tgl=5"_s), 5);
     }
 
     void markingErrorShowsDialogAndKeepsBox()

@@ -15,6 +15,11 @@ using namespace Qt::StringLiterals;
 
 int main(int argc, char *argv[])
 {
+    // Screenshots are rendered offscreen, on a machine with or without a screen.
+    for (int i = 1; i < argc; ++i) {
+        if (qstrcmp(argv[i], "--screenshot") == 0 || qstrncmp(argv[i], "--screenshot=", 13) == 0)
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(u"Hadirama"_s);
     QApplication::setApplicationDisplayName(u"Hadirama"_s);

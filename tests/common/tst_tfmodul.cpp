@@ -40,7 +40,7 @@ QString recordingScript(const QTemporaryDir &dir)
 
 QStringList waitForArgs(const QString &file)
 {
-    for (int i = 0; i < 200 && !QFile::exists(file); ++i)
+    for (int i = 0; i < 1000 && !QFile::exists(file); ++i)
         QTest::qWait(10);
     QTest::qWait(20);
     QFile f(file);

@@ -45,7 +45,7 @@ QSqlDatabase TestDatabase::db() const
     return QSqlDatabase::database(m_connectionName, false);
 }
 
-void TestDatabase::exec(const QString &sql, const QVariantList &values) const
+QSqlQuery TestDatabase::run(const QString &sql, const QVariantList &values) const
 {
     QSqlQuery q(db());
     if (!q.prepare(sql))
@@ -54,17 +54,17 @@ void TestDatabase::exec(const QString &sql, const QVariantList &values) const
         q.addBindValue(v);
     if (!q.exec())
         throw AppError(q.lastError().text() + u": "_s + sql);
+    return q;
+}
+
+void TestDatabase::exec(const QString &sql, const QVariantList &values) const
+{
+    run(sql, values);
 }
 
 QVariant TestDatabase::scalar(const QString &sql, const QVariantList &values) const
 {
-    QSqlQuery q(db());
-    if (!q.prepare(sql))
-        throw AppError(q.lastError().text() + u": "_s + sql);
-    for (const QVariant &v : values)
-        q.addBindValue(v);
-    if (!q.exec())
-        throw AppError(q.lastError().text() + u": "_s + sql);
+    QSqlQuery q = run(sql, values);
     return q.next() ? q.value(0) : QVariant();
 }
 

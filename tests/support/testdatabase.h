@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
 #include <QTemporaryDir>
 #include <QVariant>
@@ -33,6 +34,8 @@ public:
                    const QString &hpsms = {}, const QByteArray &photo = {});
 
 private:
+    QSqlQuery run(const QString &sql, const QVariantList &values) const;
+
     QTemporaryDir m_dir;
     QString m_path;
     QString m_connectionName;

@@ -15,12 +15,11 @@ Marking::Marking(StationQueries &queries, const Clock &clock, QLocale locale)
 Marking::Outcome Marking::mark(const QString &boxText)
 {
     Outcome outcome;
-    outcome.noinduk = ValueForms::trimBlanks(boxText);
-    if (outcome.noinduk.isEmpty())
+    const QString noinduk = ValueForms::trimBlanks(boxText);
+    if (noinduk.isEmpty())
         return outcome;
 
-    RunQuery(m_queries.adosiswa, u"select * from qrdaftarsiswa where noinduk=:noinduk"_s,
-             {{u"noinduk"_s, outcome.noinduk}});
+    RunQuery(m_queries.adosiswa, u"select * from qrdaftarsiswa where noinduk=:noinduk"_s, {{u"noinduk"_s, noinduk}});
     if (m_queries.adosiswa.isEmpty()) {
         outcome.kind = Outcome::NotFound;
         return outcome;

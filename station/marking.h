@@ -19,7 +19,6 @@ public:
     {
         enum Kind { Blank, NotFound, Marked };
         Kind kind = Blank;
-        QString noinduk;        // the trimmed number
         bool recapSet = false;  // the recap row existed and got today's column
         bool dayRowSet = false; // the day row existed and got the arrival time
     };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "apperror.h"
+
 #include <QString>
 
 class QWidget;
@@ -14,6 +16,18 @@ public:
     // A file to open; an empty text when the operator cancels.
     virtual QString chooseFile(QWidget *parent, const QString &title, const QString &folder, const QString &filter) = 0;
 };
+
+// Runs a handler's work; a failure ends it with the error dialog. Returns whether the work completed.
+template <typename Work> bool reportErrors(Prompter &prompter, QWidget *parent, Work &&work)
+{
+    try {
+        work();
+        return true;
+    } catch (const AppError &e) {
+        prompter.showError(parent, e.message());
+        return false;
+    }
+}
 
 // The real dialogs.
 class DialogPrompter final : public Prompter

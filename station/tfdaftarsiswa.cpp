@@ -1,6 +1,5 @@
 #include "tfdaftarsiswa.h"
 
-#include "apperror.h"
 #include "artwork.h"
 #include "picturebutton.h"
 #include "prompter.h"
@@ -133,11 +132,7 @@ void TFDaftarSiswa::cxTextEdit1KeyDown(int key, Qt::KeyboardModifiers)
 
 void TFDaftarSiswa::search(const QString &text)
 {
-    try {
-        SearchStudents(ADOQuery1, text);
-    } catch (const AppError &e) {
-        m_prompter.showError(this, e.message()); // the window stays open
-    }
+    reportErrors(m_prompter, this, [&] { SearchStudents(ADOQuery1, text); }); // the window stays open
 }
 
 void TFDaftarSiswa::btntambahClick()

@@ -1,6 +1,5 @@
 #include "tfmain.h"
 
-#include "apperror.h"
 #include "artwork.h"
 #include "picturebutton.h"
 #include "prompter.h"
@@ -117,22 +116,17 @@ void TFMain::buildWindow()
 void TFMain::FormCreate()
 {
     setWindowTitle(QString::fromLatin1(m_fmodul.VKey1().Unscramble(ScrambledLiterals::StationCaption)));
-    m_databasePath = m_fmodul.StartupDatabasePath(QString::fromLatin1(SettingsFile), true);
-    if (!m_fmodul.ConnectDatabase(m_databasePath)) {
+    const QString path = m_fmodul.StartupDatabasePath(QString::fromLatin1(SettingsFile), true);
+    if (!m_fmodul.ConnectDatabase(path)) {
         pabsen->hide();
         pcreate->hide();
         pconnect->show();
         return;
     }
+    // On a failed check the window still opens as laid out: all panels visible, marking on top.
     SheetCreator::Missing missing;
-    try {
-        missing = m_creator.missingSheets();
-    } catch (const AppError &e) {
-        // The window still opens as laid out, all panels visible, marking on top.
-        showError(e.message());
-        return;
-    }
-    showMarkingPanel(missing.any());
+    if (reportErrors([&] { missing = m_creator.missingSheets(); }))
+        showMarkingPanel(missing.any());
 }
 
 void TFMain::showMarkingPanel(bool offerCreation)
@@ -161,13 +155,9 @@ void TFMain::RzBitBtn2Click()
     const QString path = cxTextEdit1->text();
     if (path.trimmed().isEmpty())
         return;
-    try {
-        // saved before the attempt, so a path that fails is tried again at the next start
-        m_fmodul.StoreDatabasePath(QString::fromLatin1(SettingsFile), path);
-    } catch (const AppError &e) {
-        showError(e.message());
+    // saved before the attempt, so a path that fails is tried again at the next start
+    if (!reportErrors([&] { m_fmodul.StoreDatabasePath(QString::fromLatin1(SettingsFile), path); }))
         return;
-    }
     if (!m_fmodul.ConnectDatabase(path)) {
         pabsen->hide();
         pconnect->show();
@@ -175,15 +165,13 @@ void TFMain::RzBitBtn2Click()
         return;
     }
     SheetCreator::Missing missing;
-    try {
+    const bool done = reportErrors([&] {
         m_creator.createRecapRows();
         emptyStudentDisplay();
         missing = m_creator.missingSheets();
-    } catch (const AppError &e) {
-        showError(e.message());
-        return;
-    }
-    showMarkingPanel(missing.any());
+    });
+    if (done)
+        showMarkingPanel(missing.any());
 }
 
 void TFMain::RzBitBtn3Click()
@@ -209,15 +197,13 @@ void TFMain::btn_absensiClick()
 
 void TFMain::createSheets(SheetKind kind)
 {
-    try {
+    const bool done = reportErrors([&] {
         m_creator.create(kind);
         emptyStudentDisplay();
-        lblpesan->hide();
-    } catch (const AppError &e) {
-        // the creation panel stays; the next press completes what is missing
-        showError(e.message());
-        return;
-    }
+    });
+    if (!done)
+        return; // the creation panel stays; the next press completes what is missing
+    lblpesan->hide();
     showMarkingPanel(false);
 }
 
@@ -232,12 +218,8 @@ void TFMain::cxTextEdit2KeyDown(int key, Qt::KeyboardModifiers)
         return;
     lblpesan->hide();
     Marking::Outcome outcome;
-    try {
-        outcome = m_marking.mark(cxTextEdit2->text());
-    } catch (const AppError &e) {
-        showError(e.message()); // the box keeps its text
-        return;
-    }
+    if (!reportErrors([&] { outcome = m_marking.mark(cxTextEdit2->text()); }))
+        return; // the box keeps its text
     switch (outcome.kind) {
     case Marking::Outcome::Blank:
         cxTextEdit2->setFocus();
@@ -296,7 +278,3 @@ void TFMain::showNotice(const QString &text)
     lblpesan->show();
 }
 
-void TFMain::showError(const QString &message)
-{
-    m_prompter.showError(this, message);
-}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "marking.h"
+#include "prompter.h"
 #include "sheetcreator.h"
 #include "stationqueries.h"
 
@@ -8,7 +9,6 @@
 
 class Clock;
 class PictureButton;
-class Prompter;
 class QLabel;
 class QLineEdit;
 class Tfmodul;
@@ -73,12 +73,11 @@ private:
     void showMarkingPanel(bool offerCreation);
     void showStudent();
     void showNotice(const QString &text);
-    void showError(const QString &message);
+    template <typename Work> bool reportErrors(Work &&work) { return ::reportErrors(m_prompter, this, work); }
 
     Tfmodul &m_fmodul;
     Prompter &m_prompter;
     StationQueries m_queries;
     SheetCreator m_creator;
     Marking m_marking;
-    QString m_databasePath; // resolved at start-up
 };

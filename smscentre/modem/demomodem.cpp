@@ -1,0 +1,191 @@
+#include "demomodem.h"
+
+#include "gsmalphabet.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QTimer>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+QString escaped(QString text)
+{
+    text.replace(u"\\"_s, u"\\\\"_s);
+    text.replace(u"\r\n"_s, u"\n"_s);
+    text.replace(u"\n"_s, u"\\n"_s);
+    text.replace(u"\r"_s, u"\\n"_s);
+    text.replace(u"\t"_s, u"\\t"_s);
+    return text;
+}
+
+QString isoTime(const QDateTime &time)
+{
+    return time.toOffsetFromUtc(time.offsetFromUtc()).toString(Qt::ISODate);
+}
+
+bool ignoredName(const QString &name)
+{
+    return name.startsWith(u'.') || name.endsWith(u".tmp"_s) || name.endsWith(u'~');
+}
+} // namespace
+
+DemoModem::DemoModem(const QString &home, QObject *parent)
+    : SmsModem(parent), m_home(home), m_watcher(new QFileSystemWatcher(this)), m_pollTimer(new QTimer(this))
+{
+    m_pollTimer->setInterval(2000);
+    connect(m_pollTimer, &QTimer::timeout, this, &DemoModem::readInbox);
+    connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, &DemoModem::readInbox);
+}
+
+QString DemoModem::GetManufacturer() const
+{
+    return m_connected ? u"Hadirama"_s : QString();
+}
+
+QString DemoModem::GetModel() const
+{
+    return m_connected ? u"Demo modem"_s : QString();
+}
+
+QString DemoModem::GetIMEI() const
+{
+    return m_connected ? u"000000000000000"_s : QString();
+}
+
+QString DemoModem::inboxPath() const
+{
+    return QDir(m_home).filePath(u"Modem/inbox"_s);
+}
+
+QString DemoModem::sentPath() const
+{
+    return QDir(m_home).filePath(u"Modem/sent.txt"_s);
+}
+
+void DemoModem::setPollInterval(int ms)
+{
+    m_pollTimer->setInterval(ms);
+}
+
+void DemoModem::Connect(Result done)
+{
+    const bool ok = QDir().mkpath(inboxPath());
+    if (ok) {
+        m_connected = true;
+        if (!m_watcher->directories().contains(inboxPath()))
+            m_watcher->addPath(inboxPath());
+        m_pollTimer->start();
+    } else {
+        m_lastError = u"Cannot create the demo modem's folder %1."_s.arg(QDir::toNativeSeparators(inboxPath()));
+    }
+    QTimer::singleShot(0, this, [this, ok, done] {
+        if (done)
+            done(ok ? 1 : 0);
+        if (ok)
+            readInbox();
+    });
+}
+
+void DemoModem::SendSMS(const QString &number, const QString &text, Result done)
+{
+    QFile file(sentPath());
+    bool ok = m_connected && file.open(QIODevice::WriteOnly | QIODevice::Append);
+    if (ok) {
+        const QString line =
+            isoTime(QDateTime::currentDateTime()) + u'\t' + escaped(number) + u'\t' + escaped(text) + u'\n';
+        ok = file.write(line.toUtf8()) >= 0 && file.flush();
+        file.close();
+    }
+    if (!ok) {
+        m_lastError = m_connected ? u"Cannot write %1."_s.arg(QDir::toNativeSeparators(sentPath()))
+                                  : u"The modem is not connected."_s;
+    }
+    QTimer::singleShot(0, this, [ok, done] {
+        if (done)
+            done(ok ? 1 : 0);
+    });
+}
+
+int DemoModem::HandleError(int code)
+{
+    if (code <= 0)
+        return 0;
+    emit errorReported(m_lastError);
+    return 1;
+}
+
+void DemoModem::SMSHandled(const IncomingSms &sms, bool ok)
+{
+    if (!m_delivered.remove(sms.Location))
+        return;
+    if (!ok)
+        return; // stays in the inbox for the next read
+    const QString name = m_files.take(sms.Location);
+    m_locations.remove(name);
+    const QString path = QDir(inboxPath()).filePath(name);
+    if (AutoDeleteNewSMS == 1) {
+        QFile::remove(path);
+    } else {
+        QDir(inboxPath()).mkpath(u"handled"_s);
+        const QString target = QDir(inboxPath()).filePath(u"handled/"_s + name);
+        QFile::remove(target);
+        QFile::rename(path, target);
+    }
+}
+
+int DemoModem::locationOf(const QString &fileName)
+{
+    const auto it = m_locations.constFind(fileName);
+    if (it != m_locations.cend())
+        return it.value();
+    const int location = ++m_lastLocation;
+    m_locations.insert(fileName, location);
+    m_files.insert(location, fileName);
+    return location;
+}
+
+void DemoModem::readInbox()
+{
+    if (!m_connected)
+        return;
+    const QFileInfoList files = QDir(inboxPath()).entryInfoList(QDir::Files, QDir::Time | QDir::Reversed);
+    for (const QFileInfo &info : files) {
+        if (ignoredName(info.fileName()))
+            continue;
+        const int location = locationOf(info.fileName());
+        if (m_delivered.contains(location))
+            continue;
+        QFile file(info.filePath());
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        QString content = QString::fromUtf8(file.readAll());
+        content.replace(u"\r\n"_s, u"\n"_s);
+        const qsizetype lineEnd = content.indexOf(u'\n');
+        IncomingSms sms;
+        sms.Folder = 1;
+        sms.Location = location;
+        sms.Number = (lineEnd < 0 ? content : content.left(lineEnd)).trimmed();
+        if (sms.Number.isEmpty())
+            continue;
+        sms.Text = lineEnd < 0 ? QString() : content.mid(lineEnd + 1);
+        while (sms.Text.endsWith(u'\n'))
+            sms.Text.chop(1);
+        sms.Time = isoTime(info.lastModified());
+        sms.Coding = GsmAlphabet::fits(sms.Text) ? 0 : 1;
+        m_delivered.insert(location);
+        emit OnNewSMSReceived(sms);
+    }
+    // Forget files that are gone.
+    for (auto it = m_locations.begin(); it != m_locations.end();) {
+        if (!m_delivered.contains(it.value()) && !QFile::exists(QDir(inboxPath()).filePath(it.key()))) {
+            m_files.remove(it.value());
+            it = m_locations.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}

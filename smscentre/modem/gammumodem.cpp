@@ -1,0 +1,144 @@
+#include "gammumodem.h"
+
+#include "gammusession.h"
+
+#include <QDeadlineTimer>
+#include <QTimer>
+
+using namespace Qt::StringLiterals;
+
+GammuModem::GammuModem(QObject *parent) : SmsModem(parent), m_session(new GammuSession)
+{
+    m_thread.setObjectName(u"gammu"_s);
+    m_session->moveToThread(&m_thread);
+    connect(m_session, &GammuSession::opened, this,
+            [this](quint64 job, int result, const QString &error, const QString &manufacturer, const QString &model,
+                   const QString &imei) {
+                if (!m_requests.contains(job))
+                    return; // answered already: it ran out of time
+                if (result > 0) {
+                    m_manufacturer = manufacturer;
+                    m_model = model;
+                    m_imei = imei;
+                }
+                finishRequest(job, result, error);
+            });
+    connect(m_session, &GammuSession::sent, this, &GammuModem::finishRequest);
+    connect(m_session, &GammuSession::received, this, &SmsModem::OnNewSMSReceived);
+    connect(m_session, &GammuSession::failed, this, [this](const QString &error) { m_lastError = error; });
+    m_thread.start();
+}
+
+GammuModem::~GammuModem()
+{
+    m_session->shutDown();
+    GammuSession *session = m_session;
+    QMetaObject::invokeMethod(
+        m_session,
+        [session] {
+            session->close();
+            QThread::currentThread()->quit();
+        },
+        Qt::QueuedConnection);
+    m_thread.wait();
+    delete m_session;
+}
+
+bool GammuModem::parseParameter(const QString &parameter, GammuSettings *settings, QString *error)
+{
+    const QStringList fields = parameter.split(u',');
+    const QString device = fields.value(0).trimmed();
+    const QString speedText = fields.value(1).trimmed();
+    bool numeric = true;
+    const int speed = speedText.isEmpty() ? 115200 : speedText.toInt(&numeric);
+    if (device.isEmpty() || fields.size() > 2 || !numeric || speed <= 0) {
+        *error = u"The modem's port \"%1\" is not of the form \"DEVICE, SPEED\"."_s.arg(parameter);
+        return false;
+    }
+    settings->device = device.toLocal8Bit();
+    settings->connection = "at" + QByteArray::number(speed);
+    return true;
+}
+
+void GammuModem::Connect(Result done)
+{
+    GammuSettings settings;
+    QString error;
+    if (!parseParameter(ConnectionParameter, &settings, &error)) {
+        m_lastError = error;
+        QTimer::singleShot(0, this, [done] {
+            if (done)
+                done(0);
+        });
+        return;
+    }
+    settings.logFile = m_logFile;
+    const quint64 job = startRequest(std::move(done));
+    GammuSession *session = m_session;
+    QMetaObject::invokeMethod(
+        m_session, [session, job, settings] { session->open(job, settings); }, Qt::QueuedConnection);
+}
+
+void GammuModem::SendSMS(const QString &number, const QString &text, Result done)
+{
+    const QDeadlineTimer deadline(m_timeLimitMs);
+    const quint64 job = startRequest(std::move(done));
+    GammuSession *session = m_session;
+    QMetaObject::invokeMethod(
+        m_session, [session, job, number, text, deadline] { session->send(job, number, text, deadline); },
+        Qt::QueuedConnection);
+}
+
+int GammuModem::HandleError(int code)
+{
+    if (code <= 0)
+        return 0;
+    emit errorReported(m_lastError);
+    return 1;
+}
+
+void GammuModem::SMSHandled(const IncomingSms &sms, bool ok)
+{
+    GammuSession *session = m_session;
+    const bool deleteIt = AutoDeleteNewSMS == 1;
+    const int folder = sms.Folder;
+    const int location = sms.Location;
+    QMetaObject::invokeMethod(
+        m_session, [session, folder, location, ok, deleteIt] { session->handled(folder, location, ok, deleteIt); },
+        Qt::QueuedConnection);
+}
+
+void GammuModem::setPollInterval(int ms)
+{
+    m_pollIntervalMs = ms;
+    GammuSession *session = m_session;
+    QMetaObject::invokeMethod(m_session, [session, ms] { session->setPollInterval(ms); }, Qt::QueuedConnection);
+}
+
+quint64 GammuModem::startRequest(Result done)
+{
+    const quint64 job = ++m_lastJob;
+    auto *timer = new QTimer(this);
+    timer->setSingleShot(true);
+    connect(timer, &QTimer::timeout, this, [this, job] {
+        m_session->cancel(job);
+        finishRequest(job, 0, GammuSession::timeoutText());
+    });
+    timer->start(m_timeLimitMs);
+    m_requests.insert(job, Request{std::move(done), timer});
+    return job;
+}
+
+void GammuModem::finishRequest(quint64 job, int result, const QString &error)
+{
+    const auto it = m_requests.constFind(job);
+    if (it == m_requests.cend())
+        return;
+    const Request request = it.value();
+    m_requests.erase(it);
+    request.timer->deleteLater();
+    if (result <= 0)
+        m_lastError = error;
+    if (request.done)
+        request.done(result); // last: the callback may delete this object
+}

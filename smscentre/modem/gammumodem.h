@@ -1,0 +1,69 @@
+#pragma once
+
+#include "gammusettings.h"
+#include "smsmodem.h"
+
+#include <QHash>
+#include <QThread>
+
+class GammuSession;
+class QTimer;
+
+// The SMS modem through libgammu's AT driver. ConnectionParameter is "DEVICE, SPEED"
+// ("/dev/ttyUSB0, 115200"; without a speed 115200); ConnectionMode and ConnectionProtocol are not
+// used, the modem is always spoken to in AT commands. The modem is driven on a thread of its own;
+// Connect and SendSMS answer within timeLimit() whatever the modem does, and a modem that let a
+// call run out of time is opened again before the next one. Received SMS come from the modem's
+// notifications and from a read of all folders at Connect and every pollInterval().
+class GammuModem : public SmsModem
+{
+    Q_OBJECT
+
+public:
+    explicit GammuModem(QObject *parent = nullptr);
+    ~GammuModem() override;
+
+    void Connect(Result done) override;
+    QString GetManufacturer() const override { return m_manufacturer; }
+    QString GetModel() const override { return m_model; }
+    QString GetIMEI() const override { return m_imei; }
+    void SendSMS(const QString &number, const QString &text, Result done) override;
+    // A code above 0 emits errorReported(lastError()) and returns 1; 0 or below does nothing.
+    int HandleError(int code) override;
+    QString lastError() const override { return m_lastError; }
+    void SMSHandled(const IncomingSms &sms, bool ok) override;
+
+    // How long Connect and each SendSMS may take; 60 s unless set.
+    void setTimeLimit(int ms) { m_timeLimitMs = ms; }
+    int timeLimit() const { return m_timeLimitMs; }
+    // How often all folders are read besides the notifications; 5 s unless set.
+    void setPollInterval(int ms);
+    int pollInterval() const { return m_pollIntervalMs; }
+    // A file for gammu's trace of the conversation with the modem, from the next Connect on.
+    void setLogFile(const QString &path) { m_logFile = path; }
+
+    // ConnectionParameter as gammu's settings; false with a reason when it cannot be used.
+    static bool parseParameter(const QString &parameter, GammuSettings *settings, QString *error);
+
+private:
+    quint64 startRequest(Result done);
+    void finishRequest(quint64 job, int result, const QString &error);
+
+    struct Request
+    {
+        Result done;
+        QTimer *timer = nullptr;
+    };
+
+    QThread m_thread;
+    GammuSession *m_session = nullptr;
+    QHash<quint64, Request> m_requests;
+    quint64 m_lastJob = 0;
+    int m_timeLimitMs = 60000;
+    int m_pollIntervalMs = 5000;
+    QString m_logFile;
+    QString m_manufacturer;
+    QString m_model;
+    QString m_imei;
+    QString m_lastError;
+};

@@ -1,0 +1,121 @@
+#pragma once
+
+#include "gammusettings.h"
+#include "smsmodem.h"
+
+#include <QByteArray>
+#include <QDeadlineTimer>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+#include <gammu.h>
+
+class QTimer;
+
+// Owns one libgammu state machine and makes every call to it, on the thread it lives in; keeps
+// the received messages that wait for their handler and the ones handled but still on the modem.
+class GammuSession : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit GammuSession(QObject *parent = nullptr);
+    ~GammuSession() override;
+
+    // Everything below runs on the session's thread, except cancel and shutDown.
+
+    // Closes any open connection, opens the modem, reads its identity and the SMS centre number,
+    // asks for new-SMS notifications and reads the folders once.
+    void open(quint64 job, const GammuSettings &settings);
+    // Sends text to number, in as many parts as it needs; reopens the modem first when the last
+    // operation left it in doubt.
+    void send(quint64 job, const QString &number, const QString &text, QDeadlineTimer deadline);
+    // The handler's word on a message delivered by received: ok releases it (deleted from the
+    // modem when deleteIt), not ok makes the next read deliver it again.
+    void handled(int folder, int location, bool ok, bool deleteIt);
+    // Reads the folders every interval besides the notifications.
+    void setPollInterval(int ms);
+    // Drops the connection; the session can be deleted afterwards from any thread.
+    void close();
+
+    // Thread-safe: the caller no longer waits for job. A job not started yet is skipped; a
+    // running one is aborted and the connection reopened before the next operation.
+    void cancel(quint64 job);
+    // Thread-safe: abort whatever runs and skip every job still queued.
+    void shutDown();
+
+    // The failure text of an operation that ran out of time.
+    static QString timeoutText();
+
+signals:
+    void opened(quint64 job, int result, const QString &error, const QString &manufacturer, const QString &model,
+                const QString &imei);
+    void sent(quint64 job, int result, const QString &error);
+    void received(const IncomingSms &sms);
+    // A failure of the background work (reading the folders, deleting, reconnecting).
+    void failed(const QString &error);
+
+private:
+    struct StateDeleter
+    {
+        void operator()(GSM_StateMachine *s) const;
+    };
+    using State = std::unique_ptr<GSM_StateMachine, StateDeleter>;
+
+    // A message given to the handler: where its parts are and what it was.
+    struct Delivered
+    {
+        QList<std::pair<int, int>> parts; // folder, location
+        QString fingerprint;
+    };
+
+    bool beginJob(quint64 job);
+    bool endJob();
+    bool connectState(const GammuSettings &settings, QString *error);
+    void dropState();
+    bool ensureOpen(QString *error);
+    bool sendText(const QString &number, const QString &text, const QDeadlineTimer &deadline, QString *error);
+    bool sendPart(GSM_SMSMessage *part, const QDeadlineTimer &deadline, QString *error);
+    void tick();
+    void poll();
+    void readFolders();
+    void deleteHandled();
+    void noteFailure(GSM_Error error);
+    QString failureText(GSM_Error error) const;
+    GSM_Debug_Info *debugInfo() const;
+
+    static void incomingSms(GSM_StateMachine *s, GSM_SMSMessage *sms, void *user);
+    static void sendStatus(GSM_StateMachine *s, int status, int reference, void *user);
+
+    State m_state;
+    GammuSettings m_settings;
+    bool m_haveSettings = false;
+    bool m_connected = false;
+    bool m_broken = false; // the last operation timed out or was aborted: reopen before the next
+    GSM_SMSC m_smsc{};
+    bool m_readRequested = false;
+    int m_sendStatus = 0; // while a part waits: -2 pending, else the modem's status (0: sent)
+
+    QHash<QString, Delivered> m_delivered; // "folder:location" of the first part -> message
+    QSet<QString> m_kept;                  // fingerprints handled ok but still on the modem
+    QList<Delivered> m_toDelete;
+    QHash<QString, QDeadlineTimer> m_incomplete; // first seen of a multipart SMS with parts missing
+
+    QTimer *m_tickTimer = nullptr;
+    QTimer *m_pollTimer = nullptr;
+
+    // Shared with the owner's thread.
+    std::mutex m_jobMutex;
+    quint64 m_runningJob = 0;
+    QSet<quint64> m_cancelled;
+    GSM_StateMachine *m_abortTarget = nullptr;
+    std::atomic<bool> m_abortRequested{false};
+    std::atomic<bool> m_shuttingDown{false};
+};

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+// One SMS as the modem reports it. Folder and Location say where the modem keeps it; Time is the
+// modem's own timestamp of the message (the service centre's time), as text "yyyy-MM-ddTHH:mm:ss"
+// with the zone when known. A long SMS sent in parts arrives as one message with the whole text;
+// ConcatenatedInfo then describes the parts ("ref/parts"), empty for a single SMS.
+struct IncomingSms
+{
+    int Folder = 0;
+    int Location = 0;
+    QString Number;
+    QString Text;
+    QString Time;
+    QString ConcatenatedInfo;
+    int Coding = 0; // 0: GSM 7-bit default alphabet, 1: UCS-2, 2: 8-bit data
+    int Status = 0; // 0: unread, 1: read
+};
+Q_DECLARE_METATYPE(IncomingSms)
+
+// The SMS centre's GSM modem: the operations the windows call and the event of a received SMS.
+// Every operation that talks to the modem is asynchronous: it returns at once, and its result
+// reaches the callback later on the thread that owns this object (the GUI thread), so the window
+// keeps repainting while the modem works. Results are signed integers: 1 and above is success,
+// 0 and below failure.
+class SmsModem : public QObject
+{
+    Q_OBJECT
+
+public:
+    using Result = std::function<void(int result)>;
+
+    explicit SmsModem(QObject *parent = nullptr) : QObject(parent) {}
+
+    // Settings written before every Connect. ConnectionParameter is "DEVICE, SPEED"
+    // ("/dev/ttyUSB0, 115200"); the backend decides what the two 1s of mode and protocol mean.
+    int ConnectionMode = 1;
+    int ConnectionProtocol = 1;
+    QString ConnectionParameter;
+    // 1: a received SMS is deleted from the modem once its handler has reported it handled
+    // (SMSHandled with ok); 0: it is left on the modem.
+    int AutoDeleteNewSMS = 1;
+
+    // Opens the modem with the settings above (closing an open connection first) and reads its
+    // identity. done gets 1 or more when SMS can be sent and received.
+    virtual void Connect(Result done) = 0;
+    // The identity read by the last successful Connect; empty before one.
+    virtual QString GetManufacturer() const = 0;
+    virtual QString GetModel() const = 0;
+    virtual QString GetIMEI() const = 0;
+    // Sends one SMS; a text longer than one SMS goes as a multipart SMS, a text outside the GSM
+    // alphabet as UCS-2. done gets 1 or more when the modem accepted every part, 0 or less on a
+    // failure or when the modem does not answer within the time limit.
+    virtual void SendSMS(const QString &number, const QString &text, Result done) = 0;
+    // Reports the last modem error: emits errorReported with its text. Opens no dialog.
+    virtual int HandleError(int code) = 0;
+    virtual QString lastError() const = 0;
+
+    // The handler of OnNewSMSReceived tells the modem how it went. ok: the SMS is logged and may
+    // leave the modem (deleted when AutoDeleteNewSMS is 1). Not ok: it stays on the modem and is
+    // delivered again at the next read of the modem's folders.
+    virtual void SMSHandled(const IncomingSms &sms, bool ok) = 0;
+
+signals:
+    // One event per received SMS, on the thread that owns this object.
+    void OnNewSMSReceived(const IncomingSms &sms);
+    // HandleError's report, for the status bar and the program's log.
+    void errorReported(const QString &text);
+};

@@ -1,8 +1,8 @@
-#include "databasefile.h"
+#include "admin/databasefile.h"
 
-#include "apperror.h"
-#include "schema.h"
-#include "sqliteconnection.h"
+#include "common/apperror.h"
+#include "common/schema.h"
+#include "common/sqliteconnection.h"
 
 #include <QDir>
 #include <QFile>

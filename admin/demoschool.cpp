@@ -1,9 +1,11 @@
-#include "demoschool.h"
+#include "admin/demoschool.h"
 
-#include "apperror.h"
-#include "clock.h"
-#include "transaction.h"
-#include "valueforms.h"
+#include "common/apperror.h"
+#include "common/clock.h"
+#include "common/databaselanguage.h"
+#include "common/sqlstatement.h"
+#include "common/transaction.h"
+#include "common/valueforms.h"
 
 #include <QBuffer>
 #include <QColor>
@@ -11,9 +13,6 @@
 #include <QImage>
 #include <QPainter>
 #include <QRandomGenerator>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 
 using namespace Qt::StringLiterals;
 
@@ -28,24 +27,6 @@ const char *const LastNames[] = {
     "Permata",  "Santoso", "Purnama", "Suryadi", "Anggraini", "Utomo", "Maharani", "Firmansyah", "Ramadhan"};
 const char *const Classes[] = {"VII A", "VII B", "VIII A", "VIII B", "IX A", "IX B"};
 
-void exec(QSqlQuery &q)
-{
-    if (!q.exec())
-        throw AppError(q.lastError().text());
-}
-
-void exec(QSqlQuery &q, const QString &sql)
-{
-    if (!q.exec(sql))
-        throw AppError(q.lastError().text());
-}
-
-void prepare(QSqlQuery &q, const QString &sql)
-{
-    if (!q.prepare(sql))
-        throw AppError(q.lastError().text());
-}
-
 // The school year (July to June) that holds date, e.g. "2026/2027".
 QString schoolYearOf(const QDate &date)
 {
@@ -55,8 +36,8 @@ QString schoolYearOf(const QDate &date)
 
 } // namespace
 
-DemoSchool::DemoSchool(QString connectionName, const Clock &clock, QLocale locale)
-    : m_connectionName(std::move(connectionName)), m_clock(clock), m_locale(std::move(locale))
+DemoSchool::DemoSchool(QString connectionName, const Clock &clock)
+    : m_connectionName(std::move(connectionName)), m_clock(clock)
 {
 }
 
@@ -118,46 +99,32 @@ void DemoSchool::fill(const DemoOptions &options)
     const QDateTime now = m_clock.now();
     const QDate today = now.date();
     QRandomGenerator random(options.seed);
-    QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
-    WriteTransaction transaction(m_connectionName);
-    QSqlQuery q(db);
+    const QString &c = m_connectionName;
+    WriteTransaction transaction(c);
 
     // School years: last year's and the current one, which tsthnpelajaran names.
-    const QString current = schoolYearOf(today);
-    const QString previous = schoolYearOf(today.addYears(-1));
-    prepare(q, u"INSERT INTO tthnpelajaran (kodethnpelajaran, namathnpelajaran) VALUES (?, ?)"_s);
-    q.addBindValue(1);
-    q.addBindValue(previous);
-    exec(q);
-    q.addBindValue(2);
-    q.addBindValue(current);
-    exec(q);
-    exec(q, u"INSERT INTO tsthnpelajaran (kode, kodethnpelajaran) VALUES (1, 2)"_s);
+    SqlStatement year(c, u"INSERT INTO tthnpelajaran (kodethnpelajaran, namathnpelajaran) VALUES (:kode, :nama)"_s);
+    year.exec({{u"kode"_s, 1}, {u"nama"_s, schoolYearOf(today.addYears(-1))}});
+    year.exec({{u"kode"_s, 2}, {u"nama"_s, schoolYearOf(today)}});
+    SqlStatement::run(c, u"INSERT INTO tsthnpelajaran (kode, kodethnpelajaran) VALUES (1, 2)"_s);
 
-    prepare(q, u"INSERT INTO tkelas (kodekelas, namakelas) VALUES (?, ?)"_s);
-    for (int i = 0; i < int(std::size(Classes)); ++i) {
-        q.addBindValue(i + 1);
-        q.addBindValue(QString::fromLatin1(Classes[i]));
-        exec(q);
-    }
+    SqlStatement kelas(c, u"INSERT INTO tkelas (kodekelas, namakelas) VALUES (:kode, :nama)"_s);
+    for (int i = 0; i < int(std::size(Classes)); ++i)
+        kelas.exec({{u"kode"_s, i + 1}, {u"nama"_s, QString::fromLatin1(Classes[i])}});
 
-    QSqlQuery student(db);
-    prepare(student, u"INSERT INTO tsiswa (kodesiswa, noinduk, nama, hpsms, photo_masuk) VALUES (?, ?, ?, ?, ?)"_s);
-    QSqlQuery enrol(db);
-    prepare(enrol, u"INSERT INTO tperiode (kodeperiode, kodesiswa, kodekelas, kodethnpelajaran) VALUES (?, ?, ?, 2)"_s);
+    SqlStatement student(c, u"INSERT INTO tsiswa (kodesiswa, noinduk, nama, hpsms, photo_masuk) "
+                            "VALUES (:kode, :noinduk, :nama, :hpsms, :photo)"_s);
+    SqlStatement enrol(c, u"INSERT INTO tperiode (kodeperiode, kodesiswa, kodekelas, kodethnpelajaran) "
+                          "VALUES (:kode, :kodesiswa, :kelas, 2)"_s);
     const int classCount = int(std::size(Classes));
     for (int i = 0; i < options.students; ++i) {
         const QString name = studentName(i);
-        student.addBindValue(i + 1);
-        student.addBindValue(QString::number(1001 + i));
-        student.addBindValue(name);
-        student.addBindValue(u"0812%1"_s.arg(30000000 + i * 7919 % 60000000, 8, 10, QLatin1Char('0')));
-        student.addBindValue(options.photos ? drawPhoto(name, i) : QByteArray());
-        exec(student);
-        enrol.addBindValue(i + 1);
-        enrol.addBindValue(i + 1);
-        enrol.addBindValue(1 + i * classCount / qMax(1, options.students));
-        exec(enrol);
+        student.exec({{u"kode"_s, i + 1},
+                      {u"noinduk"_s, QString::number(1001 + i)},
+                      {u"nama"_s, name},
+                      {u"hpsms"_s, u"0812%1"_s.arg(30000000 + i * 7919 % 60000000, 8, 10, QLatin1Char('0'))},
+                      {u"photo"_s, options.photos ? drawPhoto(name, i) : QByteArray()}});
+        enrol.exec({{u"kode"_s, i + 1}, {u"kodesiswa"_s, i + 1}, {u"kelas"_s, 1 + i * classCount / qMax(1, options.students)}});
     }
 
     // Past school days (Monday to Friday) of this month, the latest ones, oldest first.
@@ -172,24 +139,20 @@ void DemoSchool::fill(const DemoOptions &options)
         return;
     }
 
-    const QString month = ValueForms::monthKey(today, m_locale);
-    QSqlQuery recap(db);
-    prepare(recap, u"INSERT INTO tabsenrekap (kode, kodeperiode, bulanthn) VALUES (?, ?, ?)"_s);
-    for (int i = 0; i < options.students; ++i) {
-        recap.addBindValue(i + 1);
-        recap.addBindValue(i + 1);
-        recap.addBindValue(month);
-        exec(recap);
-    }
+    const DatabaseLanguage language = DatabaseLanguage::read(c);
+    const QString month = language.monthKey(today);
+    SqlStatement recap(c, u"INSERT INTO tabsenrekap (kode, kodeperiode, bulanthn) VALUES (:kode, :p, :bulanthn)"_s);
+    for (int i = 0; i < options.students; ++i)
+        recap.exec({{u"kode"_s, i + 1}, {u"p"_s, i + 1}, {u"bulanthn"_s, month}});
 
-    QSqlQuery day(db);
-    prepare(day, u"INSERT INTO tabsenharian (kode, kodeperiode, tgl, bulanthn, tanggal, jam_masuk, masuk, izin, "
-                 "sakit, alpha, ket) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, '')"_s);
+    SqlStatement day(c, u"INSERT INTO tabsenharian (kode, kodeperiode, tgl, bulanthn, tanggal, jam_masuk, masuk, izin, "
+                        "sakit, alpha, ket) VALUES (:kode, :p, :tgl, :bulanthn, :tanggal, :jam, :masuk, :izin, :sakit, "
+                        ":alpha, '')"_s);
     int kode = 0;
     for (const QDate &d : std::as_const(days)) {
         const int dayNumber = ValueForms::dayNumber(d);
-        QSqlQuery mark(db);
-        prepare(mark, u"UPDATE tabsenrekap SET t%1 = 1 WHERE kodeperiode = ? AND bulanthn = ?"_s.arg(dayNumber));
+        SqlStatement mark(c, u"UPDATE tabsenrekap SET t%1 = 1 WHERE kodeperiode = :p AND bulanthn = :bulanthn"_s.arg(
+                                 dayNumber));
         for (int i = 0; i < options.students; ++i) {
             // About nine in ten arrive; the rest are ill, excused or simply absent.
             const int roll = int(random.bounded(100));
@@ -197,24 +160,20 @@ void DemoSchool::fill(const DemoOptions &options)
             QVariant arrival;
             if (present) {
                 const int seconds = 6 * 3600 + 15 * 60 + int(random.bounded(60 * 60)); // 06:15 .. 07:15
-                arrival = ValueForms::timeText(QTime(0, 0).addSecs(seconds));
+                arrival = language.timeText(QTime(0, 0).addSecs(seconds));
             }
-            day.addBindValue(++kode);
-            day.addBindValue(i + 1);
-            day.addBindValue(dayNumber);
-            day.addBindValue(month);
-            day.addBindValue(d.toString(Qt::ISODate));
-            day.addBindValue(arrival);
-            day.addBindValue(present ? 1 : 0);
-            day.addBindValue(roll >= 93 && roll < 96 ? 1 : 0); // izin
-            day.addBindValue(roll >= 90 && roll < 93 ? 1 : 0); // sakit
-            day.addBindValue(roll >= 96 ? 1 : 0);              // alpha
-            exec(day);
-            if (present) {
-                mark.addBindValue(i + 1);
-                mark.addBindValue(month);
-                exec(mark);
-            }
+            day.exec({{u"kode"_s, ++kode},
+                      {u"p"_s, i + 1},
+                      {u"tgl"_s, dayNumber},
+                      {u"bulanthn"_s, month},
+                      {u"tanggal"_s, d.toString(Qt::ISODate)},
+                      {u"jam"_s, arrival},
+                      {u"masuk"_s, present ? 1 : 0},
+                      {u"izin"_s, roll >= 93 && roll < 96 ? 1 : 0},
+                      {u"sakit"_s, roll >= 90 && roll < 93 ? 1 : 0},
+                      {u"alpha"_s, roll >= 96 ? 1 : 0}});
+            if (present)
+                mark.exec({{u"p"_s, i + 1}, {u"bulanthn"_s, month}});
         }
     }
     transaction.commit();

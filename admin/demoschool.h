@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QLocale>
 #include <QString>
 
 class Clock;
@@ -16,11 +15,12 @@ struct DemoOptions
 
 // Fills an empty attendance database with a demo school: two school years (the one holding today
 // is current), classes, students with Indonesian names, parents' numbers and photos, and
-// optionally the sheets of past school days with plausible marks and arrival times.
+// optionally the sheets of past school days with plausible marks and arrival times, written in the
+// database's language.
 class DemoSchool
 {
 public:
-    DemoSchool(QString connectionName, const Clock &clock, QLocale locale = QLocale());
+    DemoSchool(QString connectionName, const Clock &clock);
 
     void fill(const DemoOptions &options); // one transaction; throws AppError
 
@@ -33,5 +33,4 @@ public:
 private:
     QString m_connectionName;
     const Clock &m_clock;
-    QLocale m_locale;
 };

@@ -1,9 +1,12 @@
 // hadirama-admin: creates attendance databases and demo schools.
 
-#include "apperror.h"
-#include "clock.h"
-#include "databasefile.h"
-#include "demoschool.h"
+#include "common/apperror.h"
+#include "common/clock.h"
+#include "common/databaselanguage.h"
+#include "common/schema.h"
+#include "common/sqliteconnection.h"
+#include "admin/databasefile.h"
+#include "admin/demoschool.h"
 
 #include <QGuiApplication>
 #include <QSqlDatabase>
@@ -13,12 +16,18 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const char Usage[] = "usage: hadirama-admin init PATH\n"
-                     "       hadirama-admin demo PATH [--students N] [--history DAYS]\n"
+const char Usage[] = "usage: hadirama-admin init PATH [--language id|en]\n"
+                     "       hadirama-admin demo PATH [--students N] [--history DAYS] [--language id|en]\n"
+                     "       hadirama-admin upgrade PATH\n"
                      "\n"
-                     "  init  create an empty attendance database at PATH\n"
-                     "  demo  create a demo school at PATH: N students (default 40) with photos, and with\n"
-                     "        --history the sheets and marks of the last DAYS school days of this month\n";
+                     "  init     create an empty attendance database at PATH\n"
+                     "  demo     create a demo school at PATH: N students (default 40) with photos, and with\n"
+                     "           --history the sheets and marks of the last DAYS school days of this month\n"
+                     "  upgrade  bring the database at PATH to this version's layout (the programs also do\n"
+                     "           this when they open it)\n"
+                     "\n"
+                     "  --language  the language of the database's month names and times: id (Indonesian,\n"
+                     "              the default) or en (English); every program on the database uses it\n";
 
 int fail(const QString &message)
 {
@@ -68,7 +77,10 @@ int main(int argc, char *argv[])
         return usage(u"a command and a PATH are needed"_s);
     const QString command = args.at(1);
     const QString path = args.at(2);
+    if (command != u"init"_s && command != u"demo"_s && command != u"upgrade"_s)
+        return usage(u"unknown command '%1'"_s.arg(command));
     DemoOptions options;
+    DatabaseLanguage language;
     for (qsizetype i = 3; i < args.size(); ++i) {
         QString error;
         if (command == u"demo"_s && args.at(i) == u"--students"_s) {
@@ -77,28 +89,45 @@ int main(int argc, char *argv[])
         } else if (command == u"demo"_s && args.at(i) == u"--history"_s) {
             if (!readCount(args, i, &options.historyDays, &error))
                 return usage(error);
+        } else if (command != u"upgrade"_s && args.at(i) == u"--language"_s) {
+            const auto chosen = i + 1 < args.size() ? DatabaseLanguage::fromName(args.at(++i)) : std::nullopt;
+            if (!chosen)
+                return usage(u"--language takes id or en"_s);
+            language = *chosen;
         } else {
             return usage(u"unknown argument '%1'"_s.arg(args.at(i)));
         }
     }
-    if (command != u"init"_s && command != u"demo"_s)
-        return usage(u"unknown command '%1'"_s.arg(command));
 
     const QString connection = u"admin"_s;
     QSqlDatabase::addDatabase(u"QSQLITE"_s, connection);
     int status = 0;
     try {
         SystemClock clock;
-        if (command == u"init"_s) {
-            DatabaseFile::create(path, connection);
-            QTextStream(stdout) << "created an empty attendance database at " << path << '\n';
+        QTextStream out(stdout);
+        if (command == u"upgrade"_s) {
+            QSqlDatabase db = QSqlDatabase::database(connection, false);
+            QString error;
+            if (!SqliteConnection::open(db, path, false, &error))
+                throw AppError(u"cannot open %1: %2"_s.arg(path, error));
+            const int before = Schema::upgrade(connection);
+            if (before == Schema::CurrentVersion)
+                out << path << " is up to date (layout version " << before << ")\n";
+            else
+                out << "upgraded " << path << " from layout version " << before << " to " << Schema::CurrentVersion
+                    << '\n';
+        } else if (command == u"init"_s) {
+            DatabaseFile::create(path, connection, [&](const QString &name) { language.write(name); });
+            out << "created an empty attendance database at " << path << '\n';
         } else {
             DatabaseFile::create(path, connection, [&](const QString &name) {
+                language.write(name);
                 DemoSchool(name, clock).fill(options);
             });
-            QTextStream(stdout) << "created a demo school at " << path << ": " << options.students
-                                << " students" << (options.historyDays > 0 ? u", sheets of up to %1 past school days"_s.arg(options.historyDays) : QString())
-                                << '\n';
+            out << "created a demo school at " << path << ": " << options.students << " students"
+                << (options.historyDays > 0 ? u", sheets of up to %1 past school days"_s.arg(options.historyDays)
+                                            : QString())
+                << '\n';
         }
     } catch (const AppError &e) {
         status = fail(e.message());

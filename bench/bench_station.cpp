@@ -1,18 +1,20 @@
 // Station benchmark: sheet creation, marking latency and student search on generated schools.
 // Usage: bench_station [--students N] (default 10000)
 
-#include "apperror.h"
-#include "clock.h"
-#include "databasefile.h"
-#include "demoschool.h"
-#include "keygen.h"
-#include "marking.h"
-#include "sheetcreator.h"
-#include "stationqueries.h"
-#include "studentsearch.h"
-#include "valueforms.h"
+#include "common/apperror.h"
+#include "common/clock.h"
+#include "admin/databasefile.h"
+#include "admin/demoschool.h"
+#include "common/keygen.h"
+#include "station/marking.h"
+#include "station/sheetcreator.h"
+#include "station/stationqueries.h"
+#include "station/studentsearch.h"
+#include "common/databaselanguage.h"
+#include "common/sqlstatement.h"
+#include "common/valueforms.h"
 
-#include <QApplication>
+#include <QGuiApplication>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QRandomGenerator>
@@ -54,11 +56,8 @@ std::unique_ptr<School> makeSchool(int n, const Clock &clock)
     options.photos = false;
     DatabaseFile::create(school->dir.filePath(u"Hadirama.mdb"_s), school->connection, [&](const QString &name) {
         DemoSchool(name, clock).fill(options);
-        QSqlQuery q(QSqlDatabase::database(name, false));
-        q.prepare(u"update tsiswa set photo_masuk = ?"_s);
-        q.addBindValue(DemoSchool::drawPhoto(u"Siti Rahmawati"_s, 7));
-        if (!q.exec())
-            throw AppError(q.lastError().text());
+        SqlStatement::run(name, u"update tsiswa set photo_masuk = :photo"_s,
+                          {{u"photo"_s, DemoSchool::drawPhoto(u"Siti Rahmawati"_s, 7)}});
     });
     return school;
 }
@@ -87,34 +86,31 @@ Stats stats(QList<qint64> samples)
 double perRowCreation(School &school, const Clock &clock, int maxRows, int *measuredRows)
 {
     StationQueries q(school.connection);
-    const QString month = ValueForms::monthKey(clock.now().date());
+    const QString month = DatabaseLanguage::read(school.connection).monthKey(clock.now().date());
     const int day = ValueForms::dayNumber(clock.now().date());
     RunQuery(q.adosiswainsert, u"select kodeperiode from qrdaftarsiswa"_s);
     const int rows = std::min(maxRows, q.adosiswainsert.recordCount());
-    QSqlDatabase db = QSqlDatabase::database(school.connection, false);
     QElapsedTimer timer;
     timer.start();
     for (const QString &table : {u"tabsenrekap"_s, u"tabsenharian"_s}) {
-        QSqlQuery insert(db);
-        if (table == u"tabsenrekap"_s)
-            insert.prepare(u"insert into tabsenrekap (kode, kodeperiode, bulanthn) values (?, ?, ?)"_s);
-        else
-            insert.prepare(u"insert into tabsenharian (kode, kodeperiode, tgl, bulanthn, sakit, izin, alpha, masuk, ket) "
-                           "values (?, ?, ?, ?, 0, 0, 1, 0, '')"_s);
+        SqlStatement insert(school.connection,
+                            table == u"tabsenrekap"_s
+                                ? u"insert into tabsenrekap (kode, kodeperiode, bulanthn) values (:kode, :p, :bulan)"_s
+                                : u"insert into tabsenharian (kode, kodeperiode, tgl, bulanthn, sakit, izin, alpha, "
+                                  "masuk, ket) values (:kode, :p, :tgl, :bulan, 0, 0, 1, 0, '')"_s);
         for (int i = 0; i < rows; ++i) {
-            insert.addBindValue(NextKode(q.adomax, table));
-            insert.addBindValue(q.adosiswainsert.valueAt(i, 0));
+            QVariantMap values{{u"kode"_s, NextKode(q.adomax, table)},
+                               {u"p"_s, q.adosiswainsert.valueAt(i, 0)},
+                               {u"bulan"_s, month}};
             if (table == u"tabsenharian"_s)
-                insert.addBindValue(day);
-            insert.addBindValue(month);
-            if (!insert.exec())
-                throw AppError(insert.lastError().text());
+                values.insert(u"tgl"_s, day);
+            insert.exec(values);
         }
     }
     *measuredRows = rows;
     const double elapsed = ms(timer.nsecsElapsed());
-    QSqlQuery(db).exec(u"delete from tabsenrekap"_s);
-    QSqlQuery(db).exec(u"delete from tabsenharian"_s);
+    SqlStatement::run(school.connection, u"delete from tabsenrekap"_s);
+    SqlStatement::run(school.connection, u"delete from tabsenharian"_s);
     return elapsed * double(school.students) / double(rows);
 }
 
@@ -151,7 +147,7 @@ int main(int argc, char *argv[])
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    QGuiApplication app(argc, argv); // photos are drawn with fonts
     int students = 10000;
     const QStringList args = app.arguments();
     if (const qsizetype i = args.indexOf(u"--students"_s); i > 0 && i + 1 < args.size())

@@ -1,4 +1,4 @@
-#include "home.h"
+#include "common/home.h"
 
 #include <QCoreApplication>
 #include <QDir>

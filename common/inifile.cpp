@@ -1,6 +1,6 @@
-#include "inifile.h"
+#include "common/inifile.h"
 
-#include "apperror.h"
+#include "common/apperror.h"
 
 #include <QDir>
 #include <QFile>

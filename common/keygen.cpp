@@ -1,7 +1,7 @@
-#include "keygen.h"
+#include "common/keygen.h"
 
-#include "apperror.h"
-#include "queryobject.h"
+#include "common/apperror.h"
+#include "common/queryobject.h"
 
 using namespace Qt::StringLiterals;
 

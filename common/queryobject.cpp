@@ -1,6 +1,7 @@
-#include "queryobject.h"
+#include "common/queryobject.h"
 
-#include "apperror.h"
+#include "common/apperror.h"
+#include "common/sqlstatement.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -101,22 +102,6 @@ bool compatible(FieldType kind, int t)
     return false;
 }
 
-QString engineMessage(const QSqlError &error)
-{
-    QString text = error.databaseText();
-    if (text.isEmpty())
-        text = error.text();
-    if (!error.driverText().isEmpty() && !text.contains(error.driverText()))
-        text = error.driverText() + u": "_s + text;
-    return text;
-}
-
-void bindAll(QSqlQuery &q, const QVariantMap &bindings)
-{
-    for (auto it = bindings.cbegin(); it != bindings.cend(); ++it)
-        q.bindValue(u':' + it.key(), it.value());
-}
-
 } // namespace
 
 QueryObject::QueryObject(QString name, QString connectionName, QObject *parent)
@@ -140,17 +125,11 @@ void QueryObject::open()
 {
     if (m_open)
         close();
-    QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
-    if (!db.isOpen())
+    if (!QSqlDatabase::database(m_connectionName, false).isOpen())
         throw AppError(m_name + u": the database connection is not open"_s);
 
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    if (!q.prepare(m_sql))
-        throw AppError(engineMessage(q.lastError()));
-    bindAll(q, m_bindings);
-    if (!q.exec())
-        throw AppError(engineMessage(q.lastError()));
+    SqlStatement statement(m_connectionName, m_sql);
+    QSqlQuery &q = statement.exec(m_bindings);
     if (!q.isSelect())
         throw AppError(m_name + u": the statement returned no result set"_s);
 
@@ -193,7 +172,7 @@ void QueryObject::open()
         rows.append(std::move(row));
     }
     if (q.lastError().isValid())
-        throw AppError(engineMessage(q.lastError()));
+        throw AppError(SqlStatement::errorText(q.lastError(), m_sql));
     if (!haveColumns)
         takeColumns(q.record());
     // A finished statement holds no read snapshot, so later reads see the other program's writes.
@@ -206,7 +185,7 @@ void QueryObject::open()
     m_rows = std::move(rows);
     m_current = 0;
     m_open = true;
-    notify();
+    notify(Change::Reopened);
 }
 
 void QueryObject::close()
@@ -218,21 +197,15 @@ void QueryObject::close()
     m_fields.clear();
     m_index.clear();
     m_current = 0;
-    notify();
+    notify(Change::Reopened);
 }
 
 void QueryObject::execSql()
 {
-    QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
-    if (!db.isOpen())
+    if (!QSqlDatabase::database(m_connectionName, false).isOpen())
         throw AppError(m_name + u": the database connection is not open"_s);
-    QSqlQuery q(db);
-    if (!q.prepare(m_sql))
-        throw AppError(engineMessage(q.lastError()));
-    bindAll(q, m_bindings);
-    if (!q.exec())
-        throw AppError(engineMessage(q.lastError()));
-    q.finish();
+    SqlStatement statement(m_connectionName, m_sql);
+    statement.exec(m_bindings).finish();
 }
 
 int QueryObject::recNo() const
@@ -245,14 +218,14 @@ int QueryObject::recNo() const
 void QueryObject::first()
 {
     m_current = 0;
-    notify();
+    notify(Change::Moved);
 }
 
 void QueryObject::next()
 {
     if (m_current < m_rows.size())
         ++m_current;
-    notify();
+    notify(Change::Moved);
 }
 
 int QueryObject::fieldIndex(const QString &field) const
@@ -290,19 +263,30 @@ void QueryObject::enableControls()
 {
     if (m_disableCount > 0)
         --m_disableCount;
-    if (m_disableCount == 0 && m_pendingNotify) {
-        m_pendingNotify = false;
-        emit changed();
-    }
+    if (m_disableCount > 0 || m_pending == Change::None)
+        return;
+    const Change pending = m_pending;
+    m_pending = Change::None;
+    emitChange(pending);
 }
 
-void QueryObject::notify()
+void QueryObject::notify(Change change)
 {
     if (m_disableCount > 0) {
-        m_pendingNotify = true;
+        // A reopen also puts the cursor on the first row, so it covers a held-back move.
+        if (change == Change::Reopened || m_pending == Change::None)
+            m_pending = change;
         return;
     }
-    emit changed();
+    emitChange(change);
+}
+
+void QueryObject::emitChange(Change change)
+{
+    if (change == Change::Reopened)
+        emit reopened();
+    else
+        emit currentChanged();
 }
 
 void RunQuery(QueryObject &query, const QString &sql, const QVariantMap &bindings)

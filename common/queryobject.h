@@ -22,8 +22,9 @@ struct FieldDef
 // memory when it opens. The record count is exact and every row has a 1-based record number.
 // When the window declares columns, each must be present in the result with a compatible type
 // (otherwise opening fails with "<name>: Field 'x' not found" or "<name>: Type mismatch for field
-// ..."), and only declared columns are visible. Bound controls listen to changed(); while controls
-// are disabled the signal is held back and sent once when they are enabled again.
+// ..."), and only declared columns are visible. Bound controls listen to two kinds of change:
+// reopened() (a new result, or closed) and currentChanged() (the current row moved). While controls
+// are disabled both are held back and the latest kind is sent once when they are enabled again.
 class QueryObject : public QObject
 {
     Q_OBJECT
@@ -32,7 +33,6 @@ public:
     QueryObject(QString name, QString connectionName, QObject *parent = nullptr);
 
     const QString &name() const { return m_name; }
-    void setConnectionName(const QString &connectionName) { m_connectionName = connectionName; }
     const QString &connectionName() const { return m_connectionName; }
 
     void declareField(const QString &field, FieldType type, int size = 0);
@@ -63,13 +63,15 @@ public:
 
     void disableControls();
     void enableControls();
-    bool controlsDisabled() const { return m_disableCount > 0; }
 
 signals:
-    void changed();
+    void reopened();
+    void currentChanged();
 
 private:
-    void notify();
+    enum class Change { None, Moved, Reopened };
+    void notify(Change change);
+    void emitChange(Change change);
     int requireField(const QString &field) const;
 
     QString m_name;
@@ -85,7 +87,7 @@ private:
     qsizetype m_current = 0;
 
     int m_disableCount = 0;
-    bool m_pendingNotify = false;
+    Change m_pending = Change::None;
 };
 
 // Replaces the query's statement and reopens it with its bound controls suspended; the controls

@@ -1,4 +1,6 @@
-#include "sqliteconnection.h"
+#include "common/sqliteconnection.h"
+
+#include "common/sqlstatement.h"
 
 #include <QFileInfo>
 #include <QSqlError>
@@ -33,17 +35,17 @@ bool open(QSqlDatabase &db, const QString &path, bool mayCreate, QString *error)
     db.setDatabaseName(uri);
     db.setConnectOptions(u"QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=10000"_s);
     if (!db.open())
-        return fail(db.lastError().text());
+        return fail(SqlStatement::errorText(db.lastError()));
 
     QSqlQuery q(db);
     for (const QString &pragma : {u"PRAGMA journal_mode=WAL"_s, u"PRAGMA synchronous=FULL"_s}) {
         if (!q.exec(pragma))
-            return fail(q.lastError().text());
+            return fail(SqlStatement::errorText(q.lastError()));
         q.finish();
     }
     // The journal pragma already reads the header; this makes sure the schema itself is readable.
     if (!q.exec(u"SELECT count(*) FROM sqlite_master"_s) || !q.next())
-        return fail(q.lastError().text());
+        return fail(SqlStatement::errorText(q.lastError()));
     q.finish();
     return true;
 }

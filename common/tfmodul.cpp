@@ -1,9 +1,12 @@
-#include "tfmodul.h"
+#include "common/tfmodul.h"
 
-#include "home.h"
-#include "inifile.h"
-#include "sqliteconnection.h"
+#include "common/apperror.h"
+#include "common/home.h"
+#include "common/inifile.h"
+#include "common/schema.h"
+#include "common/sqliteconnection.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -66,7 +69,19 @@ bool Tfmodul::ConnectDatabase(const QString &path)
 {
     QSqlDatabase db = connection();
     db.close();
-    return SqliteConnection::open(db, path, false);
+    m_lastConnectError.clear();
+    if (!SqliteConnection::open(db, path, false, &m_lastConnectError))
+        return false;
+    try {
+        Schema::upgrade(m_connectionName);
+    } catch (const AppError &e) {
+        // an older program must not write a newer layout, nor anything a file that is not ours
+        m_lastConnectError = e.message();
+        qWarning().noquote() << path << u":"_s << e.message();
+        db.close();
+        return false;
+    }
+    return true;
 }
 
 void Tfmodul::ShareDatabaseFolder()

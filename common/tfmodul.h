@@ -1,6 +1,6 @@
 #pragma once
 
-#include "vkeysecure.h"
+#include "common/vkeysecure.h"
 
 #include <QObject>
 #include <QSqlDatabase>
@@ -28,9 +28,11 @@ public:
     QString databaseFolder() const;
     QString settingsFile(const QString &fileName) const;
 
-    // Closes the connection and opens it on the file at path (used as given). Any failure gives
-    // false without a message and leaves the connection closed; a missing file is never created.
+    // Closes the connection and opens it on the file at path (used as given). A database of an
+    // older layout is upgraded on the way. Any failure gives false without a message and leaves
+    // the connection closed; a missing file is never created. Why it failed is kept for the log.
     bool ConnectDatabase(const QString &path);
+    const QString &lastConnectError() const { return m_lastConnectError; }
 
     // Publishes the database folder on the network under the share name "Hadirama", full control
     // for everyone and guests allowed. Started detached and never waited for; a machine without
@@ -53,5 +55,6 @@ private:
     QString m_home;
     QString m_connectionName;
     QString m_shareProgram;
+    QString m_lastConnectError;
     TVKey m_vkey;
 };

@@ -1,11 +1,9 @@
-#include "transaction.h"
+#include "common/transaction.h"
 
-#include "apperror.h"
+#include "common/apperror.h"
+#include "common/sqlstatement.h"
 
 #include <QSqlDatabase>
-#include <QSqlDriver>
-#include <QSqlError>
-#include <QSqlQuery>
 
 using namespace Qt::StringLiterals;
 
@@ -37,7 +35,5 @@ void WriteTransaction::commit()
 
 void WriteTransaction::exec(const QString &statement)
 {
-    QSqlQuery q(QSqlDatabase::database(m_connectionName, false));
-    if (!q.exec(statement))
-        throw AppError(q.lastError().databaseText().isEmpty() ? q.lastError().text() : q.lastError().databaseText());
+    SqlStatement::run(m_connectionName, statement).finish();
 }

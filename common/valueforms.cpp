@@ -1,4 +1,4 @@
-#include "valueforms.h"
+#include "common/valueforms.h"
 
 using namespace Qt::StringLiterals;
 
@@ -16,16 +16,10 @@ int dayNumber(const QDate &date)
     return date.day();
 }
 
-QString timeText(const QTime &time)
+QString timeText(const QTime &time, QChar separator)
 {
-    return time.toString(u"HH:mm:ss"_s);
-}
-
-QString sqlQuote(const QString &text)
-{
-    QString quoted = text;
-    quoted.replace(u'\'', u"''"_s);
-    return u'\'' + quoted + u'\'';
+    const auto twoDigits = [](int n) { return u"%1"_s.arg(n, 2, 10, QLatin1Char('0')); };
+    return twoDigits(time.hour()) + separator + twoDigits(time.minute()) + separator + twoDigits(time.second());
 }
 
 QString trimBlanks(const QString &text)

@@ -1,4 +1,4 @@
-#include "vkeysecure.h"
+#include "common/vkeysecure.h"
 
 const char TVKey::PlainAlphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 |,.[]";
 const char TVKey::ScrambledAlphabet[] = "IMKmuSP8FO]N9YafixVDo7ysLgGBJU6rvtQ0lck,|eA5 h1d4RZ23HXjz.WCTEbnpq[w";

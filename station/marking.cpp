@@ -1,14 +1,14 @@
-#include "marking.h"
+#include "station/marking.h"
 
-#include "clock.h"
-#include "stationqueries.h"
-#include "transaction.h"
-#include "valueforms.h"
+#include "common/clock.h"
+#include "common/databaselanguage.h"
+#include "station/stationqueries.h"
+#include "common/transaction.h"
+#include "common/valueforms.h"
 
 using namespace Qt::StringLiterals;
 
-Marking::Marking(StationQueries &queries, const Clock &clock, QLocale locale)
-    : m_queries(queries), m_clock(clock), m_locale(std::move(locale))
+Marking::Marking(StationQueries &queries, const Clock &clock) : m_queries(queries), m_clock(clock)
 {
 }
 
@@ -30,7 +30,8 @@ Marking::Outcome Marking::mark(const QString &boxText)
     // One moment for the whole marking, so the recap column and the day row name the same day
     // even when Enter is pressed on the stroke of midnight.
     const QDateTime now = m_clock.now();
-    const QString month = ValueForms::monthKey(now.date(), m_locale);
+    const DatabaseLanguage language = DatabaseLanguage::read(m_queries.ADOQuery1.connectionName());
+    const QString month = language.monthKey(now.date());
     const int day = ValueForms::dayNumber(now.date());
 
     // The recap column and the day row are written together or not at all: a marking that fails
@@ -52,7 +53,7 @@ Marking::Outcome Marking::mark(const QString &boxText)
              {{u"p"_s, p}, {u"tgl"_s, day}, {u"bulanthn"_s, month}});
     if (!m_queries.adoharian.isEmpty()) {
         ExecQuery(m_queries.ADOQuery1, u"update tabsenharian set jam_masuk=:jam, alpha=0, masuk=1 where kode=:kode"_s,
-                  {{u"jam"_s, ValueForms::timeText(now.time())},
+                  {{u"jam"_s, language.timeText(now.time())},
                    {u"kode"_s, m_queries.adoharian.value(u"kode"_s).toInt()}});
         outcome.dayRowSet = true;
     }

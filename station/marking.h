@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QLocale>
 #include <QString>
 
 class Clock;
@@ -13,7 +12,7 @@ class StationQueries;
 class Marking
 {
 public:
-    Marking(StationQueries &queries, const Clock &clock, QLocale locale = QLocale());
+    Marking(StationQueries &queries, const Clock &clock);
 
     struct Outcome
     {
@@ -29,5 +28,4 @@ public:
 private:
     StationQueries &m_queries;
     const Clock &m_clock;
-    QLocale m_locale;
 };

@@ -1,16 +1,14 @@
-#include "sheetcreator.h"
+#include "station/sheetcreator.h"
 
-#include "apperror.h"
-#include "clock.h"
-#include "keygen.h"
-#include "stationqueries.h"
-#include "transaction.h"
-#include "valueforms.h"
+#include "common/clock.h"
+#include "common/databaselanguage.h"
+#include "common/keygen.h"
+#include "common/sqlstatement.h"
+#include "common/transaction.h"
+#include "common/valueforms.h"
+#include "station/stationqueries.h"
 
 #include <QSet>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 
 using namespace Qt::StringLiterals;
 
@@ -20,23 +18,21 @@ const QString RecapOfMonth = u"select kodeperiode,bulanthn from tabsenrekap wher
 const QString DayRowsOfToday =
     u"select kode,kodeperiode,tgl,bulanthn,jam_masuk,masuk,alpha from tabsenharian where tgl=:tgl and bulanthn=:bulanthn"_s;
 
-void prepare(QSqlQuery &q, const QString &sql)
-{
-    if (!q.prepare(sql))
-        throw AppError(q.lastError().text());
-}
-
 } // namespace
 
-SheetCreator::SheetCreator(StationQueries &queries, const Clock &clock, QLocale locale)
-    : m_queries(queries), m_clock(clock), m_locale(std::move(locale))
+SheetCreator::SheetCreator(StationQueries &queries, const Clock &clock) : m_queries(queries), m_clock(clock)
 {
+}
+
+QString SheetCreator::monthKey(const QDate &date) const
+{
+    return DatabaseLanguage::read(m_queries.adomax.connectionName()).monthKey(date);
 }
 
 SheetCreator::Missing SheetCreator::missingSheets()
 {
     const QDate today = m_clock.now().date();
-    const QString month = ValueForms::monthKey(today, m_locale);
+    const QString month = monthKey(today);
     Missing missing;
     RunQuery(m_queries.adocek,
              u"select count(*) as kurang from qrdaftarsiswa s where not exists (select 1 from tabsenrekap r "
@@ -73,21 +69,16 @@ QList<int> SheetCreator::studentsWithout(QueryObject &existing, const QString &e
 
 int SheetCreator::createRecapRows()
 {
-    const QString month = ValueForms::monthKey(m_clock.now().date(), m_locale);
+    const QString month = monthKey(m_clock.now().date());
     WriteTransaction transaction(m_queries.adomax.connectionName());
     const QList<int> lacking = studentsWithout(m_queries.adorekap, RecapOfMonth, {{u"bulanthn"_s, month}});
     if (lacking.isEmpty())
         return 0;
     int kode = NextKode(m_queries.adomax, u"tabsenrekap"_s);
-    QSqlQuery insert(QSqlDatabase::database(m_queries.adomax.connectionName(), false));
-    prepare(insert, u"insert into tabsenrekap (kode, kodeperiode, bulanthn) values (:kode, :kodeperiode, :bulanthn)"_s);
-    for (int p : lacking) {
-        insert.bindValue(u":kode"_s, kode++);
-        insert.bindValue(u":kodeperiode"_s, p);
-        insert.bindValue(u":bulanthn"_s, month);
-        if (!insert.exec())
-            throw AppError(insert.lastError().text());
-    }
+    SqlStatement insert(m_queries.adomax.connectionName(),
+                        u"insert into tabsenrekap (kode, kodeperiode, bulanthn) values (:kode, :kodeperiode, :bulanthn)"_s);
+    for (int p : lacking)
+        insert.exec({{u"kode"_s, kode++}, {u"kodeperiode"_s, p}, {u"bulanthn"_s, month}});
     transaction.commit();
     return int(lacking.size());
 }
@@ -95,7 +86,7 @@ int SheetCreator::createRecapRows()
 int SheetCreator::createDayRows(SheetKind kind)
 {
     const QDate today = m_clock.now().date();
-    const QString month = ValueForms::monthKey(today, m_locale);
+    const QString month = monthKey(today);
     const int day = ValueForms::dayNumber(today);
     WriteTransaction transaction(m_queries.adomax.connectionName());
     const QList<int> lacking = studentsWithout(m_queries.adoharian, DayRowsOfToday, {{u"tgl"_s, day}, {u"bulanthn"_s, month}});
@@ -103,20 +94,17 @@ int SheetCreator::createDayRows(SheetKind kind)
         return 0;
     int kode = NextKode(m_queries.adomax, u"tabsenharian"_s);
     const bool absent = kind == SheetKind::AbsentByDefault;
-    QSqlQuery insert(QSqlDatabase::database(m_queries.adomax.connectionName(), false));
-    prepare(insert, u"insert into tabsenharian (kode, kodeperiode, tgl, bulanthn, tanggal, sakit, izin, alpha, masuk, ket) "
-                    "values (:kode, :kodeperiode, :tgl, :bulanthn, :tanggal, 0, 0, :alpha, :masuk, '')"_s);
-    for (int p : lacking) {
-        insert.bindValue(u":kode"_s, kode++);
-        insert.bindValue(u":kodeperiode"_s, p);
-        insert.bindValue(u":tgl"_s, day);
-        insert.bindValue(u":bulanthn"_s, month);
-        insert.bindValue(u":tanggal"_s, today.toString(Qt::ISODate));
-        insert.bindValue(u":alpha"_s, absent ? 1 : 0);
-        insert.bindValue(u":masuk"_s, absent ? 0 : 1);
-        if (!insert.exec())
-            throw AppError(insert.lastError().text());
-    }
+    SqlStatement insert(m_queries.adomax.connectionName(),
+                        u"insert into tabsenharian (kode, kodeperiode, tgl, bulanthn, tanggal, sakit, izin, alpha, masuk, "
+                        "ket) values (:kode, :kodeperiode, :tgl, :bulanthn, :tanggal, 0, 0, :alpha, :masuk, '')"_s);
+    for (int p : lacking)
+        insert.exec({{u"kode"_s, kode++},
+                     {u"kodeperiode"_s, p},
+                     {u"tgl"_s, day},
+                     {u"bulanthn"_s, month},
+                     {u"tanggal"_s, today.toString(Qt::ISODate)},
+                     {u"alpha"_s, absent ? 1 : 0},
+                     {u"masuk"_s, absent ? 0 : 1}});
     transaction.commit();
     return int(lacking.size());
 }

@@ -1,7 +1,8 @@
 #pragma once
 
-#include <QLocale>
+#include <QDate>
 #include <QString>
+#include <QVariantMap>
 
 class Clock;
 class QueryObject;
@@ -20,7 +21,7 @@ enum class SheetKind {
 class SheetCreator
 {
 public:
-    SheetCreator(StationQueries &queries, const Clock &clock, QLocale locale = QLocale());
+    SheetCreator(StationQueries &queries, const Clock &clock);
 
     struct Missing
     {
@@ -41,9 +42,9 @@ public:
     Created create(SheetKind kind); // the recap level, then the day level
 
 private:
+    QString monthKey(const QDate &date) const; // in the database's language
     QList<int> studentsWithout(QueryObject &existing, const QString &existingSql, const QVariantMap &bindings);
 
     StationQueries &m_queries;
     const Clock &m_clock;
-    QLocale m_locale;
 };

@@ -1,4 +1,4 @@
-#include "stationqueries.h"
+#include "station/stationqueries.h"
 
 using namespace Qt::StringLiterals;
 

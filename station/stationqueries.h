@@ -1,6 +1,6 @@
 #pragma once
 
-#include "queryobject.h"
+#include "common/queryobject.h"
 
 #include <QObject>
 

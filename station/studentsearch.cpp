@@ -1,7 +1,7 @@
-#include "studentsearch.h"
+#include "station/studentsearch.h"
 
-#include "queryobject.h"
-#include "valueforms.h"
+#include "common/queryobject.h"
+#include "common/valueforms.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,9 +1,9 @@
-#include "apperror.h"
-#include "clock.h"
-#include "databasefile.h"
-#include "demoschool.h"
-#include "queryobject.h"
-#include "testdatabase.h"
+#include "common/apperror.h"
+#include "common/clock.h"
+#include "admin/databasefile.h"
+#include "admin/demoschool.h"
+#include "common/queryobject.h"
+#include "support/testdatabase.h"
 
 #include <QDir>
 #include <QImage>
@@ -50,7 +50,7 @@ private slots:
         DemoOptions options;
         options.historyDays = 7; // the 1st to the 11th hold nine school days; the latest seven get sheets
         DatabaseFile::create(path, connection, [&](const QString &name) {
-            DemoSchool(name, clock, QLocale(u"id_ID"_s)).fill(options);
+            DemoSchool(name, clock).fill(options);
         });
         QSqlDatabase::database(connection, false).close();
         QSqlDatabase::removeDatabase(connection);

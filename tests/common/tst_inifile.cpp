@@ -1,6 +1,6 @@
-#include "apperror.h"
-#include "home.h"
-#include "inifile.h"
+#include "common/apperror.h"
+#include "common/home.h"
+#include "common/inifile.h"
 
 #include <QDir>
 #include <QFile>

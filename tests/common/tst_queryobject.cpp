@@ -1,8 +1,7 @@
-#include "apperror.h"
-#include "keygen.h"
-#include "queryobject.h"
-#include "testdatabase.h"
-#include "valueforms.h"
+#include "common/apperror.h"
+#include "common/keygen.h"
+#include "common/queryobject.h"
+#include "support/testdatabase.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -79,26 +78,34 @@ private slots:
         QCOMPARE(lkno(q.recNo()), 1);
     }
 
-    // Bound controls are suspended during the reopen and told once afterwards, error or not.
+    // Bound controls are suspended during the reopen and told once afterwards, error or not; a
+    // move of the current row is told as a move, at once.
     void runQueryResumesControls()
     {
         TestDatabase db;
         db.addStudent(u"1001"_s, u"Adi"_s);
+        db.addStudent(u"1002"_s, u"Budi"_s);
         QueryObject q(u"adosiswa"_s, db.connectionName());
-        QSignalSpy spy(&q, &QueryObject::changed);
+        QSignalSpy reopened(&q, &QueryObject::reopened);
+        QSignalSpy moved(&q, &QueryObject::currentChanged);
         RunQuery(q, u"select * from qrdaftarsiswa"_s);
-        QCOMPARE(spy.count(), 1);
-        QVERIFY(!q.controlsDisabled());
+        QCOMPARE(reopened.count(), 1);
+        q.next();
+        q.first();
+        QCOMPARE(moved.count(), 2);
+        QCOMPARE(reopened.count(), 1);
 
         QVERIFY_THROWS_EXCEPTION(AppError, RunQuery(q, u"select * from no_such_table"_s));
-        QVERIFY(!q.controlsDisabled());
         QVERIFY(!q.isOpen());
-        QCOMPARE(spy.count(), 2); // the close is shown: the controls go blank
+        QCOMPARE(reopened.count(), 2); // the close is shown: the controls go blank
+        q.first();
+        QCOMPARE(moved.count(), 3); // not held back: the controls were resumed
 
         q.declareField(u"missing"_s, FieldType::Integer);
         QVERIFY_THROWS_EXCEPTION(AppError, RunQuery(q, u"select * from qrdaftarsiswa"_s));
-        QVERIFY(!q.controlsDisabled());
         QVERIFY(!q.isOpen());
+        q.first();
+        QCOMPARE(moved.count(), 4);
     }
 
     void execQueryAndQuotes_data()
@@ -108,7 +115,7 @@ private slots:
         QTest::newRow("apostrophe") << u"O'NEIL-7"_s;
         QTest::newRow("two quotes") << u"a''b"_s;
     }
-    // A text with quotes matches the stored text, whether bound or written as a quoted literal.
+    // A text with quotes reaches the statement bound and matches the stored text.
     void execQueryAndQuotes()
     {
         QFETCH(QString, noinduk);
@@ -119,8 +126,6 @@ private slots:
         RunQuery(q, u"select * from qrdaftarsiswa where noinduk=:noinduk"_s, {{u"noinduk"_s, noinduk}});
         QCOMPARE(q.recordCount(), 1);
         QCOMPARE(q.value(u"kodeperiode"_s).toInt(), p);
-        RunQuery(q, u"select * from qrdaftarsiswa where noinduk="_s + ValueForms::sqlQuote(noinduk));
-        QCOMPARE(q.recordCount(), 1);
 
         QueryObject run(u"ADOQuery1"_s, db.connectionName());
         ExecQuery(run, u"update tsiswa set nama=:nama where noinduk=:noinduk"_s,

@@ -1,7 +1,7 @@
-#include "apperror.h"
-#include "home.h"
-#include "tfmodul.h"
-#include "testdatabase.h"
+#include "common/apperror.h"
+#include "common/home.h"
+#include "common/tfmodul.h"
+#include "support/testdatabase.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,5 @@
-#include "valueforms.h"
+#include "common/databaselanguage.h"
+#include "common/valueforms.h"
 
 #include <QTest>
 
@@ -27,42 +28,62 @@ private slots:
         QCOMPARE(ValueForms::monthKey(date, QLocale(locale)), expected);
     }
 
-    void monthKeyFollowsDefaultLocale()
+    // The database's language decides the texts, whatever the machine's own settings say.
+    void databaseLanguage_data()
     {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("machine");
+        QTest::addColumn<QDate>("date");
+        QTest::addColumn<QTime>("time");
+        QTest::addColumn<QString>("month");
+        QTest::addColumn<QString>("clock");
+        QTest::newRow("indonesian on an english machine")
+            << u"id"_s << u"en_US"_s << QDate(2026, 12, 12) << QTime(7, 15, 32) << u"Desember-2026"_s << u"07.15.32"_s;
+        QTest::newRow("english on an indonesian machine")
+            << u"en"_s << u"id_ID"_s << QDate(2026, 12, 12) << QTime(7, 15, 32) << u"December-2026"_s << u"07:15:32"_s;
+        QTest::newRow("indonesian, midnight") << u"ID"_s << u"de_DE"_s << QDate(2024, 8, 1) << QTime(0, 0, 0)
+                                              << u"Agustus-2024"_s << u"00.00.00"_s;
+        QTest::newRow("english, last second")
+            << u"en"_s << u"C"_s << QDate(2024, 5, 31) << QTime(23, 59, 59) << u"May-2024"_s << u"23:59:59"_s;
+    }
+    void databaseLanguage()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, machine);
+        QFETCH(QDate, date);
+        QFETCH(QTime, time);
+        QFETCH(QString, month);
+        QFETCH(QString, clock);
         const QLocale saved;
-        QLocale::setDefault(QLocale(u"id_ID"_s));
-        const QString indonesian = ValueForms::monthKey(QDate(2024, 6, 5));
-        QLocale::setDefault(QLocale(u"en_GB"_s));
-        const QString english = ValueForms::monthKey(QDate(2024, 6, 5));
+        QLocale::setDefault(QLocale(machine));
+        const auto chosen = DatabaseLanguage::fromName(language);
+        const QString monthWritten = chosen ? chosen->monthKey(date) : QString();
+        const QString timeWritten = chosen ? chosen->timeText(time) : QString();
         QLocale::setDefault(saved);
-        QCOMPARE(indonesian, u"Juni-2024"_s);
-        QCOMPARE(english, u"June-2024"_s); // rows written under other settings are not found
+        QCOMPARE(monthWritten, month);
+        QCOMPARE(timeWritten, clock);
+        QVERIFY(!DatabaseLanguage::fromName(u"de"_s));
     }
 
-    void dayAndTime()
+    void dayNumber()
     {
         QCOMPARE(ValueForms::dayNumber(QDate(2024, 6, 5)), 5);
         QCOMPARE(ValueForms::dayNumber(QDate(2024, 1, 31)), 31);
-        QCOMPARE(ValueForms::timeText(QTime(7, 5, 9)), u"07:05:09"_s);
-        QCOMPARE(ValueForms::timeText(QTime(23, 59, 0)), u"23:59:00"_s);
     }
 
-    void sqlQuoteAndTrim_data()
+    void trim_data()
     {
         QTest::addColumn<QString>("input");
-        QTest::addColumn<QString>("quoted");
         QTest::addColumn<QString>("trimmed");
-        QTest::newRow("plain") << u"1001"_s << u"'1001'"_s << u"1001"_s;
-        QTest::newRow("apostrophe") << u"Ma'ruf"_s << u"'Ma''ruf'"_s << u"Ma'ruf"_s;
-        QTest::newRow("empty") << QString() << u"''"_s << QString();
-        QTest::newRow("blanks and controls") << u"\t 12 34\r\n\x01"_s << u"'\t 12 34\r\n\x01'"_s << u"12 34"_s;
+        QTest::newRow("plain") << u"1001"_s << u"1001"_s;
+        QTest::newRow("apostrophe") << u" Ma'ruf "_s << u"Ma'ruf"_s;
+        QTest::newRow("empty") << QString() << QString();
+        QTest::newRow("blanks and controls") << u"\t 12 34\r\n\x01"_s << u"12 34"_s;
     }
-    void sqlQuoteAndTrim()
+    void trim()
     {
         QFETCH(QString, input);
-        QFETCH(QString, quoted);
         QFETCH(QString, trimmed);
-        QCOMPARE(ValueForms::sqlQuote(input), quoted);
         QCOMPARE(ValueForms::trimBlanks(input), trimmed);
     }
 };

@@ -1,6 +1,6 @@
-#include "apperror.h"
-#include "queryobject.h"
-#include "testdatabase.h"
+#include "common/apperror.h"
+#include "common/queryobject.h"
+#include "support/testdatabase.h"
 
 #include <QTest>
 

@@ -1,4 +1,4 @@
-#include "vkeysecure.h"
+#include "common/vkeysecure.h"
 
 #include <QTest>
 

@@ -1,9 +1,9 @@
-#include "apperror.h"
-#include "clock.h"
-#include "marking.h"
-#include "sheetcreator.h"
-#include "stationqueries.h"
-#include "testdatabase.h"
+#include "common/apperror.h"
+#include "common/clock.h"
+#include "station/marking.h"
+#include "station/sheetcreator.h"
+#include "station/stationqueries.h"
+#include "support/testdatabase.h"
 
 #include <QTest>
 
@@ -21,7 +21,7 @@ class TestMarking : public QObject
     FixedClock clock{QDateTime(QDate(2024, 6, 5), QTime(7, 12, 34))};
     int adi = 0, maruf = 0;
 
-    Marking marking() { return Marking(*queries, clock, QLocale(u"id_ID"_s)); }
+    Marking marking() { return Marking(*queries, clock); }
     QVariant recapDay(int p, int day = 5)
     {
         return db->scalar(u"select t%1 from tabsenrekap where kodeperiode=? and bulanthn='Juni-2024'"_s.arg(day), {p});
@@ -43,7 +43,7 @@ private slots:
         maruf = db->addStudent(u"A'01"_s, u"Ma'ruf"_s, u"VII A"_s);
         db->addStudent(u"1002"_s, u"Budi"_s, u"VII A"_s);
         clock.set(QDateTime(QDate(2024, 6, 5), QTime(7, 12, 34)));
-        SheetCreator(*queries, clock, QLocale(u"id_ID"_s)).create(SheetKind::AbsentByDefault);
+        SheetCreator(*queries, clock).create(SheetKind::AbsentByDefault);
     }
     void cleanup()
     {
@@ -59,7 +59,7 @@ private slots:
         QTest::addColumn<QString>("recapT5"); // of Adi; "" when unset
         QTest::addColumn<QString>("adiDay");
         const QString unmarked = u"- a1 m0 s0 i0 k"_s;
-        const QString marked = u"07:12:34 a0 m1 s0 i0 k"_s;
+        const QString marked = u"07.12.34 a0 m1 s0 i0 k"_s;
         QTest::newRow("blank box") << u" \t "_s << QString() << Marking::Outcome::Blank << u""_s << unmarked;
         QTest::newRow("number") << u"1001"_s << QString() << Marking::Outcome::Marked << u"1"_s << marked;
         QTest::newRow("padded number") << u"  1001\r\n"_s << QString() << Marking::Outcome::Marked << u"1"_s << marked;
@@ -72,7 +72,7 @@ private slots:
                                     << u""_s;
         QTest::newRow("present-by-default row keeps masuk")
             << u"1001"_s << u"update tabsenharian set alpha=0, masuk=1, sakit=1, ket='x'"_s << Marking::Outcome::Marked
-            << u"1"_s << u"07:12:34 a0 m1 s1 i0 kx"_s;
+            << u"1"_s << u"07.12.34 a0 m1 s1 i0 kx"_s;
     }
     void mark()
     {
@@ -105,7 +105,7 @@ private slots:
     {
         QCOMPARE(marking().mark(u"A'01"_s).kind, Marking::Outcome::Marked);
         QCOMPARE(recapDay(maruf).toInt(), 1);
-        QCOMPARE(dayRow(maruf), u"07:12:34 a0 m1 s0 i0 k"_s);
+        QCOMPARE(dayRow(maruf), u"07.12.34 a0 m1 s0 i0 k"_s);
     }
 
     void twiceADayKeepsTheLaterTime()
@@ -113,19 +113,19 @@ private slots:
         marking().mark(u"1001"_s);
         clock.set(QDateTime(QDate(2024, 6, 5), QTime(7, 40, 0)));
         marking().mark(u"1001"_s);
-        QCOMPARE(dayRow(adi), u"07:40:00 a0 m1 s0 i0 k"_s);
+        QCOMPARE(dayRow(adi), u"07.40.00 a0 m1 s0 i0 k"_s);
         QCOMPARE(recapDay(adi).toInt(), 1);
     }
 
     void dayNumberNamesTheColumn()
     {
         clock.set(QDateTime(QDate(2024, 6, 17), QTime(6, 59, 1)));
-        SheetCreator(*queries, clock, QLocale(u"id_ID"_s)).create(SheetKind::AbsentByDefault);
+        SheetCreator(*queries, clock).create(SheetKind::AbsentByDefault);
         marking().mark(u"1001"_s);
         QCOMPARE(recapDay(adi, 17).toInt(), 1);
         QVERIFY(recapDay(adi, 5).isNull());
         QCOMPARE(db->scalar(u"select jam_masuk from tabsenharian where kodeperiode=? and tgl=17"_s, {adi}).toString(),
-                 u"06:59:01"_s);
+                 u"06.59.01"_s);
         QVERIFY(db->scalar(u"select jam_masuk from tabsenharian where kodeperiode=? and tgl=5"_s, {adi}).isNull());
     }
 
@@ -134,7 +134,7 @@ private slots:
     {
         const int zaki = db->addStudent(u"2000"_s, u"Zaki"_s, u"VII A"_s);
         const int bagus = db->addStudent(u"2000"_s, u"Bagus"_s, u"VII A"_s);
-        SheetCreator(*queries, clock, QLocale(u"id_ID"_s)).create(SheetKind::AbsentByDefault);
+        SheetCreator(*queries, clock).create(SheetKind::AbsentByDefault);
         marking().mark(u"2000"_s);
         QCOMPARE(recapDay(bagus).toInt(), 1);
         QVERIFY(recapDay(zaki).isNull());
@@ -155,7 +155,7 @@ private slots:
         db->exec(u"drop trigger no_time"_s); // Enter again marks the student whole
         QCOMPARE(marking().mark(u"1001"_s).kind, Marking::Outcome::Marked);
         QCOMPARE(recapDay(adi).toInt(), 1);
-        QCOMPARE(dayRow(adi), u"07:12:34 a0 m1 s0 i0 k"_s);
+        QCOMPARE(dayRow(adi), u"07.12.34 a0 m1 s0 i0 k"_s);
     }
 };
 

@@ -1,8 +1,8 @@
-#include "apperror.h"
-#include "clock.h"
-#include "sheetcreator.h"
-#include "stationqueries.h"
-#include "testdatabase.h"
+#include "common/apperror.h"
+#include "common/clock.h"
+#include "station/sheetcreator.h"
+#include "station/stationqueries.h"
+#include "support/testdatabase.h"
 
 #include <QTest>
 
@@ -18,7 +18,7 @@ class TestSheetCreator : public QObject
     FixedClock clock{QDateTime(QDate(2024, 6, 5), QTime(6, 30))};
     QList<int> students;
 
-    SheetCreator creator() { return SheetCreator(*queries, clock, QLocale(u"id_ID"_s)); }
+    SheetCreator creator() { return SheetCreator(*queries, clock); }
     int recap(const QString &month = u"Juni-2024"_s) { return db->count(u"tabsenrekap"_s, u"bulanthn=?"_s, {month}); }
     int day(int tgl) { return db->count(u"tabsenharian"_s, u"tgl=? and bulanthn='Juni-2024'"_s, {tgl}); }
 

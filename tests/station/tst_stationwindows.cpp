@@ -1,15 +1,15 @@
-#include "clock.h"
-#include "home.h"
-#include "picturebutton.h"
-#include "querytablemodel.h"
-#include "recordingprompter.h"
-#include "sheetcreator.h"
-#include "stationqueries.h"
-#include "testdatabase.h"
-#include "tfdaftarsiswa.h"
-#include "tfmain.h"
-#include "tfmodul.h"
-#include "translucentpanel.h"
+#include "common/clock.h"
+#include "common/home.h"
+#include "widgets/picturebutton.h"
+#include "widgets/querytablemodel.h"
+#include "support/recordingprompter.h"
+#include "station/sheetcreator.h"
+#include "station/stationqueries.h"
+#include "support/testdatabase.h"
+#include "station/windows/tfdaftarsiswa.h"
+#include "station/windows/tfmain.h"
+#include "common/tfmodul.h"
+#include "widgets/translucentpanel.h"
 
 #include <QApplication>
 #include <QFile>
@@ -142,7 +142,7 @@ private slots:
         QVERIFY(w->cxTextEdit2->text().isEmpty());
         QVERIFY(w->cxTextEdit2->hasFocus());
         QCOMPARE(db->scalar(u"select jam_masuk||masuk||alpha from qrabsenharian where pesan='1002'"_s).toString(),
-                 u"07:01:0210"_s);
+                 u"07.01.0210"_s);
         QCOMPARE(db->scalar(u"select totalabsen from QRHitungRekap where noinduk='1002'"_s).toInt(), 1);
 
         // a number that is not found: blank display, a notice, the number kept
@@ -183,7 +183,7 @@ private slots:
         QTest::keyClicks(w->cxTextEdit2, u"4002"_s);
         QTest::keyClick(w->cxTextEdit2, Qt::Key_Return);
         QVERIFY(!w->lblpesan->isVisible());
-        QCOMPARE(db->scalar(u"select jam_masuk from qrabsenharian where pesan='4002'"_s).toString(), u"07:01:02"_s);
+        QCOMPARE(db->scalar(u"select jam_masuk from qrabsenharian where pesan='4002'"_s).toString(), u"07.01.02"_s);
         QCOMPARE(db->count(u"tabsenharian"_s, u"tgl=5"_s), 5);
     }
 
@@ -292,7 +292,7 @@ private slots:
         makeLocalDatabase();
         db->addStudent(u"3001"_s, u"Ma'ruf"_s, u"IX A"_s);
         auto w = start();
-        TFDaftarSiswa dialog(fmodul->ADOConnection1(), *w, prompter, w.get());
+        TFDaftarSiswa dialog(fmodul->ADOConnection1(), prompter, w.get());
         dialog.show();
         QCOMPARE(dialog.DataSource1->rowCount(), 4);
         dialog.cxTextEdit1->setText(text);

@@ -1,12 +1,12 @@
-#include "testdatabase.h"
+#include "support/testdatabase.h"
 
-#include "apperror.h"
-#include "schema.h"
-#include "sqliteconnection.h"
+#include "common/apperror.h"
+#include "common/schema.h"
+#include "common/sqlstatement.h"
+#include "common/sqliteconnection.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSqlError>
 #include <QSqlQuery>
 
 #include <atomic>
@@ -47,14 +47,19 @@ QSqlDatabase TestDatabase::db() const
 
 QSqlQuery TestDatabase::run(const QString &sql, const QVariantList &values) const
 {
-    QSqlQuery q(db());
-    if (!q.prepare(sql))
-        throw AppError(q.lastError().text() + u": "_s + sql);
-    for (const QVariant &v : values)
-        q.addBindValue(v);
-    if (!q.exec())
-        throw AppError(q.lastError().text() + u": "_s + sql);
-    return q;
+    // Tests write "?" for brevity; each becomes a named value for the one statement runner.
+    QString named;
+    QVariantMap bindings;
+    for (const QChar c : sql) {
+        if (c == u'?') {
+            const QString name = u"v%1"_s.arg(bindings.size());
+            named += u':' + name;
+            bindings.insert(name, values.value(bindings.size()));
+        } else {
+            named += c;
+        }
+    }
+    return SqlStatement::run(m_connectionName, named, bindings);
 }
 
 void TestDatabase::exec(const QString &sql, const QVariantList &values) const

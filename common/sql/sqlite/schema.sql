@@ -1,4 +1,5 @@
--- Hadirama attendance database, SQLite dialect (version 1).
+-- Hadirama attendance database, SQLite dialect: the current layout (version 2). A database of an
+-- older version is brought here by the upgrade-<n>.sql steps beside this file.
 --
 -- The station and the SMS centre write only tabsenharian, tabsenrekap and tisipesan; students,
 -- classes, school years and enrolments live in the t* tables below and are kept by hadirama-admin.
@@ -19,9 +20,27 @@
 --   student's latest day sheet.
 -- * QRHitungRekap: totalabsen counts the day columns t1..t31 that hold 1; sakit, izin and alpha
 --   sum the student's day rows of that month.
+-- * The database has a language (hadirama_setting 'language': 'id' Indonesian, 'en' English). The
+--   month names of the month keys, the time separator of arrival and receipt times ("07.15.32" in
+--   Indonesian, "07:15:32" in English) and the decimal separator of the SMS totals are the
+--   database's, whatever the settings of the machine that writes them, so every program on one
+--   database writes and finds the same texts.
+-- * hadirama_rowcount keeps the number of rows of the logs that grow for years, so a grid over a
+--   whole log learns its length without counting.
 
 CREATE TABLE hadirama_schema (
     version INTEGER NOT NULL
+);
+
+CREATE TABLE hadirama_setting (
+    name VARCHAR(50) PRIMARY KEY,
+    value VARCHAR(255) NOT NULL
+);
+INSERT INTO hadirama_setting (name, value) VALUES ('language', 'id');
+
+CREATE TABLE hadirama_rowcount (
+    tablename VARCHAR(50) PRIMARY KEY,
+    n INTEGER NOT NULL
 );
 
 -- School years, e.g. "2026/2027".
@@ -108,6 +127,15 @@ CREATE TABLE tisipesan (
     pesan VARCHAR(200) COLLATE NOCASE
 );
 CREATE INDEX tisipesan_tgl ON tisipesan (tgl);
+INSERT INTO hadirama_rowcount (tablename, n) VALUES ('tisipesan', 0);
+CREATE TRIGGER tisipesan_counted_insert AFTER INSERT ON tisipesan
+BEGIN
+    UPDATE hadirama_rowcount SET n = n + 1 WHERE tablename = 'tisipesan';
+END;
+CREATE TRIGGER tisipesan_counted_delete AFTER DELETE ON tisipesan
+BEGIN
+    UPDATE hadirama_rowcount SET n = n - 1 WHERE tablename = 'tisipesan';
+END;
 
 CREATE VIEW qrdaftarsiswa AS
 SELECT p.kodeperiode AS kodeperiode,
@@ -179,4 +207,4 @@ JOIN tsiswa s ON s.kodesiswa = p.kodesiswa
 JOIN tkelas k ON k.kodekelas = p.kodekelas
 ORDER BY k.namakelas, s.nama;
 
-INSERT INTO hadirama_schema (version) VALUES (1);
+INSERT INTO hadirama_schema (version) VALUES (2);

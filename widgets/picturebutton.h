@@ -1,6 +1,6 @@
 #pragma once
 
-#include "artwork.h"
+#include "widgets/artwork.h"
 
 #include <QAbstractButton>
 

@@ -1,6 +1,6 @@
-#include "translucentpanel.h"
+#include "widgets/translucentpanel.h"
 
-#include "stationstyle.h"
+#include "widgets/style.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -18,7 +18,7 @@ void TranslucentPanel::paintEvent(QPaintEvent *)
     p.drawRoundedRect(area, 10, 10);
     if (m_caption.isEmpty())
         return;
-    const QFont font = StationStyle::tahoma(21, true);
+    const QFont font = Style::tahoma(21, true);
     const QFontMetrics metrics(font);
     const double width = metrics.horizontalAdvance(m_caption) + 40;
     const QRectF bar((area.width() - width) / 2, 0, width, metrics.height() + 10);
@@ -26,7 +26,7 @@ void TranslucentPanel::paintEvent(QPaintEvent *)
     path.addRoundedRect(bar.adjusted(0, -10, 0, 0), 10, 10);
     p.setClipRect(bar);
     p.setPen(Qt::NoPen);
-    p.setBrush(StationStyle::green());
+    p.setBrush(Style::green());
     p.drawPath(path);
     p.setClipping(false);
     p.setFont(font);

@@ -8,9 +8,10 @@
 class QueryObject;
 
 // A read-only grid model over a query object's rows. A column whose field is "lkno" shows the
-// row number. The model follows the query: it resets whenever the query's bound controls are told
-// of a change, so a grid is refilled once per reopen. A model that outlives its query (a window's
-// member query goes before the window's child widgets) shows no rows.
+// row number. The model follows the query: a reopen resets the model, so a grid is refilled once
+// per new result; a move of the query's current row only raises currentRowChanged, which a grid
+// follows with its current row. A model that outlives its query (a window's member query goes
+// before the window's child widgets) shows no rows.
 class QueryTableModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -31,6 +32,10 @@ public:
 
     // The value of a field of a row, or an invalid QVariant when there is no such row.
     QVariant value(int row, const QString &field) const;
+
+signals:
+    // The query's current row moved; -1 when it is past the last row.
+    void currentRowChanged(int row);
 
 private:
     QPointer<QueryObject> m_query;

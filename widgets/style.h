@@ -3,8 +3,8 @@
 #include <QColor>
 #include <QFont>
 
-// Fonts and colours shared by the station's windows.
-namespace StationStyle {
+// Fonts and colours shared by the windows of both programs.
+namespace Style {
 
 // Tahoma where the machine has it, else a close sans-serif; size in pixels.
 QFont tahoma(int pixelSize, bool bold = false);
@@ -13,4 +13,4 @@ inline QColor darkBlue() { return QColor(0x0d, 0x27, 0x6b); }
 inline QColor headerGrey() { return QColor(207, 207, 207); }  // 13619151
 inline QColor lighterGrey() { return QColor(240, 240, 240); } // 15790320
 
-} // namespace StationStyle
+} // namespace Style

@@ -1,12 +1,12 @@
-#include "tfmain.h"
+#include "station/windows/tfmain.h"
 
-#include "artwork.h"
-#include "picturebutton.h"
-#include "prompter.h"
-#include "stationstyle.h"
-#include "tfdaftarsiswa.h"
-#include "tfmodul.h"
-#include "translucentpanel.h"
+#include "widgets/artwork.h"
+#include "widgets/picturebutton.h"
+#include "widgets/prompter.h"
+#include "widgets/style.h"
+#include "station/windows/tfdaftarsiswa.h"
+#include "common/tfmodul.h"
+#include "widgets/translucentpanel.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -39,7 +39,7 @@ TFMain::TFMain(Tfmodul &fmodul, const Clock &clock, Prompter &prompter, QWidget 
 {
     setObjectName(u"FMain"_s);
     buildWindow();
-    connect(&m_queries.adosiswa, &QueryObject::changed, this, &TFMain::showStudent);
+    connect(&m_queries.adosiswa, &QueryObject::reopened, this, &TFMain::showStudent);
     FormCreate();
 }
 
@@ -63,7 +63,7 @@ void TFMain::buildWindow()
 
     EllipsLabel1 = named(new QLabel(u"Lokasi Database"_s, pconnect), "EllipsLabel1");
     EllipsLabel1->move(20, 152);
-    EllipsLabel1->setFont(StationStyle::tahoma(12, true));
+    EllipsLabel1->setFont(Style::tahoma(12, true));
     EllipsLabel1->adjustSize();
     cxTextEdit1 = named(new QLineEdit(pconnect), "cxTextEdit1");
     cxTextEdit1->setGeometry(19, 168, 340, 22);
@@ -79,7 +79,7 @@ void TFMain::buildWindow()
     hint->setObjectName(u"lblpetunjuk"_s);
     hint->setAlignment(Qt::AlignCenter);
     hint->setWordWrap(true);
-    hint->setFont(StationStyle::tahoma(11));
+    hint->setFont(Style::tahoma(11));
     hint->setGeometry(20, 160, 330, 60);
 
     RzBitBtn3 = button(pabsen, "RzBitBtn3", u"Daftar Siswa"_s, Artwork::Glyph::ListPeople, 185, 69, 82);
@@ -89,7 +89,7 @@ void TFMain::buildWindow()
     cxImage1->setPixmap(QPixmap::fromImage(Artwork::scannerBanner(QSize(90, 36))));
     cxTextEdit2 = named(new QLineEdit(pabsen), "cxTextEdit2");
     cxTextEdit2->setGeometry(95, 117, 91, 26);
-    cxTextEdit2->setFont(StationStyle::tahoma(16));
+    cxTextEdit2->setFont(Style::tahoma(16));
     cxTextEdit2->installEventFilter(this);
     cxDBImage1 = named(new QLabel(pabsen), "cxDBImage1");
     cxDBImage1->setGeometry(95, 152, 172, 169);
@@ -97,11 +97,11 @@ void TFMain::buildWindow()
     cxDBImage1->setStyleSheet(u"QLabel { background: rgba(255,255,255,120); border: 1px solid #a5c0a5; }"_s);
     ElDBLabel1 = named(new QLabel(pabsen), "ElDBLabel1");
     ElDBLabel1->move(98, 320);
-    ElDBLabel1->setFont(StationStyle::tahoma(16, true));
+    ElDBLabel1->setFont(Style::tahoma(16, true));
     lblpesan = named(new QLabel(pabsen), "lblpesan");
     lblpesan->setGeometry(20, 350, 330, 24);
     lblpesan->setAlignment(Qt::AlignCenter);
-    lblpesan->setFont(StationStyle::tahoma(13, true));
+    lblpesan->setFont(Style::tahoma(13, true));
     lblpesan->setStyleSheet(u"QLabel { color: white; background: #c62828; border-radius: 6px; }"_s);
     lblpesan->hide();
 
@@ -176,8 +176,9 @@ void TFMain::RzBitBtn2Click()
 
 void TFMain::RzBitBtn3Click()
 {
-    TFDaftarSiswa FDaftarSiswa(m_fmodul.ADOConnection1(), *this, m_prompter, this);
-    FDaftarSiswa.exec();
+    TFDaftarSiswa FDaftarSiswa(m_fmodul.ADOConnection1(), m_prompter, this);
+    if (FDaftarSiswa.exec() == QDialog::Accepted)
+        setNumber(FDaftarSiswa.chosenNumber());
 }
 
 void TFMain::AdvSmoothButton2Click()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "prompter.h"
+#include "widgets/prompter.h"
 
 #include <QStringList>
 

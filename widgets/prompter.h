@@ -1,12 +1,12 @@
 #pragma once
 
-#include "apperror.h"
+#include "common/apperror.h"
 
 #include <QString>
 
 class QWidget;
 
-// The one place the station opens message boxes and file dialogs, so tests can answer them.
+// The one place a program opens message boxes and file dialogs, so tests can answer them.
 class Prompter
 {
 public:

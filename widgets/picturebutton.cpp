@@ -1,6 +1,6 @@
-#include "picturebutton.h"
+#include "widgets/picturebutton.h"
 
-#include "stationstyle.h"
+#include "widgets/style.h"
 
 #include <QFontMetrics>
 #include <QLinearGradient>
@@ -37,20 +37,20 @@ void PictureButton::paintEvent(QPaintEvent *)
     const bool down = isDown();
     g.setColorAt(0, down ? QColor(0xdc, 0xe8, 0xdc) : QColor(255, 255, 255, m_hover ? 255 : 235));
     g.setColorAt(1, down ? QColor(0xc0, 0xd8, 0xc0) : QColor(0xe3, 0xee, 0xe3, m_hover ? 255 : 225));
-    p.setPen(QPen(hasFocus() ? StationStyle::green() : QColor(0xa5, 0xc0, 0xa5), hasFocus() ? 2 : 1));
+    p.setPen(QPen(hasFocus() ? Style::green() : QColor(0xa5, 0xc0, 0xa5), hasFocus() ? 2 : 1));
     p.setBrush(g);
     p.drawRoundedRect(face, 8, 8);
 
-    const QFont font = StationStyle::tahoma(10, true);
+    const QFont font = Style::tahoma(10, true);
     const QFontMetrics metrics(font);
     const double badgeHeight = metrics.height() + 4;
     const double badgeWidth = qMin(face.width() - 6, double(metrics.horizontalAdvance(text()) + 12));
     const QRectF badge(face.center().x() - badgeWidth / 2, face.bottom() - badgeHeight - 4, badgeWidth, badgeHeight);
     const QRectF glyphBox(face.left() + 6, face.top() + 5, face.width() - 12, badge.top() - face.top() - 8);
-    Artwork::drawGlyph(p, m_glyph, glyphBox, isEnabled() ? StationStyle::green() : Qt::gray);
+    Artwork::drawGlyph(p, m_glyph, glyphBox, isEnabled() ? Style::green() : Qt::gray);
 
     p.setPen(Qt::NoPen);
-    p.setBrush(isEnabled() ? StationStyle::green() : QColor(Qt::gray));
+    p.setBrush(isEnabled() ? Style::green() : QColor(Qt::gray));
     p.drawRoundedRect(badge, badgeHeight / 2, badgeHeight / 2);
     p.setFont(font);
     p.setPen(Qt::white);

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "marking.h"
-#include "prompter.h"
-#include "sheetcreator.h"
-#include "stationqueries.h"
+#include "station/marking.h"
+#include "widgets/prompter.h"
+#include "station/sheetcreator.h"
+#include "station/stationqueries.h"
 
 #include <QWidget>
 
@@ -25,12 +25,6 @@ public:
 
     static constexpr const char *SettingsFile = "inifile.ini";
 
-    // Hand-over from the student search: the number goes into the number box, which gets the focus.
-    void setNumber(const QString &noinduk);
-
-    StationQueries &queries() { return m_queries; }
-    Tfmodul &module() { return m_fmodul; }
-    Prompter &prompter() { return m_prompter; }
 
     QLabel *Image2;
     TranslucentPanel *pcreate;
@@ -66,6 +60,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The number chosen in the student search goes into the number box, which gets the focus.
+    void setNumber(const QString &noinduk);
     void FormCreate();
     void buildWindow();
     void createSheets(SheetKind kind);

@@ -1,8 +1,8 @@
-#include "stationstyle.h"
+#include "widgets/style.h"
 
 using namespace Qt::StringLiterals;
 
-namespace StationStyle {
+namespace Style {
 
 QFont tahoma(int pixelSize, bool bold)
 {
@@ -13,4 +13,4 @@ QFont tahoma(int pixelSize, bool bold)
     return font;
 }
 
-} // namespace StationStyle
+} // namespace Style

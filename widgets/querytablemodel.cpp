@@ -1,15 +1,19 @@
-#include "querytablemodel.h"
+#include "widgets/querytablemodel.h"
 
-#include "queryobject.h"
+#include "common/queryobject.h"
 
 using namespace Qt::StringLiterals;
 
 QueryTableModel::QueryTableModel(QueryObject &query, QList<Column> columns, QObject *parent)
     : QAbstractTableModel(parent), m_query(&query), m_columns(std::move(columns))
 {
-    connect(&query, &QueryObject::changed, this, [this] {
+    connect(&query, &QueryObject::reopened, this, [this] {
         beginResetModel();
         endResetModel();
+    });
+    connect(&query, &QueryObject::currentChanged, this, [this] {
+        const int recordNumber = m_query->recNo();
+        emit currentRowChanged(recordNumber < 0 ? -1 : recordNumber - 1);
     });
 }
 

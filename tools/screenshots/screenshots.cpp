@@ -1,12 +1,12 @@
-#include "screenshots.h"
+#include "tools/screenshots/screenshots.h"
 
-#include "clock.h"
-#include "home.h"
-#include "prompter.h"
-#include "tfdaftarsiswa.h"
-#include "tfmain.h"
-#include "tfmodul.h"
-#include "translucentpanel.h"
+#include "common/clock.h"
+#include "common/home.h"
+#include "widgets/prompter.h"
+#include "station/windows/tfdaftarsiswa.h"
+#include "station/windows/tfmain.h"
+#include "common/tfmodul.h"
+#include "widgets/translucentpanel.h"
 
 #include <QApplication>
 #include <QDir>
@@ -114,7 +114,7 @@ int RenderScreenshots(const QString &home, const QString &outputFolder)
     FMain.cxTextEdit2KeyDown(Qt::Key_Return, {});
     ok &= save(FMain, outputFolder, u"4-not-found.png"_s);
 
-    TFDaftarSiswa FDaftarSiswa(fmodul.ADOConnection1(), FMain, prompter);
+    TFDaftarSiswa FDaftarSiswa(fmodul.ADOConnection1(), prompter);
     FDaftarSiswa.show();
     FDaftarSiswa.cxTextEdit1->setText(u"a"_s);
     FDaftarSiswa.RzBitBtn1Click();

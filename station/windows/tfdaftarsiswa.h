@@ -1,6 +1,6 @@
 #pragma once
 
-#include "queryobject.h"
+#include "common/queryobject.h"
 
 #include <QDialog>
 
@@ -10,17 +10,19 @@ class QLabel;
 class QLineEdit;
 class QTableView;
 class QueryTableModel;
-class TFMain;
 class TranslucentPanel;
 
-// The student search: finds students by part of the number or the name and hands the chosen
-// number to the main window's number box. Choosing does not mark; Enter in the box does.
+// The student search: finds students by part of the number or the name; "Ok" or a double click
+// accepts the dialog with the chosen number, which the caller puts into its number box.
 class TFDaftarSiswa : public QDialog
 {
     Q_OBJECT
 
 public:
-    TFDaftarSiswa(const QString &connectionName, TFMain &FMain, Prompter &prompter, QWidget *parent = nullptr);
+    TFDaftarSiswa(const QString &connectionName, Prompter &prompter, QWidget *parent = nullptr);
+
+    // The number of the student chosen with "Ok"; empty when the list had no current row.
+    const QString &chosenNumber() const { return m_chosenNumber; }
 
     QueryObject ADOQuery1;
     QueryTableModel *DataSource1;
@@ -48,6 +50,6 @@ protected:
 private:
     void search(const QString &text);
 
-    TFMain &m_FMain;
     Prompter &m_prompter;
+    QString m_chosenNumber;
 };

@@ -1,15 +1,14 @@
-#include "tfdaftarsiswa.h"
+#include "station/windows/tfdaftarsiswa.h"
 
-#include "artwork.h"
-#include "picturebutton.h"
-#include "prompter.h"
-#include "querytablemodel.h"
-#include "stationstyle.h"
-#include "studentsearch.h"
-#include "tfmain.h"
-#include "translucentpanel.h"
+#include "widgets/artwork.h"
+#include "widgets/gridstyle.h"
+#include "widgets/picturebutton.h"
+#include "widgets/prompter.h"
+#include "widgets/querytablemodel.h"
+#include "widgets/style.h"
+#include "station/studentsearch.h"
+#include "widgets/translucentpanel.h"
 
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,8 +16,8 @@
 
 using namespace Qt::StringLiterals;
 
-TFDaftarSiswa::TFDaftarSiswa(const QString &connectionName, TFMain &FMain, Prompter &prompter, QWidget *parent)
-    : QDialog(parent), ADOQuery1(u"ADOQuery1"_s, connectionName, this), m_FMain(FMain), m_prompter(prompter)
+TFDaftarSiswa::TFDaftarSiswa(const QString &connectionName, Prompter &prompter, QWidget *parent)
+    : QDialog(parent), ADOQuery1(u"ADOQuery1"_s, connectionName, this), m_prompter(prompter)
 {
     setObjectName(u"FDaftarSiswa"_s);
     setWindowTitle(u"Daftar Siswa"_s);
@@ -49,8 +48,8 @@ TFDaftarSiswa::TFDaftarSiswa(const QString &connectionName, TFMain &FMain, Promp
     EllipsLabel3 = new QLabel(u"No. Induk / Nama Siswa :"_s, AdvSmoothPanel4);
     EllipsLabel3->setObjectName(u"EllipsLabel3"_s);
     EllipsLabel3->move(24, 27);
-    EllipsLabel3->setFont(StationStyle::tahoma(12, true));
-    EllipsLabel3->setStyleSheet(u"color: %1"_s.arg(StationStyle::darkBlue().name()));
+    EllipsLabel3->setFont(Style::tahoma(12, true));
+    EllipsLabel3->setStyleSheet(u"color: %1"_s.arg(Style::darkBlue().name()));
     EllipsLabel3->adjustSize();
 
     cxTextEdit1 = new QLineEdit(AdvSmoothPanel4);
@@ -66,27 +65,7 @@ TFDaftarSiswa::TFDaftarSiswa(const QString &connectionName, TFMain &FMain, Promp
     cxGrid1->setObjectName(u"cxGrid1"_s);
     cxGrid1->setGeometry(23, 76, 478, 244);
     cxGrid1->setModel(DataSource1);
-    cxGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    cxGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    cxGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
-    cxGrid1->setAlternatingRowColors(true);
-    QPalette palette = cxGrid1->palette();
-    palette.setColor(QPalette::Base, StationStyle::lighterGrey());
-    palette.setColor(QPalette::AlternateBase, StationStyle::headerGrey());
-    cxGrid1->setPalette(palette);
-    const QString headerStyle = u"QHeaderView::section { background: %1; font-weight: bold; font-size: 12px; "
-                                "border: 0; border-right: 1px solid #b0b0b0; border-bottom: 1px solid #b0b0b0; "
-                                "padding: 2px; }"_s.arg(StationStyle::headerGrey().name());
-    cxGrid1->horizontalHeader()->setStyleSheet(headerStyle);
-    cxGrid1->verticalHeader()->setStyleSheet(headerStyle);
-    cxGrid1->horizontalHeader()->setFont(StationStyle::tahoma(12, true));
-    cxGrid1->verticalHeader()->setDefaultSectionSize(20);
-    cxGrid1->verticalHeader()->setFixedWidth(12); // the row indicator
-    cxGrid1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    const int widths[] = {36, 111, 202, 77};
-    for (int i = 0; i < 4; ++i)
-        cxGrid1->setColumnWidth(i, widths[i]);
-    cxGrid1->horizontalHeader()->setStretchLastSection(true);
+    GridStyle::apply(cxGrid1, {36, 111, 202, 77});
 
     AdvSmoothButton1 = new PictureButton(u"Ok"_s, Artwork::Glyph::Check, AdvSmoothPanel4);
     AdvSmoothButton1->setObjectName(u"AdvSmoothButton1"_s);
@@ -138,7 +117,7 @@ void TFDaftarSiswa::search(const QString &text)
 void TFDaftarSiswa::btntambahClick()
 {
     const int row = cxGrid1->currentIndex().isValid() ? cxGrid1->currentIndex().row() : -1;
-    m_FMain.setNumber(DataSource1->value(row, u"noinduk"_s).toString());
+    m_chosenNumber = DataSource1->value(row, u"noinduk"_s).toString();
     accept();
 }
 

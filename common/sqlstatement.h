@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QSqlQuery>
+#include <QString>
+#include <QVariantMap>
+
+class QSqlError;
+
+// One prepared statement on a named connection: values are bound by name (":noinduk" is bound
+// from the key "noinduk") and every failure throws AppError with the engine's text and the
+// statement it came from. A statement prepared once may run many times with other values.
+// Results are read forward only.
+class SqlStatement
+{
+public:
+    SqlStatement(const QString &connectionName, const QString &sql); // throws AppError
+
+    // Binds the values and runs the statement; the query is positioned before the first row.
+    QSqlQuery &exec(const QVariantMap &bindings = {}); // throws AppError
+
+    // Runs one statement; the query is positioned before the first row.
+    static QSqlQuery run(const QString &connectionName, const QString &sql, const QVariantMap &bindings = {});
+    // The first column of the first row, or an invalid value when there is no row.
+    static QVariant scalar(const QString &connectionName, const QString &sql, const QVariantMap &bindings = {});
+
+    // The engine's text of an error, as the error dialog shows it.
+    static QString errorText(const QSqlError &error);
+    // The engine's text followed by the statement that failed.
+    static QString errorText(const QSqlError &error, const QString &sql);
+
+private:
+    QSqlQuery m_query;
+    QString m_sql;
+};

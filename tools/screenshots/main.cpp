@@ -1,0 +1,29 @@
+// hadirama-screenshots: renders the station's panels and its student search to PNG files.
+
+#include "common/home.h"
+#include "tools/screenshots/screenshots.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+
+using namespace Qt::StringLiterals;
+
+int main(int argc, char *argv[])
+{
+    // Rendered offscreen, on a machine with or without a screen.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(u"Hadirama"_s);
+    QApplication::setApplicationDisplayName(u"Hadirama"_s);
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(u"Renders the attendance station's windows to PNG files, from a copy of the "
+                                      "home's database."_s);
+    parser.addHelpOption();
+    parser.addOption({u"home"_s, u"The home with DBFile/Hadirama.mdb to show."_s, u"DIR"_s});
+    parser.addPositionalArgument(u"DIR"_s, u"Where the PNG files go."_s);
+    parser.process(app);
+    if (parser.positionalArguments().size() != 1)
+        parser.showHelp(2);
+    return RenderScreenshots(Home::resolve(app.arguments()), parser.positionalArguments().constFirst());
+}

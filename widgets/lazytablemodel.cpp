@@ -46,6 +46,8 @@ QVariant LazyTableModel::readScalar(const QString &sql) const
 
 void LazyTableModel::reload()
 {
+    // A column the table lacks fails here, at the open, not row by row in the grid.
+    select(u" where 0 = 1"_s, u"asc"_s, -1);
     int count = 0;
     QVariant counted;
     if (m_filter.isEmpty()) {

@@ -1,5 +1,7 @@
 #include "common/apperror.h"
 #include "common/clock.h"
+#include "common/databaselanguage.h"
+#include "station/marking.h"
 #include "station/sheetcreator.h"
 #include "station/stationqueries.h"
 #include "support/testdatabase.h"
@@ -147,6 +149,41 @@ private slots:
         QCOMPARE(recap(), 3);
         QCOMPARE(day(5), 3);
         QCOMPARE(db->scalar(u"select count(distinct kode) from tabsenharian"_s).toInt(), 3);
+    }
+
+    // Two stations on one database, one with English and one with Indonesian settings, make one set
+    // of sheets, named in the database's language; marking at either finds them.
+    void machinesWithOtherLanguages_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("month");
+        QTest::newRow("indonesian database") << u"id"_s << u"Juni-2024"_s;
+        QTest::newRow("english database") << u"en"_s << u"June-2024"_s;
+    }
+    void machinesWithOtherLanguages()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, month);
+        DatabaseLanguage::fromName(language)->write(db->connectionName());
+        TestDatabase::Connection second(db->path());
+        StationQueries secondQueries(second.name());
+        const QLocale saved;
+
+        QLocale::setDefault(QLocale(u"en_US"_s));
+        const SheetCreator::Created first = creator().create(SheetKind::AbsentByDefault);
+        QLocale::setDefault(QLocale(u"id_ID"_s));
+        SheetCreator other(secondQueries, clock);
+        const bool missing = other.missingSheets().any();
+        const SheetCreator::Created again = other.create(SheetKind::AbsentByDefault);
+        const Marking::Outcome marked = Marking(secondQueries, clock).mark(u"1002"_s);
+        QLocale::setDefault(saved);
+
+        QCOMPARE(first.recapRows, 3);
+        QVERIFY(!missing);
+        QCOMPARE(again.recapRows + again.dayRows, 0);
+        QCOMPARE(recap(month), 3);
+        QCOMPARE(db->count(u"tabsenrekap"_s), 3);
+        QVERIFY(marked.recapSet && marked.dayRowSet);
     }
 
     void emptyStudentList()

@@ -31,6 +31,20 @@ TestDatabase::TestDatabase(const QString &file)
     exec(u"INSERT INTO tsthnpelajaran (kode, kodethnpelajaran) VALUES (1, 2)"_s);
 }
 
+TestDatabase::Connection::Connection(const QString &path) : m_name(u"testdb-%1"_s.arg(++counter))
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, m_name);
+    QString error;
+    if (!SqliteConnection::open(db, path, false, &error))
+        throw AppError(error);
+}
+
+TestDatabase::Connection::~Connection()
+{
+    QSqlDatabase::database(m_name, false).close();
+    QSqlDatabase::removeDatabase(m_name);
+}
+
 TestDatabase::~TestDatabase()
 {
     {

@@ -33,6 +33,20 @@ public:
     int addStudent(const QString &noinduk, const QString &nama, const QString &kelas = QStringLiteral("VII A"),
                    const QString &hpsms = {}, const QByteArray &photo = {});
 
+    // A further connection on a database file, as another program has it; closed with the object.
+    class Connection
+    {
+    public:
+        explicit Connection(const QString &path);
+        ~Connection();
+        Connection(const Connection &) = delete;
+        Connection &operator=(const Connection &) = delete;
+        const QString &name() const { return m_name; }
+
+    private:
+        QString m_name;
+    };
+
 private:
     QSqlQuery run(const QString &sql, const QVariantList &values) const;
 

@@ -18,13 +18,13 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const char *const FirstNames[] = {
-    "Adi",   "Ayu",     "Bagus", "Citra",  "Dewi",  "Dimas", "Eka",  "Fajar",  "Fitri", "Galih", "Hana",
-    "Indra", "Intan",   "Joko",  "Kartika", "Lestari", "Made", "Nanda", "Nur",   "Putri", "Rahmat", "Rina",
-    "Rizky", "Sari",    "Siti",  "Teguh",  "Utami", "Wahyu", "Wulan", "Yoga",  "Yusuf", "Zahra"};
-const char *const LastNames[] = {
-    "Pratama",  "Saputra", "Wijaya",  "Lestari", "Hidayat", "Kusuma",  "Setiawan", "Nugroho", "Rahmawati",
-    "Permata",  "Santoso", "Purnama", "Suryadi", "Anggraini", "Utomo", "Maharani", "Firmansyah", "Ramadhan"};
+const char *const FirstNames[] = {"Adi",   "Ayu",   "Bagus", "Citra", "Dewi",   "Dimas", "Eka",     "Fajar",
+                                  "Fitri", "Galih", "Hana",  "Indra", "Intan",  "Joko",  "Kartika", "Lestari",
+                                  "Made",  "Nanda", "Nur",   "Putri", "Rahmat", "Rina",  "Rizky",   "Sari",
+                                  "Siti",  "Teguh", "Utami", "Wahyu", "Wulan",  "Yoga",  "Yusuf",   "Zahra"};
+const char *const LastNames[] = {"Pratama",  "Saputra",   "Wijaya",    "Lestari",  "Hidayat",    "Kusuma",
+                                 "Setiawan", "Nugroho",   "Rahmawati", "Permata",  "Santoso",    "Purnama",
+                                 "Suryadi",  "Anggraini", "Utomo",     "Maharani", "Firmansyah", "Ramadhan"};
 const char *const Classes[] = {"VII A", "VII B", "VIII A", "VIII B", "IX A", "IX B"};
 
 // The school year (July to June) that holds date, e.g. "2026/2027".
@@ -124,7 +124,9 @@ void DemoSchool::fill(const DemoOptions &options)
                       {u"nama"_s, name},
                       {u"hpsms"_s, u"0812%1"_s.arg(30000000 + i * 7919 % 60000000, 8, 10, QLatin1Char('0'))},
                       {u"photo"_s, options.photos ? drawPhoto(name, i) : QByteArray()}});
-        enrol.exec({{u"kode"_s, i + 1}, {u"kodesiswa"_s, i + 1}, {u"kelas"_s, 1 + i * classCount / qMax(1, options.students)}});
+        enrol.exec({{u"kode"_s, i + 1},
+                    {u"kodesiswa"_s, i + 1},
+                    {u"kelas"_s, 1 + i * classCount / qMax(1, options.students)}});
     }
 
     // Past school days (Monday to Friday) of this month, the latest ones, oldest first.
@@ -151,8 +153,8 @@ void DemoSchool::fill(const DemoOptions &options)
     int kode = 0;
     for (const QDate &d : std::as_const(days)) {
         const int dayNumber = ValueForms::dayNumber(d);
-        SqlStatement mark(c, u"UPDATE tabsenrekap SET t%1 = 1 WHERE kodeperiode = :p AND bulanthn = :bulanthn"_s.arg(
-                                 dayNumber));
+        SqlStatement mark(
+            c, u"UPDATE tabsenrekap SET t%1 = 1 WHERE kodeperiode = :p AND bulanthn = :bulanthn"_s.arg(dayNumber));
         for (int i = 0; i < options.students; ++i) {
             // About nine in ten arrive; the rest are ill, excused or simply absent.
             const int roll = int(random.bounded(100));

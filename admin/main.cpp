@@ -1,12 +1,12 @@
 // hadirama-admin: creates attendance databases and demo schools.
 
+#include "admin/databasefile.h"
+#include "admin/demoschool.h"
 #include "common/apperror.h"
 #include "common/clock.h"
 #include "common/databaselanguage.h"
 #include "common/schema.h"
 #include "common/sqliteconnection.h"
-#include "admin/databasefile.h"
-#include "admin/demoschool.h"
 
 #include <QGuiApplication>
 #include <QSqlDatabase>

@@ -1,21 +1,21 @@
 // Station benchmark: sheet creation, marking latency and student search on generated schools.
 // Usage: bench_station [--students N] (default 10000)
 
-#include "common/apperror.h"
-#include "common/clock.h"
 #include "admin/databasefile.h"
 #include "admin/demoschool.h"
+#include "common/apperror.h"
+#include "common/clock.h"
+#include "common/databaselanguage.h"
 #include "common/keygen.h"
+#include "common/sqlstatement.h"
+#include "common/valueforms.h"
 #include "station/marking.h"
 #include "station/sheetcreator.h"
 #include "station/stationqueries.h"
 #include "station/studentsearch.h"
-#include "common/databaselanguage.h"
-#include "common/sqlstatement.h"
-#include "common/valueforms.h"
 
-#include <QGuiApplication>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QImage>
 #include <QRandomGenerator>
 #include <QSqlDatabase>
@@ -99,9 +99,8 @@ double perRowCreation(School &school, const Clock &clock, int maxRows, int *meas
                                 : u"insert into tabsenharian (kode, kodeperiode, tgl, bulanthn, sakit, izin, alpha, "
                                   "masuk, ket) values (:kode, :p, :tgl, :bulan, 0, 0, 1, 0, '')"_s);
         for (int i = 0; i < rows; ++i) {
-            QVariantMap values{{u"kode"_s, NextKode(q.adomax, table)},
-                               {u"p"_s, q.adosiswainsert.valueAt(i, 0)},
-                               {u"bulan"_s, month}};
+            QVariantMap values{
+                {u"kode"_s, NextKode(q.adomax, table)}, {u"p"_s, q.adosiswainsert.valueAt(i, 0)}, {u"bulan"_s, month}};
             if (table == u"tabsenharian"_s)
                 values.insert(u"tgl"_s, day);
             insert.exec(values);

@@ -96,8 +96,8 @@ void IniFile::writeString(const QString &section, const QString &key, const QStr
     if (value != value.trimmed() || (value.size() >= 2 && (value.startsWith(u'"') || value.startsWith(u'\''))))
         stored = u'"' + value + u'"';
 
-    qsizetype sectionAt = -1;  // line of the section header
-    qsizetype insertAt = -1;   // after the last non-empty line of the section
+    qsizetype sectionAt = -1; // line of the section header
+    qsizetype insertAt = -1;  // after the last non-empty line of the section
     qsizetype keyAt = -1;
     QString existingKey;
     for (qsizetype i = 0; i < lines.size(); ++i) {

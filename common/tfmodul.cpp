@@ -90,9 +90,8 @@ void Tfmodul::ShareDatabaseFolder()
         return;
     const QString folder = QDir::cleanPath(QFileInfo(databaseFolder()).absoluteFilePath());
     // net usershare add NAME PATH COMMENT ACL guest_ok=y
-    const QStringList arguments{u"usershare"_s, u"add"_s,         ShareName,
-                                folder,         u"Hadirama"_s,    u"Everyone:F"_s,
-                                u"guest_ok=y"_s};
+    const QStringList arguments{u"usershare"_s, u"add"_s,        ShareName,      folder,
+                                u"Hadirama"_s,  u"Everyone:F"_s, u"guest_ok=y"_s};
     QProcess share;
     share.setProgram(m_shareProgram);
     share.setArguments(arguments);

@@ -2,9 +2,9 @@
 
 #include "common/clock.h"
 #include "common/home.h"
-#include "widgets/prompter.h"
-#include "station/windows/tfmain.h"
 #include "common/tfmodul.h"
+#include "station/windows/tfmain.h"
+#include "widgets/prompter.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

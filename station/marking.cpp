@@ -2,15 +2,13 @@
 
 #include "common/clock.h"
 #include "common/databaselanguage.h"
-#include "station/stationqueries.h"
 #include "common/transaction.h"
 #include "common/valueforms.h"
+#include "station/stationqueries.h"
 
 using namespace Qt::StringLiterals;
 
-Marking::Marking(StationQueries &queries, const Clock &clock) : m_queries(queries), m_clock(clock)
-{
-}
+Marking::Marking(StationQueries &queries, const Clock &clock) : m_queries(queries), m_clock(clock) {}
 
 Marking::Outcome Marking::mark(const QString &boxText)
 {
@@ -52,9 +50,9 @@ Marking::Outcome Marking::mark(const QString &boxText)
              u"select * from tabsenharian where kodeperiode=:p and tgl=:tgl and bulanthn=:bulanthn"_s,
              {{u"p"_s, p}, {u"tgl"_s, day}, {u"bulanthn"_s, month}});
     if (!m_queries.adoharian.isEmpty()) {
-        ExecQuery(m_queries.ADOQuery1, u"update tabsenharian set jam_masuk=:jam, alpha=0, masuk=1 where kode=:kode"_s,
-                  {{u"jam"_s, language.timeText(now.time())},
-                   {u"kode"_s, m_queries.adoharian.value(u"kode"_s).toInt()}});
+        ExecQuery(
+            m_queries.ADOQuery1, u"update tabsenharian set jam_masuk=:jam, alpha=0, masuk=1 where kode=:kode"_s,
+            {{u"jam"_s, language.timeText(now.time())}, {u"kode"_s, m_queries.adoharian.value(u"kode"_s).toInt()}});
         outcome.dayRowSet = true;
     }
     transaction.commit();

@@ -20,9 +20,7 @@ const QString DayRowsOfToday =
 
 } // namespace
 
-SheetCreator::SheetCreator(StationQueries &queries, const Clock &clock) : m_queries(queries), m_clock(clock)
-{
-}
+SheetCreator::SheetCreator(StationQueries &queries, const Clock &clock) : m_queries(queries), m_clock(clock) {}
 
 QString SheetCreator::monthKey(const QDate &date) const
 {
@@ -75,8 +73,9 @@ int SheetCreator::createRecapRows()
     if (lacking.isEmpty())
         return 0;
     int kode = NextKode(m_queries.adomax, u"tabsenrekap"_s);
-    SqlStatement insert(m_queries.adomax.connectionName(),
-                        u"insert into tabsenrekap (kode, kodeperiode, bulanthn) values (:kode, :kodeperiode, :bulanthn)"_s);
+    SqlStatement insert(
+        m_queries.adomax.connectionName(),
+        u"insert into tabsenrekap (kode, kodeperiode, bulanthn) values (:kode, :kodeperiode, :bulanthn)"_s);
     for (int p : lacking)
         insert.exec({{u"kode"_s, kode++}, {u"kodeperiode"_s, p}, {u"bulanthn"_s, month}});
     transaction.commit();
@@ -89,14 +88,16 @@ int SheetCreator::createDayRows(SheetKind kind)
     const QString month = monthKey(today);
     const int day = ValueForms::dayNumber(today);
     WriteTransaction transaction(m_queries.adomax.connectionName());
-    const QList<int> lacking = studentsWithout(m_queries.adoharian, DayRowsOfToday, {{u"tgl"_s, day}, {u"bulanthn"_s, month}});
+    const QList<int> lacking =
+        studentsWithout(m_queries.adoharian, DayRowsOfToday, {{u"tgl"_s, day}, {u"bulanthn"_s, month}});
     if (lacking.isEmpty())
         return 0;
     int kode = NextKode(m_queries.adomax, u"tabsenharian"_s);
     const bool absent = kind == SheetKind::AbsentByDefault;
-    SqlStatement insert(m_queries.adomax.connectionName(),
-                        u"insert into tabsenharian (kode, kodeperiode, tgl, bulanthn, tanggal, sakit, izin, alpha, masuk, "
-                        "ket) values (:kode, :kodeperiode, :tgl, :bulanthn, :tanggal, 0, 0, :alpha, :masuk, '')"_s);
+    SqlStatement insert(
+        m_queries.adomax.connectionName(),
+        u"insert into tabsenharian (kode, kodeperiode, tgl, bulanthn, tanggal, sakit, izin, alpha, masuk, "
+        "ket) values (:kode, :kodeperiode, :tgl, :bulanthn, :tanggal, 0, 0, :alpha, :masuk, '')"_s);
     for (int p : lacking)
         insert.exec({{u"kode"_s, kode++},
                      {u"kodeperiode"_s, p},

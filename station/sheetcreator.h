@@ -31,7 +31,7 @@ public:
     };
     Missing missingSheets();
 
-    int createRecapRows();            // returns the number of new rows; throws AppError
+    int createRecapRows();             // returns the number of new rows; throws AppError
     int createDayRows(SheetKind kind); // returns the number of new rows; throws AppError
 
     struct Created

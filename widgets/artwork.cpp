@@ -18,8 +18,11 @@ QImage background(const QSize &size)
     sky.setColorAt(1.0, QColor(0xc5, 0xe1, 0xa5));
     p.fillRect(image.rect(), sky);
     // soft light discs
-    const struct { double x, y, r; int alpha; } discs[] = {
-        {0.15, 0.2, 0.35, 50}, {0.85, 0.15, 0.25, 40}, {0.7, 0.8, 0.45, 45}, {0.2, 0.9, 0.2, 35}};
+    const struct
+    {
+        double x, y, r;
+        int alpha;
+    } discs[] = {{0.15, 0.2, 0.35, 50}, {0.85, 0.15, 0.25, 40}, {0.7, 0.8, 0.45, 45}, {0.2, 0.9, 0.2, 35}};
     for (const auto &d : discs) {
         const QPointF c(d.x * size.width(), d.y * size.height());
         const double r = d.r * qMax(size.width(), size.height());

@@ -52,8 +52,8 @@ void LazyTableModel::reload()
     QVariant counted;
     if (m_filter.isEmpty()) {
         // A log that grows keeps its length in hadirama_rowcount; counting it would read it all.
-        counted = SqlStatement::scalar(m_connectionName,
-                                       u"select n from hadirama_rowcount where tablename = :t"_s, {{u"t"_s, m_table}});
+        counted = SqlStatement::scalar(m_connectionName, u"select n from hadirama_rowcount where tablename = :t"_s,
+                                       {{u"t"_s, m_table}});
     }
     count = counted.isValid() ? counted.toInt()
                               : readScalar(u"select count(*) from %1%2"_s.arg(m_table, condition({}))).toInt();
@@ -135,8 +135,10 @@ QList<LazyTableModel::Row> LazyTableModel::readPage(int number) const
                       {{u"lazy_key"_s, after->constFirst().constFirst()}});
     const int fromEnd = m_count - first - size; // rows after this page
     if (first <= fromEnd)
-        return select(condition({}), u"asc"_s, size, first > 0 ? QVariantMap{{u"lazy_offset"_s, first}} : QVariantMap());
-    return select(condition({}), u"desc"_s, size, fromEnd > 0 ? QVariantMap{{u"lazy_offset"_s, fromEnd}} : QVariantMap());
+        return select(condition({}), u"asc"_s, size,
+                      first > 0 ? QVariantMap{{u"lazy_offset"_s, first}} : QVariantMap());
+    return select(condition({}), u"desc"_s, size,
+                  fromEnd > 0 ? QVariantMap{{u"lazy_offset"_s, fromEnd}} : QVariantMap());
 }
 
 const QList<LazyTableModel::Row> *LazyTableModel::page(int number) const

@@ -1,12 +1,12 @@
 #include "station/windows/tfdaftarsiswa.h"
 
+#include "station/studentsearch.h"
 #include "widgets/artwork.h"
 #include "widgets/gridstyle.h"
 #include "widgets/picturebutton.h"
 #include "widgets/prompter.h"
 #include "widgets/querytablemodel.h"
 #include "widgets/style.h"
-#include "station/studentsearch.h"
 #include "widgets/translucentpanel.h"
 
 #include <QKeyEvent>
@@ -28,12 +28,10 @@ TFDaftarSiswa::TFDaftarSiswa(const QString &connectionName, Prompter &prompter, 
     ADOQuery1.declareField(u"noinduk"_s, FieldType::Text, 50);
     ADOQuery1.declareField(u"nama"_s, FieldType::Text, 150);
     ADOQuery1.declareField(u"kelas"_s, FieldType::Text, 100);
-    DataSource1 = new QueryTableModel(ADOQuery1,
-                                      {{u"No."_s, u"lkno"_s},
-                                       {u"No. Induk"_s, u"noinduk"_s},
-                                       {u"Nama Siswa"_s, u"nama"_s},
-                                       {u"Kelas"_s, u"kelas"_s}},
-                                      this);
+    DataSource1 = new QueryTableModel(
+        ADOQuery1,
+        {{u"No."_s, u"lkno"_s}, {u"No. Induk"_s, u"noinduk"_s}, {u"Nama Siswa"_s, u"nama"_s}, {u"Kelas"_s, u"kelas"_s}},
+        this);
 
     Image1 = new QLabel(this);
     Image1->setObjectName(u"Image1"_s);

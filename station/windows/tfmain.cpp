@@ -1,11 +1,11 @@
 #include "station/windows/tfmain.h"
 
+#include "common/tfmodul.h"
+#include "station/windows/tfdaftarsiswa.h"
 #include "widgets/artwork.h"
 #include "widgets/picturebutton.h"
 #include "widgets/prompter.h"
 #include "widgets/style.h"
-#include "station/windows/tfdaftarsiswa.h"
-#include "common/tfmodul.h"
 #include "widgets/translucentpanel.h"
 
 #include <QKeyEvent>
@@ -23,8 +23,7 @@ template <typename W> W *named(W *widget, const char *name)
     return widget;
 }
 
-PictureButton *button(QWidget *panel, const char *name, const QString &text, Artwork::Glyph glyph, int x, int y,
-                      int h)
+PictureButton *button(QWidget *panel, const char *name, const QString &text, Artwork::Glyph glyph, int x, int y, int h)
 {
     auto *b = named(new PictureButton(text, glyph, panel), name);
     b->setGeometry(x, y, 90, h);
@@ -57,8 +56,8 @@ void TFMain::buildWindow()
     pcreate = named(new TranslucentPanel(u"Create Absensi"_s, this), "pcreate");
     pconnect = named(new TranslucentPanel(u"Connect Database"_s, this), "pconnect");
     pabsen = named(new TranslucentPanel(u"Absensi"_s, this), "pabsen");
-    for (QWidget *panel : {static_cast<QWidget *>(pcreate), static_cast<QWidget *>(pconnect),
-                           static_cast<QWidget *>(pabsen)})
+    for (QWidget *panel :
+         {static_cast<QWidget *>(pcreate), static_cast<QWidget *>(pconnect), static_cast<QWidget *>(pabsen)})
         panel->setGeometry(12, 11, 370, 398);
 
     EllipsLabel1 = named(new QLabel(u"Lokasi Database"_s, pconnect), "EllipsLabel1");
@@ -210,7 +209,8 @@ void TFMain::createSheets(SheetKind kind)
 
 void TFMain::emptyStudentDisplay()
 {
-    RunQuery(m_queries.adosiswa, u"select kodeperiode,noinduk,nama,photo_masuk from qrdaftarsiswa where kodeperiode=0"_s);
+    RunQuery(m_queries.adosiswa,
+             u"select kodeperiode,noinduk,nama,photo_masuk from qrdaftarsiswa where kodeperiode=0"_s);
 }
 
 void TFMain::cxTextEdit2KeyDown(int key, Qt::KeyboardModifiers)
@@ -278,4 +278,3 @@ void TFMain::showNotice(const QString &text)
     lblpesan->setText(text);
     lblpesan->show();
 }
-

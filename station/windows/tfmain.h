@@ -1,9 +1,9 @@
 #pragma once
 
 #include "station/marking.h"
-#include "widgets/prompter.h"
 #include "station/sheetcreator.h"
 #include "station/stationqueries.h"
+#include "widgets/prompter.h"
 
 #include <QWidget>
 
@@ -24,7 +24,6 @@ public:
     TFMain(Tfmodul &fmodul, const Clock &clock, Prompter &prompter, QWidget *parent = nullptr);
 
     static constexpr const char *SettingsFile = "inifile.ini";
-
 
     QLabel *Image2;
     TranslucentPanel *pcreate;

@@ -1,7 +1,7 @@
-#include "common/apperror.h"
-#include "common/clock.h"
 #include "admin/databasefile.h"
 #include "admin/demoschool.h"
+#include "common/apperror.h"
+#include "common/clock.h"
 #include "common/queryobject.h"
 #include "support/testdatabase.h"
 
@@ -49,9 +49,7 @@ private slots:
         QSqlDatabase::addDatabase(u"QSQLITE"_s, connection);
         DemoOptions options;
         options.historyDays = 7; // the 1st to the 11th hold nine school days; the latest seven get sheets
-        DatabaseFile::create(path, connection, [&](const QString &name) {
-            DemoSchool(name, clock).fill(options);
-        });
+        DatabaseFile::create(path, connection, [&](const QString &name) { DemoSchool(name, clock).fill(options); });
         QSqlDatabase::database(connection, false).close();
         QSqlDatabase::removeDatabase(connection);
         QVERIFY(!QFile::exists(path + u".partial"_s));
@@ -109,9 +107,32 @@ private slots:
         QTest::newRow("unknown command") << QStringList{u"drop"_s, u"%1"_s} << 2 << u"unknown command 'drop'"_s;
         QTest::newRow("bad count") << QStringList{u"demo"_s, u"%1"_s, u"--students"_s, u"many"_s} << 2
                                    << u"--students takes a whole number"_s;
-        QTest::newRow("option of another command") << QStringList{u"init"_s, u"%1"_s, u"--history"_s, u"3"_s} << 2
-                                                   << u"unknown argument '--history'"_s;
+        QTest::newRow("option of another command")
+            << QStringList{u"init"_s, u"%1"_s, u"--history"_s, u"3"_s} << 2 << u"unknown argument '--history'"_s;
     }
+    // The language chosen at creation is the one the demo's sheets are written in, and upgrade
+    // finds a new database up to date.
+    void languageAndUpgrade()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"Hadirama.mdb"_s);
+        const Run made =
+            runAdmin({u"demo"_s, path, u"--students"_s, u"3"_s, u"--history"_s, u"20"_s, u"--language"_s, u"en"_s});
+        QCOMPARE(made.exitCode, 0);
+        const Run upgraded = runAdmin({u"upgrade"_s, path});
+        QVERIFY2(upgraded.output.contains(u"is up to date"_s), qPrintable(upgraded.output));
+        QCOMPARE(upgraded.exitCode, 0);
+        TestDatabase::Connection c(path);
+        QSqlQuery q(QSqlDatabase::database(c.name(), false));
+        const QString month = QLocale(QLocale::English).standaloneMonthName(QDate::currentDate().month());
+        QVERIFY(q.exec(
+            u"select (select value from hadirama_setting where name = 'language'), "
+            "(select count(*) from tabsenharian where bulanthn not like '%1-%' or jam_masuk like '%.%')"_s.arg(month)));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), u"en"_s);
+        QCOMPARE(q.value(1).toInt(), 0); // English month names and times with colons only
+    }
+
     void commandLine()
     {
         QFETCH(QStringList, arguments);

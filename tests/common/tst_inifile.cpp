@@ -68,7 +68,8 @@ private slots:
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{u"Config.ini"_s});
         // the blanks the operator typed come back as typed
         QCOMPARE(IniFile(dir.filePath(u"Config.ini"_s)).readString(u"Lokasi"_s, u"DBFile"_s), u" /srv/x.mdb "_s);
-        QCOMPARE(readFile(dir.filePath(u"Config.ini"_s)), QByteArray("[Lokasi]\nDBFile=\" /srv/x.mdb \"\n[Keep]\nA=1\n"));
+        QCOMPARE(readFile(dir.filePath(u"Config.ini"_s)),
+                 QByteArray("[Lokasi]\nDBFile=\" /srv/x.mdb \"\n[Keep]\nA=1\n"));
     }
 
     void writeCreatesFileAndSection()

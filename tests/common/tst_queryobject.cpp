@@ -152,7 +152,8 @@ private slots:
         TestDatabase db;
         for (int kode : existing) {
             if (table.toLower() == u"tabsenrekap"_s)
-                db.exec(u"insert into tabsenrekap (kode, kodeperiode, bulanthn) values (?, ?, 'Juni-2024')"_s, {kode, kode});
+                db.exec(u"insert into tabsenrekap (kode, kodeperiode, bulanthn) values (?, ?, 'Juni-2024')"_s,
+                        {kode, kode});
             else
                 db.exec(u"insert into tabsenharian (kode, kodeperiode, tgl, bulanthn) values (?, ?, 1, 'Juni-2024')"_s,
                         {kode, kode});

@@ -1,10 +1,10 @@
 #include "common/apperror.h"
 #include "common/databaselanguage.h"
+#include "common/home.h"
 #include "common/schema.h"
 #include "common/sqliteconnection.h"
 #include "common/sqlstatement.h"
 #include "common/tfmodul.h"
-#include "common/home.h"
 
 #include <QDir>
 #include <QFile>

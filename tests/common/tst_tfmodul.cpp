@@ -120,10 +120,10 @@ private slots:
         QTest::addColumn<QByteArray>("settings");
         QTest::addColumn<QString>("expected"); // "local" for the local database file
         QTest::addColumn<bool>("shared");
-        QTest::newRow("local file wins over settings") << true << QByteArray("[Lokasi]\nDBFile=/elsewhere.mdb\n")
-                                                       << u"local"_s << true;
-        QTest::newRow("settings when no local file") << false << QByteArray("[LOKASI]\ndbfile=/srv/x.mdb\n")
-                                                     << u"/srv/x.mdb"_s << false;
+        QTest::newRow("local file wins over settings")
+            << true << QByteArray("[Lokasi]\nDBFile=/elsewhere.mdb\n") << u"local"_s << true;
+        QTest::newRow("settings when no local file")
+            << false << QByteArray("[LOKASI]\ndbfile=/srv/x.mdb\n") << u"/srv/x.mdb"_s << false;
         QTest::newRow("nothing at all") << false << QByteArray() << QString() << false;
     }
     void startupPath()

@@ -41,8 +41,8 @@ private slots:
             << u"id"_s << u"en_US"_s << QDate(2026, 12, 12) << QTime(7, 15, 32) << u"Desember-2026"_s << u"07.15.32"_s;
         QTest::newRow("english on an indonesian machine")
             << u"en"_s << u"id_ID"_s << QDate(2026, 12, 12) << QTime(7, 15, 32) << u"December-2026"_s << u"07:15:32"_s;
-        QTest::newRow("indonesian, midnight") << u"ID"_s << u"de_DE"_s << QDate(2024, 8, 1) << QTime(0, 0, 0)
-                                              << u"Agustus-2024"_s << u"00.00.00"_s;
+        QTest::newRow("indonesian, midnight")
+            << u"ID"_s << u"de_DE"_s << QDate(2024, 8, 1) << QTime(0, 0, 0) << u"Agustus-2024"_s << u"00.00.00"_s;
         QTest::newRow("english, last second")
             << u"en"_s << u"C"_s << QDate(2024, 5, 31) << QTime(23, 59, 59) << u"May-2024"_s << u"23:59:59"_s;
     }

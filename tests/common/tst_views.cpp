@@ -50,10 +50,12 @@ private slots:
         // an enrolment of last year, which the student list leaves out
         db->exec(u"insert into tperiode (kodesiswa, kodekelas, kodethnpelajaran) values (1, 1, 1)"_s);
         // two days of June: the 3rd and the 4th
-        db->exec(u"insert into tabsenrekap (kode, kodeperiode, bulanthn, t3, t4, t5) values (1, ?, 'Juni-2024', 1, 1, 0),"
-                 " (2, ?, 'Juni-2024', NULL, 1, NULL), (3, ?, 'Mei-2024', 1, NULL, NULL)"_s,
-                 {adi, budi, adi});
-        db->exec(u"insert into tabsenharian (kode, kodeperiode, tgl, bulanthn, tanggal, jam_masuk, masuk, izin, sakit, alpha, ket)"
+        db->exec(
+            u"insert into tabsenrekap (kode, kodeperiode, bulanthn, t3, t4, t5) values (1, ?, 'Juni-2024', 1, 1, 0),"
+            " (2, ?, 'Juni-2024', NULL, 1, NULL), (3, ?, 'Mei-2024', 1, NULL, NULL)"_s,
+            {adi, budi, adi});
+        db->exec(u"insert into tabsenharian (kode, kodeperiode, tgl, bulanthn, tanggal, jam_masuk, masuk, izin, sakit, "
+                 u"alpha, ket)"
                  " values (1, ?, 3, 'Juni-2024', '2024-06-03', '06:50:00', 1, 0, 0, 0, ''),"
                  " (2, ?, 3, 'Juni-2024', '2024-06-03', NULL, 0, 0, 1, 0, ''),"
                  " (3, ?, 4, 'Juni-2024', '2024-06-04', '07:01:02', 1, 0, 0, 0, ''),"
@@ -68,9 +70,13 @@ private slots:
     {
         QueryObject q(u"adosiswa"_s, db->connectionName());
         openDeclared(q,
-                     {{"kodeperiode", FieldType::Integer}, {"kodethnpelajaran", FieldType::Integer},
-                      {"noinduk", FieldType::Text}, {"nama", FieldType::Text}, {"kelas", FieldType::Text},
-                      {"hpsms", FieldType::Text}, {"photo_masuk", FieldType::Blob}},
+                     {{"kodeperiode", FieldType::Integer},
+                      {"kodethnpelajaran", FieldType::Integer},
+                      {"noinduk", FieldType::Text},
+                      {"nama", FieldType::Text},
+                      {"kelas", FieldType::Text},
+                      {"hpsms", FieldType::Text},
+                      {"photo_masuk", FieldType::Blob}},
                      u"select * from qrdaftarsiswa"_s);
         // current school year only, by class, then name
         QCOMPARE(column(q, u"nama"_s), (QStringList{u"Citra"_s, u"Adi"_s, u"Budi"_s}));
@@ -89,11 +95,20 @@ private slots:
     {
         QueryObject q(u"adoabsen"_s, db->connectionName());
         openDeclared(q,
-                     {{"kode", FieldType::Integer}, {"noinduk", FieldType::Text}, {"nama", FieldType::Text},
-                      {"skelas", FieldType::Text}, {"tgl", FieldType::Integer}, {"bulanthn", FieldType::Text},
-                      {"hpsms", FieldType::Text}, {"jam_masuk", FieldType::Text}, {"jam_keluar", FieldType::Text},
-                      {"masuk", FieldType::Integer}, {"sakit", FieldType::Integer}, {"izin", FieldType::Integer},
-                      {"alpha", FieldType::Integer}, {"pesan", FieldType::Text}},
+                     {{"kode", FieldType::Integer},
+                      {"noinduk", FieldType::Text},
+                      {"nama", FieldType::Text},
+                      {"skelas", FieldType::Text},
+                      {"tgl", FieldType::Integer},
+                      {"bulanthn", FieldType::Text},
+                      {"hpsms", FieldType::Text},
+                      {"jam_masuk", FieldType::Text},
+                      {"jam_keluar", FieldType::Text},
+                      {"masuk", FieldType::Integer},
+                      {"sakit", FieldType::Integer},
+                      {"izin", FieldType::Integer},
+                      {"alpha", FieldType::Integer},
+                      {"pesan", FieldType::Text}},
                      u"select * from QRAbsenHarian where pesan=:pesan"_s, {{u"pesan"_s, u"a1001"_s}});
         // the keyword is the student number; the latest day comes first
         QCOMPARE(column(q, u"tgl"_s), (QStringList{u"6"_s, u"5"_s, u"4"_s, u"3"_s}));
@@ -111,9 +126,15 @@ private slots:
     {
         QueryObject q(u"adorekap"_s, db->connectionName());
         openDeclared(q,
-                     {{"noinduk", FieldType::Text}, {"nama", FieldType::Text}, {"skelas", FieldType::Text},
-                      {"hpsms", FieldType::Text}, {"totalabsen", FieldType::Integer}, {"sakit", FieldType::Float},
-                      {"izin", FieldType::Float}, {"alpha", FieldType::Float}, {"bulanthn", FieldType::Text},
+                     {{"noinduk", FieldType::Text},
+                      {"nama", FieldType::Text},
+                      {"skelas", FieldType::Text},
+                      {"hpsms", FieldType::Text},
+                      {"totalabsen", FieldType::Integer},
+                      {"sakit", FieldType::Float},
+                      {"izin", FieldType::Float},
+                      {"alpha", FieldType::Float},
+                      {"bulanthn", FieldType::Text},
                       {"pesan", FieldType::Text}},
                      u"select * from QRHitungRekap where pesan=:pesan and bulanthn=:bulan"_s,
                      {{u"pesan"_s, u"rekap A1001"_s}, {u"bulan"_s, u"Juni-2024"_s}});
@@ -142,7 +163,8 @@ private slots:
             << u"insert into tabsenrekap (kode, kodeperiode, bulanthn) values (99, %1, 'JUNI-2024')"_s;
         QTest::newRow("second day row for a day")
             << u"insert into tabsenharian (kode, kodeperiode, tgl, bulanthn) values (99, %1, 3, 'Juni-2024')"_s;
-        QTest::newRow("duplicate kode") << u"insert into tabsenrekap (kode, kodeperiode, bulanthn) values (1, %1, 'x')"_s;
+        QTest::newRow("duplicate kode")
+            << u"insert into tabsenrekap (kode, kodeperiode, bulanthn) values (1, %1, 'x')"_s;
     }
     void attendanceKeysAreUnique()
     {

@@ -28,8 +28,10 @@ private slots:
         QTest::newRow("empty") << QByteArray() << QByteArray();
         QTest::newRow("whole alphabet") << s << QByteArray(TVKey::PlainAlphabet);
         QTest::newRow("outside the alphabet") << QByteArray("-/:!\"?\\\t") << QByteArray("-/:!\"?\\\t");
-        QTest::newRow("8-bit characters keep their place")
-            << QByteArray("\xe9") + s.mid(0, 1) + QByteArray("\xff") << QByteArray("\xe9" "a" "\xff");
+        QTest::newRow("8-bit characters keep their place") << QByteArray("\xe9") + s.mid(0, 1) + QByteArray("\xff")
+                                                           << QByteArray("\xe9"
+                                                                         "a"
+                                                                         "\xff");
         // 'a' and 'A' are looked up separately: their scrambled forms are unrelated
         QTest::newRow("case distinct") << s.mid(0, 1) + s.mid(26, 1) << QByteArray("aA");
     }
@@ -48,8 +50,8 @@ private slots:
         QTest::addColumn<QByteArray>("plain");
         QTest::newRow("station caption") << QByteArray(ScrambledLiterals::StationCaption)
                                          << QByteArray("Hadirama - Presensi Siswa");
-        QTest::newRow("sms centre caption") << QByteArray(ScrambledLiterals::SmsCentreCaption)
-                                            << QByteArray("Pesanara - Pusat SMS Orang Tua");
+        QTest::newRow("sms centre caption")
+            << QByteArray(ScrambledLiterals::SmsCentreCaption) << QByteArray("Pesanara - Pusat SMS Orang Tua");
         QTest::newRow("status bar") << QByteArray(ScrambledLiterals::SmsCentreStatus)
                                     << QByteArray("Pesanara | Layanan SMS Kehadiran Siswa");
         QTest::newRow("first sign-off") << QByteArray(ScrambledLiterals::SignOffFirst)

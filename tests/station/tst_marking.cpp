@@ -28,9 +28,10 @@ class TestMarking : public QObject
     }
     QString dayRow(int p)
     {
-        return db->scalar(u"select coalesce(jam_masuk,'-')||' a'||alpha||' m'||masuk||' s'||sakit||' i'||izin||' k'||ket "
-                          "from tabsenharian where kodeperiode=? and tgl=5"_s,
-                          {p})
+        return db
+            ->scalar(u"select coalesce(jam_masuk,'-')||' a'||alpha||' m'||masuk||' s'||sakit||' i'||izin||' k'||ket "
+                     "from tabsenharian where kodeperiode=? and tgl=5"_s,
+                     {p})
             .toString();
     }
 
@@ -64,8 +65,8 @@ private slots:
         QTest::newRow("number") << u"1001"_s << QString() << Marking::Outcome::Marked << u"1"_s << marked;
         QTest::newRow("padded number") << u"  1001\r\n"_s << QString() << Marking::Outcome::Marked << u"1"_s << marked;
         QTest::newRow("not found") << u"9999"_s << QString() << Marking::Outcome::NotFound << u""_s << unmarked;
-        QTest::newRow("part of a number is not a match") << u"100"_s << QString() << Marking::Outcome::NotFound << u""_s
-                                                         << unmarked;
+        QTest::newRow("part of a number is not a match")
+            << u"100"_s << QString() << Marking::Outcome::NotFound << u""_s << unmarked;
         QTest::newRow("no recap row") << u"1001"_s << u"delete from tabsenrekap"_s << Marking::Outcome::Marked
                                       << u"none"_s << marked;
         QTest::newRow("no day row") << u"1001"_s << u"delete from tabsenharian"_s << Marking::Outcome::Marked << u"1"_s
@@ -143,7 +144,8 @@ private slots:
     // A failure part-way leaves nothing half-done: the recap column is not set without the day row.
     void databaseErrorLeavesNothingHalfDone()
     {
-        db->exec(u"create trigger no_time before update on tabsenharian begin select raise(abort, 'disk I/O error'); end"_s);
+        db->exec(
+            u"create trigger no_time before update on tabsenharian begin select raise(abort, 'disk I/O error'); end"_s);
         try {
             marking().mark(u"1001"_s);
             QFAIL("the marking should have failed");

@@ -61,15 +61,19 @@ private slots:
         QVERIFY(!c.missingSheets().any());
 
         // keys from 1, in the order of the student list (class, then name)
-        QCOMPARE(db->scalar(u"select group_concat(kode || ':' || kodeperiode) from (select * from tabsenrekap order by kode)"_s)
-                     .toString(),
-                 u"1:%1,2:%2,3:%3"_s.arg(students[0]).arg(students[1]).arg(students[2]));
+        QCOMPARE(
+            db->scalar(
+                  u"select group_concat(kode || ':' || kodeperiode) from (select * from tabsenrekap order by kode)"_s)
+                .toString(),
+            u"1:%1,2:%2,3:%3"_s.arg(students[0]).arg(students[1]).arg(students[2]));
         QCOMPARE(db->count(u"tabsenrekap"_s, u"coalesce(t1,t2,t3,t4,t5,t31) is not null"_s), 0);
-        QCOMPARE(db->count(u"tabsenharian"_s,
-                           u"tgl=5 and bulanthn='Juni-2024' and tanggal='2024-06-05' and alpha=? and masuk=? "
-                           "and sakit=0 and izin=0 and ket='' and jam_masuk is null and jam_keluar is null and issms is null"_s,
-                           {alpha, masuk}),
-                 3);
+        QCOMPARE(
+            db->count(
+                u"tabsenharian"_s,
+                u"tgl=5 and bulanthn='Juni-2024' and tanggal='2024-06-05' and alpha=? and masuk=? "
+                "and sakit=0 and izin=0 and ket='' and jam_masuk is null and jam_keluar is null and issms is null"_s,
+                {alpha, masuk}),
+            3);
         QCOMPARE(db->scalar(u"select max(kode) from tabsenharian"_s).toInt(), 3);
     }
 
@@ -98,22 +102,27 @@ private slots:
         db->exec(u"insert into tabsenrekap (kode, kodeperiode, bulanthn) values (41, 99, 'Mei-2024')"_s);
         db->exec(u"insert into tabsenharian (kode, kodeperiode, tgl, bulanthn) values (500, 99, 31, 'Mei-2024')"_s);
         creator().create(SheetKind::AbsentByDefault);
-        QCOMPARE(db->scalar(u"select group_concat(kode) from (select kode from tabsenrekap where bulanthn='Juni-2024' order by kode)"_s)
-                     .toString(),
-                 u"42,43,44"_s);
-        QCOMPARE(db->scalar(u"select group_concat(kode) from (select kode from tabsenharian where tgl=5 order by kode)"_s)
-                     .toString(),
-                 u"501,502,503"_s);
+        QCOMPARE(
+            db->scalar(
+                  u"select group_concat(kode) from (select kode from tabsenrekap where bulanthn='Juni-2024' order by kode)"_s)
+                .toString(),
+            u"42,43,44"_s);
+        QCOMPARE(
+            db->scalar(u"select group_concat(kode) from (select kode from tabsenharian where tgl=5 order by kode)"_s)
+                .toString(),
+            u"501,502,503"_s);
     }
 
     // A second press, of either kind, leaves the rows of the first as they are.
     void secondRunChangesNothing()
     {
         creator().create(SheetKind::AbsentByDefault);
-        db->exec(u"update tabsenharian set jam_masuk='06:45:00', alpha=0, masuk=1 where kodeperiode=?"_s, {students[1]});
-        const QString before = db->scalar(u"select group_concat(kode||kodeperiode||tgl||coalesce(jam_masuk,'-')||alpha||masuk) "
-                                          "from tabsenharian"_s)
-                                   .toString();
+        db->exec(u"update tabsenharian set jam_masuk='06:45:00', alpha=0, masuk=1 where kodeperiode=?"_s,
+                 {students[1]});
+        const QString before =
+            db->scalar(u"select group_concat(kode||kodeperiode||tgl||coalesce(jam_masuk,'-')||alpha||masuk) "
+                       "from tabsenharian"_s)
+                .toString();
         const SheetCreator::Created again = creator().create(SheetKind::PresentByDefault);
         QCOMPARE(again.recapRows, 0);
         QCOMPARE(again.dayRows, 0);
@@ -137,7 +146,8 @@ private slots:
         QFETCH(QString, table);
         QFETCH(int, recapAfterFailure);
         db->exec(u"create trigger fail_second before insert on %1 when new.kodeperiode = %2 "
-                 "begin select raise(abort, 'disk full'); end"_s.arg(table).arg(students[1]));
+                 "begin select raise(abort, 'disk full'); end"_s.arg(table)
+                     .arg(students[1]));
         QVERIFY_THROWS_EXCEPTION(AppError, creator().create(SheetKind::AbsentByDefault));
         QCOMPARE(recap(), recapAfterFailure);
         QCOMPARE(day(5), 0);

@@ -1,14 +1,14 @@
 #include "common/clock.h"
 #include "common/home.h"
-#include "widgets/picturebutton.h"
-#include "widgets/querytablemodel.h"
-#include "support/recordingprompter.h"
+#include "common/tfmodul.h"
 #include "station/sheetcreator.h"
 #include "station/stationqueries.h"
-#include "support/testdatabase.h"
 #include "station/windows/tfdaftarsiswa.h"
 #include "station/windows/tfmain.h"
-#include "common/tfmodul.h"
+#include "support/recordingprompter.h"
+#include "support/testdatabase.h"
+#include "widgets/picturebutton.h"
+#include "widgets/querytablemodel.h"
 #include "widgets/translucentpanel.h"
 
 #include <QApplication>
@@ -219,8 +219,8 @@ private slots:
         QTest::newRow("bad path") << u"%1/nowhere.mdb"_s << u"pconnect"_s << u"%1/nowhere.mdb"_s;
         QTest::newRow("good path") << u"%1/elsewhere/Hadirama.mdb"_s << u"pcreate pabsen"_s
                                    << u"%1/elsewhere/Hadirama.mdb"_s;
-        QTest::newRow("good path with blanks is used as typed") << u" %1/elsewhere/Hadirama.mdb"_s << u"pconnect"_s
-                                                                << u" %1/elsewhere/Hadirama.mdb"_s;
+        QTest::newRow("good path with blanks is used as typed")
+            << u" %1/elsewhere/Hadirama.mdb"_s << u"pconnect"_s << u" %1/elsewhere/Hadirama.mdb"_s;
     }
     void connect()
     {
@@ -280,7 +280,8 @@ private slots:
         QTest::addColumn<QStringList>("found");
         QTest::newRow("blank lists all") << u"  "_s << QStringList{u"1001"_s, u"1002"_s, u"2001"_s, u"3001"_s};
         QTest::newRow("name fragment, any case") << u"DEWI"_s << QStringList{u"2001"_s};
-        QTest::newRow("digits match number or name") << u"00"_s << QStringList{u"1001"_s, u"1002"_s, u"2001"_s, u"3001"_s};
+        QTest::newRow("digits match number or name")
+            << u"00"_s << QStringList{u"1001"_s, u"1002"_s, u"2001"_s, u"3001"_s};
         QTest::newRow("apostrophe") << u"'ru"_s << QStringList{u"3001"_s};
         QTest::newRow("underscore is a wildcard") << u"1_0"_s << QStringList{u"1001"_s, u"1002"_s};
         QTest::newRow("nothing") << u"zzz"_s << QStringList{};

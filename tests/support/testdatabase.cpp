@@ -2,8 +2,8 @@
 
 #include "common/apperror.h"
 #include "common/schema.h"
-#include "common/sqlstatement.h"
 #include "common/sqliteconnection.h"
+#include "common/sqlstatement.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -95,8 +95,8 @@ int TestDatabase::count(const QString &table, const QString &where, const QVaria
     return scalar(sql, values).toInt();
 }
 
-int TestDatabase::addStudent(const QString &noinduk, const QString &nama, const QString &kelas,
-                             const QString &hpsms, const QByteArray &photo)
+int TestDatabase::addStudent(const QString &noinduk, const QString &nama, const QString &kelas, const QString &hpsms,
+                             const QByteArray &photo)
 {
     QVariant kodekelas = scalar(u"SELECT kodekelas FROM tkelas WHERE namakelas = ?"_s, {kelas});
     if (!kodekelas.isValid()) {
@@ -104,7 +104,8 @@ int TestDatabase::addStudent(const QString &noinduk, const QString &nama, const 
         kodekelas = scalar(u"SELECT kodekelas FROM tkelas WHERE namakelas = ?"_s, {kelas});
     }
     exec(u"INSERT INTO tsiswa (noinduk, nama, hpsms, photo_masuk) VALUES (?, ?, ?, ?)"_s,
-         {noinduk, nama, hpsms.isEmpty() ? QVariant() : QVariant(hpsms), photo.isEmpty() ? QVariant() : QVariant(photo)});
+         {noinduk, nama, hpsms.isEmpty() ? QVariant() : QVariant(hpsms),
+          photo.isEmpty() ? QVariant() : QVariant(photo)});
     const QVariant kodesiswa = scalar(u"SELECT max(kodesiswa) FROM tsiswa"_s);
     exec(u"INSERT INTO tperiode (kodesiswa, kodekelas, kodethnpelajaran) VALUES (?, ?, 2)"_s, {kodesiswa, kodekelas});
     return scalar(u"SELECT max(kodeperiode) FROM tperiode"_s).toInt();

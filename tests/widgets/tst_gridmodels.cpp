@@ -146,7 +146,8 @@ private slots:
         TestDatabase db;
         logSms(db, 500); // 50 a day from 1 January
         LazyTableModel model(db.connectionName(), u"tisipesan"_s, u"kode"_s, logColumns());
-        model.setFilter(u"tgl >= :dari and tgl <= :sampai"_s, {{u"dari"_s, u"2026-01-03"_s}, {u"sampai"_s, u"2026-01-04"_s}});
+        model.setFilter(u"tgl >= :dari and tgl <= :sampai"_s,
+                        {{u"dari"_s, u"2026-01-03"_s}, {u"sampai"_s, u"2026-01-04"_s}});
         model.reload();
         QCOMPARE(model.rowCount(), 100);
         QCOMPARE(model.index(0, 4).data().toString(), u"sms 100"_s);

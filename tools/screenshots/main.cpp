@@ -18,7 +18,7 @@ int main(int argc, char *argv[])
 
     QCommandLineParser parser;
     parser.setApplicationDescription(u"Renders the attendance station's windows to PNG files, from a copy of the "
-                                      "home's database."_s);
+                                     "home's database."_s);
     parser.addHelpOption();
     parser.addOption({u"home"_s, u"The home with DBFile/Hadirama.mdb to show."_s, u"DIR"_s});
     parser.addPositionalArgument(u"DIR"_s, u"Where the PNG files go."_s);

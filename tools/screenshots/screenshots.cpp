@@ -2,10 +2,10 @@
 
 #include "common/clock.h"
 #include "common/home.h"
-#include "widgets/prompter.h"
+#include "common/tfmodul.h"
 #include "station/windows/tfdaftarsiswa.h"
 #include "station/windows/tfmain.h"
-#include "common/tfmodul.h"
+#include "widgets/prompter.h"
 #include "widgets/translucentpanel.h"
 
 #include <QApplication>

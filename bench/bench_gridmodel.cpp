@@ -1,0 +1,151 @@
+// Grid model benchmark: opening a grid over the SMS log and appending one logged SMS, on a short
+// log and on a log of years, with the lazily fetching model; the whole-result data set as it was
+// for comparison. Usage: bench_gridmodel [--rows N] (default 500000; the short log has 1000)
+
+#include "admin/databasefile.h"
+#include "common/queryobject.h"
+#include "common/sqlstatement.h"
+#include "widgets/lazytablemodel.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QElapsedTimer>
+#include <QSqlDatabase>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QTextStream out(stdout);
+
+struct Log
+{
+    ~Log()
+    {
+        QSqlDatabase::database(connection, false).close();
+        QSqlDatabase::removeDatabase(connection);
+    }
+    QTemporaryDir dir;
+    QString connection;
+};
+
+std::unique_ptr<Log> makeLog(int rows)
+{
+    auto log = std::make_unique<Log>();
+    log->connection = u"bench-log-%1"_s.arg(rows);
+    QSqlDatabase::addDatabase(u"QSQLITE"_s, log->connection);
+    DatabaseFile::create(log->dir.filePath(u"Hadirama.mdb"_s), log->connection, [&](const QString &c) {
+        SqlStatement insert(c, u"insert into tisipesan (tgl, jam, nohp, pesan) values (:tgl, :jam, :nohp, :pesan)"_s);
+        SqlStatement::run(c, u"begin"_s);
+        for (int i = 0; i < rows; ++i)
+            insert.exec({{u"tgl"_s, QDate(2020, 1, 1).addDays(i / 300).toString(Qt::ISODate)},
+                         {u"jam"_s, u"07.%1.00"_s.arg(i % 60, 2, 10, QLatin1Char('0'))},
+                         {u"nohp"_s, u"0812%1"_s.arg(30000000 + i % 5000)},
+                         {u"pesan"_s, i % 2 ? u"REKAP %1"_s.arg(1001 + i % 900) : QString::number(1001 + i % 900)}});
+        SqlStatement::run(c, u"commit"_s);
+    });
+    return log;
+}
+
+QList<LazyTableModel::Column> columns()
+{
+    return {{u"No."_s, u"lkno"_s},
+            {u"Tanggal"_s, u"tgl"_s},
+            {u"Jam"_s, u"jam"_s},
+            {u"No. HP"_s, u"nohp"_s},
+            {u"Isi Pesan"_s, u"pesan"_s}};
+}
+
+// What a grid of 20 visible rows scrolled to the newest row reads.
+void showNewest(const LazyTableModel &model)
+{
+    for (int r = std::max(0, model.rowCount() - 20); r < model.rowCount(); ++r)
+        for (int c = 0; c < model.columnCount(); ++c)
+            (void)model.index(r, c).data();
+}
+
+struct Stats
+{
+    double median, p99;
+};
+
+Stats stats(QList<qint64> ns)
+{
+    std::sort(ns.begin(), ns.end());
+    return {double(ns.at(ns.size() / 2)) / 1e6,
+            double(ns.at(std::min<qsizetype>(ns.size() - 1, ns.size() * 99 / 100))) / 1e6};
+}
+
+struct Figures
+{
+    Stats open, append;
+};
+
+Figures measure(const Log &log, int runs)
+{
+    QList<qint64> open, append;
+    QElapsedTimer t;
+    for (int i = 0; i < runs; ++i) {
+        t.start();
+        LazyTableModel model(log.connection, u"tisipesan"_s, u"kode"_s, columns());
+        model.reload();
+        showNewest(model);
+        open << t.nsecsElapsed();
+
+        SqlStatement::run(
+            log.connection,
+            u"insert into tisipesan (tgl, jam, nohp, pesan) values ('2026-12-12', '07.00.00', '0812', 'x')"_s);
+        t.start();
+        model.appendNew();
+        showNewest(model);
+        append << t.nsecsElapsed();
+    }
+    return {stats(open), stats(append)};
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    int rows = 500000;
+    const QStringList args = app.arguments();
+    if (const qsizetype i = args.indexOf(u"--rows"_s); i > 0 && i + 1 < args.size())
+        rows = args.at(i + 1).toInt();
+    constexpr int Runs = 50;
+
+    const auto small = makeLog(1000);
+    const auto large = makeLog(rows);
+    const Figures a = measure(*small, Runs);
+    const Figures b = measure(*large, Runs);
+    out << "SMS log grid, lazily fetching model (open = count, newest 20 rows shown; append = one logged SMS "
+           "appended and shown), "
+        << Runs << " runs:\n";
+    out << u"  %1 rows: open median %2 ms, p99 %3 ms; append median %4 ms, p99 %5 ms\n"_s.arg(1000, 7)
+               .arg(a.open.median, 0, 'f', 3)
+               .arg(a.open.p99, 0, 'f', 3)
+               .arg(a.append.median, 0, 'f', 3)
+               .arg(a.append.p99, 0, 'f', 3);
+    out << u"  %1 rows: open median %2 ms, p99 %3 ms; append median %4 ms, p99 %5 ms\n"_s.arg(rows, 7)
+               .arg(b.open.median, 0, 'f', 3)
+               .arg(b.open.p99, 0, 'f', 3)
+               .arg(b.append.median, 0, 'f', 3)
+               .arg(b.append.p99, 0, 'f', 3);
+    out << u"  ratio %1/1000: open %2, append %3\n"_s.arg(rows)
+               .arg(b.open.median / a.open.median, 0, 'f', 2)
+               .arg(b.append.median / a.append.median, 0, 'f', 2);
+
+    // The whole log read into a data set, as a grid reloaded after every SMS would.
+    QueryObject whole(u"ADOQuery1"_s, large->connection);
+    QElapsedTimer t;
+    t.start();
+    RunQuery(whole, u"select * from tisipesan"_s);
+    out << u"  for comparison, the whole log of %1 rows read into a data set: %2 ms\n"_s.arg(whole.recordCount())
+               .arg(double(t.nsecsElapsed()) / 1e6, 0, 'f', 1);
+    out.flush();
+    return 0;
+}

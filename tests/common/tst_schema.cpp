@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
@@ -40,8 +41,10 @@ struct Database
         QSqlQuery q = SqlStatement::run(
             name, u"select type || ' ' || name || ': ' || coalesce(sql, '') from sqlite_master order by type, name"_s);
         QStringList items;
+        // ALTER TABLE writes an added column into the stored statement with its own spacing
+        static const QRegularExpression blanks(u"\\s+"_s);
         while (q.next())
-            items << q.value(0).toString().simplified();
+            items << q.value(0).toString().remove(blanks);
         return items;
     }
 

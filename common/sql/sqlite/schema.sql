@@ -1,4 +1,4 @@
--- Hadirama attendance database, SQLite dialect: the current layout (version 2). A database of an
+-- Hadirama attendance database, SQLite dialect: the current layout (version 3). A database of an
 -- older version is brought here by the upgrade-<n>.sql steps beside this file.
 --
 -- The station and the SMS centre write only tabsenharian, tabsenrekap and tisipesan; students,
@@ -118,14 +118,17 @@ CREATE TABLE tabsenrekap (
 CREATE UNIQUE INDEX tabsenrekap_siswa_bulan ON tabsenrekap (kodeperiode, bulanthn);
 CREATE INDEX tabsenrekap_bulan ON tabsenrekap (bulanthn);
 
--- The log of incoming SMS; kode fills itself.
+-- The log of incoming SMS; kode fills itself. waktusms is the modem's own timestamp of the SMS:
+-- with the sender's number and the text it recognises an SMS the modem delivers a second time.
 CREATE TABLE tisipesan (
     kode INTEGER PRIMARY KEY AUTOINCREMENT,
     tgl DATE,
     jam VARCHAR(50),
     nohp VARCHAR(50) COLLATE NOCASE,
-    pesan VARCHAR(200) COLLATE NOCASE
+    pesan VARCHAR(200) COLLATE NOCASE,
+    waktusms VARCHAR(50)
 );
+CREATE INDEX tisipesan_identitas ON tisipesan (nohp, waktusms);
 CREATE INDEX tisipesan_tgl ON tisipesan (tgl);
 INSERT INTO hadirama_rowcount (tablename, n) VALUES ('tisipesan', 0);
 CREATE TRIGGER tisipesan_counted_insert AFTER INSERT ON tisipesan
@@ -207,4 +210,29 @@ JOIN tsiswa s ON s.kodesiswa = p.kodesiswa
 JOIN tkelas k ON k.kodekelas = p.kodekelas
 ORDER BY k.namakelas, s.nama;
 
-INSERT INTO hadirama_schema (version) VALUES (2);
+-- Every SMS the SMS centre sends (jenis: 'balasan' a keyword reply, 'harian' a daily notice,
+-- 'rekap' a monthly summary), recorded before it goes to the modem; hasil is the modem's result,
+-- NULL until the modem has answered. kodeisipesan names the incoming SMS a reply answers.
+CREATE TABLE tsmskeluar (
+    kode INTEGER PRIMARY KEY AUTOINCREMENT,
+    tgl DATE NOT NULL,
+    jam VARCHAR(50) NOT NULL,
+    nohp VARCHAR(50) NOT NULL,
+    pesan TEXT NOT NULL,
+    jenis VARCHAR(20) NOT NULL,
+    kodeisipesan INTEGER REFERENCES tisipesan (kode),
+    hasil INTEGER
+);
+CREATE INDEX tsmskeluar_belum ON tsmskeluar (hasil) WHERE hasil IS NULL;
+CREATE INDEX tsmskeluar_isipesan ON tsmskeluar (kodeisipesan);
+INSERT INTO hadirama_rowcount (tablename, n) VALUES ('tsmskeluar', 0);
+CREATE TRIGGER tsmskeluar_counted_insert AFTER INSERT ON tsmskeluar
+BEGIN
+    UPDATE hadirama_rowcount SET n = n + 1 WHERE tablename = 'tsmskeluar';
+END;
+CREATE TRIGGER tsmskeluar_counted_delete AFTER DELETE ON tsmskeluar
+BEGIN
+    UPDATE hadirama_rowcount SET n = n - 1 WHERE tablename = 'tsmskeluar';
+END;
+
+INSERT INTO hadirama_schema (version) VALUES (3);

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "smscentre/smstexts.h"
+
+#include <QString>
+
+#include <functional>
+
+class Clock;
+class SmsCentreQueries;
+struct IncomingSms;
+
+// The processing of one received SMS: it is logged, its sender is looked up among the parents of
+// the current school year, its keyword among today's attendance and then this month's totals, and
+// exactly one reply is composed. The log row and the reply, recorded as not yet sent, are written
+// in one transaction, so a crash leaves either neither or both (the reply is then sent at the next
+// start). An SMS already logged (the modem delivered it again) is neither logged nor answered.
+class AutoReply
+{
+public:
+    AutoReply(SmsCentreQueries &queries, const Clock &clock, std::function<SignOff()> signOff);
+
+    enum class Kind { Arrival, NotArrived, Monthly, Unregistered, KeywordNotFound };
+    struct Outcome
+    {
+        bool duplicate = false; // already logged: nothing written, nothing to send
+        qint64 logKode = 0;     // the log row
+        qint64 sentKode = 0;    // the reply's row in the sent log
+        Kind kind = Kind::KeywordNotFound;
+        QString number; // where the reply goes
+        QString text;
+    };
+
+    // Throws AppError; nothing is written then.
+    Outcome process(const IncomingSms &sms);
+
+private:
+    SmsCentreQueries &m_queries;
+    const Clock &m_clock;
+    std::function<SignOff()> m_signOff;
+};

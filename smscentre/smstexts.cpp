@@ -1,0 +1,113 @@
+#include "smscentre/smstexts.h"
+
+#include "common/inifile.h"
+#include "common/vkeysecure.h"
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString CrLf = u"\r\n"_s;
+
+QString text(const QVariant &value)
+{
+    return value.isNull() ? QString() : value.toString();
+}
+
+QString withSignOff(const QString &body, const SignOff &signOff)
+{
+    return body + CrLf + signOff.first + CrLf + signOff.second;
+}
+
+} // namespace
+
+SignOff SignOff::read(const TVKey &vkey, const QString &configFile)
+{
+    const IniFile ini(configFile);
+    SignOff lines{ini.readString(u"SMS"_s, u"Penutup1"_s), ini.readString(u"SMS"_s, u"Penutup2"_s)};
+    if (lines.first.isEmpty())
+        lines.first = QString::fromLatin1(vkey.Unscramble(ScrambledLiterals::SignOffFirst));
+    if (lines.second.isEmpty())
+        lines.second = QString::fromLatin1(vkey.Unscramble(ScrambledLiterals::SignOffSecond));
+    return lines;
+}
+
+namespace SmsTexts {
+
+QString arrivalNotice(const QVariant &nama, const QVariant &jamMasuk, const SignOff &signOff)
+{
+    return withSignOff(u" Putra-Putri Anda Nama "_s + text(nama) + u" Masuk Pukul "_s + text(jamMasuk), signOff);
+}
+
+QString notArrivedNotice(const QVariant &nama, const SignOff &signOff)
+{
+    return withSignOff(u" Putra-Putri Anda Nama "_s + text(nama) + u" Belum melakukan Absensi"_s, signOff);
+}
+
+QString monthlySummary(const QVariant &nama, const QString &monthPart, const QVariant &totalabsen,
+                       const QVariant &sakit, const QVariant &izin, const QVariant &alpha, QChar decimalSeparator,
+                       const SignOff &signOff)
+{
+    return withSignOff(u" Putra-Putri Anda Nama "_s + text(nama) + u"Periode Bulan "_s + monthPart + CrLf +
+                           u"Masuk="_s + QString::number(totalabsen.isNull() ? 0 : totalabsen.toLongLong()) + CrLf +
+                           u"Sakit="_s + generalFloat(sakit, decimalSeparator) + CrLf + u"Izin="_s +
+                           generalFloat(izin, decimalSeparator) + CrLf + u"Alpha="_s +
+                           generalFloat(alpha, decimalSeparator),
+                       signOff);
+}
+
+QString unregisteredNumberReply(const SignOff &signOff)
+{
+    return withSignOff(u"No.HP Anda Tidak Terdaftar Sebagai No. HP Siswa"_s, signOff);
+}
+
+QString keywordNotFoundReply(const SignOff &signOff)
+{
+    return withSignOff(u"Kata Kunci Tidak Ditemukan"_s, signOff);
+}
+
+QString generalFloat(const QVariant &value, QChar decimalSeparator)
+{
+    const double v = value.isNull() ? 0.0 : value.toDouble();
+    if (v == 0.0)
+        return u"0"_s;
+    const double magnitude = std::fabs(v);
+    QString result;
+    if (magnitude >= 0.00001 && magnitude < 1e15) {
+        // fixed notation with 15 significant digits, trailing zeros dropped
+        const int integerDigits = magnitude >= 1.0 ? int(std::floor(std::log10(magnitude))) + 1 : 0;
+        result = QString::number(v, 'f', std::max(0, 15 - integerDigits));
+        if (result.contains(u'.')) {
+            while (result.endsWith(u'0'))
+                result.chop(1);
+            if (result.endsWith(u'.'))
+                result.chop(1);
+        }
+    } else {
+        // scientific: mantissa of up to 15 digits, exponent with a sign and at least two digits
+        result = QString::number(v, 'E', 14);
+        const qsizetype e = result.indexOf(u'E');
+        QString mantissa = result.left(e);
+        if (mantissa.contains(u'.')) {
+            while (mantissa.endsWith(u'0'))
+                mantissa.chop(1);
+            if (mantissa.endsWith(u'.'))
+                mantissa.chop(1);
+        }
+        const int exponent = result.mid(e + 1).toInt();
+        result = mantissa + u'E' + (exponent < 0 ? u'-' : u'+') + u"%1"_s.arg(std::abs(exponent), 2, 10, QLatin1Char('0'));
+    }
+    result.replace(u'.', decimalSeparator);
+    return result;
+}
+
+QString quoted(const QString &value)
+{
+    QString q = value;
+    q.replace(u'\'', u"''"_s);
+    return u'\'' + q + u'\'';
+}
+
+} // namespace SmsTexts

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QChar>
+#include <QString>
+#include <QVariant>
+
+class TVKey;
+
+// The two lines that end every SMS the centre sends. A school sets its own in Config/Config.ini,
+// section "SMS", keys "Penutup1" and "Penutup2"; a key that is missing or empty keeps the built-in
+// line. Read at each composition, so a change needs no restart.
+struct SignOff
+{
+    QString first;
+    QString second;
+
+    static SignOff read(const TVKey &vkey, const QString &configFile);
+};
+
+// The texts the SMS centre sends: the arrival notice, the monthly summary and the keyword replies.
+// Lines are joined with CR LF; the text ends with the second sign-off line.
+namespace SmsTexts {
+
+QString arrivalNotice(const QVariant &nama, const QVariant &jamMasuk, const SignOff &signOff);
+QString notArrivedNotice(const QVariant &nama, const SignOff &signOff);
+// monthPart as it appears after "Periode Bulan " (the broadcast quotes the month key, a reply
+// does not); totals in the general floating-point form with the database's decimal separator.
+QString monthlySummary(const QVariant &nama, const QString &monthPart, const QVariant &totalabsen,
+                       const QVariant &sakit, const QVariant &izin, const QVariant &alpha, QChar decimalSeparator,
+                       const SignOff &signOff);
+QString unregisteredNumberReply(const SignOff &signOff);
+QString keywordNotFoundReply(const SignOff &signOff);
+
+// A number to 15 significant digits: no separator for a whole number (2), the decimal separator
+// otherwise (1,5), scientific notation below 0.00001 or beyond 15 digits before the separator.
+// A null value reads as 0.
+QString generalFloat(const QVariant &value, QChar decimalSeparator);
+
+// A text as an SQL string literal: enclosed in single quotes, each embedded quote doubled. The
+// broadcast's monthly summary shows the month key this way.
+QString quoted(const QString &text);
+
+} // namespace SmsTexts

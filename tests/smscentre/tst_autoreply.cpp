@@ -1,0 +1,230 @@
+#include "common/apperror.h"
+#include "common/clock.h"
+#include "common/databaselanguage.h"
+#include "common/vkeysecure.h"
+#include "smscentre/autoreply.h"
+#include "smscentre/modem/smsmodem.h"
+#include "smscentre/sentlog.h"
+#include "smscentre/smscentrequeries.h"
+#include "smscentre/smstexts.h"
+#include "support/testdatabase.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+Q_DECLARE_METATYPE(AutoReply::Kind)
+
+namespace {
+const SignOff Lines{u"Terima kasih"_s, u"SMP Contoh"_s};
+const QString End = u"\r\nTerima kasih\r\nSMP Contoh"_s;
+
+IncomingSms sms(const QString &number, const QString &text, const QString &time = u"2026-12-12T07:20:00+07:00"_s)
+{
+    IncomingSms m;
+    m.Number = number;
+    m.Text = text;
+    m.Time = time;
+    return m;
+}
+} // namespace
+
+// Saturday 12 December 2026, 07:20:05, in an Indonesian database. Adi (1001) arrived at 06.55.10;
+// Ma'ruf (A'01) has not arrived; Budi (1002) has only a recap row this month.
+class TestAutoReply : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TestDatabase> db;
+    std::unique_ptr<SmsCentreQueries> queries;
+    FixedClock clock{QDateTime(QDate(2026, 12, 12), QTime(7, 20, 5))};
+
+    AutoReply autoReply() { return AutoReply(*queries, clock, [] { return Lines; }); }
+
+private slots:
+    void init()
+    {
+        db = std::make_unique<TestDatabase>();
+        queries = std::make_unique<SmsCentreQueries>(db->connectionName());
+        const int adi = db->addStudent(u"1001"_s, u"Adi Pratama"_s, u"VII A"_s, u"08121"_s);
+        const int maruf = db->addStudent(u"A'01"_s, u"Ma'ruf"_s, u"VII A"_s, u"08122"_s);
+        const int budi = db->addStudent(u"1002"_s, u"Budi"_s, u"VII B"_s, u"08123"_s);
+        db->exec(u"insert into tabsenharian (kode, kodeperiode, tgl, bulanthn, tanggal, jam_masuk, masuk, alpha, sakit, "
+                 "izin) values (1, ?, 12, 'Desember-2026', '2026-12-12', '06.55.10', 1, 0, 0, 0), (2, ?, 12, "
+                 "'Desember-2026', '2026-12-12', null, 0, 1, 0, 0), (3, ?, 11, 'Desember-2026', '2026-12-11', "
+                 "null, 0, 0, 1, 0)"_s,
+                 {adi, maruf, budi});
+        db->exec(u"delete from tabsenharian where kodeperiode = ? and tgl = 12"_s, {budi});
+        db->exec(u"insert into tabsenrekap (kode, kodeperiode, bulanthn, t1, t2) values (1, ?, 'Desember-2026', 1, 1)"_s,
+                 {budi});
+    }
+    void cleanup()
+    {
+        queries.reset();
+        db.reset();
+    }
+
+    void replies_data()
+    {
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<AutoReply::Kind>("kind");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<QString>("reply");
+        QTest::newRow("arrival") << u"08121"_s << u"1001"_s << AutoReply::Kind::Arrival << u"08121"_s
+                                 << u" Putra-Putri Anda Nama Adi Pratama Masuk Pukul 06.55.10"_s + End;
+        QTest::newRow("blanks around number and keyword")
+            << u" 08121 "_s << u"  1001\r\n"_s << AutoReply::Kind::Arrival << u"08121"_s
+            << u" Putra-Putri Anda Nama Adi Pratama Masuk Pukul 06.55.10"_s + End;
+        QTest::newRow("not arrived, quote in the keyword")
+            << u"08121"_s << u"a'01"_s << AutoReply::Kind::NotArrived << u"08122"_s
+            << u" Putra-Putri Anda Nama Ma'ruf Belum melakukan Absensi"_s + End;
+        QTest::newRow("monthly, to the matched student's parent")
+            << u"08121"_s << u"rekap 1002"_s << AutoReply::Kind::Monthly << u"08123"_s
+            << u" Putra-Putri Anda Nama BudiPeriode Bulan Desember-2026\r\nMasuk=2\r\nSakit=1\r\nIzin=0\r\nAlpha=0"_s + End;
+        QTest::newRow("unregistered, to the number as received")
+            << u" 0899 "_s << u"1001"_s << AutoReply::Kind::Unregistered << u" 0899 "_s
+            << u"No.HP Anda Tidak Terdaftar Sebagai No. HP Siswa"_s + End;
+        QTest::newRow("keyword not found") << u"08123 "_s << u"HALO"_s << AutoReply::Kind::KeywordNotFound
+                                           << u"08123 "_s << u"Kata Kunci Tidak Ditemukan"_s + End;
+    }
+    // One log row as received, one reply recorded as not yet sent, in the same transaction.
+    void replies()
+    {
+        QFETCH(QString, number);
+        QFETCH(QString, text);
+        QFETCH(AutoReply::Kind, kind);
+        QFETCH(QString, to);
+        QFETCH(QString, reply);
+        const AutoReply::Outcome outcome = autoReply().process(sms(number, text));
+        QVERIFY(!outcome.duplicate);
+        QCOMPARE(outcome.kind, kind);
+        QCOMPARE(outcome.number, to);
+        QCOMPARE(outcome.text, reply);
+        QCOMPARE(db->scalar(u"select tgl || '|' || jam || '|' || nohp || '|' || pesan from tisipesan where kode = ?"_s,
+                            {outcome.logKode})
+                     .toString(),
+                 u"2026-12-12|07.20.05|%1|%2"_s.arg(number, text));
+        const QList<SentLog::Pending> pending = SentLog::pending(db->connectionName());
+        QCOMPARE(pending.size(), 1);
+        QCOMPARE(pending.at(0).kode, outcome.sentKode);
+        QCOMPARE(pending.at(0).number, to);
+        QCOMPARE(pending.at(0).text, reply);
+        QCOMPARE(db->scalar(u"select kodeisipesan from tsmskeluar"_s).toLongLong(), outcome.logKode);
+        SentLog::recordResult(db->connectionName(), outcome.sentKode, 1);
+        QVERIFY(SentLog::pending(db->connectionName()).isEmpty());
+    }
+
+    // The same keyword twice is two SMS, answered twice; the same SMS delivered twice is one.
+    void repeatsAndRedeliveries()
+    {
+        AutoReply a = autoReply();
+        QVERIFY(!a.process(sms(u"08121"_s, u"1001"_s, u"2026-12-12T07:20:00+07:00"_s)).duplicate);
+        QVERIFY(!a.process(sms(u"08121"_s, u"1001"_s, u"2026-12-12T07:21:00+07:00"_s)).duplicate);
+        QVERIFY(!a.process(sms(u"08122"_s, u"1001"_s, u"2026-12-12T07:21:00+07:00"_s)).duplicate);
+        const AutoReply::Outcome again = a.process(sms(u"08121"_s, u"1001"_s, u"2026-12-12T07:21:00+07:00"_s));
+        QVERIFY(again.duplicate);
+        QCOMPARE(db->count(u"tisipesan"_s), 3);
+        QCOMPARE(db->count(u"tsmskeluar"_s), 3);
+        // without the modem's timestamp nothing tells two SMS apart: each is processed
+        QVERIFY(!a.process(sms(u"08121"_s, u"1001"_s, QString())).duplicate);
+        QVERIFY(!a.process(sms(u"08121"_s, u"1001"_s, QString())).duplicate);
+        QCOMPARE(db->count(u"tisipesan"_s), 5);
+    }
+
+    // A failure half-way writes nothing: the SMS stays on the modem and is processed whole later.
+    void failureWritesNothing()
+    {
+        db->exec(u"create trigger fail before insert on tsmskeluar begin select raise(abort, 'disk full'); end"_s);
+        QVERIFY_THROWS_EXCEPTION(AppError, autoReply().process(sms(u"08121"_s, u"1001"_s)));
+        QCOMPARE(db->count(u"tisipesan"_s), 0);
+        db->exec(u"drop trigger fail"_s);
+        QVERIFY(!autoReply().process(sms(u"08121"_s, u"1001"_s)).duplicate);
+        QCOMPARE(db->count(u"tisipesan"_s), 1);
+    }
+
+    // An English database answers with its own month key and decimal point.
+    void englishDatabase()
+    {
+        DatabaseLanguage(DatabaseLanguage::Code::English).write(db->connectionName());
+        db->exec(u"update tabsenrekap set bulanthn = 'December-2026'"_s);
+        db->exec(u"update tabsenharian set bulanthn = 'December-2026', sakit = 1"_s);
+        const AutoReply::Outcome outcome = autoReply().process(sms(u"08121"_s, u"REKAP 1002"_s));
+        QCOMPARE(outcome.kind, AutoReply::Kind::Monthly);
+        QVERIFY2(outcome.text.contains(u"Periode Bulan December-2026\r\n"_s), qPrintable(outcome.text));
+    }
+};
+
+// The texts byte for byte.
+class TestSmsTexts : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void monthlySummaryOfSevenLines()
+    {
+        const QString text = SmsTexts::monthlySummary(u"BUDI"_s, SmsTexts::quoted(u"Juni-2024"_s), 20, 1.0, 0.0, 2.0,
+                                                      u',', Lines);
+        QCOMPARE(text, u" Putra-Putri Anda Nama BUDIPeriode Bulan 'Juni-2024'\r\nMasuk=20\r\nSakit=1\r\nIzin=0\r\n"
+                       "Alpha=2\r\nTerima kasih\r\nSMP Contoh"_s);
+        QCOMPARE(text.split(u"\r\n"_s).size(), 7);
+        const QString nulls = SmsTexts::monthlySummary(QVariant(), u"x"_s, QVariant(), QVariant(), QVariant(),
+                                                       QVariant(), u',', Lines);
+        QVERIFY(nulls.contains(u"Masuk=0\r\nSakit=0\r\nIzin=0\r\nAlpha=0\r\n"_s));
+    }
+
+    void arrivalWithoutTime()
+    {
+        QCOMPARE(SmsTexts::arrivalNotice(u"Adi"_s, QVariant(), Lines),
+                 u" Putra-Putri Anda Nama Adi Masuk Pukul \r\nTerima kasih\r\nSMP Contoh"_s);
+    }
+
+    void generalFloat_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("comma");
+        QTest::newRow("whole") << 2.0 << u"2"_s;
+        QTest::newRow("half") << 1.5 << u"1,5"_s;
+        QTest::newRow("zero") << 0.0 << u"0"_s;
+        QTest::newRow("a third") << 1.0 / 3.0 << u"0,333333333333333"_s;
+        QTest::newRow("small but fixed") << 0.00001 << u"0,00001"_s;
+        QTest::newRow("below fixed") << 0.000001 << u"1E-06"_s;
+        QTest::newRow("negative") << -2.25 << u"-2,25"_s;
+        QTest::newRow("sixteen digits") << 1234567890123456.0 << u"1,23456789012346E+15"_s;
+    }
+    void generalFloat()
+    {
+        QFETCH(double, value);
+        QFETCH(QString, comma);
+        QCOMPARE(SmsTexts::generalFloat(value, u','), comma);
+        QCOMPARE(SmsTexts::generalFloat(value, u'.'), QString(comma).replace(u',', u'.'));
+    }
+
+    // A school's own lines from Config.ini, else the built-in ones; read afresh each time.
+    void signOffLines()
+    {
+        QTemporaryDir dir;
+        const QString ini = dir.filePath(u"Config.ini"_s);
+        const TVKey vkey;
+        const SignOff builtIn = SignOff::read(vkey, ini);
+        QCOMPARE(builtIn.first, QString::fromLatin1(vkey.Unscramble(ScrambledLiterals::SignOffFirst)));
+        QCOMPARE(builtIn.second, QString::fromLatin1(vkey.Unscramble(ScrambledLiterals::SignOffSecond)));
+        QFile f(ini);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[sms]\npenutup1=Terima kasih, Bapak/Ibu\n");
+        f.close();
+        const SignOff own = SignOff::read(vkey, ini);
+        QCOMPARE(own.first, u"Terima kasih, Bapak/Ibu"_s);
+        QCOMPARE(own.second, builtIn.second);
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    TestAutoReply autoReply;
+    TestSmsTexts texts;
+    return QTest::qExec(&autoReply, argc, argv) | QTest::qExec(&texts, argc, argv);
+}
+#include "tst_autoreply.moc"

@@ -112,7 +112,8 @@ void GammuModem::setPollInterval(int ms)
 {
     m_pollIntervalMs = ms;
     GammuSession *session = m_session;
-    QMetaObject::invokeMethod(m_session, [session, ms] { session->setPollInterval(ms); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        m_session, [session, ms] { session->setPollInterval(ms); }, Qt::QueuedConnection);
 }
 
 quint64 GammuModem::startRequest(Result done)

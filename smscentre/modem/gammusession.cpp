@@ -227,8 +227,7 @@ void GammuSession::send(quint64 job, const QString &number, const QString &text,
         readFolders();
 }
 
-bool GammuSession::sendText(const QString &number, const QString &text, const QDeadlineTimer &deadline,
-                            QString *error)
+bool GammuSession::sendText(const QString &number, const QString &text, const QDeadlineTimer &deadline, QString *error)
 {
     std::vector<unsigned char> buffer(static_cast<size_t>(text.size() + 1) * 2);
     toGammuText(text, buffer.data(), static_cast<qsizetype>(buffer.size()));

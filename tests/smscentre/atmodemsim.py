@@ -9,8 +9,9 @@ Output:
   {"event": "stored", "indexes": [3, 4]}                an SMS put into storage by "deliver"
   {"event": "sent", "pdu": ..., "number": ..., "text": ..., "coding": "gsm7"|"ucs2"|"8bit",
    "concat": [ref, parts, seq] or null, "smsc": ...}      each SMS-SUBMIT the modem accepted
-  {"event": "rejected", "pdu": ...} / {"event": "swallowed", "pdu": ...}
+  {"event": "rejected", "pdu": ...}                     an SMS refused by reject_next_send
   {"event": "deleted", "index": 3}                      each AT+CMGD
+  {"event": "swallowed", "pdu": ...} / {"event": "awake"}   see mute_next_send
   {"event": "command", "line": "AT+CMGL=4"}             each command line, when started with --echo-commands
 
 Input:
@@ -18,8 +19,11 @@ Input:
    "parts": 0 (as many as the text needs), "notify": true (announce each part with +CMTI),
    "ref": 7 (concatenation reference), "time": "2024-05-02T07:15:30+07:00"}
   {"cmd": "reject_next_send", "error": 500}             the next AT+CMGS ends in +CMS ERROR
-  {"cmd": "mute_next_send", "stage": "prompt"|"result"} the next AT+CMGS never gets its prompt, or
-                                                        its PDU is taken and never answered
+  {"cmd": "mute_next_send", "stage": "prompt"|"result", "seconds": 0}
+                                                        the next AT+CMGS never gets its prompt, or its
+                                                        PDU is taken and never answered; with seconds
+                                                        the modem then ignores everything for that
+                                                        long and reports {"event": "awake"} after
   {"cmd": "quit"}
 """
 
@@ -30,6 +34,7 @@ import os
 import pty
 import select
 import sys
+import time
 import tty
 
 GSM7_BASIC = (
@@ -224,6 +229,9 @@ class Modem:
         self.unsolicited = []
         self.reject_error = None
         self.mute = None
+        self.mute_seconds = 0
+        self.silent_until = None
+        self.started = time.monotonic()
         self.reference = 0
         self.sms_ref = 1
 
@@ -231,28 +239,45 @@ class Modem:
         if isinstance(text, str):
             text = text.encode("latin-1")
         if self.args.transcript:
-            with open(self.args.transcript, "ab") as f:
-                f.write(b"<< " + text + b"\n")
+            self.trace(b"<< " + text)
         try:
             os.write(self.master, text)
         except OSError:
             pass
+
+    def trace(self, line):
+        stamp = ("%8.3f " % (time.monotonic() - self.started)).encode()
+        with open(self.args.transcript, "ab") as f:
+            f.write(stamp + line.replace(b"\r", b"\\r").replace(b"\n", b"\\n") + b"\n")
 
     def reply(self, *lines, final="OK"):
         text = "".join("\r\n%s\r\n" % line for line in lines)
         self.write(text + "\r\n%s\r\n" % final)
 
     def idle(self):
-        return self.buffer == b"" and self.pdu_length is None
+        return self.buffer == b"" and self.pdu_length is None and self.silent_until is None
 
     def flush_unsolicited(self):
         while self.unsolicited and self.idle():
             self.write("\r\n%s\r\n" % self.unsolicited.pop(0))
 
+    def silence(self):
+        if self.mute_seconds:
+            self.silent_until = time.monotonic() + self.mute_seconds
+        self.mute = None
+
+    def wake_up(self):
+        if self.silent_until is not None and time.monotonic() >= self.silent_until:
+            self.silent_until = None
+            self.buffer = b""
+            self.pdu_length = None
+            out({"event": "awake"})
+
     def feed(self, data):
         if self.args.transcript:
-            with open(self.args.transcript, "ab") as f:
-                f.write(b">> " + data + b"\n")
+            self.trace(b">> " + data + (b" (ignored)" if self.silent_until else b""))
+        if self.silent_until is not None:
+            return
         self.buffer += data
         while True:
             if self.pdu_length is not None:
@@ -304,6 +329,8 @@ class Modem:
             self.reply("1.0.7-sim")
         elif cmd in ("+CGSN", "+GSN"):
             self.reply(self.args.imei)
+        elif cmd.startswith("+CFUN"):
+            self.reply("+CFUN: 1") if cmd.endswith("?") else self.reply()
         elif cmd == "+CPIN?":
             self.reply("+CPIN: READY")
         elif cmd == "+CSCS=?":
@@ -350,7 +377,7 @@ class Modem:
                 self.reply(final="+CMS ERROR: 321")
         elif cmd.startswith("+CMGS="):
             if self.mute == "prompt":
-                self.mute = None
+                self.silence()
                 out({"event": "swallowed", "pdu": None})
                 return
             self.pdu_length = int(cmd[6:])
@@ -364,7 +391,7 @@ class Modem:
             self.reply()
             return
         if self.mute == "result":
-            self.mute = None
+            self.silence()
             out({"event": "swallowed", "pdu": pdu})
             return
         if self.reject_error is not None:
@@ -400,6 +427,7 @@ class Modem:
             self.reject_error = int(request.get("error", 500))
         elif cmd == "mute_next_send":
             self.mute = request.get("stage", "result")
+            self.mute_seconds = float(request.get("seconds", 0))
         elif cmd == "quit":
             return False
         return True
@@ -443,6 +471,7 @@ def main():
                 line, _, pending = pending.partition(b"\n")
                 if line.strip():
                     running = modem.control(json.loads(line)) and running
+        modem.wake_up()
         modem.flush_unsolicited()
     os.close(master)
     os.close(slave)

@@ -1,0 +1,353 @@
+#include "simulatedmodem.h"
+#include "smscentre/modem/gammumodem.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+// gammu takes some 3.5 s to open the modem (it writes slowly until it knows the model), and a
+// send after a failure opens it again first.
+constexpr int timeLimitMs = 7000;
+const QString recipient = u"+628123456789"_s;
+const QString senderNumber = u"+6285712345678"_s;
+
+// What the modem's result callback got; -100 when it never came.
+int await(const std::function<void(SmsModem::Result)> &operation, int timeoutMs)
+{
+    auto result = std::make_shared<std::optional<int>>();
+    operation([result](int r) { *result = r; });
+    QDeadlineTimer deadline(timeoutMs);
+    while (!result->has_value() && !deadline.hasExpired())
+        QTest::qWait(5);
+    return result->value_or(-100);
+}
+
+// The SMS the simulator received, put together from its parts.
+struct Received
+{
+    QString number;
+    QString text;
+    QString coding;
+    int parts = 0;
+    bool partsConsistent = true;
+};
+
+Received joinParts(const QList<QJsonObject> &sent)
+{
+    Received joined;
+    QList<QJsonObject> parts = sent;
+    std::sort(parts.begin(), parts.end(), [](const QJsonObject &a, const QJsonObject &b) {
+        return a.value(u"concat"_s).toArray().at(2).toInt() < b.value(u"concat"_s).toArray().at(2).toInt();
+    });
+    joined.parts = int(parts.size());
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const QJsonObject &part = parts.at(i);
+        joined.number = part.value(u"number"_s).toString();
+        joined.coding = part.value(u"coding"_s).toString();
+        joined.text += part.value(u"text"_s).toString();
+        const QJsonArray concat = part.value(u"concat"_s).toArray();
+        if (parts.size() > 1) {
+            const QJsonArray first = parts.constFirst().value(u"concat"_s).toArray();
+            joined.partsConsistent = joined.partsConsistent && concat.size() == 3 && concat.at(0) == first.at(0) &&
+                                     concat.at(1).toInt() == parts.size() && concat.at(2).toInt() == i + 1;
+        } else {
+            joined.partsConsistent = concat.isEmpty();
+        }
+    }
+    return joined;
+}
+
+QString repeated(const QString &piece, int times)
+{
+    return piece.repeated(times);
+}
+} // namespace
+
+class TestGammuModem : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<SimulatedModem> m_sim;
+    std::unique_ptr<GammuModem> m_modem;
+
+    int connectModem(int pollMs)
+    {
+        m_modem->setPollInterval(pollMs);
+        m_modem->ConnectionParameter = m_sim->device() + u", 115200"_s;
+        return await([this](SmsModem::Result done) { m_modem->Connect(std::move(done)); }, 30000);
+    }
+    int send(const QString &text)
+    {
+        return await([&](SmsModem::Result done) { m_modem->SendSMS(recipient, text, std::move(done)); }, 30000);
+    }
+    // Waits until the modem's folders have been listed count more times.
+    bool waitForReads(int count)
+    {
+        const auto reads = [this] {
+            const QList<QJsonObject> commands = m_sim->events(u"command"_s);
+            return std::count_if(commands.cbegin(), commands.cend(), [](const QJsonObject &c) {
+                return c.value(u"line"_s).toString().startsWith(u"AT+CMGL"_s);
+            });
+        };
+        const auto target = reads() + count;
+        QDeadlineTimer deadline(20000);
+        while (reads() < target && !deadline.hasExpired())
+            QTest::qWait(10);
+        return reads() >= target;
+    }
+
+private slots:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        m_sim = std::make_unique<SimulatedModem>(m_dir->filePath(u"transcript.txt"_s));
+        QVERIFY(m_sim->start());
+        m_modem = std::make_unique<GammuModem>();
+        m_modem->setTimeLimit(timeLimitMs);
+        m_modem->setLogFile(m_dir->filePath(u"gammu.log"_s));
+    }
+
+    void cleanup()
+    {
+        m_modem.reset();
+        m_sim.reset();
+        if (QTest::currentTestFailed() || qEnvironmentVariableIsSet("HADIRAMA_MODEM_TRACE")) {
+            for (const QString &name : {u"transcript.txt"_s, u"gammu.log"_s}) {
+                QFile file(m_dir->filePath(name));
+                if (file.open(QIODevice::ReadOnly))
+                    qWarning().noquote() << name << ":\n" << QString::fromUtf8(file.readAll().right(6000));
+            }
+        }
+        m_dir.reset();
+    }
+
+    void parameter_data()
+    {
+        QTest::addColumn<QString>("parameter");
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<QByteArray>("device");
+        QTest::addColumn<QByteArray>("connection");
+        QTest::newRow("device and speed") << u"/dev/ttyUSB0, 115200"_s << true << QByteArray("/dev/ttyUSB0")
+                                          << QByteArray("at115200");
+        QTest::newRow("blanks trimmed") << u"  /dev/ttyS1 ,9600 "_s << true << QByteArray("/dev/ttyS1")
+                                        << QByteArray("at9600");
+        QTest::newRow("no speed") << u"/dev/ttyACM0"_s << true << QByteArray("/dev/ttyACM0") << QByteArray("at115200");
+        QTest::newRow("empty speed") << u"/dev/ttyACM0, "_s << true << QByteArray("/dev/ttyACM0")
+                                     << QByteArray("at115200");
+        QTest::newRow("no device") << u", 115200"_s << false << QByteArray() << QByteArray();
+        QTest::newRow("empty") << QString() << false << QByteArray() << QByteArray();
+        QTest::newRow("speed not a number") << u"/dev/ttyUSB0, fast"_s << false << QByteArray() << QByteArray();
+        QTest::newRow("three fields") << u"/dev/ttyUSB0, 115200, 8N1"_s << false << QByteArray() << QByteArray();
+    }
+    void parameter()
+    {
+        QFETCH(QString, parameter);
+        QFETCH(bool, valid);
+        GammuSettings settings;
+        QString error;
+        QCOMPARE(GammuModem::parseParameter(parameter, &settings, &error), valid);
+        QCOMPARE(error.isEmpty(), valid);
+        if (valid) {
+            QFETCH(QByteArray, device);
+            QFETCH(QByteArray, connection);
+            QCOMPARE(settings.device, device);
+            QCOMPARE(settings.connection, connection);
+        }
+    }
+
+    void identify()
+    {
+        QVERIFY(m_modem->GetIMEI().isEmpty());
+        QCOMPARE(connectModem(60000), 1);
+        QCOMPARE(m_modem->GetManufacturer(), u"Hadirama Test"_s);
+        QCOMPARE(m_modem->GetModel(), u"SIM-900 Sim"_s);
+        QCOMPARE(m_modem->GetIMEI(), u"356938035643809"_s);
+    }
+
+    void connectFailureIsReported()
+    {
+        m_modem->ConnectionParameter = m_dir->filePath(u"no-such-tty"_s) + u", 115200"_s;
+        QCOMPARE(await([this](SmsModem::Result done) { m_modem->Connect(std::move(done)); }, 30000), 0);
+        QVERIFY(!m_modem->lastError().isEmpty());
+        QSignalSpy reported(m_modem.get(), &SmsModem::errorReported);
+        QCOMPARE(m_modem->HandleError(1), 1);
+        QCOMPARE(reported.size(), 1);
+        QCOMPARE(reported.constFirst().constFirst().toString(), m_modem->lastError());
+        // and a send without a connection fails at once instead of waiting
+        QCOMPARE(send(u"x"_s), 0);
+    }
+
+    void send_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("coding");
+        QTest::addColumn<int>("parts");
+        QTest::newRow("single") << u"Ananda hadir pukul 07.05."_s << u"gsm7"_s << 1;
+        QTest::newRow("extension characters") << u"Biaya {buku} [2] ~ 5€ | ^"_s << u"gsm7"_s << 1;
+        QTest::newRow("160 characters, one part") << repeated(u"abcdefghij"_s, 16) << u"gsm7"_s << 1;
+        QTest::newRow("multipart") << repeated(u"Ananda tidak hadir hari ini. "_s, 14) << u"gsm7"_s << 3;
+        QTest::newRow("ucs2") << u"Ananda hadir 😀 — حضر"_s << u"ucs2"_s << 1;
+        QTest::newRow("ucs2 multipart") << repeated(u"Hadir ✓ "_s, 19) << u"ucs2"_s << 3;
+    }
+    void send()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, coding);
+        QFETCH(int, parts);
+        QCOMPARE(connectModem(60000), 1);
+        QVERIFY2(send(text) == 1, qPrintable(m_modem->lastError()));
+        QVERIFY(m_sim->waitFor(u"sent"_s, parts));
+        const Received received = joinParts(m_sim->events(u"sent"_s));
+        QCOMPARE(received.parts, parts);
+        QVERIFY(received.partsConsistent);
+        QCOMPARE(received.number, recipient);
+        QCOMPARE(received.coding, coding);
+        QCOMPARE(received.text, text);
+        // the centre's number read from the modem goes with every part
+        for (const QJsonObject &part : m_sim->events(u"sent"_s))
+            QCOMPARE(part.value(u"smsc"_s).toString(), u"+6281100000"_s);
+    }
+
+    void failedSend_data()
+    {
+        QTest::addColumn<QJsonObject>("trouble");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("rejected") << QJsonObject{{u"cmd"_s, u"reject_next_send"_s}, {u"error"_s, 500}}
+                                  << u"The modem refused the SMS (error 500)."_s;
+        QTest::newRow("never answered") << QJsonObject{{u"cmd"_s, u"mute_next_send"_s}, {u"stage"_s, u"result"_s}}
+                                        << u"The modem did not answer in time."_s;
+        // gammu itself waits far longer for the prompt than the time limit
+        QTest::newRow("no prompt") << QJsonObject{{u"cmd"_s, u"mute_next_send"_s},
+                                                  {u"stage"_s, u"prompt"_s},
+                                                  {u"seconds"_s, timeLimitMs / 1000 + 2}}
+                                   << u"The modem did not answer in time."_s;
+    }
+    void failedSend()
+    {
+        QFETCH(QJsonObject, trouble);
+        QFETCH(QString, error);
+        QCOMPARE(connectModem(60000), 1);
+        m_sim->command(trouble);
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(send(u"Ananda hadir."_s), 0);
+        QVERIFY2(clock.elapsed() < timeLimitMs + 500, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(m_modem->lastError(), error);
+        QSignalSpy reported(m_modem.get(), &SmsModem::errorReported);
+        m_modem->HandleError(1);
+        QCOMPARE(reported.size(), 1);
+        QCOMPARE(reported.constFirst().constFirst().toString(), error);
+        // the modem is usable again for the next SMS, once it answers
+        if (trouble.contains(u"seconds"_s))
+            QVERIFY(m_sim->waitFor(u"awake"_s, 1, 20000));
+        QVERIFY2(send(u"Ananda pulang."_s) == 1, qPrintable(m_modem->lastError()));
+        QVERIFY(m_sim->waitFor(u"sent"_s, 1));
+        QCOMPARE(m_sim->events(u"sent"_s).constLast().value(u"text"_s).toString(), u"Ananda pulang."_s);
+    }
+
+    void incoming_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("coding");
+        QTest::addColumn<int>("parts");
+        QTest::addColumn<bool>("notify");
+        QTest::addColumn<int>("expectedCoding");
+        QTest::newRow("notified") << u"HADIR 1234"_s << u"gsm7"_s << 0 << true << 0;
+        QTest::newRow("found by polling") << u"IZIN 1234 sakit"_s << u"gsm7"_s << 0 << false << 0;
+        QTest::newRow("multipart") << repeated(u"Mohon izin, anak saya sakit. "_s, 11) << u"gsm7"_s << 3 << true
+                                   << 0;
+        QTest::newRow("ucs2") << u"Terima kasih 🙏 شكرا"_s << u"ucs2"_s << 0 << true << 1;
+        QTest::newRow("ucs2 multipart") << repeated(u"Sakit 🤒 "_s, 20) << u"ucs2"_s << 3 << false << 1;
+    }
+    void incoming()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, coding);
+        QFETCH(int, parts);
+        QFETCH(bool, notify);
+        QFETCH(int, expectedCoding);
+        // Without a notification only the poll can find it; with one the poll is too slow to.
+        QCOMPARE(connectModem(notify ? 60000 : 1000), 1);
+        QSignalSpy received(m_modem.get(), &SmsModem::OnNewSMSReceived);
+        const QList<int> indexes = m_sim->deliver(senderNumber, text, coding, notify, parts);
+        QCOMPARE(indexes.size(), qMax(parts, 1));
+        QVERIFY(received.wait(10000));
+        QCOMPARE(received.size(), 1);
+        const auto sms = received.constFirst().constFirst().value<IncomingSms>();
+        QCOMPARE(sms.Number, senderNumber);
+        QCOMPARE(sms.Text, text);
+        QCOMPARE(sms.Coding, expectedCoding);
+        QCOMPARE(sms.Status, 0);
+        QCOMPARE(sms.Time, u"2024-05-02T07:15:30+07:00"_s);
+        QCOMPARE(sms.ConcatenatedInfo.isEmpty(), parts == 0);
+        if (parts > 0)
+            QVERIFY2(sms.ConcatenatedInfo.endsWith(u"/%1"_s.arg(parts)), qPrintable(sms.ConcatenatedInfo));
+    }
+
+    void storedBeforeConnect()
+    {
+        m_sim->deliver(senderNumber, u"HADIR 42"_s, u"gsm7"_s, false);
+        QSignalSpy received(m_modem.get(), &SmsModem::OnNewSMSReceived);
+        QCOMPARE(connectModem(60000), 1);
+        QVERIFY(received.wait(10000));
+        QCOMPARE(received.constFirst().constFirst().value<IncomingSms>().Text, u"HADIR 42"_s);
+    }
+
+    void handled_data()
+    {
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<int>("autoDelete");
+        QTest::addColumn<bool>("deleted");
+        QTest::addColumn<bool>("deliveredAgain");
+        QTest::newRow("ok, deleted") << true << 1 << true << false;
+        QTest::newRow("ok, left on the modem") << true << 0 << false << false;
+        QTest::newRow("not ok") << false << 1 << false << true;
+    }
+    void handled()
+    {
+        QFETCH(bool, ok);
+        QFETCH(int, autoDelete);
+        QFETCH(bool, deleted);
+        QFETCH(bool, deliveredAgain);
+        m_modem->AutoDeleteNewSMS = autoDelete;
+        QCOMPARE(connectModem(500), 1);
+        QSignalSpy received(m_modem.get(), &SmsModem::OnNewSMSReceived);
+        const QList<int> indexes = m_sim->deliver(senderNumber, repeated(u"IZIN 77 "_s, 25), u"gsm7"_s, true, 2);
+        QCOMPARE(indexes.size(), 2);
+        QVERIFY(received.wait(10000));
+
+        // Read again and again while the handler is busy: neither delivered twice nor deleted.
+        QVERIFY(waitForReads(3));
+        QCOMPARE(received.size(), 1);
+        QVERIFY(m_sim->events(u"deleted"_s).isEmpty());
+
+        m_modem->SMSHandled(received.constFirst().constFirst().value<IncomingSms>(), ok);
+        QVERIFY(waitForReads(2));
+        QList<int> gone;
+        for (const QJsonObject &event : m_sim->events(u"deleted"_s))
+            gone.append(event.value(u"index"_s).toInt());
+        std::sort(gone.begin(), gone.end());
+        QCOMPARE(gone, deleted ? indexes : QList<int>());
+        QCOMPARE(received.size(), deliveredAgain ? 2 : 1);
+        if (deliveredAgain) {
+            const auto again = received.constLast().constFirst().value<IncomingSms>();
+            QCOMPARE(again.Text, repeated(u"IZIN 77 "_s, 25));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestGammuModem)
+#include "tst_gammumodem.moc"

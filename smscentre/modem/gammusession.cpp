@@ -187,10 +187,6 @@ void GammuSession::open(quint64 job, const GammuSettings &settings)
         m_smsc.Location = 1;
         if (GSM_GetSMSC(m_state.get(), &m_smsc) != ERR_NONE)
             m_smsc = GSM_SMSC{};
-        GSM_SetSendSMSStatusCallback(m_state.get(), &GammuSession::sendStatus, this);
-        GSM_SetIncomingSMSCallback(m_state.get(), &GammuSession::incomingSms, this);
-        // Where notifications are not supported the poll finds the messages.
-        GSM_SetIncomingSMS(m_state.get(), TRUE);
     }
     if (endJob() && ok) {
         ok = false;
@@ -395,6 +391,10 @@ bool GammuSession::connectState(const GammuSettings &settings, QString *error)
         dropState();
         return false;
     }
+    GSM_SetSendSMSStatusCallback(m_state.get(), &GammuSession::sendStatus, this);
+    GSM_SetIncomingSMSCallback(m_state.get(), &GammuSession::incomingSms, this);
+    // Where notifications are not supported the poll finds the messages.
+    GSM_SetIncomingSMS(m_state.get(), TRUE);
     m_connected = true;
     m_broken = false;
     return true;
@@ -448,9 +448,6 @@ void GammuSession::poll()
             emit failed(error);
             return;
         }
-        GSM_SetSendSMSStatusCallback(m_state.get(), &GammuSession::sendStatus, this);
-        GSM_SetIncomingSMSCallback(m_state.get(), &GammuSession::incomingSms, this);
-        GSM_SetIncomingSMS(m_state.get(), TRUE);
     }
     readFolders();
 }

@@ -1,9 +1,13 @@
 #include "widgets/artwork.h"
 
+#include <QFont>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPolygonF>
 #include <QRadialGradient>
+
+using namespace Qt::StringLiterals;
 
 namespace Artwork {
 
@@ -142,6 +146,45 @@ void drawGlyph(QPainter &p, Glyph glyph, const QRectF &box, const QColor &color)
         break;
     }
     p.restore();
+}
+
+QImage smsIcon(int size)
+{
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal u = size / 16.0;
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0x2e, 0x7d, 0x32));
+    p.drawRoundedRect(QRectF(u, u, 14 * u, 10 * u), 3 * u, 3 * u);
+    p.drawPolygon(QPolygonF({QPointF(4 * u, 10 * u), QPointF(4 * u, 15 * u), QPointF(8 * u, 10 * u)}));
+    drawGlyph(p, Glyph::Check, QRectF(4 * u, 2 * u, 8 * u, 8 * u), Qt::white);
+    return image;
+}
+
+QImage infoPicture(const QSize &size, const QString &product, const QString &version, const QString &contact)
+{
+    QImage image = background(size);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QImage icon = smsIcon(96);
+    p.drawImage(QPointF((size.width() - icon.width()) / 2.0, size.height() * 0.12), icon);
+    QFont font(u"DejaVu Sans"_s);
+    font.setBold(true);
+    font.setPixelSize(30);
+    p.setFont(font);
+    p.setPen(QColor(0x0d, 0x27, 0x6b));
+    const QRectF title(0, size.height() * 0.12 + 110, size.width(), 40);
+    p.drawText(title, Qt::AlignCenter, product);
+    font.setBold(false);
+    font.setPixelSize(14);
+    p.setFont(font);
+    p.drawText(title.translated(0, 38), Qt::AlignCenter, version);
+    p.setPen(QColor(0x33, 0x33, 0x33));
+    p.drawText(QRectF(16, size.height() * 0.62, size.width() - 32, size.height() * 0.3),
+               Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, contact);
+    return image;
 }
 
 } // namespace Artwork

@@ -3,7 +3,7 @@
 #include <QImage>
 #include <QSize>
 
-// The station's pictures, drawn at run time: nothing is shipped as an image file.
+// The programs' pictures, drawn at run time: nothing is shipped as an image file.
 namespace Artwork {
 
 enum class Glyph { Folder, Plug, ListPeople, Check, Sun, Cross, Search };
@@ -11,5 +11,8 @@ enum class Glyph { Folder, Plug, ListPeople, Check, Sun, Cross, Search };
 QImage background(const QSize &size);    // the window backgrounds
 QImage scannerBanner(const QSize &size); // the picture above the number box
 void drawGlyph(class QPainter &painter, Glyph glyph, const QRectF &box, const class QColor &color);
+QImage smsIcon(int size); // the SMS centre's icon: a speech bubble over a check mark
+// The information window's picture: the product's name, its version and the project's contact line.
+QImage infoPicture(const QSize &size, const QString &product, const QString &version, const QString &contact);
 
 } // namespace Artwork

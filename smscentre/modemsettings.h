@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// The modem settings file Config/CModem.ini, section "Config": the connection remembered after
+// every successful connect and used again at the next start.
+struct ModemSettings
+{
+    int mode = 1;
+    int protocol = 1;
+    QString com;       // the port as the operator chose or typed it
+    QString parameter; // what the modem is opened with: the port, ", " and the speed
+    QString manufaktur;
+    QString model;
+    QString imei;
+
+    // The settings kept in the file, or nothing when they cannot be used: a missing file, or a
+    // "Mode" or "Protocol" that is not a decimal integer.
+    static std::optional<ModemSettings> read(const QString &path);
+
+    // Writes the eight keys in their order (Mode, Protocol, COMIndex, Com, Parameter, Manufaktur,
+    // Model, IMEI), each at once. Throws AppError ("Unable to write to <path>") at the first that
+    // cannot be written; the keys before it stay written.
+    void write(const QString &path, int comIndex) const;
+
+    // The connection parameter for a port: the port followed by ", 115200".
+    static QString parameterFor(const QString &port);
+    // The port of a connection parameter: the text before its comma, trimmed.
+    static QString portOf(const QString &parameter);
+};
+
+// The serial ports of this machine ("/dev/ttyUSB0", "/dev/ttyS0", ...), in a stable order.
+QStringList ListSerialPorts();

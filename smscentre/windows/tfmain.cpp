@@ -1,0 +1,546 @@
+#include "smscentre/windows/tfmain.h"
+
+#include "common/apperror.h"
+#include "common/clock.h"
+#include "common/tfmodul.h"
+#include "smscentre/modem/smsmodemfactory.h"
+#include "smscentre/modemsettings.h"
+#include "smscentre/sentlog.h"
+#include "smscentre/windows/tfinfo.h"
+#include "widgets/artwork.h"
+#include "widgets/gridstyle.h"
+#include "widgets/lazytablemodel.h"
+#include "widgets/prompter.h"
+#include "widgets/style.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDebug>
+#include <QDialog>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QStackedWidget>
+#include <QSystemTrayIcon>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+template <typename W> W *named(W *widget, const char *name)
+{
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+
+QLabel *label(const QString &text, QWidget *parent, int x, int y)
+{
+    auto *l = new QLabel(text, parent);
+    l->move(x, y);
+    l->setFont(Style::tahoma(12, true));
+    l->adjustSize();
+    return l;
+}
+
+QPushButton *button(const QString &text, QWidget *parent, const char *name, int x, int y, int w = 90)
+{
+    auto *b = named(new QPushButton(text, parent), name);
+    b->setGeometry(x, y, w, 30);
+    return b;
+}
+
+QLineEdit *readOnlyField(QWidget *parent, const char *name, int x, int y, int w)
+{
+    auto *e = named(new QLineEdit(parent), name);
+    e->setGeometry(x, y, w, 22);
+    e->setReadOnly(true);
+    return e;
+}
+
+// A large text button of the ribbon, alone in its group.
+QToolButton *ribbonButton(const QString &text, QWidget *page, const char *name)
+{
+    auto *b = named(new QToolButton(page), name);
+    b->setText(text);
+    b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    b->setIcon(QIcon(QPixmap::fromImage(Artwork::smsIcon(32))));
+    b->setIconSize(QSize(32, 32));
+    b->setFixedSize(110, 84);
+    page->layout()->addWidget(b);
+    return b;
+}
+
+QWidget *ribbonPage(QTabWidget *pager, const QString &title)
+{
+    auto *page = new QWidget;
+    auto *row = new QHBoxLayout(page);
+    row->setContentsMargins(8, 6, 8, 6);
+    row->setSpacing(8);
+    row->setAlignment(Qt::AlignLeft);
+    pager->addTab(page, title);
+    return page;
+}
+
+// The broadcast windows and the viewer come with the next version; their buttons open this.
+void showPlaceholder(QWidget *parent, const QString &title)
+{
+    QDialog dialog(parent);
+    dialog.setWindowTitle(title);
+    auto *layout = new QVBoxLayout(&dialog);
+    layout->addWidget(new QLabel(u"%1 belum tersedia pada versi ini."_s.arg(title), &dialog));
+    auto *ok = new QPushButton(u"Ok"_s, &dialog);
+    QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
+    layout->addWidget(ok);
+    dialog.exec();
+}
+
+} // namespace
+
+Tfmain::Tfmain(Tfmodul &fmodul, const Clock &clock, Prompter &prompter, QWidget *parent)
+    : QWidget(parent), queries(fmodul.ADOConnection1()), m_fmodul(fmodul), m_clock(clock), m_prompter(prompter),
+      m_autoReply(queries, clock, [&fmodul] {
+          return SignOff::read(fmodul.VKey1(), fmodul.settingsFile(QString::fromLatin1(SettingsFile)));
+      })
+{
+    setObjectName(u"fmain"_s);
+    buildWindow();
+    FormCreate();
+}
+
+Tfmain::~Tfmain() = default;
+
+void Tfmain::buildWindow()
+{
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setFixedSize(610, 503);
+    setWindowIcon(QIcon(QPixmap::fromImage(Artwork::smsIcon(64))));
+
+    cxPageControl1 = named(new QStackedWidget(this), "cxPageControl1");
+    cxPageControl1->setGeometry(rect());
+    cxTabSheet1 = named(new QWidget, "cxTabSheet1");
+    cxTabSheet2 = named(new QWidget, "cxTabSheet2");
+    cxPageControl1->addWidget(cxTabSheet1);
+    cxPageControl1->addWidget(cxTabSheet2);
+
+    // The database page.
+    auto *frame = new QGroupBox(cxTabSheet1);
+    frame->setGeometry(15, 170, 580, 140);
+    label(u"Database File :"_s, frame, 12, 14);
+    cxTextEdit1 = readOnlyField(frame, "cxTextEdit1", 12, 38, 553);
+    RzBitBtn1 = button(u"Browse"_s, frame, "RzBitBtn1", 12, 90);
+    RzBitBtn2 = button(u"Connect DB"_s, frame, "RzBitBtn2", 110, 90);
+    RzBitBtn5 = button(u"Keluar"_s, frame, "RzBitBtn5", 475, 90);
+
+    cxPageControl2 = named(new QStackedWidget(cxTabSheet2), "cxPageControl2");
+    cxPageControl2->setGeometry(rect());
+    cxTabSheet3 = named(new QWidget, "cxTabSheet3");
+    cxTabSheet4 = named(new QWidget, "cxTabSheet4");
+    cxPageControl2->addWidget(cxTabSheet3);
+    cxPageControl2->addWidget(cxTabSheet4);
+
+    // The modem settings page.
+    auto *modem = new QGroupBox(cxTabSheet3);
+    modem->setGeometry(95, 110, 420, 270);
+    label(u"Setting Modem :"_s, modem, 16, 14);
+    label(u"COM :"_s, modem, 16, 52);
+    cxComboBox1 = named(new QComboBox(modem), "cxComboBox1");
+    cxComboBox1->setEditable(true);
+    cxComboBox1->setInsertPolicy(QComboBox::NoInsert);
+    cxComboBox1->setGeometry(120, 48, 170, 24);
+    btnconnect = button(u"Connect"_s, modem, "btnconnect", 300, 45, 100);
+    label(u"Manufaktur :"_s, modem, 16, 96);
+    emanufaktur = readOnlyField(modem, "emanufaktur", 120, 92, 280);
+    label(u"Model :"_s, modem, 16, 128);
+    emodel = readOnlyField(modem, "emodel", 120, 124, 280);
+    label(u"IMEI :"_s, modem, 16, 160);
+    eimei = readOnlyField(modem, "eimei", 120, 156, 280);
+    btnok = button(u"Ok"_s, modem, "btnok", 120, 215);
+    RzBitBtn3 = button(u"Keluar"_s, modem, "RzBitBtn3", 310, 215);
+
+    // The main page: ribbon, the "SMS Masuk" panel, the log, the status bar.
+    AdvToolBarPager1 = named(new QTabWidget(cxTabSheet4), "AdvToolBarPager1");
+    AdvToolBarPager1->setGeometry(0, 0, 610, 149);
+    AdvToolBarPager1->setStyleSheet(
+        u"QTabWidget::pane { background: #3c3c3c; border: 0; } QTabBar::tab { background: #2b2b2b; color: #e0e0e0; "
+        "padding: 5px 14px; } QTabBar::tab:selected { background: #3c3c3c; color: white; } QToolButton { color: "
+        "white; background: transparent; border: 1px solid transparent; border-radius: 3px; } QToolButton:hover { "
+        "background: #5a5a5a; border-color: #8a8a8a; }"_s);
+    QWidget *setting = ribbonPage(AdvToolBarPager1, u"Setting"_s);
+    AdvGlowButton1 = ribbonButton(u"Modem"_s, setting, "AdvGlowButton1");
+    AdvGlowButton2 = ribbonButton(u"Minimize"_s, setting, "AdvGlowButton2");
+    AdvGlowButton6 = ribbonButton(u"SMS Masuk"_s, setting, "AdvGlowButton6");
+    QWidget *smsPage = ribbonPage(AdvToolBarPager1, u"SMS"_s);
+    AdvGlowButton3 = ribbonButton(u"SMS Absensi Harian"_s, smsPage, "AdvGlowButton3");
+    AdvGlowButton4 = ribbonButton(u"SMS Absensi Rekap"_s, smsPage, "AdvGlowButton4");
+    QWidget *info = ribbonPage(AdvToolBarPager1, u"Info"_s);
+    AdvGlowButton5 = ribbonButton(u"Info"_s, info, "AdvGlowButton5");
+
+    Panel1 = named(new QLabel(u"SMS Masuk"_s, cxTabSheet4), "Panel1");
+    Panel1->setGeometry(0, 149, 610, 41);
+    Panel1->setAlignment(Qt::AlignCenter);
+    Panel1->setFont(Style::tahoma(14, true));
+    Panel1->setStyleSheet(u"QLabel { background: #d6d6d6; border-bottom: 1px solid #a0a0a0; }"_s);
+    // The last SMS, kept where nobody sees it: below the panel's visible area.
+    ehp = named(new QLineEdit(Panel1), "ehp");
+    ehp->setGeometry(0, 60, 100, 20);
+    epesan = named(new QLineEdit(Panel1), "epesan");
+    epesan->setGeometry(110, 60, 100, 20);
+
+    ADOQuery1 = new LazyTableModel(m_fmodul.ADOConnection1(), u"tisipesan"_s, u"kode"_s,
+                                   {{u"No."_s, u"lkno"_s},
+                                    {u"Tanggal"_s, u"tgl"_s},
+                                    {u"Jam"_s, u"jam"_s},
+                                    {u"No. HP"_s, u"nohp"_s},
+                                    {u"Isi Pesan"_s, u"pesan"_s}},
+                                   this);
+    cxGrid1 = named(new QTableView(cxTabSheet4), "cxGrid1");
+    cxGrid1->setGeometry(0, 190, 610, 289);
+    cxGrid1->setModel(ADOQuery1);
+    GridStyle::apply(cxGrid1, {43, 76, 65, 110, 275});
+    cxGrid1->setFocusPolicy(Qt::NoFocus);
+
+    AdvOfficeStatusBar1 = named(new QLabel(cxTabSheet4), "AdvOfficeStatusBar1");
+    AdvOfficeStatusBar1->setGeometry(0, 479, 249, 24);
+    AdvOfficeStatusBar1->setStyleSheet(u"QLabel { background: #2b2b2b; color: white; padding-left: 6px; }"_s);
+    auto *statusRest = named(new QLabel(cxTabSheet4), "lblstatus");
+    statusRest->setGeometry(249, 479, 361, 24);
+    statusRest->setStyleSheet(u"QLabel { background: #2b2b2b; color: #f0c674; padding-left: 6px; }"_s);
+
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        RzTrayIcon1 = new QSystemTrayIcon(windowIcon(), this);
+        RzTrayIcon1->setObjectName(u"RzTrayIcon1"_s);
+        connect(RzTrayIcon1, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+            if (reason == QSystemTrayIcon::DoubleClick) {
+                showNormal();
+                raise();
+                activateWindow();
+            }
+        });
+        RzTrayIcon1->show();
+    }
+
+    connect(RzBitBtn1, &QPushButton::clicked, this, &Tfmain::RzBitBtn1Click);
+    connect(RzBitBtn2, &QPushButton::clicked, this, &Tfmain::RzBitBtn2Click);
+    connect(RzBitBtn5, &QPushButton::clicked, this, &Tfmain::RzBitBtn5Click);
+    connect(btnconnect, &QPushButton::clicked, this, &Tfmain::btnconnectClick);
+    connect(btnok, &QPushButton::clicked, this, &Tfmain::btnokClick);
+    connect(RzBitBtn3, &QPushButton::clicked, this, &Tfmain::RzBitBtn3Click);
+    connect(AdvGlowButton1, &QToolButton::clicked, this, &Tfmain::AdvGlowButton1Click);
+    connect(AdvGlowButton2, &QToolButton::clicked, this, &Tfmain::AdvGlowButton2Click);
+    connect(AdvGlowButton3, &QToolButton::clicked, this, &Tfmain::AdvGlowButton3Click);
+    connect(AdvGlowButton4, &QToolButton::clicked, this, &Tfmain::AdvGlowButton4Click);
+    connect(AdvGlowButton5, &QToolButton::clicked, this, &Tfmain::AdvGlowButton5Click);
+    connect(AdvGlowButton6, &QToolButton::clicked, this, &Tfmain::AdvGlowButton6Click);
+}
+
+void Tfmain::FormCreate()
+{
+    cxComboBox1->clearEditText();
+    cxComboBox1->addItems(ListSerialPorts());
+    cxComboBox1->setCurrentIndex(-1);
+    cxPageControl2->setCurrentWidget(cxTabSheet3);
+    setWindowTitle(QString::fromLatin1(m_fmodul.VKey1().Unscramble(ScrambledLiterals::SmsCentreCaption)));
+    AdvToolBarPager1->setCurrentIndex(0);
+    AdvOfficeStatusBar1->setText(QString::fromLatin1(m_fmodul.VKey1().Unscramble(ScrambledLiterals::SmsCentreStatus)));
+
+    const QString path = m_fmodul.StartupDatabasePath(QString::fromLatin1(SettingsFile), false);
+    if (!m_fmodul.ConnectDatabase(path)) {
+        if (!m_fmodul.lastConnectError().isEmpty())
+            qWarning().noquote() << u"database:"_s << m_fmodul.lastConnectError();
+        cxPageControl1->setCurrentWidget(cxTabSheet1);
+        return;
+    }
+    try {
+        loadWorkArea();
+    } catch (const AppError &e) {
+        // the window still opens; the remaining steps are skipped
+        reportError(e.message());
+        return;
+    }
+    cxPageControl1->setCurrentWidget(cxTabSheet2);
+}
+
+void Tfmain::loadWorkArea()
+{
+    ADOQuery1->reload();
+    cxGrid1->scrollToBottom();
+    RunQuery(queries.adosthnpelajaran, u"select * from tsthnpelajaran where kode=1"_s);
+}
+
+void Tfmain::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous() && !m_shown) {
+        m_shown = true;
+        FormShow();
+    }
+}
+
+// The reconnect with the remembered modem settings. Without usable settings the modem settings page
+// stays up and nothing is reported.
+void Tfmain::FormShow()
+{
+    const auto saved = ModemSettings::read(m_fmodul.settingsFile(QString::fromLatin1(ModemSettingsFile)));
+    if (!saved)
+        return;
+    emanufaktur->setText(saved->manufaktur);
+    emodel->setText(saved->model);
+    eimei->setText(saved->imei);
+    cxComboBox1->setEditText(saved->com);
+    useModemFor(saved->parameter);
+    sms->ConnectionMode = saved->mode;
+    sms->ConnectionProtocol = saved->protocol;
+    sms->ConnectionParameter = saved->parameter;
+    sms->AutoDeleteNewSMS = 1;
+    sms->Connect([this, modem = QPointer<SmsModem>(sms)](int result) {
+        if (!modem)
+            return;
+        if (result <= 0) {
+            modem->HandleError(1);
+            return;
+        }
+        sendPendingReplies();
+    });
+    btnok->hide();
+    btnconnect->setText(u"Disconnect"_s);
+    cxComboBox1->setEnabled(false);
+    cxPageControl2->setCurrentWidget(cxTabSheet4);
+}
+
+void Tfmain::RzBitBtn1Click()
+{
+    const QString file =
+        m_prompter.chooseFile(this, QString(), m_fmodul.home(), u"Database File (*.mdb);;Semua berkas (*)"_s);
+    if (!file.isEmpty())
+        cxTextEdit1->setText(file);
+}
+
+void Tfmain::RzBitBtn2Click()
+{
+    const QString path = cxTextEdit1->text();
+    if (path.trimmed().isEmpty())
+        return;
+    if (!reportErrors(m_prompter, this,
+                      [&] { m_fmodul.StoreDatabasePath(QString::fromLatin1(SettingsFile).toLower(), path); }))
+        return;
+    if (!m_fmodul.ConnectDatabase(path)) {
+        cxPageControl1->setCurrentWidget(cxTabSheet1);
+        return;
+    }
+    if (reportErrors(m_prompter, this, [&] { loadWorkArea(); }))
+        cxPageControl1->setCurrentWidget(cxTabSheet2);
+}
+
+void Tfmain::RzBitBtn5Click()
+{
+    close();
+}
+
+void Tfmain::btnconnectClick()
+{
+    if (cxComboBox1->currentText().trimmed().isEmpty()) {
+        cxComboBox1->setFocus();
+        return;
+    }
+    if (btnconnect->text() != u"Connect"_s) {
+        // no real disconnect: the modem connection is left alone
+        cxComboBox1->setEnabled(true);
+        cxPageControl2->setCurrentWidget(cxTabSheet3);
+        btnconnect->setText(u"Connect"_s);
+        return;
+    }
+    const QString port = cxComboBox1->currentText();
+    const QString parameter = ModemSettings::parameterFor(port);
+    useModemFor(parameter);
+    sms->ConnectionMode = 1;
+    sms->ConnectionProtocol = 1;
+    sms->ConnectionParameter = parameter;
+    sms->AutoDeleteNewSMS = 1;
+    btnconnect->setEnabled(false); // until the modem has answered
+    btnconnect->setText(u"Connecting..."_s);
+    sms->Connect([this, modem = QPointer<SmsModem>(sms), port, parameter](int result) {
+        btnconnect->setEnabled(true);
+        btnconnect->setText(u"Connect"_s);
+        if (!modem)
+            return;
+        if (result >= 1) {
+            cxComboBox1->setEnabled(false);
+            emanufaktur->setText(modem->GetManufacturer());
+            emodel->setText(modem->GetModel());
+            eimei->setText(modem->GetIMEI());
+            ModemSettings settings;
+            settings.com = port;
+            settings.parameter = parameter;
+            settings.manufaktur = emanufaktur->text();
+            settings.model = emodel->text();
+            settings.imei = eimei->text();
+            const bool written = reportErrors(m_prompter, this, [&] {
+                settings.write(m_fmodul.settingsFile(QString::fromLatin1(ModemSettingsFile)),
+                               cxComboBox1->findText(port));
+            });
+            if (!written)
+                return;
+            sendPendingReplies();
+        } else {
+            modem->HandleError(1);
+        }
+        cxPageControl2->setCurrentWidget(cxTabSheet4);
+        btnconnect->setText(u"Disconnect"_s);
+    });
+}
+
+void Tfmain::btnokClick()
+{
+    cxPageControl2->setCurrentWidget(cxTabSheet4);
+}
+
+void Tfmain::RzBitBtn3Click()
+{
+    close();
+}
+
+void Tfmain::AdvGlowButton1Click()
+{
+    btnok->show();
+    cxPageControl2->setCurrentWidget(cxTabSheet3);
+}
+
+void Tfmain::AdvGlowButton2Click()
+{
+    if (RzTrayIcon1) {
+        hide(); // the tray icon stays; its double click brings the window back
+    } else {
+        showMinimized(); // no notification area: the taskbar stays the way back
+    }
+}
+
+void Tfmain::AdvGlowButton3Click()
+{
+    showPlaceholder(this, u"SMS Absensi Harian"_s);
+}
+
+void Tfmain::AdvGlowButton4Click()
+{
+    showPlaceholder(this, u"SMS Absensi Rekap"_s);
+}
+
+void Tfmain::AdvGlowButton5Click()
+{
+    Tfinfo finfo(this);
+    finfo.exec();
+}
+
+void Tfmain::AdvGlowButton6Click()
+{
+    showPlaceholder(this, u"SMS Masuk"_s);
+}
+
+// A device and the demo modem are different modems: the right one is made for the parameter.
+void Tfmain::useModemFor(const QString &parameter)
+{
+    const bool demo = ModemSettings::portOf(parameter).compare(u"demo"_s, Qt::CaseInsensitive) == 0;
+    if (sms && sms->property("demo").toBool() == demo)
+        return;
+    if (sms)
+        sms->deleteLater();
+    sms = createSmsModem(ModemSettings::portOf(parameter), m_fmodul.home(), this);
+    sms->setObjectName(u"sms"_s);
+    sms->setProperty("demo", demo);
+    connect(sms, &SmsModem::OnNewSMSReceived, this, &Tfmain::smsNewSMSReceived);
+    connect(sms, &SmsModem::errorReported, this, &Tfmain::showStatus);
+}
+
+void Tfmain::smsNewSMSReceived(const IncomingSms &message)
+{
+    m_current = message;
+    ehp->setText(message.Number);
+    {
+        // every SMS is processed, also one whose text equals the one before it
+        const QSignalBlocker quiet(epesan);
+        epesan->setText(message.Text);
+    }
+    epesanChange();
+}
+
+void Tfmain::epesanChange()
+{
+    IncomingSms message = m_current;
+    message.Number = ehp->text();
+    message.Text = epesan->text();
+    AutoReply::Outcome outcome;
+    try {
+        outcome = m_autoReply.process(message);
+    } catch (const AppError &e) {
+        // nothing was written: the SMS stays on the modem and comes again at the next read
+        if (sms)
+            sms->SMSHandled(m_current, false);
+        reportError(e.message());
+        return;
+    }
+    if (sms)
+        sms->SMSHandled(m_current, true);
+    if (outcome.duplicate)
+        return; // logged and answered when it came the first time
+    try {
+        ADOQuery1->appendNew();
+        cxGrid1->scrollToBottom();
+    } catch (const AppError &e) {
+        showStatus(e.message()); // the grid is behind; the SMS itself is logged and answered
+    }
+    sendReply(outcome.sentKode, outcome.number, outcome.text);
+}
+
+void Tfmain::sendReply(qint64 sentKode, const QString &number, const QString &text)
+{
+    if (!sms) {
+        showStatus(u"SMS belum terkirim: modem belum tersambung"_s);
+        return; // stays recorded without a result; sent after the next connect
+    }
+    sms->SendSMS(number, text, [this, sentKode, modem = QPointer<SmsModem>(sms)](int result) {
+        try {
+            SentLog::recordResult(m_fmodul.ADOConnection1(), sentKode, result);
+        } catch (const AppError &e) {
+            reportError(e.message());
+        }
+        if (result <= 0 && modem)
+            modem->HandleError(1);
+        emit replySent(sentKode, result);
+    });
+}
+
+// Replies recorded before a crash or a stop that never reached the modem go now.
+void Tfmain::sendPendingReplies()
+{
+    QList<SentLog::Pending> pending;
+    if (!m_fmodul.isConnected() ||
+        !reportErrors(m_prompter, this, [&] { pending = SentLog::pending(m_fmodul.ADOConnection1()); }))
+        return;
+    for (const SentLog::Pending &reply : std::as_const(pending))
+        sendReply(reply.kode, reply.number, reply.text);
+}
+
+void Tfmain::reportError(const QString &message)
+{
+    qWarning().noquote() << message;
+    if (m_inDialog) {
+        showStatus(message); // one dialog at a time on an unattended screen
+        return;
+    }
+    m_inDialog = true;
+    m_prompter.showError(this, message);
+    m_inDialog = false;
+}
+
+void Tfmain::showStatus(const QString &text)
+{
+    qWarning().noquote() << text;
+    if (auto *status = findChild<QLabel *>(u"lblstatus"_s))
+        status->setText(text);
+}

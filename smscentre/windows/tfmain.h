@@ -1,0 +1,117 @@
+#pragma once
+
+#include "smscentre/autoreply.h"
+#include "smscentre/modem/smsmodem.h"
+#include "smscentre/smscentrequeries.h"
+
+#include <QWidget>
+
+class Clock;
+class LazyTableModel;
+class Prompter;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QStackedWidget;
+class QSystemTrayIcon;
+class QTableView;
+class QTabWidget;
+class QToolButton;
+class Tfmodul;
+
+// The SMS centre's main window: the database page, the modem settings page and the main page with
+// the ribbon and the log of incoming SMS. Every received SMS is logged and answered here. Handlers
+// read the controls, call the logic classes and the modem, and show the outcome.
+class Tfmain : public QWidget
+{
+    Q_OBJECT
+
+public:
+    Tfmain(Tfmodul &fmodul, const Clock &clock, Prompter &prompter, QWidget *parent = nullptr);
+    ~Tfmain() override;
+
+    static constexpr const char *SettingsFile = "Config.ini";
+    static constexpr const char *ModemSettingsFile = "CModem.ini";
+
+    SmsModem *sms = nullptr; // the modem; made anew when the port changes between demo and a device
+    SmsCentreQueries queries;
+    LazyTableModel *ADOQuery1 = nullptr; // the log of incoming SMS behind cxGrid1
+
+    QStackedWidget *cxPageControl1;
+    QWidget *cxTabSheet1;
+    QWidget *cxTabSheet2;
+    QStackedWidget *cxPageControl2;
+    QWidget *cxTabSheet3;
+    QWidget *cxTabSheet4;
+    // database page
+    QLineEdit *cxTextEdit1;
+    QPushButton *RzBitBtn1;
+    QPushButton *RzBitBtn2;
+    QPushButton *RzBitBtn5;
+    // modem settings page
+    QComboBox *cxComboBox1;
+    QPushButton *btnconnect;
+    QLineEdit *emanufaktur;
+    QLineEdit *emodel;
+    QLineEdit *eimei;
+    QPushButton *btnok;
+    QPushButton *RzBitBtn3;
+    // main page
+    QTabWidget *AdvToolBarPager1;
+    QToolButton *AdvGlowButton1;
+    QToolButton *AdvGlowButton2;
+    QToolButton *AdvGlowButton6;
+    QToolButton *AdvGlowButton3;
+    QToolButton *AdvGlowButton4;
+    QToolButton *AdvGlowButton5;
+    QLabel *Panel1;
+    QLineEdit *ehp;
+    QLineEdit *epesan;
+    QTableView *cxGrid1;
+    QLabel *AdvOfficeStatusBar1;
+    QSystemTrayIcon *RzTrayIcon1 = nullptr;
+
+public slots:
+    void FormShow();
+    void RzBitBtn1Click();
+    void RzBitBtn2Click();
+    void RzBitBtn5Click();
+    void btnconnectClick();
+    void btnokClick();
+    void RzBitBtn3Click();
+    void AdvGlowButton1Click();
+    void AdvGlowButton2Click();
+    void AdvGlowButton3Click();
+    void AdvGlowButton4Click();
+    void AdvGlowButton5Click();
+    void AdvGlowButton6Click();
+    void smsNewSMSReceived(const IncomingSms &message);
+    void epesanChange();
+
+signals:
+    // A reply went to the modem and the modem answered (tests and the log follow it).
+    void replySent(qint64 sentKode, int result);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void FormCreate();
+    void buildWindow();
+    void loadWorkArea(); // throws AppError
+    void useModemFor(const QString &parameter);
+    void connectModem(const QString &parameter, std::function<void(int)> then);
+    void sendReply(qint64 sentKode, const QString &number, const QString &text);
+    void sendPendingReplies();
+    void reportError(const QString &message);
+    void showStatus(const QString &text);
+
+    Tfmodul &m_fmodul;
+    const Clock &m_clock;
+    Prompter &m_prompter;
+    AutoReply m_autoReply;
+    IncomingSms m_current;   // the SMS epesanChange processes
+    bool m_shown = false;    // FormShow runs at the first showing only
+    bool m_inDialog = false; // an error dialog is open: further errors go to the status bar
+};

@@ -13,6 +13,7 @@ Output:
   {"event": "deleted", "index": 3}                      each AT+CMGD
   {"event": "swallowed", "pdu": ...} / {"event": "awake"}   see mute_next_send
   {"event": "command", "line": "AT+CMGL=4"}             each command line, when started with --echo-commands
+  {"event": "done"}                                     after each input line, once it has taken effect
 
 Input:
   {"cmd": "deliver", "sender": "+628...", "text": "...", "coding": "gsm7"|"ucs2",
@@ -471,6 +472,7 @@ def main():
                 line, _, pending = pending.partition(b"\n")
                 if line.strip():
                     running = modem.control(json.loads(line)) and running
+                    out({"event": "done"})
         modem.wake_up()
         modem.flush_unsolicited()
     os.close(master)

@@ -17,7 +17,7 @@ SimulatedModem::~SimulatedModem()
 {
     if (m_process.state() == QProcess::NotRunning)
         return;
-    command(QJsonObject{{u"cmd"_s, u"quit"_s}});
+    m_process.write(QJsonDocument(QJsonObject{{u"cmd"_s, u"quit"_s}}).toJson(QJsonDocument::Compact) + '\n');
     m_process.closeWriteChannel();
     if (!m_process.waitForFinished(3000)) {
         m_process.kill();
@@ -40,22 +40,24 @@ bool SimulatedModem::start()
     return !m_device.isEmpty();
 }
 
-void SimulatedModem::command(const QJsonObject &command)
+bool SimulatedModem::command(const QJsonObject &command)
 {
+    const qsizetype before = events(u"done"_s).size();
     m_process.write(QJsonDocument(command).toJson(QJsonDocument::Compact) + '\n');
+    return waitFor(u"done"_s, before + 1);
 }
 
 QList<int> SimulatedModem::deliver(const QString &sender, const QString &text, const QString &coding, bool notify,
                                    int parts)
 {
     const qsizetype before = events(u"stored"_s).size();
-    command(QJsonObject{{u"cmd"_s, u"deliver"_s},
-                        {u"sender"_s, sender},
-                        {u"text"_s, text},
-                        {u"coding"_s, coding},
-                        {u"notify"_s, notify},
-                        {u"parts"_s, parts}});
-    if (!waitFor(u"stored"_s, before + 1))
+    const bool done = command(QJsonObject{{u"cmd"_s, u"deliver"_s},
+                                          {u"sender"_s, sender},
+                                          {u"text"_s, text},
+                                          {u"coding"_s, coding},
+                                          {u"notify"_s, notify},
+                                          {u"parts"_s, parts}});
+    if (!done || events(u"stored"_s).size() <= before)
         return {};
     QList<int> indexes;
     for (const QJsonValue index : events(u"stored"_s).constLast().value(u"indexes"_s).toArray())

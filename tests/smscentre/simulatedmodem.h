@@ -21,7 +21,8 @@ public:
     // The port's device, for ConnectionParameter.
     QString device() const { return m_device; }
 
-    void command(const QJsonObject &command);
+    // Sends a command and waits until it has taken effect.
+    bool command(const QJsonObject &command);
     // Puts an SMS into the modem's storage; notify announces each part with +CMTI. Returns the
     // storage indexes, or an empty list when the simulator did not confirm.
     QList<int> deliver(const QString &sender, const QString &text, const QString &coding, bool notify, int parts = 0);

@@ -240,7 +240,7 @@ private slots:
         QFETCH(QJsonObject, trouble);
         QFETCH(QString, error);
         QCOMPARE(connectModem(60000), 1);
-        m_sim->command(trouble);
+        QVERIFY(m_sim->command(trouble));
         QElapsedTimer clock;
         clock.start();
         QCOMPARE(send(u"Ananda hadir."_s), 0);

@@ -140,8 +140,8 @@ private slots:
         QTest::addColumn<bool>("valid");
         QTest::addColumn<QByteArray>("device");
         QTest::addColumn<QByteArray>("connection");
-        QTest::newRow("device and speed") << u"/dev/ttyUSB0, 115200"_s << true << QByteArray("/dev/ttyUSB0")
-                                          << QByteArray("at115200");
+        QTest::newRow("device and speed")
+            << u"/dev/ttyUSB0, 115200"_s << true << QByteArray("/dev/ttyUSB0") << QByteArray("at115200");
         QTest::newRow("blanks trimmed") << u"  /dev/ttyS1 ,9600 "_s << true << QByteArray("/dev/ttyS1")
                                         << QByteArray("at9600");
         QTest::newRow("no speed") << u"/dev/ttyACM0"_s << true << QByteArray("/dev/ttyACM0") << QByteArray("at115200");
@@ -199,6 +199,9 @@ private slots:
         QTest::newRow("extension characters") << u"Biaya {buku} [2] ~ 5€ | ^"_s << u"gsm7"_s << 1;
         QTest::newRow("160 characters, one part") << repeated(u"abcdefghij"_s, 16) << u"gsm7"_s << 1;
         QTest::newRow("multipart") << repeated(u"Ananda tidak hadir hari ini. "_s, 14) << u"gsm7"_s << 3;
+        // ç has no place in the GSM alphabet (only Ç has), nor has the backtick
+        QTest::newRow("one character outside the alphabet") << u"Français"_s << u"ucs2"_s << 1;
+        QTest::newRow("backtick") << u"`ok`"_s << u"ucs2"_s << 1;
         QTest::newRow("ucs2") << u"Ananda hadir 😀 — حضر"_s << u"ucs2"_s << 1;
         QTest::newRow("ucs2 multipart") << repeated(u"Hadir ✓ "_s, 19) << u"ucs2"_s << 3;
     }
@@ -267,8 +270,7 @@ private slots:
         QTest::addColumn<int>("expectedCoding");
         QTest::newRow("notified") << u"HADIR 1234"_s << u"gsm7"_s << 0 << true << 0;
         QTest::newRow("found by polling") << u"IZIN 1234 sakit"_s << u"gsm7"_s << 0 << false << 0;
-        QTest::newRow("multipart") << repeated(u"Mohon izin, anak saya sakit. "_s, 11) << u"gsm7"_s << 3 << true
-                                   << 0;
+        QTest::newRow("multipart") << repeated(u"Mohon izin, anak saya sakit. "_s, 11) << u"gsm7"_s << 3 << true << 0;
         QTest::newRow("ucs2") << u"Terima kasih 🙏 شكرا"_s << u"ucs2"_s << 0 << true << 1;
         QTest::newRow("ucs2 multipart") << repeated(u"Sakit 🤒 "_s, 20) << u"ucs2"_s << 3 << false << 1;
     }

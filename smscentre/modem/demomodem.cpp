@@ -174,7 +174,7 @@ void DemoModem::readInbox()
         sms.Text = lineEnd < 0 ? QString() : content.mid(lineEnd + 1);
         while (sms.Text.endsWith(u'\n'))
             sms.Text.chop(1);
-        sms.Time = isoTime(info.lastModified());
+        sms.Time = info.lastModified().toString(Qt::ISODateWithMs); // to the millisecond: it names the file
         sms.Coding = GsmAlphabet::fits(sms.Text) ? 0 : 1;
         m_delivered.insert(location);
         emit OnNewSMSReceived(sms);

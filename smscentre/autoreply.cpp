@@ -77,10 +77,10 @@ AutoReply::Outcome AutoReply::process(const IncomingSms &sms)
             if (!row.isEmpty()) {
                 outcome.kind = Kind::Monthly;
                 outcome.number = row.value(u"hpsms"_s).toString();
-                outcome.text = SmsTexts::monthlySummary(
-                    row.value(u"nama"_s), row.value(u"bulanthn"_s).toString(), row.value(u"totalabsen"_s),
-                    row.value(u"sakit"_s), row.value(u"izin"_s), row.value(u"alpha"_s), language.decimalSeparator(),
-                    signOff);
+                outcome.text =
+                    SmsTexts::monthlySummary(row.value(u"nama"_s), row.value(u"bulanthn"_s).toString(),
+                                             row.value(u"totalabsen"_s), row.value(u"sakit"_s), row.value(u"izin"_s),
+                                             row.value(u"alpha"_s), language.decimalSeparator(), signOff);
             } else {
                 outcome.kind = Kind::KeywordNotFound;
                 outcome.number = sms.Number;
@@ -88,7 +88,8 @@ AutoReply::Outcome AutoReply::process(const IncomingSms &sms)
             }
         }
     }
-    outcome.sentKode = SentLog::record(connection, m_clock, outcome.number, outcome.text, u"balasan"_s, outcome.logKode);
+    outcome.sentKode =
+        SentLog::record(connection, m_clock, outcome.number, outcome.text, u"balasan"_s, outcome.logKode);
     transaction.commit();
     return outcome;
 }

@@ -36,8 +36,8 @@ void recordResult(const QString &connectionName, qint64 kode, int result)
 
 QList<Pending> pending(const QString &connectionName)
 {
-    QSqlQuery q =
-        SqlStatement::run(connectionName, u"select kode, nohp, pesan from tsmskeluar where hasil is null order by kode"_s);
+    QSqlQuery q = SqlStatement::run(connectionName,
+                                    u"select kode, nohp, pesan from tsmskeluar where hasil is null order by kode"_s);
     QList<Pending> list;
     while (q.next())
         list.append({q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString()});

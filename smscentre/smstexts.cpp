@@ -97,7 +97,8 @@ QString generalFloat(const QVariant &value, QChar decimalSeparator)
                 mantissa.chop(1);
         }
         const int exponent = result.mid(e + 1).toInt();
-        result = mantissa + u'E' + (exponent < 0 ? u'-' : u'+') + u"%1"_s.arg(std::abs(exponent), 2, 10, QLatin1Char('0'));
+        result =
+            mantissa + u'E' + (exponent < 0 ? u'-' : u'+') + u"%1"_s.arg(std::abs(exponent), 2, 10, QLatin1Char('0'));
     }
     result.replace(u'.', decimalSeparator);
     return result;

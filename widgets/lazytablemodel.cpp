@@ -4,6 +4,7 @@
 #include "common/queryobject.h"
 #include "common/sqlstatement.h"
 
+#include <QDate>
 #include <QDebug>
 #include <QSqlQuery>
 
@@ -191,9 +192,17 @@ QVariant LazyTableModel::data(const QModelIndex &index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
-    const QString &field = m_columns.at(index.column()).field;
-    if (role == Qt::DisplayRole)
-        return value(index.row(), field);
+    const Column &column = m_columns.at(index.column());
+    const QString &field = column.field;
+    if (role == Qt::DisplayRole) {
+        const QVariant v = value(index.row(), field);
+        if (column.date) {
+            const QDate date = QDate::fromString(v.toString().left(10), Qt::ISODate);
+            if (date.isValid())
+                return date.toString(u"dd/MM/yyyy"_s);
+        }
+        return v;
+    }
     if (role == Qt::TextAlignmentRole && field == u"lkno"_s)
         return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
     return {};

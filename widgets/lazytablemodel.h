@@ -20,6 +20,7 @@ public:
     {
         QString header;
         QString field;
+        bool date = false; // a date kept as yyyy-MM-dd, shown as dd/MM/yyyy
     };
 
     // table and key are names of our own schema, written into the statements as they stand.

@@ -195,7 +195,7 @@ void Tfmain::buildWindow()
 
     ADOQuery1 = new LazyTableModel(m_fmodul.ADOConnection1(), u"tisipesan"_s, u"kode"_s,
                                    {{u"No."_s, u"lkno"_s},
-                                    {u"Tanggal"_s, u"tgl"_s},
+                                    {u"Tanggal"_s, u"tgl"_s, true},
                                     {u"Jam"_s, u"jam"_s},
                                     {u"No. HP"_s, u"nohp"_s},
                                     {u"Isi Pesan"_s, u"pesan"_s}},

@@ -35,7 +35,7 @@ void logSms(const TestDatabase &db, int n, int gapEvery = 0)
 QList<LazyTableModel::Column> logColumns()
 {
     return {{u"No."_s, u"lkno"_s},
-            {u"Tanggal"_s, u"tgl"_s},
+            {u"Tanggal"_s, u"tgl"_s, true},
             {u"Jam"_s, u"jam"_s},
             {u"No. HP"_s, u"nohp"_s},
             {u"Isi Pesan"_s, u"pesan"_s}};
@@ -151,6 +151,8 @@ private slots:
         model.reload();
         QCOMPARE(model.rowCount(), 100);
         QCOMPARE(model.index(0, 4).data().toString(), u"sms 100"_s);
+        QCOMPARE(model.index(0, 1).data().toString(), u"03/01/2026"_s); // the date as a school reads it
+        QCOMPARE(model.value(0, u"tgl"_s).toString(), u"2026-01-03"_s);
         QCOMPARE(model.index(99, 4).data().toString(), u"sms 199"_s);
         QCOMPARE(model.index(99, 0).data().toInt(), 100);
         db.exec(u"insert into tisipesan (tgl, pesan) values ('2026-02-01', 'outside')"_s);

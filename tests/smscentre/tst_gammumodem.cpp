@@ -124,6 +124,7 @@ private slots:
     {
         m_modem.reset();
         m_sim.reset();
+        // HADIRAMA_MODEM_TRACE=1 shows the conversation of passing cases too.
         if (QTest::currentTestFailed() || qEnvironmentVariableIsSet("HADIRAMA_MODEM_TRACE")) {
             for (const QString &name : {u"transcript.txt"_s, u"gammu.log"_s}) {
                 QFile file(m_dir->filePath(name));
@@ -175,6 +176,10 @@ private slots:
         QCOMPARE(m_modem->GetManufacturer(), u"Hadirama Test"_s);
         QCOMPARE(m_modem->GetModel(), u"SIM-900 Sim"_s);
         QCOMPARE(m_modem->GetIMEI(), u"356938035643809"_s);
+        // connecting again closes the open connection first
+        QCOMPARE(connectModem(60000), 1);
+        QCOMPARE(m_modem->GetIMEI(), u"356938035643809"_s);
+        QVERIFY2(send(u"x"_s) == 1, qPrintable(m_modem->lastError()));
     }
 
     void connectFailureIsReported()
@@ -286,7 +291,7 @@ private slots:
         QSignalSpy received(m_modem.get(), &SmsModem::OnNewSMSReceived);
         const QList<int> indexes = m_sim->deliver(senderNumber, text, coding, notify, parts);
         QCOMPARE(indexes.size(), qMax(parts, 1));
-        QVERIFY(received.wait(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(!received.isEmpty(), 10000);
         QCOMPARE(received.size(), 1);
         const auto sms = received.constFirst().constFirst().value<IncomingSms>();
         QCOMPARE(sms.Number, senderNumber);
@@ -304,7 +309,7 @@ private slots:
         m_sim->deliver(senderNumber, u"HADIR 42"_s, u"gsm7"_s, false);
         QSignalSpy received(m_modem.get(), &SmsModem::OnNewSMSReceived);
         QCOMPARE(connectModem(60000), 1);
-        QVERIFY(received.wait(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(!received.isEmpty(), 10000);
         QCOMPARE(received.constFirst().constFirst().value<IncomingSms>().Text, u"HADIR 42"_s);
     }
 
@@ -329,7 +334,7 @@ private slots:
         QSignalSpy received(m_modem.get(), &SmsModem::OnNewSMSReceived);
         const QList<int> indexes = m_sim->deliver(senderNumber, repeated(u"IZIN 77 "_s, 25), u"gsm7"_s, true, 2);
         QCOMPARE(indexes.size(), 2);
-        QVERIFY(received.wait(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(!received.isEmpty(), 10000);
 
         // Read again and again while the handler is busy: neither delivered twice nor deleted.
         QVERIFY(waitForReads(3));

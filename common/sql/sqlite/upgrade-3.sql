@@ -29,3 +29,12 @@ CREATE TRIGGER tsmskeluar_counted_delete AFTER DELETE ON tsmskeluar
 BEGIN
     UPDATE hadirama_rowcount SET n = n - 1 WHERE tablename = 'tsmskeluar';
 END;
+
+-- The monthly keyword ("REKAP " and the student number) is looked up through an index on that
+-- expression. The planner is told what it cannot know of an empty database: a month key names a
+-- whole school's recap rows, a keyword one student. (A later ANALYZE replaces these figures with
+-- measured ones, which say the same.)
+CREATE INDEX tsiswa_kuncirekap ON tsiswa (('REKAP ' || noinduk) COLLATE NOCASE);
+ANALYZE sqlite_schema;
+INSERT INTO sqlite_stat1 (tbl, idx, stat) VALUES ('tabsenrekap', 'tabsenrekap_bulan', '10000 1000'),
+                                                 ('tsiswa', 'tsiswa_kuncirekap', '10000 1');

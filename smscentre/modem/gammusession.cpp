@@ -316,6 +316,8 @@ void GammuSession::close()
 
 void GammuSession::cancel(quint64 job)
 {
+    // GSM_AbortOperation only raises a flag that gammu looks at between reads of the port; the
+    // mutex keeps the state machine alive meanwhile.
     std::lock_guard lock(m_jobMutex);
     if (m_runningJob == job) {
         m_abortRequested = true;

@@ -1,6 +1,7 @@
 #include "simulatedmodem.h"
 #include "smscentre/modem/gammumodem.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
@@ -247,6 +248,8 @@ private slots:
     {
         QFETCH(QJsonObject, trouble);
         QFETCH(QString, error);
+        const auto openFiles = [] { return QDir(u"/proc/self/fd"_s).entryList(QDir::Files | QDir::System).size(); };
+        const qsizetype filesBefore = openFiles();
         QCOMPARE(connectModem(60000), 1);
         QVERIFY(m_sim->command(trouble));
         QElapsedTimer clock;
@@ -264,6 +267,9 @@ private slots:
         QVERIFY2(send(u"Ananda pulang."_s) == 1, qPrintable(m_modem->lastError()));
         QVERIFY(m_sim->waitFor(u"sent"_s, 1));
         QCOMPARE(m_sim->events(u"sent"_s).constLast().value(u"text"_s).toString(), u"Ananda pulang."_s);
+        // the connection given up was closed, not leaked
+        m_modem.reset();
+        QCOMPARE(openFiles(), filesBefore);
     }
 
     void incoming_data()

@@ -316,8 +316,7 @@ void Tfmain::FormShow()
 
 void Tfmain::RzBitBtn1Click()
 {
-    const QString file =
-        m_prompter.chooseFile(this, QString(), m_fmodul.home(), u"Database File (*.mdb);;Semua berkas (*)"_s);
+    const QString file = m_prompter.chooseFile(this, QString(), m_fmodul.home(), u"Database File (*.mdb)"_s);
     if (!file.isEmpty())
         cxTextEdit1->setText(file);
 }

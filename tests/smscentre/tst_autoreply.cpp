@@ -40,7 +40,10 @@ class TestAutoReply : public QObject
     std::unique_ptr<SmsCentreQueries> queries;
     FixedClock clock{QDateTime(QDate(2026, 12, 12), QTime(7, 20, 5))};
 
-    AutoReply autoReply() { return AutoReply(*queries, clock, [] { return Lines; }); }
+    AutoReply autoReply()
+    {
+        return AutoReply(*queries, clock, [] { return Lines; });
+    }
 
 private slots:
     void init()
@@ -50,14 +53,16 @@ private slots:
         const int adi = db->addStudent(u"1001"_s, u"Adi Pratama"_s, u"VII A"_s, u"08121"_s);
         const int maruf = db->addStudent(u"A'01"_s, u"Ma'ruf"_s, u"VII A"_s, u"08122"_s);
         const int budi = db->addStudent(u"1002"_s, u"Budi"_s, u"VII B"_s, u"08123"_s);
-        db->exec(u"insert into tabsenharian (kode, kodeperiode, tgl, bulanthn, tanggal, jam_masuk, masuk, alpha, sakit, "
-                 "izin) values (1, ?, 12, 'Desember-2026', '2026-12-12', '06.55.10', 1, 0, 0, 0), (2, ?, 12, "
-                 "'Desember-2026', '2026-12-12', null, 0, 1, 0, 0), (3, ?, 11, 'Desember-2026', '2026-12-11', "
-                 "null, 0, 0, 1, 0)"_s,
-                 {adi, maruf, budi});
+        db->exec(
+            u"insert into tabsenharian (kode, kodeperiode, tgl, bulanthn, tanggal, jam_masuk, masuk, alpha, sakit, "
+            "izin) values (1, ?, 12, 'Desember-2026', '2026-12-12', '06.55.10', 1, 0, 0, 0), (2, ?, 12, "
+            "'Desember-2026', '2026-12-12', null, 0, 1, 0, 0), (3, ?, 11, 'Desember-2026', '2026-12-11', "
+            "null, 0, 0, 1, 0)"_s,
+            {adi, maruf, budi});
         db->exec(u"delete from tabsenharian where kodeperiode = ? and tgl = 12"_s, {budi});
-        db->exec(u"insert into tabsenrekap (kode, kodeperiode, bulanthn, t1, t2) values (1, ?, 'Desember-2026', 1, 1)"_s,
-                 {budi});
+        db->exec(
+            u"insert into tabsenrekap (kode, kodeperiode, bulanthn, t1, t2) values (1, ?, 'Desember-2026', 1, 1)"_s,
+            {budi});
     }
     void cleanup()
     {
@@ -82,7 +87,8 @@ private slots:
             << u" Putra-Putri Anda Nama Ma'ruf Belum melakukan Absensi"_s + End;
         QTest::newRow("monthly, to the matched student's parent")
             << u"08121"_s << u"rekap 1002"_s << AutoReply::Kind::Monthly << u"08123"_s
-            << u" Putra-Putri Anda Nama BudiPeriode Bulan Desember-2026\r\nMasuk=2\r\nSakit=1\r\nIzin=0\r\nAlpha=0"_s + End;
+            << u" Putra-Putri Anda Nama BudiPeriode Bulan Desember-2026\r\nMasuk=2\r\nSakit=1\r\nIzin=0\r\nAlpha=0"_s +
+                   End;
         QTest::newRow("unregistered, to the number as received")
             << u" 0899 "_s << u"1001"_s << AutoReply::Kind::Unregistered << u" 0899 "_s
             << u"No.HP Anda Tidak Terdaftar Sebagai No. HP Siswa"_s + End;
@@ -164,13 +170,13 @@ class TestSmsTexts : public QObject
 private slots:
     void monthlySummaryOfSevenLines()
     {
-        const QString text = SmsTexts::monthlySummary(u"BUDI"_s, SmsTexts::quoted(u"Juni-2024"_s), 20, 1.0, 0.0, 2.0,
-                                                      u',', Lines);
+        const QString text =
+            SmsTexts::monthlySummary(u"BUDI"_s, SmsTexts::quoted(u"Juni-2024"_s), 20, 1.0, 0.0, 2.0, u',', Lines);
         QCOMPARE(text, u" Putra-Putri Anda Nama BUDIPeriode Bulan 'Juni-2024'\r\nMasuk=20\r\nSakit=1\r\nIzin=0\r\n"
                        "Alpha=2\r\nTerima kasih\r\nSMP Contoh"_s);
         QCOMPARE(text.split(u"\r\n"_s).size(), 7);
-        const QString nulls = SmsTexts::monthlySummary(QVariant(), u"x"_s, QVariant(), QVariant(), QVariant(),
-                                                       QVariant(), u',', Lines);
+        const QString nulls =
+            SmsTexts::monthlySummary(QVariant(), u"x"_s, QVariant(), QVariant(), QVariant(), QVariant(), u',', Lines);
         QVERIFY(nulls.contains(u"Masuk=0\r\nSakit=0\r\nIzin=0\r\nAlpha=0\r\n"_s));
     }
 

@@ -1,0 +1,111 @@
+// SMS round trip: from an SMS stored by a modem (announced with +CMTI) to its reply accepted by the
+// modem, through the SMS centre's window, libgammu's AT driver and a modem simulated on a
+// pseudo-terminal. Usage: bench_smslatency [--sms N] (default 50)
+
+#include "admin/databasefile.h"
+#include "admin/demoschool.h"
+#include "common/clock.h"
+#include "common/home.h"
+#include "common/sqlstatement.h"
+#include "common/tfmodul.h"
+#include "smscentre/windows/tfmain.h"
+#include "tests/smscentre/simulatedmodem.h"
+#include "widgets/prompter.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class PrintingPrompter final : public Prompter
+{
+public:
+    void showError(QWidget *, const QString &message) override { QTextStream(stderr) << "error: " << message << '\n'; }
+    QString chooseFile(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
+};
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTextStream out(stdout);
+    int count = 50;
+    const QStringList args = app.arguments();
+    if (const qsizetype i = args.indexOf(u"--sms"_s); i > 0 && i + 1 < args.size())
+        count = args.at(i + 1).toInt();
+
+    QTemporaryDir home;
+    Home::ensureConfigFolder(home.path());
+    SystemClock clock;
+    QString parent;
+    {
+        const QString c = u"bench-latency"_s;
+        QSqlDatabase::addDatabase(u"QSQLITE"_s, c);
+        DemoOptions options;
+        options.students = 400;
+        options.historyDays = 5;
+        options.photos = false;
+        DatabaseFile::create(Home::localDatabaseFile(home.path()), c,
+                             [&](const QString &name) { DemoSchool(name, clock).fill(options); });
+        parent = SqlStatement::scalar(c, u"select hpsms from qrdaftarsiswa where noinduk = '1005'"_s).toString();
+        QSqlDatabase::database(c, false).close();
+        QSqlDatabase::removeDatabase(c);
+    }
+
+    SimulatedModem modem(QDir(home.path()).filePath(u"modem.log"_s));
+    if (!modem.start()) {
+        QTextStream(stderr) << "the simulated modem did not start\n";
+        return 1;
+    }
+    QFile ini(Home::configFile(home.path(), u"CModem.ini"_s));
+    if (!ini.open(QIODevice::WriteOnly))
+        return 1;
+    ini.write(
+        u"[Config]\r\nMode=1\r\nProtocol=1\r\nCOMIndex=-1\r\nCom=%1\r\nParameter=%1, 115200\r\n"_s.arg(modem.device())
+            .toUtf8());
+    ini.close();
+
+    Tfmodul fmodul(home.path());
+    PrintingPrompter prompter;
+    Tfmain fmain(fmodul, clock, prompter);
+    fmain.show(); // the reconnect
+    QElapsedTimer wait;
+    wait.start();
+    while (!fmain.sms || fmain.sms->GetIMEI().isEmpty()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        if (wait.elapsed() > 60000) {
+            QTextStream(stderr) << "the modem did not connect\n";
+            return 1;
+        }
+    }
+
+    QList<qint64> samples;
+    QElapsedTimer t;
+    for (int i = 0; i < count; ++i) {
+        const qsizetype before = modem.events(u"sent"_s).size();
+        t.start();
+        modem.deliver(parent, i % 2 ? u"REKAP 1005"_s : u"1005"_s, u"gsm7"_s, true);
+        if (!modem.waitFor(u"sent"_s, before + 1, 30000)) {
+            QTextStream(stderr) << "no reply to SMS " << i << '\n';
+            return 1;
+        }
+        samples << t.elapsed();
+    }
+    std::sort(samples.begin(), samples.end());
+    out << "SMS stored by the modem (+CMTI) to its reply accepted by the modem, " << count
+        << " SMS, libgammu AT driver on a simulated modem:\n";
+    out << u"  median %1 ms, p90 %2 ms, worst %3 ms\n"_s.arg(samples.at(samples.size() / 2))
+               .arg(samples.at(samples.size() * 9 / 10))
+               .arg(samples.constLast());
+    return 0;
+}

@@ -506,7 +506,8 @@ void GammuSession::readFolders()
             delivered.parts.append({m->SMS[i].Folder, m->SMS[i].Location});
             where.append(locationKey(m->SMS[i].Folder, m->SMS[i].Location));
         }
-        delivered.fingerprint = where.join(u',') + u'|' + sms.Number + u'|' + sms.Time + u'|' + sms.ConcatenatedInfo;
+        delivered.fingerprint =
+            where.join(u',') + u'|' + sms.Number + u'|' + sms.Time + u'|' + sms.ConcatenatedInfo + u'|' + sms.Text;
         seen.insert(delivered.fingerprint);
 
         if (isMultipart(first) && m->Number < first.UDH.AllParts) {
@@ -549,6 +550,9 @@ void GammuSession::deleteHandled()
             }
             message.parts.removeFirst();
         }
+        // Gone from the modem: a new SMS that comes to the same place is a new SMS, even from the
+        // same sender in the same second.
+        m_kept.remove(message.fingerprint);
         m_toDelete.removeFirst();
     }
 }

@@ -319,6 +319,29 @@ private slots:
         QCOMPARE(received.constFirst().constFirst().value<IncomingSms>().Text, u"HADIR 42"_s);
     }
 
+    // Two SMS of one parent stamped with the same second come to the same place on the modem in
+    // turn (the first is deleted before the second arrives): both are delivered.
+    void sameSenderSameSecond_data()
+    {
+        QTest::addColumn<QString>("second");
+        QTest::newRow("another text") << u"REKAP 1005"_s;
+        QTest::newRow("the same text") << u"1005"_s;
+    }
+    void sameSenderSameSecond()
+    {
+        QFETCH(QString, second);
+        QCOMPARE(connectModem(60000), 1);
+        QSignalSpy received(m_modem.get(), &SmsModem::OnNewSMSReceived);
+        const QList<int> first = m_sim->deliver(senderNumber, u"1005"_s, u"gsm7"_s, true);
+        QTRY_COMPARE_WITH_TIMEOUT(received.size(), 1, 10000);
+        m_modem->SMSHandled(received.constFirst().constFirst().value<IncomingSms>(), true);
+        QVERIFY(m_sim->waitFor(u"deleted"_s, 1));
+        const QList<int> next = m_sim->deliver(senderNumber, second, u"gsm7"_s, true);
+        QCOMPARE(next, first); // the same place on the modem
+        QTRY_COMPARE_WITH_TIMEOUT(received.size(), 2, 10000);
+        QCOMPARE(received.constLast().constFirst().value<IncomingSms>().Text, second);
+    }
+
     void handled_data()
     {
         QTest::addColumn<bool>("ok");

@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -94,9 +95,18 @@ int main(int argc, char *argv[])
     for (int i = 0; i < count; ++i) {
         const qsizetype before = modem.events(u"sent"_s).size();
         t.start();
-        modem.deliver(parent, i % 2 ? u"REKAP 1005"_s : u"1005"_s, u"gsm7"_s, true);
+        // each SMS with a time of its own, as the network stamps them
+        modem.command(QJsonObject{
+            {u"cmd"_s, u"deliver"_s},
+            {u"sender"_s, parent},
+            {u"text"_s, i % 2 ? u"REKAP 1005"_s : u"1005"_s},
+            {u"coding"_s, u"gsm7"_s},
+            {u"notify"_s, true},
+            {u"time"_s, QDateTime(QDate(2026, 12, 12), QTime(7, 0)).addSecs(i).toString(Qt::ISODate) + u"+07:00"_s}});
         if (!modem.waitFor(u"sent"_s, before + 1, 30000)) {
             QTextStream(stderr) << "no reply to SMS " << i << '\n';
+            for (const QString &kind : {u"stored"_s, u"sent"_s, u"rejected"_s, u"deleted"_s})
+                QTextStream(stderr) << kind << ": " << modem.events(kind).size() << '\n';
             return 1;
         }
         samples << t.elapsed();

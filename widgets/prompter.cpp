@@ -13,3 +13,14 @@ QString DialogPrompter::chooseFile(QWidget *parent, const QString &title, const 
 {
     return QFileDialog::getOpenFileName(parent, title, folder, filter);
 }
+
+bool DialogPrompter::confirm(QWidget *parent, const QString &question)
+{
+    return QMessageBox::question(parent, QGuiApplication::applicationDisplayName(), question,
+                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+void DialogPrompter::showInformation(QWidget *parent, const QString &message)
+{
+    QMessageBox::information(parent, QGuiApplication::applicationDisplayName(), message);
+}

@@ -15,6 +15,10 @@ public:
     virtual void showError(QWidget *parent, const QString &message) = 0;
     // A file to open; an empty text when the operator cancels.
     virtual QString chooseFile(QWidget *parent, const QString &title, const QString &folder, const QString &filter) = 0;
+    // A question with the buttons Yes and No; true for Yes.
+    virtual bool confirm(QWidget *parent, const QString &question) = 0;
+    // An information message with one OK button; returns once it is confirmed.
+    virtual void showInformation(QWidget *parent, const QString &message) = 0;
 };
 
 // Runs a handler's work; a failure ends it with the error dialog. Returns whether the work completed.
@@ -35,4 +39,6 @@ class DialogPrompter final : public Prompter
 public:
     void showError(QWidget *parent, const QString &message) override;
     QString chooseFile(QWidget *parent, const QString &title, const QString &folder, const QString &filter) override;
+    bool confirm(QWidget *parent, const QString &question) override;
+    void showInformation(QWidget *parent, const QString &message) override;
 };

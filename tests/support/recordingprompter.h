@@ -15,7 +15,17 @@ public:
         return fileAnswer;
     }
 
+    bool confirm(QWidget *, const QString &question) override
+    {
+        questions << question;
+        return confirmAnswer;
+    }
+    void showInformation(QWidget *, const QString &message) override { informations << message; }
+
     QStringList errors;
+    QStringList questions;
+    bool confirmAnswer = true; // the operator's answer to every question
+    QStringList informations;
     QStringList asked;
     QString fileAnswer; // empty: the operator cancels
 };

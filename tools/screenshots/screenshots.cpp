@@ -29,6 +29,8 @@ class PrintingPrompter final : public Prompter
 public:
     void showError(QWidget *, const QString &message) override { QTextStream(stderr) << "error: " << message << '\n'; }
     QString chooseFile(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
+    bool confirm(QWidget *, const QString &) override { return false; }
+    void showInformation(QWidget *, const QString &message) override { QTextStream(stdout) << message << '\n'; }
 };
 
 bool save(QWidget &window, const QString &folder, const QString &name)

@@ -1,4 +1,4 @@
--- Hadirama attendance database, SQLite dialect: the current layout (version 3). A database of an
+-- Hadirama attendance database, SQLite dialect: the current layout (version 4). A database of an
 -- older version is brought here by the upgrade-<n>.sql steps beside this file.
 --
 -- The station and the SMS centre write only tabsenharian, tabsenrekap and tisipesan; students,
@@ -18,6 +18,7 @@
 -- * qrabsenharian lists the most recent day first (the day sheet's date, newest first; within a
 --   day by class and name), so the keyword lookup, which restricts no date, answers from the
 --   student's latest day sheet.
+-- * qrabsenharian also shows issms: 1 once the day's arrival notice went to the parent.
 -- * QRHitungRekap: totalabsen counts the day columns t1..t31 that hold 1; sakit, izin and alpha
 --   sum the student's day rows of that month.
 -- * The database has a language (hadirama_setting 'language': 'id' Indonesian, 'en' English). The
@@ -168,7 +169,8 @@ SELECT h.kode AS kode,
        h.sakit AS sakit,
        h.izin AS izin,
        h.alpha AS alpha,
-       s.noinduk AS pesan
+       s.noinduk AS pesan,
+       h.issms AS issms
 FROM tabsenharian h
 JOIN tperiode p ON p.kodeperiode = h.kodeperiode
 JOIN tsiswa s ON s.kodesiswa = p.kodesiswa
@@ -244,4 +246,4 @@ ANALYZE sqlite_schema;
 INSERT INTO sqlite_stat1 (tbl, idx, stat) VALUES ('tabsenrekap', 'tabsenrekap_bulan', '10000 1000'),
                                                  ('tsiswa', 'tsiswa_kuncirekap', '10000 1');
 
-INSERT INTO hadirama_schema (version) VALUES (3);
+INSERT INTO hadirama_schema (version) VALUES (4);

@@ -105,10 +105,21 @@ void showPlaceholder(QWidget *parent, const QString &title)
 
 Tfmain::Tfmain(Tfmodul &fmodul, const Clock &clock, Prompter &prompter, QWidget *parent)
     : QWidget(parent), queries(fmodul.ADOConnection1()), m_fmodul(fmodul), m_clock(clock), m_prompter(prompter),
-      m_autoReply(queries, clock, [&fmodul] {
-          return SignOff::read(fmodul.VKey1(), fmodul.settingsFile(QString::fromLatin1(SettingsFile)));
-      })
+      m_autoReply(
+          queries, clock,
+          [&fmodul] { return SignOff::read(fmodul.VKey1(), fmodul.settingsFile(QString::fromLatin1(SettingsFile))); }),
+      m_responder(fmodul.ADOConnection1(), m_autoReply)
 {
+    connect(&m_responder, &SmsResponder::replySent, this, &Tfmain::replySent);
+    connect(&m_responder, &SmsResponder::failed, this, &Tfmain::reportError);
+    connect(&m_responder, &SmsResponder::logged, this, [this] {
+        try {
+            ADOQuery1->appendNew();
+            cxGrid1->scrollToBottom();
+        } catch (const AppError &e) {
+            showStatus(e.message()); // the grid is behind; the SMS itself is logged and answered
+        }
+    });
     setObjectName(u"fmain"_s);
     buildWindow();
     FormCreate();
@@ -306,7 +317,7 @@ void Tfmain::FormShow()
             modem->HandleError(1);
             return;
         }
-        sendPendingReplies();
+        m_responder.sendPending();
     });
     btnok->hide();
     btnconnect->setText(u"Disconnect"_s);
@@ -386,7 +397,7 @@ void Tfmain::btnconnectClick()
             });
             if (!written)
                 return;
-            sendPendingReplies();
+            m_responder.sendPending();
         } else {
             modem->HandleError(1);
         }
@@ -454,6 +465,7 @@ void Tfmain::useModemFor(const QString &parameter)
     sms->setProperty("demo", demo);
     connect(sms, &SmsModem::OnNewSMSReceived, this, &Tfmain::smsNewSMSReceived);
     connect(sms, &SmsModem::errorReported, this, &Tfmain::showStatus);
+    m_responder.setModem(sms);
 }
 
 void Tfmain::smsNewSMSReceived(const IncomingSms &message)
@@ -473,56 +485,7 @@ void Tfmain::epesanChange()
     IncomingSms message = m_current;
     message.Number = ehp->text();
     message.Text = epesan->text();
-    AutoReply::Outcome outcome;
-    try {
-        outcome = m_autoReply.process(message);
-    } catch (const AppError &e) {
-        // nothing was written: the SMS stays on the modem and comes again at the next read
-        if (sms)
-            sms->SMSHandled(m_current, false);
-        reportError(e.message());
-        return;
-    }
-    if (sms)
-        sms->SMSHandled(m_current, true);
-    if (outcome.duplicate)
-        return; // logged and answered when it came the first time
-    try {
-        ADOQuery1->appendNew();
-        cxGrid1->scrollToBottom();
-    } catch (const AppError &e) {
-        showStatus(e.message()); // the grid is behind; the SMS itself is logged and answered
-    }
-    sendReply(outcome.sentKode, outcome.number, outcome.text);
-}
-
-void Tfmain::sendReply(qint64 sentKode, const QString &number, const QString &text)
-{
-    if (!sms) {
-        showStatus(u"SMS belum terkirim: modem belum tersambung"_s);
-        return; // stays recorded without a result; sent after the next connect
-    }
-    sms->SendSMS(number, text, [this, sentKode, modem = QPointer<SmsModem>(sms)](int result) {
-        try {
-            SentLog::recordResult(m_fmodul.ADOConnection1(), sentKode, result);
-        } catch (const AppError &e) {
-            reportError(e.message());
-        }
-        if (result <= 0 && modem)
-            modem->HandleError(1);
-        emit replySent(sentKode, result);
-    });
-}
-
-// Replies recorded before a crash or a stop that never reached the modem go now.
-void Tfmain::sendPendingReplies()
-{
-    QList<SentLog::Pending> pending;
-    if (!m_fmodul.isConnected() ||
-        !reportErrors(m_prompter, this, [&] { pending = SentLog::pending(m_fmodul.ADOConnection1()); }))
-        return;
-    for (const SentLog::Pending &reply : std::as_const(pending))
-        sendReply(reply.kode, reply.number, reply.text);
+    m_responder.handle(message);
 }
 
 void Tfmain::reportError(const QString &message)

@@ -3,6 +3,7 @@
 #include "smscentre/autoreply.h"
 #include "smscentre/modem/smsmodem.h"
 #include "smscentre/smscentrequeries.h"
+#include "smscentre/smsresponder.h"
 
 #include <QWidget>
 
@@ -102,8 +103,6 @@ private:
     void loadWorkArea(); // throws AppError
     void useModemFor(const QString &parameter);
     void connectModem(const QString &parameter, std::function<void(int)> then);
-    void sendReply(qint64 sentKode, const QString &number, const QString &text);
-    void sendPendingReplies();
     void reportError(const QString &message);
     void showStatus(const QString &text);
 
@@ -111,6 +110,7 @@ private:
     const Clock &m_clock;
     Prompter &m_prompter;
     AutoReply m_autoReply;
+    SmsResponder m_responder;
     IncomingSms m_current;   // the SMS epesanChange processes
     bool m_shown = false;    // FormShow runs at the first showing only
     bool m_inDialog = false; // an error dialog is open: further errors go to the status bar

@@ -9,6 +9,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -225,6 +227,15 @@ void QueryObject::next()
 {
     if (m_current < m_rows.size())
         ++m_current;
+    notify(Change::Moved);
+}
+
+void QueryObject::moveTo(int row)
+{
+    const qsizetype target = std::clamp<qsizetype>(row, 0, m_rows.size());
+    if (target == m_current)
+        return;
+    m_current = target;
     notify(Change::Moved);
 }
 

@@ -53,6 +53,7 @@ public:
     bool eof() const { return !m_open || m_current >= m_rows.size(); }
     void first();
     void next();
+    void moveTo(int row); // 0-based; a row past the end puts the cursor past the last row
 
     QStringList fieldNames() const { return m_fields; }
     bool hasField(const QString &field) const { return m_index.contains(field.toLower()); }

@@ -7,6 +7,8 @@
 #include "smscentre/modemsettings.h"
 #include "smscentre/sentlog.h"
 #include "smscentre/windows/tfinfo.h"
+#include "smscentre/windows/tfsmsabsensiharian.h"
+#include "smscentre/windows/tfsmsabsensirekap.h"
 #include "widgets/artwork.h"
 #include "widgets/gridstyle.h"
 #include "widgets/lazytablemodel.h"
@@ -433,12 +435,14 @@ void Tfmain::AdvGlowButton2Click()
 
 void Tfmain::AdvGlowButton3Click()
 {
-    showPlaceholder(this, u"SMS Absensi Harian"_s);
+    Tfsmsabsensiharian fsmsabsensiharian(m_fmodul, sms, m_clock, m_prompter, this);
+    fsmsabsensiharian.exec();
 }
 
 void Tfmain::AdvGlowButton4Click()
 {
-    showPlaceholder(this, u"SMS Absensi Rekap"_s);
+    Tfsmsabsensirekap fsmsabsensirekap(m_fmodul, sms, m_clock, m_prompter, this);
+    fsmsabsensirekap.exec();
 }
 
 void Tfmain::AdvGlowButton5Click()

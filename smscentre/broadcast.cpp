@@ -1,0 +1,91 @@
+#include "smscentre/broadcast.h"
+
+#include "common/apperror.h"
+#include "common/databaselanguage.h"
+#include "common/queryobject.h"
+#include "common/sqlstatement.h"
+#include "smscentre/modem/smsmodem.h"
+#include "smscentre/sentlog.h"
+
+#include <QTimer>
+
+using namespace Qt::StringLiterals;
+
+Broadcast::Broadcast(Kind kind, QueryObject &list, const Clock &clock, std::function<SignOff()> signOff,
+                     QObject *parent)
+    : QObject(parent), m_kind(kind), m_list(list), m_clock(clock), m_signOff(std::move(signOff))
+{
+}
+
+void Broadcast::start()
+{
+    if (m_running)
+        return;
+    m_running = true;
+    m_total = m_list.eof() ? 0 : m_list.recordCount() - (m_list.recNo() - 1);
+    m_sent = 0;
+    m_failed = 0;
+    m_lastResult = 1;
+    emit progress(0, m_total, 0);
+    sendCurrent();
+}
+
+void Broadcast::sendCurrent()
+{
+    if (m_list.eof()) {
+        m_running = false;
+        emit finished(m_lastResult);
+        return;
+    }
+    qint64 sentKode = 0;
+    QString number;
+    QString text;
+    QVariant dayRow;
+    try {
+        const QString connection = m_list.connectionName();
+        const SignOff signOff = m_signOff();
+        number = m_list.value(u"hpsms"_s).toString();
+        if (m_kind == Kind::Daily) {
+            text = SmsTexts::arrivalNotice(m_list.value(u"nama"_s), m_list.value(u"jam_masuk"_s), signOff);
+            dayRow = m_list.value(u"kode"_s);
+        } else {
+            text = SmsTexts::monthlySummary(
+                m_list.value(u"nama"_s), SmsTexts::quoted(m_list.value(u"bulanthn"_s).toString()),
+                m_list.value(u"totalabsen"_s), m_list.value(u"sakit"_s), m_list.value(u"izin"_s),
+                m_list.value(u"alpha"_s), DatabaseLanguage::read(connection).decimalSeparator(), signOff);
+        }
+        sentKode = SentLog::record(connection, m_clock, number, text, m_kind == Kind::Daily ? u"harian"_s : u"rekap"_s);
+    } catch (const AppError &e) {
+        m_running = false;
+        emit stopped(e.message());
+        return;
+    }
+    if (!m_modem) {
+        sent(sentKode, dayRow, 0);
+        return;
+    }
+    m_modem->SendSMS(number, text, [this, sentKode, dayRow](int result) { sent(sentKode, dayRow, result); });
+}
+
+void Broadcast::sent(qint64 sentKode, QVariant dayRow, int result)
+{
+    m_lastResult = result;
+    ++m_sent;
+    if (result <= 0)
+        ++m_failed;
+    try {
+        SentLog::recordResult(m_list.connectionName(), sentKode, result);
+        if (result >= 1 && dayRow.isValid())
+            SqlStatement::run(m_list.connectionName(), u"update tabsenharian set issms=1 where kode=:kode"_s,
+                              {{u"kode"_s, dayRow}})
+                .finish();
+    } catch (const AppError &e) {
+        m_running = false;
+        emit stopped(e.message());
+        return;
+    }
+    m_list.next(); // the grid follows the current row
+    emit progress(m_sent, m_total, m_failed);
+    // the next row once the window has had its turn
+    QTimer::singleShot(0, this, &Broadcast::sendCurrent);
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "smscentre/modem/smsmodem.h"
+#include "smscentre/smstexts.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+
+class Clock;
+class QueryObject;
+
+// Sends every parent of a list the day's arrival notice or the month's summary, one SMS at a time,
+// from the list's current row to its end (the list is not rewound: a second run over a list past
+// its end sends nothing). Each send goes to the modem and the next row waits for its result without
+// blocking, so a window stays alive and incoming SMS are answered between two sends. Every SMS is
+// recorded in the sent log before it goes and gets the modem's result after; a daily notice the
+// modem accepted marks its day row (issms).
+class Broadcast : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class Kind { Daily, Monthly };
+
+    Broadcast(Kind kind, QueryObject &list, const Clock &clock, std::function<SignOff()> signOff,
+              QObject *parent = nullptr);
+
+    void setModem(SmsModem *modem) { m_modem = modem; }
+    void start();
+    bool isRunning() const { return m_running; }
+    int total() const { return m_total; }
+    int sent() const { return m_sent; }
+    int failedCount() const { return m_failed; }
+
+signals:
+    void progress(int done, int total, int failed);
+    // The list is past its end. lastResult is the result of the last send; 1 when nothing was sent.
+    void finished(int lastResult);
+    // A database failure ended the broadcast at the current row.
+    void stopped(const QString &message);
+
+private:
+    void sendCurrent();
+    void sent(qint64 sentKode, QVariant dayRow, int result);
+
+    Kind m_kind;
+    QueryObject &m_list;
+    const Clock &m_clock;
+    std::function<SignOff()> m_signOff;
+    QPointer<SmsModem> m_modem;
+    bool m_running = false;
+    int m_total = 0;
+    int m_sent = 0;
+    int m_failed = 0;
+    int m_lastResult = 1;
+};

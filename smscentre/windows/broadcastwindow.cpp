@@ -1,0 +1,181 @@
+#include "smscentre/windows/broadcastwindow.h"
+
+#include "common/apperror.h"
+#include "common/tfmodul.h"
+#include "smscentre/modem/smsmodem.h"
+#include "smscentre/windows/tfmain.h"
+#include "widgets/artwork.h"
+#include "widgets/gridstyle.h"
+#include "widgets/prompter.h"
+#include "widgets/querytablemodel.h"
+#include "widgets/style.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QTableView>
+#include <QTimer>
+
+using namespace Qt::StringLiterals;
+
+BroadcastWindow::BroadcastWindow(Broadcast::Kind kind, const QString &formName, const QString &caption, QSize size,
+                                 const QList<Column> &columns, Tfmodul &fmodul, SmsModem *sms, const Clock &clock,
+                                 Prompter &prompter, QWidget *parent)
+    : QDialog(parent), ADOQuery1(u"ADOQuery1"_s, fmodul.ADOConnection1(), this), m_clock(clock), m_fmodul(fmodul),
+      m_prompter(prompter), m_sms(sms), m_broadcast(kind, ADOQuery1, clock, [&fmodul] {
+          return SignOff::read(fmodul.VKey1(), fmodul.settingsFile(QString::fromLatin1(Tfmain::SettingsFile)));
+      })
+{
+    setObjectName(formName);
+    setWindowTitle(caption);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setFixedSize(size);
+    m_broadcast.setModem(sms);
+
+    auto *header = new QWidget(this);
+    header->setGeometry(0, 0, width(), 65);
+    header->setStyleSheet(u"background: #2b2b2b;"_s);
+    auto *icon = new QLabel(header);
+    icon->setGeometry(10, 8, 48, 48);
+    icon->setPixmap(QPixmap::fromImage(Artwork::smsIcon(48)));
+    auto *title = new QLabel(caption, header);
+    title->setGeometry(70, 6, width() - 80, 30);
+    title->setFont(Style::tahoma(20, true));
+    title->setStyleSheet(u"color: white;"_s);
+    auto *subtitle = new QLabel(u"Pesanara"_s, header);
+    subtitle->setGeometry(70, 36, 250, 20);
+    subtitle->setFont(Style::tahoma(12));
+    subtitle->setStyleSheet(u"color: #d0d0d0;"_s);
+
+    QList<QueryTableModel::Column> modelColumns;
+    QList<int> widths;
+    for (const Column &c : columns) {
+        modelColumns.append({c.caption, c.field});
+        widths.append(c.width);
+    }
+    DataSource1 = new QueryTableModel(ADOQuery1, modelColumns, this);
+    cxGrid1 = new QTableView(this);
+    cxGrid1->setObjectName(u"cxGrid1"_s);
+    cxGrid1->setGeometry(0, 65, width(), height() - 65 - 60);
+    cxGrid1->setModel(DataSource1);
+    GridStyle::apply(cxGrid1, widths);
+
+    auto *footer = new QWidget(this);
+    footer->setGeometry(0, height() - 60, width(), 60);
+    footer->setStyleSheet(u"background: #e8e8e8;"_s);
+    RzBitBtn1 = new QPushButton(u"Kirim SMS"_s, footer);
+    RzBitBtn1->setObjectName(u"RzBitBtn1"_s);
+    RzBitBtn1->setGeometry(10, 10, 100, 40);
+    RzBitBtn2 = new QPushButton(u"Keluar"_s, footer);
+    RzBitBtn2->setObjectName(u"RzBitBtn2"_s);
+    RzBitBtn2->setGeometry(width() - 110, 10, 100, 40);
+    pbkirim = new QProgressBar(footer);
+    pbkirim->setObjectName(u"pbkirim"_s);
+    pbkirim->setGeometry(125, 10, width() - 250, 18);
+    pbkirim->setTextVisible(false);
+    pbkirim->hide();
+    lblkirim = new QLabel(footer);
+    lblkirim->setObjectName(u"lblkirim"_s);
+    lblkirim->setGeometry(125, 30, width() - 250, 22);
+
+    connect(RzBitBtn1, &QPushButton::clicked, this, &BroadcastWindow::RzBitBtn1Click);
+    connect(RzBitBtn2, &QPushButton::clicked, this, &BroadcastWindow::RzBitBtn2Click);
+    // The grid and the list's current row follow each other: a broadcast starts at the row the
+    // operator chose, and the grid shows it advance.
+    connect(DataSource1, &QueryTableModel::currentRowChanged, this, [this](int row) {
+        if (row >= 0)
+            cxGrid1->setCurrentIndex(DataSource1->index(row, 1));
+    });
+    connect(DataSource1, &QAbstractItemModel::modelReset, this, [this] {
+        if (DataSource1->rowCount() > 0)
+            cxGrid1->setCurrentIndex(DataSource1->index(0, 1));
+    });
+    connect(cxGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &current) {
+                if (current.isValid() && !m_broadcast.isRunning())
+                    ADOQuery1.moveTo(current.row());
+            });
+    connect(&m_broadcast, &Broadcast::progress, this, [this](int done, int total, int failed) {
+        pbkirim->setMaximum(std::max(total, 1));
+        pbkirim->setValue(done);
+        QString text = u"%1 dari %2 terkirim, %3 gagal"_s.arg(done).arg(total).arg(failed);
+        if (m_closeRequested)
+            text += u" (jendela ditutup setelah selesai)"_s;
+        lblkirim->setText(text);
+    });
+    connect(&m_broadcast, &Broadcast::finished, this, &BroadcastWindow::finish);
+    connect(&m_broadcast, &Broadcast::stopped, this, [this](const QString &message) {
+        // "Kirim SMS" stays off until the window is opened again
+        pbkirim->hide();
+        m_prompter.showError(this, message);
+        if (m_closeRequested)
+            QDialog::reject();
+    });
+}
+
+void BroadcastWindow::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous() && !m_shown) {
+        m_shown = true;
+        FormShow();
+    }
+}
+
+void BroadcastWindow::FormShow()
+{
+    try {
+        loadList();
+    } catch (const AppError &e) {
+        // the showing ends with the error; the window goes
+        m_prompter.showError(this, e.message());
+        QTimer::singleShot(0, this, [this] { QDialog::reject(); });
+    }
+}
+
+void BroadcastWindow::RzBitBtn1Click()
+{
+    RzBitBtn1->setEnabled(false);
+    pbkirim->setValue(0);
+    pbkirim->show();
+    m_broadcast.start();
+}
+
+void BroadcastWindow::finish(int lastResult)
+{
+    if (lastResult < 1 && m_sms)
+        m_sms->HandleError(1);
+    m_prompter.showInformation(this, u"Proses Selesai"_s);
+    pbkirim->hide();
+    RzBitBtn1->setEnabled(true);
+    if (m_closeRequested)
+        QDialog::reject();
+}
+
+void BroadcastWindow::RzBitBtn2Click()
+{
+    reject();
+}
+
+void BroadcastWindow::reject()
+{
+    if (!m_broadcast.isRunning()) {
+        QDialog::reject();
+        return;
+    }
+    // the broadcast goes on; the window closes once it has ended and "Proses Selesai" is confirmed
+    m_closeRequested = true;
+    lblkirim->setText(lblkirim->text() + u" (jendela ditutup setelah selesai)"_s);
+}
+
+void BroadcastWindow::closeEvent(QCloseEvent *event)
+{
+    if (m_broadcast.isRunning()) {
+        event->ignore();
+        reject();
+        return;
+    }
+    QDialog::closeEvent(event);
+}

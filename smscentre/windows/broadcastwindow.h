@@ -1,0 +1,67 @@
+#pragma once
+
+#include "common/queryobject.h"
+#include "smscentre/broadcast.h"
+
+#include <QDialog>
+
+class Clock;
+class Prompter;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QTableView;
+class QueryTableModel;
+class SmsModem;
+class Tfmodul;
+
+// What the two notice windows share: a header band, the list of parents in a grid, and a footer
+// with "Kirim SMS", the progress of the broadcast and "Keluar". The list is loaded when the window
+// is shown; "Kirim SMS" sends from the current row to the end of the list.
+class BroadcastWindow : public QDialog
+{
+    Q_OBJECT
+
+public:
+    QueryObject ADOQuery1;
+    QueryTableModel *DataSource1;
+    QTableView *cxGrid1;
+    QPushButton *RzBitBtn1;
+    QPushButton *RzBitBtn2;
+    QProgressBar *pbkirim;
+    QLabel *lblkirim;
+
+public slots:
+    void FormShow();
+    void RzBitBtn1Click();
+    void RzBitBtn2Click();
+    void reject() override; // Esc, or the window's close: as "Keluar"
+
+protected:
+    struct Column
+    {
+        QString caption;
+        QString field;
+        int width;
+    };
+    BroadcastWindow(Broadcast::Kind kind, const QString &formName, const QString &caption, QSize size,
+                    const QList<Column> &columns, Tfmodul &fmodul, SmsModem *sms, const Clock &clock,
+                    Prompter &prompter, QWidget *parent);
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+    // The list's statement and its bound values for today.
+    virtual void loadList() = 0; // throws AppError
+
+    const Clock &m_clock;
+    Tfmodul &m_fmodul;
+
+private:
+    void finish(int lastResult);
+
+    Prompter &m_prompter;
+    SmsModem *m_sms;
+    Broadcast m_broadcast;
+    bool m_shown = false;
+    bool m_closeRequested = false;
+};

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "smscentre/modem/smsmodem.h"
+
+#include <QList>
+#include <QPair>
+#include <QTimer>
+
+// A modem for tests: answers every operation after a delay with the results it is given (1 when
+// none is left), remembers what it sent and what the handlers reported.
+class FakeModem final : public SmsModem
+{
+public:
+    using SmsModem::SmsModem;
+
+    void Connect(Result done) override { answer(std::move(done), connectResult); }
+    QString GetManufacturer() const override { return QStringLiteral("Fake"); }
+    QString GetModel() const override { return QStringLiteral("Test"); }
+    QString GetIMEI() const override { return QStringLiteral("123"); }
+    void SendSMS(const QString &number, const QString &text, Result done) override
+    {
+        sent.append({number, text});
+        answer(std::move(done), sendResults.isEmpty() ? 1 : sendResults.takeFirst());
+    }
+    int HandleError(int code) override
+    {
+        handleErrorCalls.append(code);
+        emit errorReported(lastError());
+        return 1;
+    }
+    QString lastError() const override { return QStringLiteral("fake modem error"); }
+    void SMSHandled(const IncomingSms &sms, bool ok) override { handled.append({sms.Text, ok}); }
+
+    int connectResult = 1;
+    QList<int> sendResults; // results of the next sends, in order
+    int delayMs = 0;        // how long the modem takes to answer
+    QList<QPair<QString, QString>> sent;
+    QList<int> handleErrorCalls;
+    QList<QPair<QString, bool>> handled;
+
+private:
+    void answer(Result done, int result)
+    {
+        QTimer::singleShot(delayMs, this, [done = std::move(done), result] { done(result); });
+    }
+};

@@ -1,9 +1,11 @@
 #include "smscentre/broadcast.h"
 
 #include "common/apperror.h"
+#include "common/clock.h"
 #include "common/databaselanguage.h"
 #include "common/queryobject.h"
 #include "common/sqlstatement.h"
+#include "common/valueforms.h"
 #include "smscentre/modem/smsmodem.h"
 #include "smscentre/sentlog.h"
 
@@ -17,11 +19,53 @@ Broadcast::Broadcast(Kind kind, QueryObject &list, const Clock &clock, std::func
 {
 }
 
+void Broadcast::declareFields(Kind kind, QueryObject &list)
+{
+    if (kind == Kind::Daily) {
+        list.declareField(u"kode"_s, FieldType::Integer);
+        list.declareField(u"noinduk"_s, FieldType::Text, 50);
+        list.declareField(u"nama"_s, FieldType::Text, 150);
+        list.declareField(u"skelas"_s, FieldType::Text, 255);
+        list.declareField(u"tgl"_s, FieldType::Integer);
+        list.declareField(u"bulanthn"_s, FieldType::Text, 255);
+        list.declareField(u"hpsms"_s, FieldType::Text, 50);
+        list.declareField(u"jam_masuk"_s, FieldType::Text, 50);
+        list.declareField(u"jam_keluar"_s, FieldType::Text, 50);
+        list.declareField(u"masuk"_s, FieldType::Integer);
+        list.declareField(u"sakit"_s, FieldType::Integer);
+        list.declareField(u"izin"_s, FieldType::Integer);
+        list.declareField(u"alpha"_s, FieldType::Integer);
+        list.declareField(u"issms"_s, FieldType::Boolean);
+        return;
+    }
+    list.declareField(u"noinduk"_s, FieldType::Text, 50);
+    list.declareField(u"nama"_s, FieldType::Text, 150);
+    list.declareField(u"skelas"_s, FieldType::Text, 255);
+    list.declareField(u"hpsms"_s, FieldType::Text, 50);
+    list.declareField(u"totalabsen"_s, FieldType::Integer);
+    list.declareField(u"sakit"_s, FieldType::Float);
+    list.declareField(u"izin"_s, FieldType::Float);
+    list.declareField(u"alpha"_s, FieldType::Float);
+    list.declareField(u"bulanthn"_s, FieldType::Text, 255);
+}
+
+void Broadcast::load(Kind kind, QueryObject &list, const Clock &clock)
+{
+    const QDate today = clock.now().date();
+    const QString month = DatabaseLanguage::read(list.connectionName()).monthKey(today);
+    if (kind == Kind::Daily)
+        RunQuery(list, u"select * from QRAbsenHarian where tgl=:tgl and bulanthn=:bulanthn"_s,
+                 {{u"tgl"_s, ValueForms::dayNumber(today)}, {u"bulanthn"_s, month}});
+    else
+        RunQuery(list, u"select * from QRHitungRekap where bulanthn=:bulanthn"_s, {{u"bulanthn"_s, month}});
+}
+
 void Broadcast::start()
 {
     if (m_running)
         return;
     m_running = true;
+    m_stopRequested = false;
     m_total = m_list.eof() ? 0 : m_list.recordCount() - (m_list.recNo() - 1);
     m_sent = 0;
     m_failed = 0;
@@ -32,7 +76,7 @@ void Broadcast::start()
 
 void Broadcast::sendCurrent()
 {
-    if (m_list.eof()) {
+    if (m_list.eof() || m_stopRequested) {
         m_running = false;
         emit finished(m_lastResult);
         return;

@@ -27,8 +27,15 @@ public:
     Broadcast(Kind kind, QueryObject &list, const Clock &clock, std::function<SignOff()> signOff,
               QObject *parent = nullptr);
 
+    // The columns a list of the kind must have, declared on its data set.
+    static void declareFields(Kind kind, QueryObject &list);
+    // Loads today's rows (daily) or this month's (monthly). Throws AppError.
+    static void load(Kind kind, QueryObject &list, const Clock &clock);
+
     void setModem(SmsModem *modem) { m_modem = modem; }
     void start();
+    // Ends the broadcast after the SMS with the modem now; finished() follows.
+    void stop() { m_stopRequested = true; }
     bool isRunning() const { return m_running; }
     int total() const { return m_total; }
     int sent() const { return m_sent; }
@@ -51,6 +58,7 @@ private:
     std::function<SignOff()> m_signOff;
     QPointer<SmsModem> m_modem;
     bool m_running = false;
+    bool m_stopRequested = false;
     int m_total = 0;
     int m_sent = 0;
     int m_failed = 0;

@@ -3,29 +3,123 @@
 #include "common/clock.h"
 #include "common/home.h"
 #include "common/tfmodul.h"
+#include "smscentre/headlessservice.h"
 #include "smscentre/windows/tfmain.h"
 #include "widgets/prompter.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QScreen>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+int signalPipe[2] = {-1, -1};
+
+void onSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const auto written = ::write(signalPipe[0], &byte, 1);
+}
+
+void addOptions(QCommandLineParser &parser)
+{
+    parser.setApplicationDescription(u"Hadirama SMS centre: logs the SMS parents send and answers their keywords "
+                                     "with their child's attendance."_s);
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addOption({u"home"_s, u"The program folder with DBFile/ and Config/."_s, u"DIR"_s});
+    parser.addOption({u"headless"_s, u"Run without windows: answer SMS until SIGTERM, logging to standard error."_s});
+    parser.addOption({u"broadcast"_s,
+                      u"With --headless: send today's arrival notices (daily) or this month's summaries (monthly) "
+                      "once and exit; the exit status is 1 when a send failed."_s,
+                      u"daily|monthly"_s});
+}
+
+// The unattended service: no display needed.
+int runHeadless(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(u"Pesanara"_s);
+    QCoreApplication::setApplicationVersion(QStringLiteral(HADIRAMA_VERSION));
+    QCommandLineParser parser;
+    addOptions(parser);
+    parser.process(app);
+    QTextStream log(stderr);
+    std::optional<Broadcast::Kind> kind;
+    if (parser.isSet(u"broadcast"_s)) {
+        const QString which = parser.value(u"broadcast"_s);
+        if (which == u"daily"_s)
+            kind = Broadcast::Kind::Daily;
+        else if (which == u"monthly"_s)
+            kind = Broadcast::Kind::Monthly;
+        else {
+            log << "pesanara: --broadcast takes daily or monthly, not '" << which << "'\n";
+            return 2;
+        }
+    }
+
+    // SIGTERM and SIGINT end the service between two events, never in the middle of an SMS.
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0)
+        return 2;
+    struct sigaction action = {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+
+    const QString home = Home::resolve(app.arguments());
+    Home::ensureConfigFolder(home);
+    Tfmodul fmodul(home);
+    SystemClock clock;
+    HeadlessService service(fmodul, clock, log);
+    QSocketNotifier notifier(signalPipe[1], QSocketNotifier::Read);
+    QObject::connect(&notifier, &QSocketNotifier::activated, &service, [&] {
+        char byte;
+        [[maybe_unused]] const auto got = ::read(signalPipe[1], &byte, 1);
+        service.stop();
+    });
+    int exitCode = 0;
+    QObject::connect(&service, &HeadlessService::finished, &app, [&](int code) {
+        exitCode = code;
+        app.quit();
+    });
+    if (kind)
+        service.broadcast(*kind);
+    if (!service.start())
+        return 2;
+    app.exec();
+    log << "pesanara: stopped\n";
+    return exitCode;
+}
+
+} // namespace
+
 int main(int argc, char *argv[])
 {
+    for (int i = 1; i < argc; ++i) {
+        if (qstrcmp(argv[i], "--headless") == 0)
+            return runHeadless(argc, argv);
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(u"Pesanara"_s);
     QApplication::setApplicationDisplayName(u"Hadirama SMS"_s);
     QApplication::setApplicationVersion(QStringLiteral(HADIRAMA_VERSION));
-    QApplication::setQuitOnLastWindowClosed(true);
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(u"Hadirama SMS centre"_s);
-    parser.addHelpOption();
-    parser.addVersionOption();
-    parser.addOption({u"home"_s, u"The program folder with DBFile/ and Config/."_s, u"DIR"_s});
+    addOptions(parser);
     parser.process(app);
+    if (parser.isSet(u"broadcast"_s)) {
+        QTextStream(stderr) << "pesanara: --broadcast needs --headless\n";
+        return 2;
+    }
 
     const QString home = Home::resolve(app.arguments());
     Home::ensureConfigFolder(home);

@@ -23,7 +23,7 @@ using namespace Qt::StringLiterals;
 BroadcastWindow::BroadcastWindow(Broadcast::Kind kind, const QString &formName, const QString &caption, QSize size,
                                  const QList<Column> &columns, Tfmodul &fmodul, SmsModem *sms, const Clock &clock,
                                  Prompter &prompter, QWidget *parent)
-    : QDialog(parent), ADOQuery1(u"ADOQuery1"_s, fmodul.ADOConnection1(), this), m_clock(clock), m_fmodul(fmodul),
+    : QDialog(parent), ADOQuery1(u"ADOQuery1"_s, fmodul.ADOConnection1(), this), m_kind(kind), m_clock(clock),
       m_prompter(prompter), m_sms(sms), m_broadcast(kind, ADOQuery1, clock, [&fmodul] {
           return SignOff::read(fmodul.VKey1(), fmodul.settingsFile(QString::fromLatin1(Tfmain::SettingsFile)));
       })
@@ -33,6 +33,7 @@ BroadcastWindow::BroadcastWindow(Broadcast::Kind kind, const QString &formName, 
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setFixedSize(size);
     m_broadcast.setModem(sms);
+    Broadcast::declareFields(kind, ADOQuery1);
 
     auto *header = new QWidget(this);
     header->setGeometry(0, 0, width(), 65);
@@ -127,7 +128,7 @@ void BroadcastWindow::showEvent(QShowEvent *event)
 void BroadcastWindow::FormShow()
 {
     try {
-        loadList();
+        Broadcast::load(m_kind, ADOQuery1, m_clock);
     } catch (const AppError &e) {
         // the showing ends with the error; the window goes
         m_prompter.showError(this, e.message());

@@ -50,15 +50,11 @@ protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
-    // The list's statement and its bound values for today.
-    virtual void loadList() = 0; // throws AppError
-
-    const Clock &m_clock;
-    Tfmodul &m_fmodul;
-
 private:
     void finish(int lastResult);
 
+    Broadcast::Kind m_kind;
+    const Clock &m_clock;
     Prompter &m_prompter;
     SmsModem *m_sms;
     Broadcast m_broadcast;

@@ -1,10 +1,5 @@
 #include "smscentre/windows/tfsmsabsensiharian.h"
 
-#include "common/clock.h"
-#include "common/databaselanguage.h"
-#include "common/tfmodul.h"
-#include "common/valueforms.h"
-
 using namespace Qt::StringLiterals;
 
 Tfsmsabsensiharian::Tfsmsabsensiharian(Tfmodul &fmodul, SmsModem *sms, const Clock &clock, Prompter &prompter,
@@ -20,26 +15,4 @@ Tfsmsabsensiharian::Tfsmsabsensiharian(Tfmodul &fmodul, SmsModem *sms, const Clo
                        {u"SMS"_s, u"issms"_s, 40}},
                       fmodul, sms, clock, prompter, parent)
 {
-    ADOQuery1.declareField(u"kode"_s, FieldType::Integer);
-    ADOQuery1.declareField(u"noinduk"_s, FieldType::Text, 50);
-    ADOQuery1.declareField(u"nama"_s, FieldType::Text, 150);
-    ADOQuery1.declareField(u"skelas"_s, FieldType::Text, 255);
-    ADOQuery1.declareField(u"tgl"_s, FieldType::Integer);
-    ADOQuery1.declareField(u"bulanthn"_s, FieldType::Text, 255);
-    ADOQuery1.declareField(u"hpsms"_s, FieldType::Text, 50);
-    ADOQuery1.declareField(u"jam_masuk"_s, FieldType::Text, 50);
-    ADOQuery1.declareField(u"jam_keluar"_s, FieldType::Text, 50);
-    ADOQuery1.declareField(u"masuk"_s, FieldType::Integer);
-    ADOQuery1.declareField(u"sakit"_s, FieldType::Integer);
-    ADOQuery1.declareField(u"izin"_s, FieldType::Integer);
-    ADOQuery1.declareField(u"alpha"_s, FieldType::Integer);
-    ADOQuery1.declareField(u"issms"_s, FieldType::Boolean);
-}
-
-void Tfsmsabsensiharian::loadList()
-{
-    const QDate today = m_clock.now().date();
-    RunQuery(ADOQuery1, u"select * from QRAbsenHarian where tgl=:tgl and bulanthn=:bulanthn"_s,
-             {{u"tgl"_s, ValueForms::dayNumber(today)},
-              {u"bulanthn"_s, DatabaseLanguage::read(m_fmodul.ADOConnection1()).monthKey(today)}});
 }

@@ -11,7 +11,4 @@ class Tfsmsabsensiharian : public BroadcastWindow
 public:
     Tfsmsabsensiharian(Tfmodul &fmodul, SmsModem *sms, const Clock &clock, Prompter &prompter,
                        QWidget *parent = nullptr);
-
-protected:
-    void loadList() override;
 };

@@ -1,9 +1,5 @@
 #include "smscentre/windows/tfsmsabsensirekap.h"
 
-#include "common/clock.h"
-#include "common/databaselanguage.h"
-#include "common/tfmodul.h"
-
 using namespace Qt::StringLiterals;
 
 Tfsmsabsensirekap::Tfsmsabsensirekap(Tfmodul &fmodul, SmsModem *sms, const Clock &clock, Prompter &prompter,
@@ -20,19 +16,4 @@ Tfsmsabsensirekap::Tfsmsabsensirekap(Tfmodul &fmodul, SmsModem *sms, const Clock
                        {u"HP SMS"_s, u"hpsms"_s, 78}},
                       fmodul, sms, clock, prompter, parent)
 {
-    ADOQuery1.declareField(u"noinduk"_s, FieldType::Text, 50);
-    ADOQuery1.declareField(u"nama"_s, FieldType::Text, 150);
-    ADOQuery1.declareField(u"skelas"_s, FieldType::Text, 255);
-    ADOQuery1.declareField(u"hpsms"_s, FieldType::Text, 50);
-    ADOQuery1.declareField(u"totalabsen"_s, FieldType::Integer);
-    ADOQuery1.declareField(u"sakit"_s, FieldType::Float);
-    ADOQuery1.declareField(u"izin"_s, FieldType::Float);
-    ADOQuery1.declareField(u"alpha"_s, FieldType::Float);
-    ADOQuery1.declareField(u"bulanthn"_s, FieldType::Text, 255);
-}
-
-void Tfsmsabsensirekap::loadList()
-{
-    RunQuery(ADOQuery1, u"select * from QRHitungRekap where bulanthn=:bulanthn"_s,
-             {{u"bulanthn"_s, DatabaseLanguage::read(m_fmodul.ADOConnection1()).monthKey(m_clock.now().date())}});
 }

@@ -11,7 +11,4 @@ class Tfsmsabsensirekap : public BroadcastWindow
 public:
     Tfsmsabsensirekap(Tfmodul &fmodul, SmsModem *sms, const Clock &clock, Prompter &prompter,
                       QWidget *parent = nullptr);
-
-protected:
-    void loadList() override;
 };

@@ -1,0 +1,178 @@
+#include "smscentre/headlessservice.h"
+
+#include "common/apperror.h"
+#include "common/clock.h"
+#include "common/tfmodul.h"
+#include "smscentre/modem/smsmodemfactory.h"
+#include "smscentre/modemsettings.h"
+
+#include <QDateTime>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+const char SettingsFile[] = "Config.ini";
+const char ModemSettingsFile[] = "CModem.ini";
+
+QString oneLine(QString text)
+{
+    return text.replace(u"\r\n"_s, u" | "_s).replace(u'\n', u" | "_s);
+}
+} // namespace
+
+HeadlessService::HeadlessService(Tfmodul &fmodul, const Clock &clock, QTextStream &log, QObject *parent)
+    : QObject(parent), m_fmodul(fmodul), m_clock(clock), m_log(log), m_queries(fmodul.ADOConnection1()),
+      m_autoReply(
+          m_queries, clock,
+          [&fmodul] { return SignOff::read(fmodul.VKey1(), fmodul.settingsFile(QString::fromLatin1(SettingsFile))); }),
+      m_responder(fmodul.ADOConnection1(), m_autoReply), m_list(u"ADOQuery1"_s, fmodul.ADOConnection1(), this)
+{
+    m_reconnect.setInterval(30000);
+    m_reconnect.setSingleShot(true);
+    connect(&m_reconnect, &QTimer::timeout, this, &HeadlessService::connectModem);
+    connect(&m_responder, &SmsResponder::logged, this, [this](const IncomingSms &sms, const AutoReply::Outcome &o) {
+        m_log << "received from " << sms.Number << ": " << oneLine(sms.Text) << "; reply to " << o.number
+              << " recorded (" << o.sentKode << ")\n";
+        m_log.flush();
+    });
+    connect(&m_responder, &SmsResponder::replySent, this, [this](qint64 kode, int result) {
+        m_log << "reply " << kode << (result >= 1 ? " sent" : " failed") << '\n';
+        m_log.flush();
+        if (m_stopping)
+            finishWhenIdle();
+    });
+    connect(&m_responder, &SmsResponder::failed, this, [this](const QString &message) {
+        m_log << "error: " << oneLine(message) << '\n';
+        m_log.flush();
+    });
+}
+
+bool HeadlessService::start()
+{
+    const QString path = m_fmodul.StartupDatabasePath(QString::fromLatin1(SettingsFile), false);
+    if (!m_fmodul.ConnectDatabase(path)) {
+        m_log << "cannot open the database " << (path.isEmpty() ? u"(no path in Config/Config.ini)"_s : path)
+              << (m_fmodul.lastConnectError().isEmpty() ? QString() : u": "_s + m_fmodul.lastConnectError()) << '\n';
+        m_log.flush();
+        return false;
+    }
+    const auto settings = ModemSettings::read(m_fmodul.settingsFile(QString::fromLatin1(ModemSettingsFile)));
+    if (!settings || ModemSettings::portOf(settings->parameter).isEmpty()) {
+        m_log << "no modem settings in " << m_fmodul.settingsFile(QString::fromLatin1(ModemSettingsFile))
+              << " (connect the modem once in the window, or write Mode, Protocol and Parameter)\n";
+        m_log.flush();
+        return false;
+    }
+    m_modem = createSmsModem(ModemSettings::portOf(settings->parameter), m_fmodul.home(), this);
+    m_modem->ConnectionMode = settings->mode;
+    m_modem->ConnectionProtocol = settings->protocol;
+    m_modem->ConnectionParameter = settings->parameter;
+    m_modem->AutoDeleteNewSMS = 1;
+    m_responder.setModem(m_modem);
+    connect(m_modem, &SmsModem::OnNewSMSReceived, this, [this](const IncomingSms &sms) {
+        if (m_stopping || m_broadcastKind)
+            return; // left on the modem for the next run of the service
+        m_responder.handle(sms);
+    });
+    connect(m_modem, &SmsModem::errorReported, this, [this](const QString &text) {
+        m_log << "modem: " << oneLine(text) << '\n';
+        m_log.flush();
+    });
+    m_log << "database " << path << ", modem " << settings->parameter << '\n';
+    m_log.flush();
+    connectModem();
+    return true;
+}
+
+void HeadlessService::connectModem()
+{
+    if (!m_modem || m_stopping)
+        return;
+    m_modem->Connect([this](int result) { connected(result); });
+}
+
+void HeadlessService::connected(int result)
+{
+    if (result <= 0) {
+        m_modem->HandleError(1);
+        if (m_broadcastKind) {
+            m_log << "0 sent, 0 failed: the modem could not be connected\n";
+            m_log.flush();
+            emit finished(2);
+            return;
+        }
+        m_log << "modem not connected; trying again in " << m_reconnect.interval() / 1000 << " s\n";
+        m_log.flush();
+        m_reconnect.start();
+        return;
+    }
+    m_connected = true;
+    m_log << "modem connected: " << m_modem->GetManufacturer() << ' ' << m_modem->GetModel() << '\n';
+    m_log.flush();
+    if (!m_broadcastKind) {
+        m_responder.sendPending();
+        return;
+    }
+    // the broadcast of --broadcast
+    try {
+        Broadcast::declareFields(*m_broadcastKind, m_list);
+        Broadcast::load(*m_broadcastKind, m_list, m_clock);
+    } catch (const AppError &e) {
+        m_log << "cannot load the list: " << oneLine(e.message()) << '\n';
+        m_log.flush();
+        emit finished(2);
+        return;
+    }
+    m_broadcast = new Broadcast(
+        *m_broadcastKind, m_list, m_clock,
+        [this] { return SignOff::read(m_fmodul.VKey1(), m_fmodul.settingsFile(QString::fromLatin1(SettingsFile))); },
+        this);
+    m_broadcast->setModem(m_modem);
+    connect(m_broadcast, &Broadcast::finished, this, [this](int lastResult) {
+        if (lastResult < 1)
+            m_modem->HandleError(1);
+        const int failed = m_broadcast->failedCount();
+        m_log << m_broadcast->sent() - failed << " sent, " << failed << " failed\n";
+        m_log.flush();
+        emit finished(failed > 0 ? 1 : 0);
+    });
+    connect(m_broadcast, &Broadcast::stopped, this, [this](const QString &message) {
+        const int failed = m_broadcast->failedCount();
+        m_log << "error: " << oneLine(message) << '\n'
+              << m_broadcast->sent() - failed << " sent, " << failed << " failed\n";
+        m_log.flush();
+        emit finished(2);
+    });
+    m_broadcast->start();
+}
+
+void HeadlessService::broadcast(Broadcast::Kind kind)
+{
+    m_broadcastKind = kind;
+}
+
+void HeadlessService::stop()
+{
+    if (m_stopping)
+        return;
+    m_stopping = true;
+    m_reconnect.stop();
+    m_log << "stopping\n";
+    m_log.flush();
+    if (m_broadcast && m_broadcast->isRunning()) {
+        m_broadcast->stop(); // its summary and exit status follow the SMS with the modem
+        return;
+    }
+    if (m_broadcastKind && !m_broadcast) {
+        emit finished(2); // nothing was sent yet
+        return;
+    }
+    finishWhenIdle();
+}
+
+void HeadlessService::finishWhenIdle()
+{
+    if (m_responder.inFlight() > 0 || (m_broadcast && m_broadcast->isRunning()))
+        return; // a reply with the modem gets its result first
+    emit finished(0);
+}

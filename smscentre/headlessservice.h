@@ -1,0 +1,64 @@
+#pragma once
+
+#include "common/queryobject.h"
+#include "smscentre/autoreply.h"
+#include "smscentre/broadcast.h"
+#include "smscentre/smscentrequeries.h"
+#include "smscentre/smsresponder.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QTextStream>
+#include <QTimer>
+
+class Clock;
+class SmsModem;
+class Tfmodul;
+
+// The SMS centre without windows, for a box with no one at it: the database and the modem the
+// settings name, every received SMS logged and answered, each step written to the log. It keeps
+// going when a send fails, connects the modem again when it cannot be reached, and stops cleanly:
+// the SMS in hand is finished and the replies with the modem get their results first.
+class HeadlessService : public QObject
+{
+    Q_OBJECT
+
+public:
+    HeadlessService(Tfmodul &fmodul, const Clock &clock, QTextStream &log, QObject *parent = nullptr);
+
+    // Opens the database and starts connecting the modem. False, with the reason in the log, when
+    // there is no database or no modem settings.
+    bool start();
+    // Answers SMS until stop(), then emits finished(0).
+    void stop();
+    // Called before start(): instead of answering SMS, sends today's notices (daily) or this month's
+    // summaries (monthly) once, writes "N sent, k failed" to the log and emits finished: 0 when every
+    // send went, 1 when one failed, 2 when the list could not be loaded or the modem not connected.
+    void broadcast(Broadcast::Kind kind);
+
+    void setReconnectInterval(int ms) { m_reconnect.setInterval(ms); }
+    SmsModem *modem() const { return m_modem; }
+
+signals:
+    void finished(int exitCode);
+
+private:
+    void connectModem();
+    void connected(int result);
+    void finishWhenIdle();
+
+    Tfmodul &m_fmodul;
+    const Clock &m_clock;
+    QTextStream &m_log;
+    SmsCentreQueries m_queries;
+    AutoReply m_autoReply;
+    SmsResponder m_responder;
+    QPointer<SmsModem> m_modem;
+    QTimer m_reconnect;
+    bool m_connected = false;
+    bool m_stopping = false;
+    // a broadcast waits for the connect
+    std::optional<Broadcast::Kind> m_broadcastKind;
+    QueryObject m_list;
+    Broadcast *m_broadcast = nullptr;
+};

@@ -1,0 +1,145 @@
+#include "common/home.h"
+#include "support/testdatabase.h"
+#include "tests/smscentre/simulatedmodem.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+
+using namespace Qt::StringLiterals;
+
+// pesanara --headless as a school's unattended SMS centre runs it: a home with the database and
+// the modem settings, the log on standard error.
+class TestHeadless : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> home;
+    std::unique_ptr<TestDatabase> db;
+
+    void writeModemSettings(const QString &port)
+    {
+        QFile f(Home::configFile(home->path(), u"CModem.ini"_s));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(u"[Config]\nMode=1\nProtocol=1\nCom=%1\nParameter=%1, 115200\n"_s.arg(port).toUtf8());
+    }
+    void receive(const QString &number, const QString &text)
+    {
+        const QString inbox = QDir(home->path()).filePath(u"Modem/inbox"_s);
+        QDir().mkpath(inbox);
+        QFile f(QDir(inbox).filePath(u"1.tmp"_s));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write((number + u'\n' + text).toUtf8());
+        f.close();
+        QVERIFY(QFile::rename(f.fileName(), QDir(inbox).filePath(u"1"_s)));
+    }
+    // Runs pesanara and returns its exit code, or -1 when it did not end in time.
+    int run(QProcess &p, const QStringList &arguments, int timeoutMs = 60000)
+    {
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(QStringLiteral(HADIRAMA_PESANARA_PROGRAM),
+                QStringList{u"--headless"_s, u"--home"_s, home->path()} << arguments);
+        if (!p.waitForFinished(timeoutMs))
+            return -1;
+        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    }
+
+private slots:
+    void init()
+    {
+        home = std::make_unique<QTemporaryDir>();
+        Home::ensureConfigFolder(home->path());
+        db = std::make_unique<TestDatabase>(Home::localDatabaseFile(home->path()));
+        const QDate today = QDate::currentDate();
+        const QString month =
+            QLocale(QLocale::Indonesian).standaloneMonthName(today.month()) + u'-' + QString::number(today.year());
+        int kode = 0;
+        for (const auto &[number, phone] : {std::pair{u"1001"_s, u"0811"_s}, std::pair{u"1002"_s, u"0812"_s}}) {
+            const int p = db->addStudent(number, u"Siswa "_s + number, u"VII A"_s, phone);
+            ++kode;
+            db->exec(u"insert into tabsenrekap (kode, kodeperiode, bulanthn) values (?, ?, ?)"_s, {kode, p, month});
+            db->exec(u"insert into tabsenharian (kode, kodeperiode, tgl, bulanthn, tanggal, jam_masuk, masuk, alpha) "
+                     "values (?, ?, ?, ?, ?, '06.50.00', 1, 0)"_s,
+                     {kode, p, today.day(), month, today.toString(Qt::ISODate)});
+        }
+    }
+    void cleanup()
+    {
+        db.reset();
+        home.reset();
+    }
+
+    // Receives and answers until SIGTERM, then ends with status 0.
+    void answersUntilTerminated()
+    {
+        writeModemSettings(u"demo"_s);
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(QStringLiteral(HADIRAMA_PESANARA_PROGRAM), {u"--headless"_s, u"--home"_s, home->path()});
+        QVERIFY(p.waitForStarted());
+        receive(u"0811"_s, u"1001"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(db->count(u"tsmskeluar"_s, u"hasil = 1"_s), 1, 20000);
+        ::kill(pid_t(p.processId()), SIGTERM);
+        QVERIFY(p.waitForFinished(20000));
+        const QString log = QString::fromUtf8(p.readAll());
+        QCOMPARE(p.exitCode(), 0);
+        QVERIFY2(log.contains(u"received from 0811: 1001"_s), qPrintable(log));
+        QVERIFY2(log.contains(u"stopping"_s), qPrintable(log));
+        QCOMPARE(db->count(u"tisipesan"_s), 1);
+    }
+
+    void broadcastExitStatus_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("daily") << u"daily"_s << u"demo"_s << 0 << u"2 sent, 0 failed"_s;
+        QTest::newRow("monthly") << u"monthly"_s << u"demo"_s << 0 << u"2 sent, 0 failed"_s;
+        QTest::newRow("modem not there") << u"daily"_s << u"/nonexistent/ttyUSB7"_s << 2 << u"could not be connected"_s;
+        QTest::newRow("unknown kind") << u"weekly"_s << u"demo"_s << 2 << u"daily or monthly"_s;
+    }
+    void broadcastExitStatus()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, port);
+        QFETCH(int, exitCode);
+        QFETCH(QString, says);
+        writeModemSettings(port);
+        QProcess p;
+        QCOMPARE(run(p, {u"--broadcast"_s, kind}), exitCode);
+        const QString log = QString::fromUtf8(p.readAll());
+        QVERIFY2(log.contains(says), qPrintable(log));
+        QCOMPARE(db->count(u"tsmskeluar"_s, u"hasil = 1"_s), exitCode == 0 ? 2 : 0);
+    }
+
+    // A send the modem refuses makes the broadcast's exit status 1; the rest still go.
+    void broadcastWithAFailedSend()
+    {
+        SimulatedModem modem(home->filePath(u"transcript.txt"_s));
+        QVERIFY(modem.start());
+        QVERIFY(modem.command(QJsonObject{{u"cmd"_s, u"reject_next_send"_s}, {u"error"_s, 500}}));
+        writeModemSettings(modem.device());
+        QProcess p;
+        QCOMPARE(run(p, {u"--broadcast"_s, u"daily"_s}), 1);
+        const QString log = QString::fromUtf8(p.readAll());
+        QVERIFY2(log.contains(u"1 sent, 1 failed"_s), qPrintable(log));
+        QVERIFY(modem.waitFor(u"sent"_s, 1)); // what the simulator reported while the program ran
+        QCOMPARE(modem.events(u"sent"_s).size(), 1);
+        QCOMPARE(db->count(u"tabsenharian"_s, u"issms = 1"_s), 1);
+    }
+
+    void noModemSettings()
+    {
+        QProcess p;
+        QCOMPARE(run(p, {}), 2);
+        QVERIFY(QString::fromUtf8(p.readAll()).contains(u"no modem settings"_s));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestHeadless)
+#include "tst_headless.moc"

@@ -1,0 +1,129 @@
+// Broadcast benchmark: the program's own cost per SMS of a broadcast (compose, record, hand to the
+// modem, keep the result; the modem answers at once) at 100 and at N rows, and how long the
+// broadcast window goes without an event-loop turn while a modem takes 3 s per SMS.
+// Usage: bench_broadcast [--rows N] (default 10000) [--slow-sms N] (default 5)
+
+#include "admin/databasefile.h"
+#include "admin/demoschool.h"
+#include "common/clock.h"
+#include "common/home.h"
+#include "common/queryobject.h"
+#include "common/tfmodul.h"
+#include "smscentre/broadcast.h"
+#include "smscentre/windows/tfsmsabsensirekap.h"
+#include "tests/support/fakemodem.h"
+#include "widgets/prompter.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class QuietPrompter final : public Prompter
+{
+public:
+    void showError(QWidget *, const QString &message) override { QTextStream(stderr) << "error: " << message << '\n'; }
+    QString chooseFile(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
+    bool confirm(QWidget *, const QString &) override { return false; }
+    void showInformation(QWidget *, const QString &) override { done = true; }
+    bool done = false;
+};
+
+// A home with a demo school of n students whose month has sheets.
+std::unique_ptr<QTemporaryDir> makeHome(int students, const Clock &clock)
+{
+    auto home = std::make_unique<QTemporaryDir>();
+    Home::ensureConfigFolder(home->path());
+    const QString c = u"bench-broadcast-%1"_s.arg(students);
+    QSqlDatabase::addDatabase(u"QSQLITE"_s, c);
+    DemoOptions options;
+    options.students = students;
+    options.historyDays = 5;
+    options.photos = false;
+    DatabaseFile::create(Home::localDatabaseFile(home->path()), c,
+                         [&](const QString &name) { DemoSchool(name, clock).fill(options); });
+    QSqlDatabase::database(c, false).close();
+    QSqlDatabase::removeDatabase(c);
+    return home;
+}
+
+double perSms(const QString &homePath, const Clock &clock, int *count)
+{
+    Tfmodul fmodul(homePath);
+    if (!fmodul.ConnectDatabase(Home::localDatabaseFile(homePath)))
+        qFatal("no database");
+    QueryObject list(u"ADOQuery1"_s, fmodul.ADOConnection1());
+    Broadcast::declareFields(Broadcast::Kind::Monthly, list);
+    Broadcast::load(Broadcast::Kind::Monthly, list, clock);
+    FakeModem modem;
+    Broadcast broadcast(Broadcast::Kind::Monthly, list, clock, [] { return SignOff{u"Terima kasih"_s, u"Sekolah"_s}; });
+    broadcast.setModem(&modem);
+    bool finished = false;
+    QObject::connect(&broadcast, &Broadcast::finished, [&] { finished = true; });
+    QElapsedTimer t;
+    t.start();
+    broadcast.start();
+    while (!finished)
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    *count = int(modem.sent.size());
+    return double(t.nsecsElapsed()) / 1e6 / std::max<qsizetype>(1, modem.sent.size());
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTextStream out(stdout);
+    const QStringList args = app.arguments();
+    auto option = [&](const QString &name, int fallback) {
+        const qsizetype i = args.indexOf(name);
+        return i > 0 && i + 1 < args.size() ? args.at(i + 1).toInt() : fallback;
+    };
+    const int rows = option(u"--rows"_s, 10000);
+    const int slow = option(u"--slow-sms"_s, 5);
+    const FixedClock clock(QDateTime(QDate::currentDate(), QTime(9, 0)));
+
+    out << "program overhead per broadcast SMS (monthly summary composed, recorded, handed to a modem that "
+           "answers at once, result kept):\n";
+    for (int n : {100, rows}) {
+        const auto home = makeHome(n, clock);
+        int count = 0;
+        const double ms = perSms(home->path(), clock, &count);
+        out << u"  %1 rows: %2 ms per SMS (%3 SMS)\n"_s.arg(n, 6).arg(ms, 0, 'f', 3).arg(count);
+        out.flush();
+    }
+
+    // The window while a modem takes 3 s per SMS: the longest time without an event-loop turn.
+    const auto home = makeHome(slow, clock);
+    Tfmodul fmodul(home->path());
+    if (!fmodul.ConnectDatabase(Home::localDatabaseFile(home->path())))
+        return 1;
+    FakeModem modem;
+    modem.delayMs = 3000;
+    QuietPrompter prompter;
+    Tfsmsabsensirekap window(fmodul, &modem, clock, prompter);
+    window.show();
+    QElapsedTimer sinceTurn;
+    qint64 longest = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { longest = std::max(longest, sinceTurn.restart()); });
+    window.RzBitBtn1Click();
+    sinceTurn.start();
+    ticker.start(1);
+    QElapsedTimer total;
+    total.start();
+    while (!prompter.done)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    out << u"broadcast window, modem taking 3 s per SMS, %1 SMS in %2 s: longest gap between two event-loop "
+           "turns %3 ms\n"_s.arg(modem.sent.size())
+               .arg(double(total.elapsed()) / 1000, 0, 'f', 1)
+               .arg(longest);
+    return 0;
+}

@@ -35,4 +35,17 @@ void apply(QTableView *grid, const QList<int> &columnWidths)
     grid->horizontalHeader()->setStretchLastSection(true);
 }
 
+QVariant headerData(const QStringList &captions, int section, Qt::Orientation orientation, int role)
+{
+    if (orientation == Qt::Horizontal && section >= 0 && section < captions.size()) {
+        if (role == Qt::DisplayRole)
+            return captions.at(section);
+        if (role == Qt::TextAlignmentRole)
+            return QVariant::fromValue(Qt::AlignCenter);
+    }
+    if (orientation == Qt::Vertical && role == Qt::DisplayRole)
+        return QString();
+    return {};
+}
+
 } // namespace GridStyle

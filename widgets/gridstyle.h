@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QList>
+#include <QStringList>
+#include <QVariant>
 
 class QTableView;
 
@@ -9,5 +11,9 @@ class QTableView;
 namespace GridStyle {
 
 void apply(QTableView *grid, const QList<int> &columnWidths);
+
+// What a grid model's header shows: the columns' captions centred, and a row indicator without
+// numbers (the "No." column numbers the rows).
+QVariant headerData(const QStringList &captions, int section, Qt::Orientation orientation, int role);
 
 } // namespace GridStyle

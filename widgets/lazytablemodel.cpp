@@ -2,6 +2,7 @@
 
 #include "common/apperror.h"
 #include "common/queryobject.h"
+#include "widgets/gridstyle.h"
 #include "common/sqlstatement.h"
 
 #include <QDate>
@@ -210,13 +211,8 @@ QVariant LazyTableModel::data(const QModelIndex &index, int role) const
 
 QVariant LazyTableModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation == Qt::Horizontal && section >= 0 && section < m_columns.size()) {
-        if (role == Qt::DisplayRole)
-            return m_columns.at(section).header;
-        if (role == Qt::TextAlignmentRole)
-            return QVariant::fromValue(Qt::AlignCenter);
-    }
-    if (orientation == Qt::Vertical && role == Qt::DisplayRole)
-        return QString(); // the row indicator carries no text; the "No." column numbers the rows
-    return QAbstractTableModel::headerData(section, orientation, role);
+    QStringList captions;
+    for (const Column &column : m_columns)
+        captions << column.header;
+    return GridStyle::headerData(captions, section, orientation, role);
 }

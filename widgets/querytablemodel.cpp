@@ -1,6 +1,7 @@
 #include "widgets/querytablemodel.h"
 
 #include "common/queryobject.h"
+#include "widgets/gridstyle.h"
 
 using namespace Qt::StringLiterals;
 
@@ -50,13 +51,8 @@ QVariant QueryTableModel::data(const QModelIndex &index, int role) const
 
 QVariant QueryTableModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation == Qt::Horizontal && section >= 0 && section < m_columns.size()) {
-        if (role == Qt::DisplayRole)
-            return m_columns.at(section).header;
-        if (role == Qt::TextAlignmentRole)
-            return QVariant::fromValue(Qt::AlignCenter);
-    }
-    if (orientation == Qt::Vertical && role == Qt::DisplayRole)
-        return QString(); // the row indicator carries no text; the "No." column numbers the rows
-    return QAbstractTableModel::headerData(section, orientation, role);
+    QStringList captions;
+    for (const Column &column : m_columns)
+        captions << column.header;
+    return GridStyle::headerData(captions, section, orientation, role);
 }

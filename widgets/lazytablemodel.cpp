@@ -2,8 +2,8 @@
 
 #include "common/apperror.h"
 #include "common/queryobject.h"
-#include "widgets/gridstyle.h"
 #include "common/sqlstatement.h"
+#include "widgets/gridstyle.h"
 
 #include <QDate>
 #include <QDebug>
@@ -48,18 +48,30 @@ QVariant LazyTableModel::readScalar(const QString &sql) const
 
 void LazyTableModel::reload()
 {
-    // A column the table lacks fails here, at the open, not row by row in the grid.
-    select(u" where 0 = 1"_s, u"asc"_s, -1);
     int count = 0;
-    QVariant counted;
-    if (m_filter.isEmpty()) {
-        // A log that grows keeps its length in hadirama_rowcount; counting it would read it all.
-        counted = SqlStatement::scalar(m_connectionName, u"select n from hadirama_rowcount where tablename = :t"_s,
-                                       {{u"t"_s, m_table}});
+    QVariant lastKey;
+    try {
+        // A column the table lacks fails here, at the open, not row by row in the grid.
+        select(u" where 0 = 1"_s, u"asc"_s, -1);
+        QVariant counted;
+        if (m_filter.isEmpty()) {
+            // A log that grows keeps its length in hadirama_rowcount; counting it would read it all.
+            counted = SqlStatement::scalar(m_connectionName, u"select n from hadirama_rowcount where tablename = :t"_s,
+                                           {{u"t"_s, m_table}});
+        }
+        count = counted.isValid() ? counted.toInt()
+                                  : readScalar(u"select count(*) from %1%2"_s.arg(m_table, condition({}))).toInt();
+        lastKey = readScalar(u"select max(%1) from %2%3"_s.arg(m_key, m_table, condition({})));
+    } catch (const AppError &) {
+        // a failed open leaves the grid empty, not showing the rows of an earlier read
+        beginResetModel();
+        m_count = 0;
+        m_lastKey = QVariant();
+        m_pages.clear();
+        m_recent.clear();
+        endResetModel();
+        throw;
     }
-    count = counted.isValid() ? counted.toInt()
-                              : readScalar(u"select count(*) from %1%2"_s.arg(m_table, condition({}))).toInt();
-    const QVariant lastKey = readScalar(u"select max(%1) from %2%3"_s.arg(m_key, m_table, condition({})));
     beginResetModel();
     m_count = count;
     m_lastKey = lastKey;

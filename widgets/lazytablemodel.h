@@ -32,7 +32,7 @@ public:
     void setFilter(const QString &condition, const QVariantMap &bindings = {});
 
     // Reads the number of rows again and forgets every row read; a grid then shows the new state.
-    // Throws AppError.
+    // Throws AppError; the model then lists no rows until the next reload that succeeds.
     void reload();
     // Appends the rows added after the last row known (for example one just logged). Returns how
     // many were added. Throws AppError.

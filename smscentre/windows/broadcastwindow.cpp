@@ -6,9 +6,9 @@
 #include "smscentre/windows/tfmain.h"
 #include "widgets/artwork.h"
 #include "widgets/gridstyle.h"
+#include "widgets/headerband.h"
 #include "widgets/prompter.h"
 #include "widgets/querytablemodel.h"
-#include "widgets/style.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -35,20 +35,7 @@ BroadcastWindow::BroadcastWindow(Broadcast::Kind kind, const QString &formName, 
     m_broadcast.setModem(sms);
     Broadcast::declareFields(kind, ADOQuery1);
 
-    auto *header = new QWidget(this);
-    header->setGeometry(0, 0, width(), 65);
-    header->setStyleSheet(u"background: #2b2b2b;"_s);
-    auto *icon = new QLabel(header);
-    icon->setGeometry(10, 8, 48, 48);
-    icon->setPixmap(QPixmap::fromImage(Artwork::smsIcon(48)));
-    auto *title = new QLabel(caption, header);
-    title->setGeometry(70, 6, width() - 80, 30);
-    title->setFont(Style::tahoma(20, true));
-    title->setStyleSheet(u"color: white;"_s);
-    auto *subtitle = new QLabel(u"Pesanara"_s, header);
-    subtitle->setGeometry(70, 36, 250, 20);
-    subtitle->setFont(Style::tahoma(12));
-    subtitle->setStyleSheet(u"color: #d0d0d0;"_s);
+    new HeaderBand(caption, u"Pesanara"_s, this);
 
     QList<QueryTableModel::Column> modelColumns;
     QList<int> widths;

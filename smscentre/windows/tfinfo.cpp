@@ -1,7 +1,7 @@
 #include "smscentre/windows/tfinfo.h"
 
 #include "widgets/artwork.h"
-#include "widgets/style.h"
+#include "widgets/headerband.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -17,20 +17,7 @@ Tfinfo::Tfinfo(QWidget *parent) : QDialog(parent)
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setFixedSize(335, 602);
 
-    auto *header = new QWidget(this);
-    header->setGeometry(0, 0, 335, 65);
-    header->setStyleSheet(u"background: #2b2b2b;"_s);
-    auto *icon = new QLabel(header);
-    icon->setGeometry(10, 8, 48, 48);
-    icon->setPixmap(QPixmap::fromImage(Artwork::smsIcon(48)));
-    auto *title = new QLabel(u"Info"_s, header);
-    title->setGeometry(70, 8, 250, 26);
-    title->setFont(Style::tahoma(18, true));
-    title->setStyleSheet(u"color: white;"_s);
-    auto *subtitle = new QLabel(u"Info Software"_s, header);
-    subtitle->setGeometry(70, 34, 250, 20);
-    subtitle->setFont(Style::tahoma(12));
-    subtitle->setStyleSheet(u"color: #d0d0d0;"_s);
+    new HeaderBand(u"Info"_s, u"Info Software"_s, this);
 
     Image1 = new QLabel(this);
     Image1->setObjectName(u"Image1"_s);

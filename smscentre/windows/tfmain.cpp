@@ -5,10 +5,10 @@
 #include "common/tfmodul.h"
 #include "smscentre/modem/smsmodemfactory.h"
 #include "smscentre/modemsettings.h"
-#include "smscentre/sentlog.h"
 #include "smscentre/windows/tfinfo.h"
 #include "smscentre/windows/tfsmsabsensiharian.h"
 #include "smscentre/windows/tfsmsabsensirekap.h"
+#include "smscentre/windows/tfsmsmasuk.h"
 #include "widgets/artwork.h"
 #include "widgets/gridstyle.h"
 #include "widgets/lazytablemodel.h"
@@ -18,7 +18,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDebug>
-#include <QDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -30,7 +29,6 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolButton>
-#include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
 
@@ -88,19 +86,6 @@ QWidget *ribbonPage(QTabWidget *pager, const QString &title)
     row->setAlignment(Qt::AlignLeft);
     pager->addTab(page, title);
     return page;
-}
-
-// The broadcast windows and the viewer come with the next version; their buttons open this.
-void showPlaceholder(QWidget *parent, const QString &title)
-{
-    QDialog dialog(parent);
-    dialog.setWindowTitle(title);
-    auto *layout = new QVBoxLayout(&dialog);
-    layout->addWidget(new QLabel(u"%1 belum tersedia pada versi ini."_s.arg(title), &dialog));
-    auto *ok = new QPushButton(u"Ok"_s, &dialog);
-    QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
-    layout->addWidget(ok);
-    dialog.exec();
 }
 
 } // namespace
@@ -453,7 +438,13 @@ void Tfmain::AdvGlowButton5Click()
 
 void Tfmain::AdvGlowButton6Click()
 {
-    showPlaceholder(this, u"SMS Masuk"_s);
+    {
+        Tfsmsmasuk fsmsmasuk(m_fmodul.ADOConnection1(), m_prompter, m_clock, this);
+        fsmsmasuk.exec();
+    }
+    // the viewer may have deleted logged SMS
+    if (m_fmodul.isConnected())
+        reportErrors(m_prompter, this, [this] { ADOQuery1->reload(); });
 }
 
 // A device and the demo modem are different modems: the right one is made for the parameter.

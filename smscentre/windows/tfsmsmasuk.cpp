@@ -6,6 +6,7 @@
 #include "common/transaction.h"
 #include "widgets/artwork.h"
 #include "widgets/gridstyle.h"
+#include "widgets/headerband.h"
 #include "widgets/lazytablemodel.h"
 #include "widgets/prompter.h"
 #include "widgets/style.h"
@@ -136,20 +137,7 @@ void Tfsmsmasuk::buildWindow()
     setFixedSize(744, 471);
     setWindowIcon(QIcon(QPixmap::fromImage(Artwork::smsIcon(64))));
 
-    auto *header = new QWidget(this);
-    header->setGeometry(0, 0, 744, 65);
-    header->setStyleSheet(u"background: #2b2b2b;"_s);
-    auto *icon = new QLabel(header);
-    icon->setGeometry(10, 8, 48, 48);
-    icon->setPixmap(QPixmap::fromImage(Artwork::smsIcon(48)));
-    auto *title = new QLabel(u"SMS Masuk"_s, header);
-    title->setGeometry(70, 8, 400, 26);
-    title->setFont(Style::tahoma(18, true));
-    title->setStyleSheet(u"color: white;"_s);
-    auto *subtitle = new QLabel(u"Pesanara"_s, header);
-    subtitle->setGeometry(70, 34, 400, 20);
-    subtitle->setFont(Style::tahoma(12));
-    subtitle->setStyleSheet(u"color: #d0d0d0;"_s);
+    new HeaderBand(u"SMS Masuk"_s, u"Pesanara"_s, this);
 
     auto *filter = new QWidget(this);
     filter->setGeometry(0, 65, 744, 64);
@@ -167,7 +155,13 @@ void Tfsmsmasuk::buildWindow()
 
     cxGrid1 = named(new QTableView(this), "cxGrid1");
     cxGrid1->setGeometry(0, 129, 744, 282);
-    ADOQuery1 = newModel();
+    ADOQuery1 = new LazyTableModel(m_connectionName, u"tisipesan"_s, u"kode"_s,
+                                   {{u"No."_s, u"lkno"_s},
+                                    {u"Tanggal"_s, u"tgl"_s, true},
+                                    {u"Jam"_s, u"jam"_s},
+                                    {u"No. HP"_s, u"nohp"_s},
+                                    {u"Isi Pesan"_s, u"pesan"_s}},
+                                   this);
     cxGrid1->setModel(ADOQuery1);
     GridStyle::apply(cxGrid1, ColumnWidths);
     cxGrid1->setSelectionMode(QAbstractItemView::ExtendedSelection); // several SMS are deleted at once
@@ -185,17 +179,6 @@ void Tfsmsmasuk::buildWindow()
     connect(RzBitBtn1, &QPushButton::clicked, this, &Tfsmsmasuk::RzBitBtn1Click);
     connect(RzBitBtn3, &QPushButton::clicked, this, &Tfsmsmasuk::RzBitBtn3Click);
     connect(RzBitBtn2, &QPushButton::clicked, this, &Tfsmsmasuk::RzBitBtn2Click);
-}
-
-LazyTableModel *Tfsmsmasuk::newModel()
-{
-    return new LazyTableModel(m_connectionName, u"tisipesan"_s, u"kode"_s,
-                              {{u"No."_s, u"lkno"_s},
-                               {u"Tanggal"_s, u"tgl"_s, true},
-                               {u"Jam"_s, u"jam"_s},
-                               {u"No. HP"_s, u"nohp"_s},
-                               {u"Isi Pesan"_s, u"pesan"_s}},
-                              this);
 }
 
 QDate Tfsmsmasuk::fieldDate(const QDateEdit *field)
@@ -237,22 +220,7 @@ void Tfsmsmasuk::loadRange()
         bindings.insert(u"tgl2"_s, m_to.toString(Qt::ISODate));
     }
     ADOQuery1->setFilter(conditions.join(u" and "_s), bindings);
-    if (!reportErrors(m_prompter, this, [this] { ADOQuery1->reload(); }))
-        showNothing();
-}
-
-// A model whose read fails keeps the rows of its last good read; one never read lists none. The
-// next load reads into the new one.
-void Tfsmsmasuk::showNothing()
-{
-    LazyTableModel *failed = ADOQuery1;
-    QItemSelectionModel *selection = cxGrid1->selectionModel();
-    ADOQuery1 = newModel();
-    cxGrid1->setModel(ADOQuery1);
-    for (int i = 0; i < ColumnWidths.size(); ++i)
-        cxGrid1->setColumnWidth(i, ColumnWidths.at(i));
-    delete selection;
-    delete failed;
+    reportErrors(m_prompter, this, [this] { ADOQuery1->reload(); }); // a failed load lists nothing
 }
 
 void Tfsmsmasuk::RzBitBtn4Click()

@@ -54,8 +54,6 @@ private:
     void buildWindow();
     void loadRange();
     void deleteRows(const QList<int> &rows); // throws AppError
-    void showNothing();
-    LazyTableModel *newModel();
 
     QString m_connectionName;
     Prompter &m_prompter;

@@ -139,6 +139,30 @@ int main(int argc, char *argv[])
                .arg(b.open.median / a.open.median, 0, 'f', 2)
                .arg(b.append.median / a.append.median, 0, 'f', 2);
 
+    // The viewer over a range of dates: 300 SMS a day, so a range of 334 days holds ~100,000 of them.
+    {
+        QList<qint64> open;
+        int shown = 0;
+        for (int i = 0; i < 20; ++i) {
+            QElapsedTimer t;
+            t.start();
+            LazyTableModel model(large->connection, u"tisipesan"_s, u"kode"_s, columns());
+            model.setFilter(
+                u"tgl >= :tgl1 and tgl <= :tgl2"_s,
+                {{u"tgl1"_s, u"2020-03-01"_s}, {u"tgl2"_s, QDate(2020, 3, 1).addDays(333).toString(Qt::ISODate)}});
+            model.reload();
+            for (int r = 0; r < std::min(20, model.rowCount()); ++r)
+                for (int c = 0; c < model.columnCount(); ++c)
+                    (void)model.index(r, c).data();
+            open << t.nsecsElapsed();
+            shown = model.rowCount();
+        }
+        const Stats s = stats(open);
+        out << u"  viewer, a range of %1 logged SMS: first 20 rows shown after median %2 ms, p99 %3 ms\n"_s.arg(shown)
+                   .arg(s.median, 0, 'f', 1)
+                   .arg(s.p99, 0, 'f', 1);
+    }
+
     // The whole log read into a data set, as a grid reloaded after every SMS would.
     QueryObject whole(u"ADOQuery1"_s, large->connection);
     QElapsedTimer t;

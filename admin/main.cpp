@@ -108,7 +108,9 @@ int main(int argc, char *argv[])
         if (command == u"upgrade"_s) {
             QSqlDatabase db = QSqlDatabase::database(connection, false);
             QString error;
-            if (!SqliteConnection::open(db, path, false, &error))
+            SqliteConnection::Options options;
+            options.requireOurs = true; // a file that is not ours stays as it is
+            if (!SqliteConnection::open(db, path, options, &error))
                 throw AppError(u"cannot open %1: %2"_s.arg(path, error));
             const int before = Schema::upgrade(connection);
             if (before == Schema::CurrentVersion)

@@ -2,6 +2,7 @@
 
 #include "common/sqlstatement.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -11,43 +12,86 @@ using namespace Qt::StringLiterals;
 
 namespace SqliteConnection {
 
-bool open(QSqlDatabase &db, const QString &path, bool mayCreate, QString *error)
+namespace {
+
+Failure classify(const QString &engineText)
 {
-    auto fail = [&](const QString &text) {
+    const QString t = engineText.toLower();
+    if (t.contains(u"not a database"_s) || t.contains(u"malformed"_s))
+        return Failure::NotADatabase;
+    if (t.contains(u"disk is full"_s) || t.contains(u"disk full"_s))
+        return Failure::DiskFull;
+    if (t.contains(u"readonly"_s) || t.contains(u"read-only"_s) || t.contains(u"read only"_s))
+        return Failure::NotWritable;
+    if (t.contains(u"unable to open"_s))
+        return Failure::NotReadable;
+    return Failure::Other;
+}
+
+} // namespace
+
+bool open(QSqlDatabase &db, const QString &path, const Options &options, QString *error, Failure *failure)
+{
+    auto fail = [&](Failure kind, const QString &text) {
         if (db.isOpen())
             db.close();
         if (error)
             *error = text;
+        if (failure)
+            *failure = kind;
         return false;
     };
+    if (failure)
+        *failure = Failure::None;
     if (path.isEmpty())
-        return fail(u"no database path"_s);
+        return fail(Failure::NoPath, u"no database path"_s);
     const QFileInfo info(path);
-    if (!mayCreate) {
+    if (!options.mayCreate) {
         if (!info.isFile())
-            return fail(u"%1: no such database file"_s.arg(path));
+            return fail(Failure::Missing, u"%1: no such database file"_s.arg(path));
+        if (!info.isReadable())
+            return fail(Failure::NotReadable, u"%1: no permission to read the file"_s.arg(path));
+        if (!info.isWritable() || !QFileInfo(info.absolutePath()).isWritable())
+            return fail(Failure::NotWritable, u"%1: no permission to write the file or its folder"_s.arg(path));
         if (info.size() == 0)
-            return fail(u"%1: file is not a database"_s.arg(path));
+            return fail(Failure::NotADatabase, u"%1: file is not a database"_s.arg(path));
     }
     // A URI lets us say "read-write, never create" to the engine itself.
     QString uri = QUrl::fromLocalFile(info.absoluteFilePath()).toString(QUrl::FullyEncoded);
-    uri += mayCreate ? u"?mode=rwc"_s : u"?mode=rw"_s;
+    uri += options.mayCreate ? u"?mode=rwc"_s : u"?mode=rw"_s;
     db.setDatabaseName(uri);
-    db.setConnectOptions(u"QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=10000"_s);
-    if (!db.open())
-        return fail(SqlStatement::errorText(db.lastError()));
+    db.setConnectOptions(u"QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1"_s.arg(options.busyTimeoutMs));
+    if (!db.open()) {
+        const QString text = SqlStatement::errorText(db.lastError());
+        return fail(classify(text), text);
+    }
 
     QSqlQuery q(db);
+    // Read before anything is written: a file that is not a database, or not one of ours, leaves
+    // as it came.
+    if (!q.exec(u"SELECT count(*) FROM sqlite_master WHERE name = 'hadirama_schema'"_s) || !q.next()) {
+        const QString text = SqlStatement::errorText(q.lastError());
+        return fail(classify(text), text);
+    }
+    const bool ours = q.value(0).toInt() > 0;
+    q.finish();
+    if (options.requireOurs && !ours)
+        return fail(Failure::NotOurs, u"%1: not an attendance database"_s.arg(path));
     for (const QString &pragma : {u"PRAGMA journal_mode=WAL"_s, u"PRAGMA synchronous=FULL"_s}) {
-        if (!q.exec(pragma))
-            return fail(SqlStatement::errorText(q.lastError()));
+        if (!q.exec(pragma)) {
+            const QString text = SqlStatement::errorText(q.lastError());
+            return fail(classify(text), text);
+        }
         q.finish();
     }
-    // The journal pragma already reads the header; this makes sure the schema itself is readable.
-    if (!q.exec(u"SELECT count(*) FROM sqlite_master"_s) || !q.next())
-        return fail(SqlStatement::errorText(q.lastError()));
-    q.finish();
     return true;
+}
+
+bool open(QSqlDatabase &db, const QString &path, bool mayCreate, QString *error)
+{
+    Options options;
+    options.mayCreate = mayCreate;
+    return open(db, path, options, error);
 }
 
 } // namespace SqliteConnection

@@ -7,9 +7,25 @@
 // centre can write at once, a busy timeout instead of "database is locked", and durable commits.
 namespace SqliteConnection {
 
-// Opens db on the file at path. Without mayCreate a missing file is never created. The file is
-// probed, so a file that is not a database fails here rather than at the first query. On failure
-// the connection is left closed and false is returned with the engine's text in *error.
+// Why a file could not be opened.
+enum class Failure { None, NoPath, Missing, NotReadable, NotWritable, NotADatabase, NotOurs, DiskFull, Other };
+
+struct Options
+{
+    bool mayCreate = false;    // a missing file is created; otherwise it never is
+    bool requireOurs = false;  // a database without our layout version is refused, unchanged
+    int busyTimeoutMs = 10000; // how long a write waits for the other program's lock
+};
+
+// Opens db on the file at path. The file is probed, so a file that is not a database fails here
+// rather than at the first query; a file the program may read but not write (or whose folder it
+// may not write, where the write-ahead log lives) is refused. Nothing in the file changes before
+// it has proven to be a database (of ours, with requireOurs). On failure the connection is left
+// closed and false is returned with the engine's text in *error and the kind in *failure.
+bool open(QSqlDatabase &db, const QString &path, const Options &options, QString *error = nullptr,
+          Failure *failure = nullptr);
+
+// The same with the default options: never creates a missing file unless mayCreate.
 bool open(QSqlDatabase &db, const QString &path, bool mayCreate, QString *error = nullptr);
 
 } // namespace SqliteConnection

@@ -69,19 +69,54 @@ bool Tfmodul::ConnectDatabase(const QString &path)
 {
     QSqlDatabase db = connection();
     db.close();
+    m_databasePath.clear();
     m_lastConnectError.clear();
-    if (!SqliteConnection::open(db, path, false, &m_lastConnectError))
+    SqliteConnection::Options options;
+    options.requireOurs = true; // a file that is not ours is refused as it is
+    QString text;
+    SqliteConnection::Failure failure = SqliteConnection::Failure::None;
+    if (!SqliteConnection::open(db, path, options, &text, &failure)) {
+        m_lastConnectError = reason(failure) + u" ("_s + text + u")"_s;
         return false;
+    }
     try {
         Schema::upgrade(m_connectionName);
     } catch (const AppError &e) {
-        // an older program must not write a newer layout, nor anything a file that is not ours
-        m_lastConnectError = e.message();
+        // an older program must not write a newer layout
+        const bool newer = e.message().contains(u"newer version"_s);
+        m_lastConnectError = (newer ? u"Database dibuat oleh versi Hadirama yang lebih baru"_s
+                                    : reason(SqliteConnection::Failure::Other)) +
+                             u" ("_s + e.message() + u")"_s;
         qWarning().noquote() << path << u":"_s << e.message();
         db.close();
         return false;
     }
+    m_databasePath = path;
     return true;
+}
+
+QString Tfmodul::reason(SqliteConnection::Failure failure)
+{
+    using F = SqliteConnection::Failure;
+    switch (failure) {
+    case F::NoPath:
+        return u"Lokasi database belum diisi"_s;
+    case F::Missing:
+        return u"Berkas database tidak ditemukan"_s;
+    case F::NotReadable:
+        return u"Tidak ada izin membaca berkas database"_s;
+    case F::NotWritable:
+        return u"Tidak ada izin menulis berkas database atau foldernya"_s;
+    case F::NotADatabase:
+    case F::NotOurs:
+        return u"Berkas ini bukan database Hadirama"_s;
+    case F::DiskFull:
+        return u"Disk penuh"_s;
+    case F::None:
+    case F::Other:
+        break;
+    }
+    return u"Database tidak dapat dibuka"_s;
 }
 
 void Tfmodul::ShareDatabaseFolder()

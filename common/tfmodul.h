@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/sqliteconnection.h"
 #include "common/vkeysecure.h"
 
 #include <QObject>
@@ -30,9 +31,13 @@ public:
 
     // Closes the connection and opens it on the file at path (used as given). A database of an
     // older layout is upgraded on the way. Any failure gives false without a message and leaves
-    // the connection closed; a missing file is never created. Why it failed is kept for the log.
+    // the connection closed; a missing file is never created, a file that is not ours or that may
+    // not be written is refused unchanged. Why it failed is kept for the window and the log.
     bool ConnectDatabase(const QString &path);
+    // The reason of the last failed connect, for the operator: "Disk penuh (<engine's text>)".
     const QString &lastConnectError() const { return m_lastConnectError; }
+    // The file the connection is open on; empty while it is closed.
+    const QString &databasePath() const { return m_databasePath; }
 
     // Publishes the database folder on the network under the share name "Hadirama", full control
     // for everyone and guests allowed. Started detached and never waited for; a machine without
@@ -55,6 +60,9 @@ private:
     QString m_home;
     QString m_connectionName;
     QString m_shareProgram;
+    static QString reason(SqliteConnection::Failure failure);
+
     QString m_lastConnectError;
+    QString m_databasePath;
     TVKey m_vkey;
 };

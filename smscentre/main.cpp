@@ -110,7 +110,6 @@ int main(int argc, char *argv[])
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName(u"Pesanara"_s);
-    QApplication::setApplicationDisplayName(u"Hadirama SMS"_s);
     QApplication::setApplicationVersion(QStringLiteral(HADIRAMA_VERSION));
 
     QCommandLineParser parser;

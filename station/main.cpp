@@ -16,7 +16,6 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(u"Hadirama"_s);
-    QApplication::setApplicationDisplayName(u"Hadirama"_s);
 
     QCommandLineParser parser;
     parser.setApplicationDescription(u"Hadirama attendance station"_s);

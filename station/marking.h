@@ -6,9 +6,9 @@ class Clock;
 class StationQueries;
 
 // Marks a student present from the number typed or scanned into the number box: the recap row's
-// column of today is set to 1 and today's day row gets the arrival time and counts as present.
-// Marking never creates rows; a student without one of the two rows is marked in the other.
-// The looked-up student stays in adosiswa for the student display.
+// column of today is set to 1 and today's day row gets the arrival time and counts as present. A
+// listed student who lacks either row (enrolled after the sheets were made) gets it in the same
+// transaction. The looked-up student stays in adosiswa for the student display.
 class Marking
 {
 public:
@@ -18,8 +18,7 @@ public:
     {
         enum Kind { Blank, NotFound, Marked };
         Kind kind = Blank;
-        bool recapSet = false;  // the recap row existed and got today's column
-        bool dayRowSet = false; // the day row existed and got the arrival time
+        bool rowsCreated = false; // the student's recap or day row had to be made
     };
 
     // Throws AppError on a database failure; the marking then leaves both rows as they were.

@@ -32,7 +32,7 @@ void apply(QTableView *grid, const QList<int> &columnWidths)
     grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     for (int i = 0; i < columnWidths.size(); ++i)
         grid->setColumnWidth(i, columnWidths.at(i));
-    grid->horizontalHeader()->setStretchLastSection(true);
+    grid->horizontalHeader()->setStretchLastSection(false); // every column keeps its width
 }
 
 QVariant headerData(const QStringList &captions, int section, Qt::Orientation orientation, int role)

@@ -1,6 +1,10 @@
 #include "station/windows/tfmain.h"
 
+#include "common/clock.h"
 #include "common/tfmodul.h"
+#include "common/valueforms.h"
+#include "station/markingworker.h"
+#include "station/scanqueue.h"
 #include "station/windows/tfdaftarsiswa.h"
 #include "widgets/artwork.h"
 #include "widgets/picturebutton.h"
@@ -33,13 +37,40 @@ PictureButton *button(QWidget *panel, const char *name, const QString &text, Art
 } // namespace
 
 TFMain::TFMain(Tfmodul &fmodul, const Clock &clock, Prompter &prompter, QWidget *parent)
-    : QWidget(parent), m_fmodul(fmodul), m_prompter(prompter), m_queries(fmodul.ADOConnection1()),
-      m_creator(m_queries, clock), m_marking(m_queries, clock)
+    : QWidget(parent), m_fmodul(fmodul), m_clock(clock), m_prompter(prompter), m_queries(fmodul.ADOConnection1()),
+      m_creator(m_queries, clock), m_worker(new MarkingWorker(ScanQueue::pathIn(fmodul.home())))
 {
     setObjectName(u"FMain"_s);
     buildWindow();
-    connect(&m_queries.adosiswa, &QueryObject::reopened, this, &TFMain::showStudent);
+    connect(&m_queries.adosiswa, &QueryObject::reopened, this, [this] { showStudent(QString(), QByteArray()); });
+
+    // Marking runs on a thread of its own: the window never waits on the database.
+    m_worker->moveToThread(&m_markingThread);
+    connect(&m_markingThread, &QThread::finished, m_worker, &QObject::deleteLater);
+    connect(m_worker, &MarkingWorker::marked, this,
+            [this](const QString &, const QString &nama, const QByteArray &photo) { showStudent(nama, photo); });
+    connect(m_worker, &MarkingWorker::notFound, this, [this](const QString &noinduk) {
+        showStudent(QString(), QByteArray());
+        showNotice(u"No. Induk tidak ditemukan: %1"_s.arg(noinduk));
+    });
+    connect(m_worker, &MarkingWorker::waiting, this, &TFMain::showWaiting);
+    m_markingThread.setObjectName(u"marking"_s);
+    m_markingThread.start();
+    reportErrors([&] { m_scanQueue = std::make_unique<ScanQueue>(ScanQueue::pathIn(fmodul.home())); });
+
+    // A kiosk left on overnight offers the new day's sheets in the morning.
+    m_day = clock.now().date();
+    m_dayTimer.setInterval(30000);
+    connect(&m_dayTimer, &QTimer::timeout, this, &TFMain::checkDayChange);
+    m_dayTimer.start();
+
     FormCreate();
+}
+
+TFMain::~TFMain()
+{
+    m_markingThread.quit();
+    m_markingThread.wait();
 }
 
 void TFMain::buildWindow()
@@ -68,6 +99,13 @@ void TFMain::buildWindow()
     cxTextEdit1->setGeometry(19, 168, 340, 22);
     RzBitBtn1 = button(pconnect, "RzBitBtn1", u"Open File"_s, Artwork::Glyph::Folder, 16, 192, 61);
     RzBitBtn2 = button(pconnect, "RzBitBtn2", u"Connect"_s, Artwork::Glyph::Plug, 104, 192, 61);
+    // why the last attempt failed; the panel itself stays as it is
+    lblkoneksi = named(new QLabel(pconnect), "lblkoneksi");
+    lblkoneksi->setGeometry(20, 262, 330, 60);
+    lblkoneksi->setWordWrap(true);
+    lblkoneksi->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    lblkoneksi->setFont(Style::tahoma(11));
+    lblkoneksi->setStyleSheet(u"QLabel { color: #b71c1c; }"_s);
 
     btn_presensi = button(pcreate, "btn_presensi", u"Presensi "_s, Artwork::Glyph::Sun, 80, 88, 61);
     btn_absensi = button(pcreate, "btn_absensi", u"Absensi"_s, Artwork::Glyph::Check, 192, 88, 61);
@@ -103,6 +141,13 @@ void TFMain::buildWindow()
     lblpesan->setFont(Style::tahoma(13, true));
     lblpesan->setStyleSheet(u"QLabel { color: white; background: #c62828; border-radius: 6px; }"_s);
     lblpesan->hide();
+    lblantrian = named(new QLabel(pabsen), "lblantrian");
+    lblantrian->setGeometry(20, 40, 330, 26);
+    lblantrian->setAlignment(Qt::AlignCenter);
+    lblantrian->setWordWrap(true);
+    lblantrian->setFont(Style::tahoma(11, true));
+    lblantrian->setStyleSheet(u"QLabel { color: black; background: #ffd54f; border-radius: 6px; }"_s);
+    lblantrian->hide();
 
     connect(RzBitBtn1, &QAbstractButton::clicked, this, &TFMain::RzBitBtn1Click);
     connect(RzBitBtn2, &QAbstractButton::clicked, this, &TFMain::RzBitBtn2Click);
@@ -117,11 +162,13 @@ void TFMain::FormCreate()
     setWindowTitle(QString::fromLatin1(m_fmodul.VKey1().Unscramble(ScrambledLiterals::StationCaption)));
     const QString path = m_fmodul.StartupDatabasePath(QString::fromLatin1(SettingsFile), true);
     if (!m_fmodul.ConnectDatabase(path)) {
+        showConnectFailure();
         pabsen->hide();
         pcreate->hide();
         pconnect->show();
         return;
     }
+    useDatabase(path);
     // On a failed check the window still opens as laid out: all panels visible, marking on top.
     SheetCreator::Missing missing;
     if (reportErrors([&] { missing = m_creator.missingSheets(); }))
@@ -158,11 +205,13 @@ void TFMain::RzBitBtn2Click()
     if (!reportErrors([&] { m_fmodul.StoreDatabasePath(QString::fromLatin1(SettingsFile), path); }))
         return;
     if (!m_fmodul.ConnectDatabase(path)) {
+        showConnectFailure();
         pabsen->hide();
         pconnect->show();
         cxTextEdit1->setFocus();
         return;
     }
+    useDatabase(path);
     SheetCreator::Missing missing;
     const bool done = reportErrors([&] {
         m_creator.createRecapRows();
@@ -213,36 +262,73 @@ void TFMain::emptyStudentDisplay()
              u"select kodeperiode,noinduk,nama,photo_masuk from qrdaftarsiswa where kodeperiode=0"_s);
 }
 
+// Enter (or the Tab a scanner may send after the number) takes the scan: it is on disk in the
+// queue with the moment of the key before the box clears for the next student, and is written to
+// the database by the marking thread; its result shows when it comes.
 void TFMain::cxTextEdit2KeyDown(int key, Qt::KeyboardModifiers)
 {
-    if (key != Qt::Key_Return && key != Qt::Key_Enter)
+    if (key != Qt::Key_Return && key != Qt::Key_Enter && key != Qt::Key_Tab)
         return;
     lblpesan->hide();
-    Marking::Outcome outcome;
-    if (!reportErrors([&] { outcome = m_marking.mark(cxTextEdit2->text()); }))
-        return; // the box keeps its text
-    switch (outcome.kind) {
-    case Marking::Outcome::Blank:
-        cxTextEdit2->setFocus();
-        break;
-    case Marking::Outcome::NotFound:
-        showNotice(u"No. Induk tidak ditemukan"_s); // the number stays for the operator to correct
-        break;
-    case Marking::Outcome::Marked:
+    const QString noinduk = ValueForms::trimBlanks(cxTextEdit2->text());
+    cxTextEdit2->setFocus();
+    if (noinduk.isEmpty()) {
         cxTextEdit2->clear();
-        cxTextEdit2->setFocus();
-        if (!outcome.recapSet || !outcome.dayRowSet) {
-            // A student enrolled after today's sheets were made: say so and offer to complete the
-            // sheets, rather than let the arrival go unrecorded without a word.
-            showNotice(u"Lembar absensi siswa ini belum ada"_s);
-            showMarkingPanel(true);
-        }
-        break;
+        return;
     }
+    const QDateTime at = m_clock.now();
+    if (!m_scanQueue) {
+        reportErrors([&] { m_scanQueue = std::make_unique<ScanQueue>(ScanQueue::pathIn(m_fmodul.home())); });
+        if (!m_scanQueue)
+            return; // the box keeps the number
+    }
+    if (!reportErrors([&] { m_scanQueue->add(noinduk, at); }))
+        return; // the box keeps the number
+    cxTextEdit2->clear();
+    QMetaObject::invokeMethod(m_worker, &MarkingWorker::process, Qt::QueuedConnection);
+}
+
+void TFMain::useDatabase(const QString &path)
+{
+    lblkoneksi->clear();
+    QMetaObject::invokeMethod(
+        m_worker, [worker = m_worker, path] { worker->setDatabase(path); }, Qt::QueuedConnection);
+}
+
+void TFMain::showConnectFailure()
+{
+    lblkoneksi->setText(m_fmodul.lastConnectError());
+    QMetaObject::invokeMethod(
+        m_worker, [worker = m_worker] { worker->setDatabase(QString()); }, Qt::QueuedConnection);
+}
+
+void TFMain::showWaiting(int count, const QString &reason)
+{
+    if (count == 0) {
+        lblantrian->hide();
+        return;
+    }
+    lblantrian->setText(u"%1 absen menunggu database: %2"_s.arg(count).arg(reason.section(u'\n', 0, 0)));
+    lblantrian->show();
+    lblantrian->raise();
+}
+
+void TFMain::checkDayChange()
+{
+    const QDate today = m_clock.now().date();
+    if (today == m_day)
+        return;
+    m_day = today;
+    if (!m_fmodul.isConnected() || !pabsen->isVisible())
+        return;
+    SheetCreator::Missing missing;
+    if (reportErrors([&] { missing = m_creator.missingSheets(); }) && missing.any())
+        showMarkingPanel(true);
 }
 
 void TFMain::setNumber(const QString &noinduk)
 {
+    lblpesan->hide(); // a notice about an earlier scan no longer applies
     cxTextEdit2->setText(noinduk);
     cxTextEdit2->setFocus();
 }
@@ -252,22 +338,18 @@ bool TFMain::eventFilter(QObject *watched, QEvent *event)
     if (watched == cxTextEdit2 && event->type() == QEvent::KeyPress) {
         const auto *keyEvent = static_cast<QKeyEvent *>(event);
         cxTextEdit2KeyDown(keyEvent->key(), keyEvent->modifiers());
+        if (keyEvent->key() == Qt::Key_Tab || keyEvent->key() == Qt::Key_Backtab)
+            return true; // the number box keeps the focus for the next scan
     }
     return QWidget::eventFilter(watched, event); // the key is not consumed
 }
 
-void TFMain::showStudent()
+void TFMain::showStudent(const QString &nama, const QByteArray &photoData)
 {
-    const QueryObject &q = m_queries.adosiswa;
-    if (!q.isOpen() || q.isEmpty()) {
-        ElDBLabel1->clear();
-        cxDBImage1->clear();
-        return;
-    }
-    ElDBLabel1->setText(q.value(u"nama"_s).toString());
+    ElDBLabel1->setText(nama);
     ElDBLabel1->adjustSize();
     QPixmap photo;
-    if (photo.loadFromData(q.value(u"photo_masuk"_s).toByteArray(), "JPEG"))
+    if (photo.loadFromData(photoData)) // JPEG, PNG or any other picture Qt reads
         cxDBImage1->setPixmap(photo);
     else
         cxDBImage1->clear();

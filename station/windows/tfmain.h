@@ -1,13 +1,19 @@
 #pragma once
 
-#include "station/marking.h"
 #include "station/sheetcreator.h"
 #include "station/stationqueries.h"
 #include "widgets/prompter.h"
 
+#include <QDate>
+#include <QThread>
+#include <QTimer>
 #include <QWidget>
 
+#include <memory>
+
 class Clock;
+class MarkingWorker;
+class ScanQueue;
 class PictureButton;
 class QLabel;
 class QLineEdit;
@@ -22,6 +28,7 @@ class TFMain : public QWidget
 
 public:
     TFMain(Tfmodul &fmodul, const Clock &clock, Prompter &prompter, QWidget *parent = nullptr);
+    ~TFMain() override;
 
     static constexpr const char *SettingsFile = "inifile.ini";
 
@@ -32,6 +39,7 @@ public:
     // pconnect
     QLabel *EllipsLabel1;
     QLineEdit *cxTextEdit1;
+    QLabel *lblkoneksi; // why the last connect failed
     PictureButton *RzBitBtn1;
     PictureButton *RzBitBtn2;
     // pcreate
@@ -44,7 +52,8 @@ public:
     QLineEdit *cxTextEdit2;
     QLabel *cxDBImage1;
     QLabel *ElDBLabel1;
-    QLabel *lblpesan; // a notice about the last marking (not found, no sheet yet), until the next one
+    QLabel *lblpesan;   // a notice about the last marking (not found), until the next one
+    QLabel *lblantrian; // scans waiting for the database, and why
 
 public slots:
     void RzBitBtn1Click();
@@ -54,6 +63,12 @@ public slots:
     void btn_presensiClick();
     void btn_absensiClick();
     void cxTextEdit2KeyDown(int key, Qt::KeyboardModifiers shift);
+    // Offers the new day's sheets when the date has changed since the last look.
+    void checkDayChange();
+
+public:
+    // The thread that writes the scans; tests shorten its waits.
+    MarkingWorker *markingWorker() const { return m_worker; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -66,13 +81,21 @@ private:
     void createSheets(SheetKind kind);
     void emptyStudentDisplay();
     void showMarkingPanel(bool offerCreation);
-    void showStudent();
+    void showStudent(const QString &nama, const QByteArray &photo);
+    void showWaiting(int count, const QString &reason);
+    void useDatabase(const QString &path);
+    void showConnectFailure();
     void showNotice(const QString &text);
     template <typename Work> bool reportErrors(Work &&work) { return ::reportErrors(m_prompter, this, work); }
 
     Tfmodul &m_fmodul;
+    const Clock &m_clock;
     Prompter &m_prompter;
     StationQueries m_queries;
     SheetCreator m_creator;
-    Marking m_marking;
+    QThread m_markingThread;
+    MarkingWorker *m_worker; // lives on m_markingThread
+    std::unique_ptr<ScanQueue> m_scanQueue;
+    QTimer m_dayTimer;
+    QDate m_day;
 };

@@ -67,10 +67,13 @@ private slots:
         QTest::newRow("not found") << u"9999"_s << QString() << Marking::Outcome::NotFound << u""_s << unmarked;
         QTest::newRow("part of a number is not a match")
             << u"100"_s << QString() << Marking::Outcome::NotFound << u""_s << unmarked;
-        QTest::newRow("no recap row") << u"1001"_s << u"delete from tabsenrekap"_s << Marking::Outcome::Marked
-                                      << u"none"_s << marked;
+        // a student enrolled after the sheets were made gets his rows as he is marked
+        QTest::newRow("no recap row") << u"1001"_s << u"delete from tabsenrekap"_s << Marking::Outcome::Marked << u"1"_s
+                                      << marked;
         QTest::newRow("no day row") << u"1001"_s << u"delete from tabsenharian"_s << Marking::Outcome::Marked << u"1"_s
-                                    << u""_s;
+                                    << marked;
+        QTest::newRow("neither row") << u"1001"_s << u"delete from tabsenharian; delete from tabsenrekap"_s
+                                     << Marking::Outcome::Marked << u"1"_s << marked;
         QTest::newRow("present-by-default row keeps masuk")
             << u"1001"_s << u"update tabsenharian set alpha=0, masuk=1, sakit=1, ket='x'"_s << Marking::Outcome::Marked
             << u"1"_s << u"07.12.34 a0 m1 s1 i0 kx"_s;
@@ -82,8 +85,8 @@ private slots:
         QFETCH(Marking::Outcome::Kind, kind);
         QFETCH(QString, recapT5);
         QFETCH(QString, adiDay);
-        if (!fixture.isEmpty())
-            db->exec(fixture);
+        for (const QString &statement : fixture.split(u';', Qt::SkipEmptyParts))
+            db->exec(statement);
         const Marking::Outcome outcome = marking().mark(box);
         QCOMPARE(outcome.kind, kind);
         const QVariant t5 = recapDay(adi);
@@ -97,8 +100,13 @@ private slots:
         if (kind == Marking::Outcome::Marked) {
             QCOMPARE(queries->adosiswa.value(u"nama"_s).toString(), u"Adi"_s);
             QCOMPARE(queries->adosiswa.value(u"photo_masuk"_s).toByteArray(), QByteArray("jpeg"));
-            QCOMPARE(outcome.recapSet, recapT5 == u"1"_s);
-            QCOMPARE(outcome.dayRowSet, !adiDay.isEmpty());
+            QCOMPARE(outcome.rowsCreated, fixture.startsWith(u"delete"_s));
+            // made rows carry the day and month of the marking and continue the keys
+            QCOMPARE(db->count(u"tabsenharian"_s,
+                               u"kodeperiode=? and tgl=5 and bulanthn='Juni-2024' and "
+                               "tanggal='2024-06-05'"_s,
+                               {adi}),
+                     1);
         }
     }
 

@@ -193,7 +193,7 @@ private slots:
         QCOMPARE(again.recapRows + again.dayRows, 0);
         QCOMPARE(recap(month), 3);
         QCOMPARE(db->count(u"tabsenrekap"_s), 3);
-        QVERIFY(marked.recapSet && marked.dayRowSet);
+        QVERIFY(marked.kind == Marking::Outcome::Marked && !marked.rowsCreated);
     }
 
     void emptyStudentList()

@@ -1,6 +1,7 @@
 #include "common/clock.h"
 #include "common/home.h"
 #include "common/tfmodul.h"
+#include "station/markingworker.h"
 #include "station/sheetcreator.h"
 #include "station/stationqueries.h"
 #include "station/windows/tfdaftarsiswa.h"
@@ -15,6 +16,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -64,6 +67,21 @@ class TestStationWindows : public QObject
         StationQueries q(db->connectionName());
         FixedClock at(QDateTime(date, QTime(6, 0)));
         SheetCreator(q, at).create(SheetKind::AbsentByDefault);
+    }
+    // Short waits for the marking thread, so a test does not sit out the real busy timeout.
+    void quickRetries(TFMain &w)
+    {
+        MarkingWorker *worker = w.markingWorker();
+        const QString path = fmodul->databasePath();
+        QMetaObject::invokeMethod(
+            worker,
+            [worker, path] {
+                worker->setBusyTimeout(100);
+                worker->setRetryInterval(50);
+                if (!path.isEmpty())
+                    worker->setDatabase(path);
+            },
+            Qt::BlockingQueuedConnection);
     }
     std::unique_ptr<TFMain> start()
     {
@@ -138,67 +156,127 @@ private slots:
 
         QTest::keyClicks(w->cxTextEdit2, u" 1002 "_s);
         QTest::keyClick(w->cxTextEdit2, Qt::Key_Return);
-        QCOMPARE(w->ElDBLabel1->text(), u"Budi Santoso"_s);
-        QVERIFY(w->cxTextEdit2->text().isEmpty());
+        QVERIFY(w->cxTextEdit2->text().isEmpty()); // at once, for the next student
         QVERIFY(w->cxTextEdit2->hasFocus());
+        QTRY_COMPARE(w->ElDBLabel1->text(), u"Budi Santoso"_s);
         QCOMPARE(db->scalar(u"select jam_masuk||masuk||alpha from qrabsenharian where pesan='1002'"_s).toString(),
                  u"07.01.0210"_s);
         QCOMPARE(db->scalar(u"select totalabsen from QRHitungRekap where noinduk='1002'"_s).toInt(), 1);
 
-        // a number that is not found: blank display, a notice, the number kept
+        // a number that is not found: blank display and a notice that names it
         QTest::keyClicks(w->cxTextEdit2, u"9x"_s);
         QTest::keyClick(w->cxTextEdit2, Qt::Key_Enter, Qt::ShiftModifier);
+        QTRY_VERIFY(w->lblpesan->isVisible());
         QVERIFY(w->ElDBLabel1->text().isEmpty());
-        QVERIFY(w->lblpesan->isVisible());
-        QCOMPARE(w->lblpesan->text(), u"No. Induk tidak ditemukan"_s);
-        QCOMPARE(w->cxTextEdit2->text(), u"9x"_s);
+        QCOMPARE(w->lblpesan->text(), u"No. Induk tidak ditemukan: 9x"_s);
+        QVERIFY(w->cxTextEdit2->text().isEmpty());
 
-        // the notice goes at the next marking
-        w->cxTextEdit2->setText(u"1001"_s);
-        QTest::keyClick(w->cxTextEdit2, Qt::Key_Return, Qt::ControlModifier);
+        // the notice goes at the next marking; a Tab a scanner sends ends the number as Enter does
+        QTest::keyClicks(w->cxTextEdit2, u"1001"_s);
+        QTest::keyClick(w->cxTextEdit2, Qt::Key_Tab);
         QVERIFY(!w->lblpesan->isVisible());
-        QCOMPARE(w->ElDBLabel1->text(), u"Adi Pratama"_s);
+        QVERIFY(w->cxTextEdit2->hasFocus());
+        QTRY_COMPARE(w->ElDBLabel1->text(), u"Adi Pratama"_s);
         QVERIFY(prompter.errors.isEmpty());
     }
 
-    // A student enrolled after today's sheets were made is not marked in silence.
-    void studentWithoutSheetIsOffered()
+    // A student enrolled after today's sheets were made is marked all the same: his rows are made.
+    void studentWithoutSheetIsMarked()
     {
         makeLocalDatabase();
         createSheets(QDate(2024, 6, 5));
-        db->addStudent(u"4001"_s, u"Dewi Lestari"_s, u"IX A"_s);
         auto w = start();
-        QCOMPARE(::panels(*w), u"pcreate pabsen"_s); // a listed student lacks today's rows
-        QTest::mouseClick(w->btn_absensi, Qt::LeftButton);
-        db->addStudent(u"4002"_s, u"Eka Putri"_s, u"IX A"_s); // and another one, mid-morning
-        w->cxTextEdit2->setText(u"4002"_s);
-        QTest::keyClick(w->cxTextEdit2, Qt::Key_Return);
-        QCOMPARE(w->ElDBLabel1->text(), u"Eka Putri"_s);
-        QCOMPARE(w->lblpesan->text(), u"Lembar absensi siswa ini belum ada"_s);
-        QVERIFY(w->lblpesan->isVisible());
-        QCOMPARE(::panels(*w), u"pcreate pabsen"_s);
-        QTest::mouseClick(w->btn_absensi, Qt::LeftButton);
         QCOMPARE(::panels(*w), u"pabsen"_s);
-        QVERIFY(!w->lblpesan->isVisible());
+        db->addStudent(u"4002"_s, u"Eka Putri"_s, u"IX A"_s); // mid-morning
         QTest::keyClicks(w->cxTextEdit2, u"4002"_s);
         QTest::keyClick(w->cxTextEdit2, Qt::Key_Return);
+        QTRY_COMPARE(w->ElDBLabel1->text(), u"Eka Putri"_s);
         QVERIFY(!w->lblpesan->isVisible());
-        QCOMPARE(db->scalar(u"select jam_masuk from qrabsenharian where pesan='4002'"_s).toString(), u"07.01.02"_s);
-        QCOMPARE(db->count(u"tabsenharian"_s, u"tgl=5"_s), 5);
+        QCOMPARE(::panels(*w), u"pabsen"_s);
+        QVERIFY(w->cxTextEdit2->hasFocus());
+        QCOMPARE(db->scalar(u"select jam_masuk||masuk||alpha from qrabsenharian where pesan='4002'"_s).toString(),
+                 u"07.01.0210"_s);
+        QCOMPARE(db->scalar(u"select totalabsen from QRHitungRekap where noinduk='4002'"_s).toInt(), 1);
     }
 
-    void markingErrorShowsDialogAndKeepsBox()
+    // Scans taken while the database cannot be written wait in the queue, shown in a banner, with
+    // no dialog; they are written afterwards with their own arrival times, in order, once each,
+    // also when the station was restarted in between.
+    void scansWaitForTheDatabase_data()
+    {
+        QTest::addColumn<QString>("trouble");
+        QTest::addColumn<bool>("restart");
+        QTest::newRow("disk full") << u"full"_s << false;
+        QTest::newRow("write lock held") << u"lock"_s << false;
+        QTest::newRow("database gone") << u"gone"_s << false;
+        QTest::newRow("disk full, station restarted") << u"full"_s << true;
+    }
+    void scansWaitForTheDatabase()
+    {
+        QFETCH(QString, trouble);
+        QFETCH(bool, restart);
+        makeLocalDatabase();
+        createSheets(QDate(2024, 6, 5));
+        auto w = start();
+        std::unique_ptr<TestDatabase::Connection> locker;
+        if (trouble == u"full"_s)
+            db->exec(u"create trigger full before update on tabsenharian begin select raise(abort, "
+                     "'database or disk is full'); end"_s);
+        if (trouble == u"lock"_s) {
+            locker = std::make_unique<TestDatabase::Connection>(db->path());
+            QSqlQuery(QSqlDatabase::database(locker->name(), false)).exec(u"BEGIN IMMEDIATE"_s);
+        }
+        if (trouble == u"gone"_s)
+            QVERIFY(QFile::rename(db->path(), db->path() + u".away"_s));
+        quickRetries(*w); // opens the database afresh: a file that went away is missed now
+
+        const QStringList numbers{u"1002"_s, u"2001"_s, u"1001"_s};
+        for (int i = 0; i < numbers.size(); ++i) {
+            clock.set(QDateTime(QDate(2024, 6, 5), QTime(7, 10 + i, 0)));
+            QTest::keyClicks(w->cxTextEdit2, numbers.at(i));
+            QTest::keyClick(w->cxTextEdit2, Qt::Key_Return);
+            QVERIFY(w->cxTextEdit2->text().isEmpty());
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(w->lblantrian->text().startsWith(u"3 absen menunggu database"_s), 10000);
+        QVERIFY(w->lblantrian->isVisible());
+        QVERIFY(prompter.errors.isEmpty());
+        if (restart) {
+            w.reset();
+            fmodul = std::make_unique<Tfmodul>(home->path());
+            fmodul->setShareProgram(QString());
+            w = start();
+            quickRetries(*w);
+            QTRY_VERIFY_WITH_TIMEOUT(w->lblantrian->text().startsWith(u"3 absen menunggu database"_s), 10000);
+        }
+
+        clock.set(QDateTime(QDate(2024, 6, 5), QTime(8, 0, 0))); // the retry's time must not matter
+        if (trouble == u"full"_s)
+            db->exec(u"drop trigger full"_s);
+        if (trouble == u"lock"_s)
+            QSqlQuery(QSqlDatabase::database(locker->name(), false)).exec(u"ROLLBACK"_s);
+        if (trouble == u"gone"_s)
+            QVERIFY(QFile::rename(db->path() + u".away"_s, db->path()));
+        QTRY_VERIFY_WITH_TIMEOUT(!w->lblantrian->isVisible(), 10000);
+        QCOMPARE(db->scalar(u"select group_concat(pesan || ' ' || jam_masuk, ', ') from (select pesan, jam_masuk from "
+                            "qrabsenharian where jam_masuk is not null order by jam_masuk)"_s)
+                     .toString(),
+                 u"1002 07.10.00, 2001 07.11.00, 1001 07.12.00"_s);
+        QCOMPARE(db->count(u"tabsenrekap"_s, u"t5 = 1"_s), 3);
+        QVERIFY(prompter.errors.isEmpty());
+    }
+
+    // A kiosk left on overnight offers the new day's sheets once the date has changed.
+    void newDayOffersSheets()
     {
         makeLocalDatabase();
         createSheets(QDate(2024, 6, 5));
         auto w = start();
-        db->exec(u"drop view qrabsenharian"_s);
-        db->exec(u"drop table tabsenharian"_s);
-        w->cxTextEdit2->setText(u"1001"_s);
-        QTest::keyClick(w->cxTextEdit2, Qt::Key_Return);
-        QCOMPARE(prompter.errors.size(), 1);
-        QCOMPARE(w->cxTextEdit2->text(), u"1001"_s);
-        QCOMPARE(db->count(u"tabsenrekap"_s, u"t5 is not null"_s), 0);
+        QCOMPARE(::panels(*w), u"pabsen"_s);
+        w->checkDayChange();
+        QCOMPARE(::panels(*w), u"pabsen"_s); // the same day: nothing to offer
+        clock.set(QDateTime(QDate(2024, 6, 6), QTime(0, 0, 30)));
+        w->checkDayChange();
+        QCOMPARE(::panels(*w), u"pcreate pabsen"_s);
     }
 
     void batalEndsWithoutCreating()

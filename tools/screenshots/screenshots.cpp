@@ -10,7 +10,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -18,6 +20,8 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QWidget>
+
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -32,6 +36,14 @@ public:
     bool confirm(QWidget *, const QString &) override { return false; }
     void showInformation(QWidget *, const QString &message) override { QTextStream(stdout) << message << '\n'; }
 };
+
+void waitFor(const std::function<bool()> &done)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!done() && waited.elapsed() < 10000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
 
 bool save(QWidget &window, const QString &folder, const QString &name)
 {
@@ -109,11 +121,13 @@ int RenderScreenshots(const QString &home, const QString &outputFolder)
         FMain.cxTextEdit2->setText(first.value(0).toString());
         first.finish();
         FMain.cxTextEdit2KeyDown(Qt::Key_Return, {});
+        waitFor([&] { return !FMain.ElDBLabel1->text().isEmpty(); }); // marked on the marking thread
     }
     ok &= save(FMain, outputFolder, u"3-marking.png"_s);
 
     FMain.cxTextEdit2->setText(u"99999"_s);
     FMain.cxTextEdit2KeyDown(Qt::Key_Return, {});
+    waitFor([&] { return FMain.lblpesan->isVisible(); });
     ok &= save(FMain, outputFolder, u"4-not-found.png"_s);
 
     TFDaftarSiswa FDaftarSiswa(fmodul.ADOConnection1(), prompter);

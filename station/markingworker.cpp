@@ -1,0 +1,110 @@
+#include "station/markingworker.h"
+
+#include "common/apperror.h"
+#include "common/clock.h"
+#include "common/sqliteconnection.h"
+#include "station/marking.h"
+#include "station/scanqueue.h"
+#include "station/stationqueries.h"
+
+#include <QAtomicInt>
+#include <QDebug>
+#include <QSqlDatabase>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+QAtomicInt serial;
+}
+
+MarkingWorker::MarkingWorker(QString queuePath, QObject *parent)
+    : QObject(parent), m_queuePath(std::move(queuePath)),
+      m_connectionName(u"marking-%1"_s.arg(serial.fetchAndAddRelaxed(1))), m_retry(this)
+{
+    m_retry.setInterval(2000);
+    m_retry.setSingleShot(true);
+    connect(&m_retry, &QTimer::timeout, this, &MarkingWorker::process);
+}
+
+MarkingWorker::~MarkingWorker()
+{
+    closeDatabase();
+}
+
+void MarkingWorker::setDatabase(const QString &path)
+{
+    closeDatabase();
+    m_databasePath = path;
+    process();
+}
+
+bool MarkingWorker::openDatabase(QString *error)
+{
+    if (m_queries)
+        return true;
+    QSqlDatabase db = QSqlDatabase::contains(m_connectionName)
+                          ? QSqlDatabase::database(m_connectionName, false)
+                          : QSqlDatabase::addDatabase(u"QSQLITE"_s, m_connectionName);
+    SqliteConnection::Options options;
+    options.requireOurs = true;
+    options.busyTimeoutMs = m_busyTimeoutMs;
+    if (!SqliteConnection::open(db, m_databasePath, options, error))
+        return false;
+    m_queries = std::make_unique<StationQueries>(m_connectionName);
+    return true;
+}
+
+void MarkingWorker::closeDatabase()
+{
+    m_queries.reset();
+    if (QSqlDatabase::contains(m_connectionName)) {
+        QSqlDatabase::database(m_connectionName, false).close();
+        QSqlDatabase::removeDatabase(m_connectionName);
+    }
+}
+
+void MarkingWorker::process()
+{
+    m_retry.stop();
+    try {
+        if (!m_queue)
+            m_queue = std::make_unique<ScanQueue>(m_queuePath);
+        if (m_databasePath.isEmpty()) {
+            const int count = m_queue->count();
+            emit waiting(count, count > 0 ? u"database belum tersambung"_s : QString());
+            return;
+        }
+        QString error;
+        if (!openDatabase(&error))
+            throw AppError(error);
+        for (;;) {
+            const QList<ScanQueue::Scan> scans = m_queue->waiting();
+            if (scans.isEmpty())
+                break;
+            for (const ScanQueue::Scan &scan : scans) {
+                // the scan's own moment: the arrival it records, whenever it is written
+                const FixedClock at(scan.at);
+                const Marking::Outcome outcome = Marking(*m_queries, at).mark(scan.noinduk);
+                m_queue->remove(scan.id); // a crash before this writes the same rows again, the same way
+                if (outcome.kind == Marking::Outcome::Marked)
+                    emit marked(scan.noinduk, m_queries->adosiswa.value(u"nama"_s).toString(),
+                                m_queries->adosiswa.value(u"photo_masuk"_s).toByteArray(), outcome.rowsCreated);
+                else if (outcome.kind == Marking::Outcome::NotFound)
+                    emit notFound(scan.noinduk);
+            }
+        }
+        emit waiting(0, QString());
+    } catch (const AppError &e) {
+        // left queued, in order; tried again shortly
+        int count = 0;
+        try {
+            count = m_queue ? m_queue->count() : 0;
+        } catch (const AppError &) {
+            count = -1;
+        }
+        qWarning().noquote() << u"station: %1 scan(s) waiting for the database:"_s.arg(count) << e.message();
+        closeDatabase(); // a database that went away is opened afresh at the next try
+        emit waiting(count, e.message());
+        m_retry.start();
+    }
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <memory>
+
+class ScanQueue;
+class StationQueries;
+
+// Writes the queued scans to the attendance database on a thread of its own, with a connection of
+// its own, oldest first and each with its own arrival time. A scan that cannot be written now (the
+// database locked past the busy timeout, full, gone) stays queued and is tried again a little
+// later; the scans behind it wait, so the order holds.
+class MarkingWorker : public QObject
+{
+    Q_OBJECT
+
+public:
+    MarkingWorker(QString queuePath, QObject *parent = nullptr);
+    ~MarkingWorker() override;
+
+    void setRetryInterval(int ms) { m_retry.setInterval(ms); }
+    void setBusyTimeout(int ms) { m_busyTimeoutMs = ms; }
+
+public slots:
+    // The database to write to; an empty path holds the queue until one is set.
+    void setDatabase(const QString &path);
+    // Writes what is queued.
+    void process();
+
+signals:
+    void marked(const QString &noinduk, const QString &nama, const QByteArray &photo, bool rowsCreated);
+    void notFound(const QString &noinduk);
+    // How many scans wait, and why (empty when none waits).
+    void waiting(int count, const QString &reason);
+
+private:
+    bool openDatabase(QString *error);
+    void closeDatabase();
+
+    QString m_queuePath;
+    QString m_databasePath;
+    QString m_connectionName;
+    int m_busyTimeoutMs = 2000;
+    std::unique_ptr<ScanQueue> m_queue;
+    std::unique_ptr<StationQueries> m_queries;
+    QTimer m_retry;
+};

@@ -134,7 +134,7 @@ Stats markingLatency(School &school, const Clock &clock, int markings)
         QImage photo;
         photo.loadFromData(q.adosiswa.value(u"photo_masuk"_s).toByteArray(), "JPEG");
         samples << timer.nsecsElapsed();
-        if (outcome.kind != Marking::Outcome::Marked || !outcome.dayRowSet || name.isEmpty() || photo.isNull())
+        if (outcome.kind != Marking::Outcome::Marked || outcome.rowsCreated || name.isEmpty() || photo.isNull())
             throw AppError(u"marking %1 did not mark"_s.arg(number));
     }
     return stats(samples);

@@ -135,6 +135,12 @@ void Tfmain::buildWindow()
     RzBitBtn1 = button(u"Browse"_s, frame, "RzBitBtn1", 12, 90);
     RzBitBtn2 = button(u"Connect DB"_s, frame, "RzBitBtn2", 110, 90);
     RzBitBtn5 = button(u"Keluar"_s, frame, "RzBitBtn5", 475, 90);
+    // why the last attempt failed; the page itself stays as it is
+    lblkoneksi = named(new QLabel(cxTabSheet1), "lblkoneksi");
+    lblkoneksi->setGeometry(15, 318, 580, 60);
+    lblkoneksi->setWordWrap(true);
+    lblkoneksi->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    lblkoneksi->setStyleSheet(u"QLabel { color: #b71c1c; }"_s);
 
     cxPageControl2 = named(new QStackedWidget(cxTabSheet2), "cxPageControl2");
     cxPageControl2->setGeometry(rect());
@@ -250,11 +256,12 @@ void Tfmain::FormCreate()
 
     const QString path = m_fmodul.StartupDatabasePath(QString::fromLatin1(SettingsFile), false);
     if (!m_fmodul.ConnectDatabase(path)) {
-        if (!m_fmodul.lastConnectError().isEmpty())
-            qWarning().noquote() << u"database:"_s << m_fmodul.lastConnectError();
+        lblkoneksi->setText(m_fmodul.lastConnectError());
+        qWarning().noquote() << u"database:"_s << m_fmodul.lastConnectError();
         cxPageControl1->setCurrentWidget(cxTabSheet1);
         return;
     }
+    lblkoneksi->clear();
     try {
         loadWorkArea();
     } catch (const AppError &e) {
@@ -328,9 +335,11 @@ void Tfmain::RzBitBtn2Click()
                       [&] { m_fmodul.StoreDatabasePath(QString::fromLatin1(SettingsFile).toLower(), path); }))
         return;
     if (!m_fmodul.ConnectDatabase(path)) {
+        lblkoneksi->setText(m_fmodul.lastConnectError());
         cxPageControl1->setCurrentWidget(cxTabSheet1);
         return;
     }
+    lblkoneksi->clear();
     if (reportErrors(m_prompter, this, [&] { loadWorkArea(); }))
         cxPageControl1->setCurrentWidget(cxTabSheet2);
 }

@@ -50,6 +50,7 @@ public:
     QPushButton *RzBitBtn1;
     QPushButton *RzBitBtn2;
     QPushButton *RzBitBtn5;
+    QLabel *lblkoneksi; // why the last connect failed
     // modem settings page
     QComboBox *cxComboBox1;
     QPushButton *btnconnect;

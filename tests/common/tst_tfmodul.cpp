@@ -6,8 +6,10 @@
 #include <QDir>
 #include <QFile>
 #include <QSqlQuery>
+
 #include <QTemporaryDir>
 #include <QTest>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -60,18 +62,29 @@ private slots:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<bool>("expected");
-        QTest::newRow("database") << u"database"_s << true;
-        QTest::newRow("missing file") << u"missing"_s << false;
-        QTest::newRow("text file") << u"text"_s << false;
-        QTest::newRow("empty file") << u"empty"_s << false;
-        QTest::newRow("empty path") << u"emptypath"_s << false;
-        QTest::newRow("folder") << u"folder"_s << false;
-        QTest::newRow("database path with blanks around") << u"blanks"_s << false;
+        QTest::addColumn<QString>("reason"); // what the connect panel says
+        QTest::newRow("database") << u"database"_s << true << QString();
+        QTest::newRow("missing file") << u"missing"_s << false << u"Berkas database tidak ditemukan"_s;
+        QTest::newRow("text file") << u"text"_s << false << u"Berkas ini bukan database Hadirama"_s;
+        QTest::newRow("empty file") << u"empty"_s << false << u"Berkas ini bukan database Hadirama"_s;
+        QTest::newRow("empty path") << u"emptypath"_s << false << u"Lokasi database belum diisi"_s;
+        QTest::newRow("folder") << u"folder"_s << false << u"Berkas database tidak ditemukan"_s;
+        QTest::newRow("database path with blanks around")
+            << u"blanks"_s << false << u"Berkas database tidak ditemukan"_s;
+        QTest::newRow("another program's SQLite file")
+            << u"foreign"_s << false << u"Berkas ini bukan database Hadirama"_s;
+        QTest::newRow("made by a newer version")
+            << u"newer"_s << false << u"Database dibuat oleh versi Hadirama yang lebih baru"_s;
+        QTest::newRow("read-only file") << u"readonly"_s << false << u"Tidak ada izin menulis"_s;
+        QTest::newRow("read-only folder") << u"readonlyfolder"_s << false << u"Tidak ada izin menulis"_s;
     }
     void connect()
     {
         QFETCH(QString, kind);
         QFETCH(bool, expected);
+        QFETCH(QString, reason);
+        if (kind.startsWith(u"readonly"_s) && ::geteuid() == 0)
+            QSKIP("root may write any file");
         QTemporaryDir dir;
         TestDatabase good(dir.filePath(u"good.mdb"_s));
         QString path;
@@ -87,6 +100,28 @@ private slots:
             path = dir.path();
         else if (kind == u"blanks"_s)
             path = u" "_s + good.path() + u" "_s; // used unchanged: no such file
+        else if (kind == u"foreign"_s) {
+            path = dir.filePath(u"other.sqlite"_s);
+            QSqlDatabase other = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"other"_s);
+            other.setDatabaseName(path);
+            QVERIFY(other.open());
+            QSqlQuery(other).exec(u"create table notes (x)"_s);
+            other.close();
+            other = QSqlDatabase();
+            QSqlDatabase::removeDatabase(u"other"_s);
+        } else if (kind == u"newer"_s) {
+            good.exec(u"update hadirama_schema set version = 99"_s);
+            path = good.path();
+        } else if (kind == u"readonly"_s) {
+            path = good.path();
+            QFile::setPermissions(path, QFile::ReadOwner);
+        } else if (kind == u"readonlyfolder"_s) {
+            path = good.path();
+            QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner);
+        }
+        QFile before(path);
+        const QByteArray content = before.open(QIODevice::ReadOnly) ? before.readAll() : QByteArray();
+        before.close();
 
         Tfmodul fmodul(dir.path());
         QCOMPARE(fmodul.ConnectDatabase(path), expected);
@@ -97,6 +132,15 @@ private slots:
             QVERIFY(!QFile::exists(path)); // never created
         if (kind == u"empty"_s)
             QCOMPARE(QFileInfo(path).size(), 0);
+        QVERIFY2(fmodul.lastConnectError().startsWith(reason), qPrintable(fmodul.lastConnectError()));
+        if (!expected && kind != u"newer"_s) {
+            // refused as it came: nothing written
+            QFile after(path);
+            QCOMPARE(after.open(QIODevice::ReadOnly) ? after.readAll() : QByteArray(), content);
+        }
+        if (kind == u"foreign"_s)
+            QVERIFY(!QFile::exists(path + u"-wal"_s)); // not switched to our journal for good
+        QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
 
     void connectSwitchesFiles()

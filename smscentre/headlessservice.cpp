@@ -41,6 +41,10 @@ HeadlessService::HeadlessService(Tfmodul &fmodul, const Clock &clock, QTextStrea
         if (m_stopping)
             finishWhenIdle();
     });
+    connect(&m_responder, &SmsResponder::status, this, [this](const QString &text) {
+        m_log << oneLine(text) << '\n';
+        m_log.flush();
+    });
     connect(&m_responder, &SmsResponder::failed, this, [this](const QString &message) {
         m_log << "error: " << oneLine(message) << '\n';
         m_log.flush();

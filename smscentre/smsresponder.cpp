@@ -35,7 +35,7 @@ void SmsResponder::sendRecorded(qint64 sentKode, const QString &number, const QS
 {
     if (!m_modem) {
         // stays recorded without a result; it goes after the next connect
-        emit failed(u"SMS to %1 not sent: no modem connected"_s.arg(number));
+        emit status(u"SMS ke %1 belum terkirim: modem belum tersambung"_s.arg(number));
         return;
     }
     m_inFlight.insert(sentKode);

@@ -34,7 +34,10 @@ public:
 signals:
     void logged(const IncomingSms &sms, const AutoReply::Outcome &outcome);
     void replySent(qint64 sentKode, int result);
+    // A database failure: the window's error dialog.
     void failed(const QString &message);
+    // Something the operator should know that needs no dialog (the status bar, the log).
+    void status(const QString &text);
 
 private:
     QString m_connectionName;

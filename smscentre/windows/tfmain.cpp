@@ -99,6 +99,7 @@ Tfmain::Tfmain(Tfmodul &fmodul, const Clock &clock, Prompter &prompter, QWidget 
 {
     connect(&m_responder, &SmsResponder::replySent, this, &Tfmain::replySent);
     connect(&m_responder, &SmsResponder::failed, this, &Tfmain::reportError);
+    connect(&m_responder, &SmsResponder::status, this, &Tfmain::showStatus);
     connect(&m_responder, &SmsResponder::logged, this, [this] {
         try {
             ADOQuery1->appendNew();

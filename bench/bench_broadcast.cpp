@@ -12,7 +12,7 @@
 #include "smscentre/broadcast.h"
 #include "smscentre/windows/tfsmsabsensirekap.h"
 #include "tests/support/fakemodem.h"
-#include "widgets/prompter.h"
+#include "tests/support/printingprompter.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -23,16 +23,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-class QuietPrompter final : public Prompter
-{
-public:
-    void showError(QWidget *, const QString &message) override { QTextStream(stderr) << "error: " << message << '\n'; }
-    QString chooseFile(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
-    bool confirm(QWidget *, const QString &) override { return false; }
-    void showInformation(QWidget *, const QString &) override { done = true; }
-    bool done = false;
-};
 
 // A home with a demo school of n students whose month has sheets.
 std::unique_ptr<QTemporaryDir> makeHome(int students, const Clock &clock)
@@ -107,7 +97,7 @@ int main(int argc, char *argv[])
         return 1;
     FakeModem modem;
     modem.delayMs = 3000;
-    QuietPrompter prompter;
+    PrintingPrompter prompter;
     Tfsmsabsensirekap window(fmodul, &modem, clock, prompter);
     window.show();
     QElapsedTimer sinceTurn;
@@ -119,7 +109,7 @@ int main(int argc, char *argv[])
     ticker.start(1);
     QElapsedTimer total;
     total.start();
-    while (!prompter.done)
+    while (!prompter.informations > 0)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     out << u"broadcast window, modem taking 3 s per SMS, %1 SMS in %2 s: longest gap between two event-loop "
            "turns %3 ms\n"_s.arg(modem.sent.size())

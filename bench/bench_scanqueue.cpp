@@ -12,7 +12,7 @@
 #include "station/sheetcreator.h"
 #include "station/stationqueries.h"
 #include "station/windows/tfmain.h"
-#include "widgets/prompter.h"
+#include "tests/support/printingprompter.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -23,19 +23,6 @@
 #include <QTextStream>
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-class PrintingPrompter final : public Prompter
-{
-public:
-    void showError(QWidget *, const QString &message) override { QTextStream(stderr) << "error: " << message << '\n'; }
-    QString chooseFile(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
-    bool confirm(QWidget *, const QString &) override { return false; }
-    void showInformation(QWidget *, const QString &) override {}
-};
-
-} // namespace
 
 int main(int argc, char *argv[])
 {

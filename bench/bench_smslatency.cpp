@@ -10,7 +10,7 @@
 #include "common/tfmodul.h"
 #include "smscentre/windows/tfmain.h"
 #include "tests/smscentre/simulatedmodem.h"
-#include "widgets/prompter.h"
+#include "tests/support/printingprompter.h"
 
 #include <QApplication>
 #include <QDir>
@@ -23,19 +23,6 @@
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-class PrintingPrompter final : public Prompter
-{
-public:
-    void showError(QWidget *, const QString &message) override { QTextStream(stderr) << "error: " << message << '\n'; }
-    QString chooseFile(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
-    bool confirm(QWidget *, const QString &) override { return false; }
-    void showInformation(QWidget *, const QString &message) override { QTextStream(stdout) << message << '\n'; }
-};
-
-} // namespace
 
 int main(int argc, char *argv[])
 {

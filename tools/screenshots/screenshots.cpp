@@ -5,7 +5,7 @@
 #include "common/tfmodul.h"
 #include "station/windows/tfdaftarsiswa.h"
 #include "station/windows/tfmain.h"
-#include "widgets/prompter.h"
+#include "tests/support/printingprompter.h"
 #include "widgets/translucentpanel.h"
 
 #include <QApplication>
@@ -26,16 +26,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// Errors go to the terminal instead of a dialog nobody can close.
-class PrintingPrompter final : public Prompter
-{
-public:
-    void showError(QWidget *, const QString &message) override { QTextStream(stderr) << "error: " << message << '\n'; }
-    QString chooseFile(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
-    bool confirm(QWidget *, const QString &) override { return false; }
-    void showInformation(QWidget *, const QString &message) override { QTextStream(stdout) << message << '\n'; }
-};
 
 void waitFor(const std::function<bool()> &done)
 {

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "widgets/prompter.h"
+
+#include <QTextStream>
+
+// Answers the programs' dialogs where nobody can: errors and messages go to the terminal, files
+// are not chosen, questions are answered No. For benchmarks and tools.
+class PrintingPrompter final : public Prompter
+{
+public:
+    void showError(QWidget *, const QString &message) override { QTextStream(stderr) << "error: " << message << '\n'; }
+    QString chooseFile(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
+    bool confirm(QWidget *, const QString &) override { return false; }
+    void showInformation(QWidget *, const QString &message) override
+    {
+        QTextStream(stdout) << message << '\n';
+        ++informations;
+    }
+
+    int informations = 0;
+};

@@ -109,7 +109,7 @@ int main(int argc, char *argv[])
     ticker.start(1);
     QElapsedTimer total;
     total.start();
-    while (!prompter.informations > 0)
+    while (prompter.informations == 0)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     out << u"broadcast window, modem taking 3 s per SMS, %1 SMS in %2 s: longest gap between two event-loop "
            "turns %3 ms\n"_s.arg(modem.sent.size())

@@ -53,4 +53,15 @@ void create(const QString &path, const QString &connectionName,
         throw AppError(u"cannot reopen %1"_s.arg(path));
 }
 
+void open(const QString &path, const QString &connectionName)
+{
+    QSqlDatabase db = QSqlDatabase::database(connectionName, false);
+    SqliteConnection::Options options;
+    options.requireOurs = true;
+    QString error;
+    if (!SqliteConnection::open(db, path, options, &error))
+        throw AppError(u"cannot open %1: %2"_s.arg(path, error));
+    Schema::upgrade(connectionName);
+}
+
 } // namespace DatabaseFile

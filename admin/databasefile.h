@@ -13,4 +13,8 @@ namespace DatabaseFile {
 void create(const QString &path, const QString &connectionName,
             const std::function<void(const QString &connectionName)> &fill = {});
 
+// Opens the attendance database at path through the named connection and brings an older layout
+// to this version's. A file that is not an attendance database is refused as it is. Throws AppError.
+void open(const QString &path, const QString &connectionName);
+
 } // namespace DatabaseFile

@@ -1,13 +1,22 @@
-// hadirama-admin: creates attendance databases and demo schools.
+// hadirama-admin: creates attendance databases and demo schools, imports a school's roster and
+// writes the monthly recap report.
 
 #include "admin/databasefile.h"
 #include "admin/demoschool.h"
+#include "admin/monthlyrecap.h"
+#include "admin/recapreport.h"
+#include "admin/rosterexport.h"
+#include "admin/rosterfile.h"
+#include "admin/rosterimport.h"
+#include "admin/schoolyears.h"
 #include "common/apperror.h"
 #include "common/clock.h"
 #include "common/databaselanguage.h"
 #include "common/schema.h"
 #include "common/sqliteconnection.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QSqlDatabase>
 #include <QTextStream>
@@ -19,15 +28,38 @@ namespace {
 const char Usage[] = "usage: hadirama-admin init PATH [--language id|en]\n"
                      "       hadirama-admin demo PATH [--students N] [--history DAYS] [--language id|en]\n"
                      "       hadirama-admin upgrade PATH\n"
+                     "       hadirama-admin import PATH ROSTER.csv|ROSTER.xlsx --year YEAR [--photos DIR] [--dry-run]\n"
+                     "       hadirama-admin year PATH [--current YEAR]\n"
+                     "       hadirama-admin students PATH [--year YEAR] [-o FILE.csv|FILE.xlsx]\n"
+                     "       hadirama-admin report PATH --month MONTH [--class CLASS] [--format csv|xlsx|pdf] -o FILE\n"
                      "\n"
-                     "  init     create an empty attendance database at PATH\n"
-                     "  demo     create a demo school at PATH: N students (default 40) with photos, and with\n"
-                     "           --history the sheets and marks of the last DAYS school days of this month\n"
-                     "  upgrade  bring the database at PATH to this version's layout (the programs also do\n"
-                     "           this when they open it)\n"
+                     "  init      create an empty attendance database at PATH\n"
+                     "  demo      create a demo school at PATH: N students (default 40) with photos, and with\n"
+                     "            --history the sheets and marks of the last DAYS school days of this month\n"
+                     "  upgrade   bring the database at PATH to this version's layout (the programs also do\n"
+                     "            this when they open it)\n"
+                     "  import    enrol the students of a roster file in the school year YEAR (e.g. 2026/2027),\n"
+                     "            making the year and the classes it names. Columns by their header, in any order:\n"
+                     "            No. Induk (or NIS, number), Nama (name), Kelas (class), HP (No. HP, phone).\n"
+                     "            A number the database knows updates that student's name, phone and class;\n"
+                     "            students of the year missing from the file are listed, never removed. The file\n"
+                     "            is checked first: with any problem nothing is written (exit status 1)\n"
+                     "    --photos DIR  photos DIR/<number>.jpg, .jpeg or .png, stored at most 480 pixels high\n"
+                     "    --dry-run     only say what would change\n"
+                     "  year      list the school years, or with --current make YEAR the current one (made\n"
+                     "            when missing); the station and the SMS centre work on the current year\n"
+                     "  students  list the students of YEAR (default: the current year), tab-separated: number,\n"
+                     "            name, class, phone; with -o write them as a roster file the import reads\n"
+                     "  report    the monthly recap of MONTH (Desember-2026, December-2026 or 2026-12): per\n"
+                     "            class a row per student with the days (H hadir, S sakit, I izin, A alpha,\n"
+                     "            - no mark, blank: no sheet) and the totals Masuk, Sakit, Izin, Alpha. CSV is\n"
+                     "            ';'-separated UTF-8; XLSX has a sheet per class; PDF is landscape A4. The\n"
+                     "            format defaults to FILE's suffix\n"
                      "\n"
                      "  --language  the language of the database's month names and times: id (Indonesian,\n"
-                     "              the default) or en (English); every program on the database uses it\n";
+                     "              the default) or en (English); every program on the database uses it\n"
+                     "\n"
+                     "exit status: 0 done, 1 failed (nothing changed), 2 wrong arguments\n";
 
 int fail(const QString &message)
 {
@@ -59,11 +91,199 @@ bool readCount(const QStringList &args, qsizetype &i, int *value, QString *error
     return true;
 }
 
+bool readText(const QStringList &args, qsizetype &i, QString *value, QString *error)
+{
+    const QString option = args.at(i);
+    if (i + 1 >= args.size() || args.at(i + 1).isEmpty()) {
+        *error = option + u" needs a value"_s;
+        return false;
+    }
+    *value = args.at(++i);
+    return true;
+}
+
+struct Arguments
+{
+    QString roster;
+    QString year;
+    QString photos;
+    bool dryRun = false;
+    QString current;
+    QString month;
+    QString className;
+    QString format;
+    QString output;
+};
+
+// The options of the commands that work on an existing database. Returns an error for the usage.
+QString parseDatabaseCommand(const QString &command, const QStringList &args, Arguments *a)
+{
+    for (qsizetype i = 3; i < args.size(); ++i) {
+        const QString &arg = args.at(i);
+        QString error;
+        bool ok = true;
+        if (command == u"import"_s && !arg.startsWith(u'-') && a->roster.isEmpty())
+            a->roster = arg;
+        else if ((command == u"import"_s || command == u"students"_s) && arg == u"--year"_s)
+            ok = readText(args, i, &a->year, &error);
+        else if (command == u"import"_s && arg == u"--photos"_s)
+            ok = readText(args, i, &a->photos, &error);
+        else if (command == u"import"_s && arg == u"--dry-run"_s)
+            a->dryRun = true;
+        else if (command == u"year"_s && arg == u"--current"_s)
+            ok = readText(args, i, &a->current, &error);
+        else if (command == u"report"_s && arg == u"--month"_s)
+            ok = readText(args, i, &a->month, &error);
+        else if (command == u"report"_s && arg == u"--class"_s)
+            ok = readText(args, i, &a->className, &error);
+        else if (command == u"report"_s && arg == u"--format"_s)
+            ok = readText(args, i, &a->format, &error);
+        else if ((command == u"report"_s || command == u"students"_s) && (arg == u"-o"_s || arg == u"--output"_s))
+            ok = readText(args, i, &a->output, &error);
+        else
+            return u"unknown argument '%1'"_s.arg(arg);
+        if (!ok)
+            return error;
+    }
+    const QString badYear = u"%1 is not a school year: write it as 2026/2027"_s;
+    if (command == u"import"_s) {
+        if (a->roster.isEmpty())
+            return u"import needs a roster file (ROSTER.csv or ROSTER.xlsx)"_s;
+        if (a->year.isEmpty())
+            return u"import needs --year, the school year the roster is for (e.g. 2026/2027)"_s;
+    }
+    if (!a->year.isEmpty() && !SchoolYears::isValidName(a->year))
+        return badYear.arg(a->year);
+    if (!a->current.isEmpty() && !SchoolYears::isValidName(a->current))
+        return badYear.arg(a->current);
+    if (command == u"students"_s && !a->output.isEmpty() && !RosterExport::canWrite(a->output))
+        return u"-o takes a file ending in .csv or .xlsx"_s;
+    if (command == u"report"_s) {
+        if (a->month.isEmpty())
+            return u"report needs --month, e.g. --month Desember-2026"_s;
+        if (!MonthlyRecapReader::parseMonth(a->month))
+            return u"'%1' is not a month: write it as Desember-2026, December-2026 or 2026-12"_s.arg(a->month);
+        if (a->output.isEmpty())
+            return u"report needs -o FILE"_s;
+        if (!a->format.isEmpty() && !RecapReport::formatNamed(a->format))
+            return u"--format takes csv, xlsx or pdf, not '%1'"_s.arg(a->format);
+        if (a->format.isEmpty() && !RecapReport::formatOf(a->output))
+            return u"give --format csv, xlsx or pdf, or a FILE ending in one of them"_s;
+    }
+    return {};
+}
+
+int importRoster(const QString &path, const QString &connection, const Arguments &a)
+{
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    const RosterFile file = Roster::read(a.roster);
+    DatabaseFile::open(path, connection);
+    ImportOptions options;
+    options.year = a.year;
+    options.photoFolder = a.photos;
+    options.dryRun = a.dryRun;
+    const ImportResult result = RosterImport(connection).run(file, options);
+    const QString name = QFileInfo(a.roster).fileName();
+    if (!result.problems.isEmpty()) {
+        for (const RosterProblem &p : result.problems) {
+            err << name;
+            if (p.line > 0)
+                err << ' ' << file.lineWord << ' ' << p.line;
+            err << ": " << p.text << '\n';
+        }
+        err << "hadirama-admin: nothing was imported: " << result.problems.size()
+            << (result.problems.size() == 1 ? " problem" : " problems") << " in " << name << '\n';
+        return 1;
+    }
+    for (const QString &note : result.notes)
+        out << note << '\n';
+    const QString would = a.dryRun ? u"would be "_s : QString();
+    if (result.newYear)
+        out << "the school year " << a.year << ' ' << would << "made\n";
+    if (!result.newClasses.isEmpty())
+        out << "new classes " << would << "made: " << result.newClasses.join(u", "_s) << '\n';
+    if (result.madeCurrent)
+        out << a.year << ' ' << (a.dryRun ? "would become" : "is now") << " the current school year\n";
+    if (!a.photos.isEmpty())
+        out << "photos " << (a.dryRun ? "to store" : "stored") << ": " << result.photos << '\n';
+    if (a.dryRun)
+        out << "dry run, nothing was written: " << name << " gives " << a.year << ": " << result.summary() << '\n';
+    else
+        out << "imported " << name << " into " << a.year << ": " << result.summary() << '\n';
+    return 0;
+}
+
+int schoolYear(const QString &path, const QString &connection, const Arguments &a)
+{
+    QTextStream out(stdout);
+    DatabaseFile::open(path, connection);
+    if (!a.current.isEmpty()) {
+        bool created = false;
+        const QString before = SchoolYears::makeCurrent(connection, a.current, &created);
+        out << a.current << (created ? " was made and" : "") << " is now the current school year";
+        if (!before.isEmpty() && before != a.current)
+            out << " (it was " << before << ')';
+        out << '\n';
+        return 0;
+    }
+    const QList<SchoolYears::Year> years = SchoolYears::list(connection);
+    if (years.isEmpty())
+        out << "no school years yet; import a roster with --year, or set one with --current\n";
+    for (const SchoolYears::Year &y : years)
+        out << y.name << '\t' << y.students << " students" << (y.current ? "\tcurrent" : "") << '\n';
+    return 0;
+}
+
+int listStudents(const QString &path, const QString &connection, const Arguments &a)
+{
+    QTextStream out(stdout);
+    DatabaseFile::open(path, connection);
+    std::optional<int> year;
+    QString yearName = a.year;
+    if (a.year.isEmpty()) {
+        year = SchoolYears::current(connection);
+        if (!year)
+            throw AppError(u"the database has no current school year; name one with --year"_s);
+        yearName = SchoolYears::name(connection, *year);
+    } else {
+        year = SchoolYears::find(connection, a.year);
+        if (!year)
+            throw AppError(u"the database has no school year %1"_s.arg(a.year));
+    }
+    const QList<RosterEntry> entries = SchoolYears::roster(connection, *year);
+    if (!a.output.isEmpty()) {
+        RosterExport::write(entries, a.output);
+        out << "wrote the " << entries.size() << " students of " << yearName << " to " << a.output << '\n';
+        return 0;
+    }
+    for (const RosterEntry &e : entries)
+        out << e.number << '\t' << e.name << '\t' << e.className << '\t' << e.phone << '\n';
+    return 0;
+}
+
+int report(const QString &path, const QString &connection, const Arguments &a)
+{
+    const RecapReport::Format format =
+        a.format.isEmpty() ? *RecapReport::formatOf(a.output) : *RecapReport::formatNamed(a.format);
+    DatabaseFile::open(path, connection);
+    const MonthlyRecap recap =
+        MonthlyRecapReader::read(connection, *MonthlyRecapReader::parseMonth(a.month), a.className);
+    RecapReport::write(recap, format, a.output);
+    qsizetype students = 0;
+    for (const RecapClass &c : recap.classes)
+        students += c.students.size();
+    QTextStream(stdout) << "wrote the recap of " << recap.monthKey << " (" << recap.classes.size()
+                        << (recap.classes.size() == 1 ? " class, " : " classes, ") << students << " students) to "
+                        << a.output << '\n';
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    // Photos are drawn with fonts, which need a GUI application, but never a screen.
+    // Photos and reports are drawn with fonts, which need a GUI application, but never a screen.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
@@ -77,11 +297,19 @@ int main(int argc, char *argv[])
         return usage(u"a command and a PATH are needed"_s);
     const QString command = args.at(1);
     const QString path = args.at(2);
-    if (command != u"init"_s && command != u"demo"_s && command != u"upgrade"_s)
+    const QStringList creating = {u"init"_s, u"demo"_s, u"upgrade"_s};
+    const QStringList working = {u"import"_s, u"year"_s, u"students"_s, u"report"_s};
+    if (!creating.contains(command) && !working.contains(command))
         return usage(u"unknown command '%1'"_s.arg(command));
     DemoOptions options;
     DatabaseLanguage language;
-    for (qsizetype i = 3; i < args.size(); ++i) {
+    Arguments arguments;
+    if (working.contains(command)) {
+        const QString error = parseDatabaseCommand(command, args, &arguments);
+        if (!error.isEmpty())
+            return usage(error);
+    }
+    for (qsizetype i = 3; i < args.size() && creating.contains(command); ++i) {
         QString error;
         if (command == u"demo"_s && args.at(i) == u"--students"_s) {
             if (!readCount(args, i, &options.students, &error))
@@ -105,7 +333,15 @@ int main(int argc, char *argv[])
     try {
         SystemClock clock;
         QTextStream out(stdout);
-        if (command == u"upgrade"_s) {
+        if (command == u"import"_s) {
+            status = importRoster(path, connection, arguments);
+        } else if (command == u"year"_s) {
+            status = schoolYear(path, connection, arguments);
+        } else if (command == u"students"_s) {
+            status = listStudents(path, connection, arguments);
+        } else if (command == u"report"_s) {
+            status = report(path, connection, arguments);
+        } else if (command == u"upgrade"_s) {
             QSqlDatabase db = QSqlDatabase::database(connection, false);
             QString error;
             SqliteConnection::Options options;

@@ -1,0 +1,147 @@
+#include "admin/monthlyrecap.h"
+
+#include "common/apperror.h"
+#include "common/databaselanguage.h"
+#include "common/sqlstatement.h"
+
+#include <QHash>
+#include <QRegularExpression>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString key(const QString &number, const QString &className)
+{
+    return number + u'\t' + className;
+}
+
+QString dayColumns()
+{
+    QStringList columns;
+    for (int d = 1; d <= 31; ++d)
+        columns << u"r.t%1"_s.arg(d);
+    return columns.join(u", "_s);
+}
+
+const char EnrolmentJoins[] = "JOIN tperiode p ON p.kodeperiode = %1.kodeperiode "
+                              "JOIN tsiswa s ON s.kodesiswa = p.kodesiswa "
+                              "JOIN tkelas k ON k.kodekelas = p.kodekelas ";
+
+} // namespace
+
+namespace MonthlyRecapReader {
+
+std::optional<QDate> parseMonth(const QString &text)
+{
+    static const QRegularExpression numeric(u"^([0-9]{4})-([0-9]{1,2})$"_s);
+    static const QRegularExpression named(u"^(\\S+)-([0-9]{4})$"_s);
+    const QString t = text.trimmed();
+    if (const QRegularExpressionMatch m = numeric.match(t); m.hasMatch()) {
+        const QDate first(m.captured(1).toInt(), m.captured(2).toInt(), 1);
+        return first.isValid() ? std::optional(first) : std::nullopt;
+    }
+    const QRegularExpressionMatch m = named.match(t);
+    if (!m.hasMatch())
+        return std::nullopt;
+    const int year = m.captured(2).toInt();
+    for (const auto code : {DatabaseLanguage::Code::Indonesian, DatabaseLanguage::Code::English}) {
+        const DatabaseLanguage language(code);
+        for (int month = 1; month <= 12; ++month) {
+            const QDate first(year, month, 1);
+            if (language.monthKey(first).compare(t, Qt::CaseInsensitive) == 0)
+                return first;
+        }
+    }
+    return std::nullopt;
+}
+
+MonthlyRecap read(const QString &connectionName, const QDate &month, const QString &className)
+{
+    const QString &c = connectionName;
+    MonthlyRecap recap;
+    recap.firstDay = QDate(month.year(), month.month(), 1);
+    recap.monthKey = DatabaseLanguage::read(c).monthKey(recap.firstDay);
+    const int days = recap.days();
+    QVariantMap bindings = {{u"bulan"_s, recap.monthKey}};
+    if (!className.isEmpty())
+        bindings.insert(u"kelas"_s, className);
+    const QString onlyClass = className.isEmpty() ? QString() : u" AND k.namakelas = :kelas"_s;
+
+    // The day marks: present from the recap row's day columns, the rest from the day sheets.
+    QHash<QString, QStringList> marks;
+    QStringList years;
+    {
+        QSqlQuery q = SqlStatement::run(
+            c,
+            u"SELECT s.noinduk, k.namakelas, y.namathnpelajaran, %1 FROM tabsenrekap r "_s.arg(dayColumns()) +
+                QString::fromLatin1(EnrolmentJoins).arg(u"r"_s) +
+                u"JOIN tthnpelajaran y ON y.kodethnpelajaran = p.kodethnpelajaran "
+                "WHERE r.bulanthn = :bulan"_s +
+                onlyClass,
+            bindings);
+        while (q.next()) {
+            QStringList &row = marks[key(q.value(0).toString(), q.value(1).toString())];
+            row = QStringList(days, QString());
+            for (int d = 1; d <= days; ++d) {
+                if (q.value(2 + d).toInt() == 1)
+                    row[d - 1] = u"H"_s;
+            }
+            if (!years.contains(q.value(2).toString()))
+                years << q.value(2).toString();
+        }
+    }
+    {
+        QSqlQuery q = SqlStatement::run(c,
+                                        u"SELECT s.noinduk, k.namakelas, h.tgl, h.sakit, h.izin, h.alpha "
+                                        "FROM tabsenharian h "_s +
+                                            QString::fromLatin1(EnrolmentJoins).arg(u"h"_s) +
+                                            u"WHERE h.bulanthn = :bulan"_s + onlyClass,
+                                        bindings);
+        while (q.next()) {
+            const auto it = marks.find(key(q.value(0).toString(), q.value(1).toString()));
+            const int day = q.value(2).toInt();
+            if (it == marks.end() || day < 1 || day > days || !it->at(day - 1).isEmpty())
+                continue;
+            (*it)[day - 1] = q.value(3).toInt() == 1   ? u"S"_s
+                             : q.value(4).toInt() == 1 ? u"I"_s
+                             : q.value(5).toInt() == 1 ? u"A"_s
+                                                       : u"-"_s;
+        }
+    }
+    years.sort();
+    recap.schoolYear = years.join(u", "_s);
+
+    // The rows and totals, as the saved query gives them, in its order (class, then name).
+    QSqlQuery q = SqlStatement::run(c,
+                                    u"SELECT noinduk, nama, skelas, totalabsen, sakit, izin, alpha FROM QRHitungRekap "
+                                    "WHERE bulanthn = :bulan"_s +
+                                        (className.isEmpty() ? QString() : u" AND skelas = :kelas"_s),
+                                    bindings);
+    while (q.next()) {
+        RecapStudent student;
+        student.number = q.value(0).toString();
+        student.name = q.value(1).toString();
+        const QString kelas = q.value(2).toString();
+        student.marks = marks.value(key(student.number, kelas), QStringList(days, QString()));
+        student.present = q.value(3).toInt();
+        student.sick = qRound(q.value(4).toDouble());
+        student.excused = qRound(q.value(5).toDouble());
+        student.absent = qRound(q.value(6).toDouble());
+        if (recap.classes.isEmpty() || recap.classes.constLast().name != kelas)
+            recap.classes.append({kelas, {}});
+        recap.classes.last().students.append(student);
+    }
+    if (recap.classes.isEmpty()) {
+        if (!className.isEmpty() &&
+            !SqlStatement::scalar(c, u"SELECT 1 FROM tkelas WHERE namakelas = :kelas"_s, {{u"kelas"_s, className}})
+                 .isValid())
+            throw AppError(u"there is no class '%1'"_s.arg(className));
+        throw AppError(className.isEmpty()
+                           ? u"no attendance is recorded for %1"_s.arg(recap.monthKey)
+                           : u"no attendance of %1 is recorded for %2"_s.arg(className, recap.monthKey));
+    }
+    return recap;
+}
+
+} // namespace MonthlyRecapReader

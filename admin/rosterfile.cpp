@@ -1,0 +1,274 @@
+#include "admin/rosterfile.h"
+
+#include "admin/csvfile.h"
+#include "admin/xlsxfile.h"
+#include "common/apperror.h"
+
+#include <QFile>
+#include <QHash>
+#include <QRegularExpression>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+enum Column { Number, Name, Class, Phone, ColumnCount };
+
+const char *const ColumnWhat[ColumnCount] = {"student number", "name", "class", "phone"};
+
+// A header text in its compared form: lower case, letters and digits only ("No. Induk" -> "noinduk").
+QString headerKey(const QString &text)
+{
+    QString key;
+    for (const QChar c : text.toLower()) {
+        if (c.isLetterOrNumber())
+            key += c;
+    }
+    return key;
+}
+
+int columnOf(const QString &header)
+{
+    static const QHash<QString, int> names = {
+        {u"noinduk"_s, Number},
+        {u"nomorinduk"_s, Number},
+        {u"nis"_s, Number},
+        {u"number"_s, Number},
+        {u"studentnumber"_s, Number},
+        {u"nama"_s, Name},
+        {u"namasiswa"_s, Name},
+        {u"name"_s, Name},
+        {u"studentname"_s, Name},
+        {u"kelas"_s, Class},
+        {u"rombel"_s, Class},
+        {u"class"_s, Class},
+        {u"hp"_s, Phone},
+        {u"nohp"_s, Phone},
+        {u"hpsms"_s, Phone},
+        {u"hportu"_s, Phone},
+        {u"nohportu"_s, Phone},
+        {u"phone"_s, Phone},
+        {u"telepon"_s, Phone},
+        {u"notelp"_s, Phone},
+        {u"mobile"_s, Phone},
+    };
+    return names.value(headerKey(header), -1);
+}
+
+QString columnLetter(qsizetype index)
+{
+    QString letters;
+    for (qsizetype n = index + 1; n > 0; n = (n - 1) / 26)
+        letters.prepend(QChar(char16_t(u'A' + (n - 1) % 26)));
+    return letters;
+}
+
+// Excel's ways of keeping a number as text: ="0812..." (a formula giving a text) and '0812....
+QString unwrapText(const QString &cell)
+{
+    const QString t = cell.trimmed();
+    if (t.size() >= 3 && t.startsWith(u"=\""_s) && t.endsWith(u'"'))
+        return t.mid(2, t.size() - 3).replace(u"\"\""_s, u"\""_s).trimmed();
+    if (t.startsWith(u'\''))
+        return t.mid(1).trimmed();
+    return t;
+}
+
+// A whole number a spreadsheet wrote in scientific notation: "8.1234567890E10" -> "81234567890"
+// when every digit is written; a rounded one ("8.12346E+10") gives *rounded. Other text: nothing.
+std::optional<QString> fromScientific(const QString &text, bool *rounded)
+{
+    static const QRegularExpression form(u"^([0-9])(?:[.,]([0-9]+))?[eE]\\+?([0-9]{1,2})$"_s);
+    const QRegularExpressionMatch m = form.match(text);
+    *rounded = false;
+    if (!m.hasMatch())
+        return std::nullopt;
+    const QString fraction = m.captured(2);
+    if (fraction.size() != m.captured(3).toInt()) {
+        *rounded = true;
+        return std::nullopt;
+    }
+    return m.captured(1) + fraction;
+}
+
+bool isPhoneSeparator(QChar c)
+{
+    return c.isSpace() || c == u'-' || c == u'.' || c == u'(' || c == u')';
+}
+
+} // namespace
+
+namespace Roster {
+
+QString cleanName(const QString &cell)
+{
+    return cell.simplified();
+}
+
+QString cleanNumber(const QString &cell, QString *problem)
+{
+    problem->clear();
+    QString t = unwrapText(cell);
+    bool rounded = false;
+    if (const auto whole = fromScientific(t, &rounded))
+        t = *whole;
+    if (rounded)
+        *problem = u"student number %1 was rounded by the spreadsheet; format the column as text"_s.arg(t);
+    else if (t.isEmpty())
+        *problem = u"no student number"_s;
+    else if (std::any_of(t.cbegin(), t.cend(), [](QChar c) { return c.isSpace(); }))
+        *problem = u"student number '%1' has blanks in it"_s.arg(t);
+    return t;
+}
+
+QString cleanPhone(const QString &cell, QString *problem)
+{
+    problem->clear();
+    const QString t = unwrapText(cell);
+    bool rounded = false;
+    if (const auto whole = fromScientific(t, &rounded))
+        return cleanPhone(*whole, problem);
+    if (rounded) {
+        *problem = u"phone %1 was rounded by the spreadsheet; format the column as text"_s.arg(t);
+        return t;
+    }
+    QString digits;
+    bool plus = false;
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        const QChar c = t.at(i);
+        if (c.isDigit() && c.unicode() < 128) {
+            digits += c;
+        } else if (c == u'+' && i == 0) {
+            plus = true;
+        } else if (!isPhoneSeparator(c)) {
+            *problem = u"phone '%1' has letters or signs in it"_s.arg(t);
+            return t;
+        }
+    }
+    if (digits.isEmpty()) {
+        if (!t.isEmpty())
+            *problem = u"phone '%1' has no digits"_s.arg(t);
+        return {};
+    }
+    if (plus)
+        return u'+' + digits;
+    if (digits.startsWith(u'8') && digits.size() >= 9 && digits.size() <= 12)
+        return u'0' + digits;
+    if (digits.startsWith(u"628"_s) && digits.size() >= 11 && digits.size() <= 14)
+        return u'+' + digits;
+    return digits;
+}
+
+RosterFile interpret(const TextRows &rows, const QString &lineWord)
+{
+    RosterFile file;
+    file.lineWord = lineWord;
+    if (rows.isEmpty()) {
+        file.problems.append({0, u"the file holds no rows"_s});
+        return file;
+    }
+
+    // The header: the first of the first rows that names the three columns a roster needs.
+    qsizetype headerIndex = -1;
+    QList<qsizetype> columns;
+    int bestFound = -1;
+    qsizetype bestIndex = 0;
+    for (qsizetype r = 0; r < qMin<qsizetype>(rows.size(), 10) && headerIndex < 0; ++r) {
+        QList<qsizetype> found(ColumnCount, -1);
+        QStringList twice;
+        for (qsizetype c = 0; c < rows.at(r).cells.size(); ++c) {
+            const int column = columnOf(rows.at(r).cells.at(c));
+            if (column < 0)
+                continue;
+            if (found.at(column) >= 0)
+                twice << u"two %1 columns (%2 and %3)"_s.arg(QString::fromLatin1(ColumnWhat[column]),
+                                                             columnLetter(found.at(column)), columnLetter(c));
+            else
+                found[column] = c;
+        }
+        const int count = int(std::count_if(found.cbegin(), found.cend() - 1, [](qsizetype c) { return c >= 0; }));
+        if (count == 3) {
+            headerIndex = r;
+            columns = found;
+            for (const QString &t : std::as_const(twice))
+                file.problems.append({rows.at(r).line, u"the header has "_s + t});
+        } else if (count > bestFound) {
+            bestFound = count;
+            bestIndex = r;
+        }
+    }
+    if (headerIndex < 0) {
+        QStringList missing;
+        const TextRow &best = rows.at(bestIndex);
+        for (int column = Number; column < Phone; ++column) {
+            bool has = false;
+            for (const QString &cell : best.cells)
+                has = has || columnOf(cell) == column;
+            if (!has)
+                missing << QString::fromLatin1(ColumnWhat[column]);
+        }
+        file.problems.append(
+            {best.line, u"no header naming the columns of the %1 (for example: No. Induk;Nama;Kelas;HP)"_s.arg(
+                            missing.join(u", "_s))});
+        return file;
+    }
+    file.hasPhoneColumn = columns.at(Phone) >= 0;
+
+    QHash<QString, int> lineOfNumber;
+    for (qsizetype r = headerIndex + 1; r < rows.size(); ++r) {
+        const TextRow &row = rows.at(r);
+        const auto cell = [&](int column) {
+            const qsizetype c = columns.at(column);
+            return c >= 0 ? row.cells.value(c) : QString();
+        };
+        // A row with only a running number or a remark holds no student.
+        if (cell(Number).trimmed().isEmpty() && cell(Name).trimmed().isEmpty() && cell(Class).trimmed().isEmpty())
+            continue;
+        RosterEntry entry;
+        entry.line = row.line;
+        QString problem;
+        entry.number = cleanNumber(cell(Number), &problem);
+        if (!problem.isEmpty())
+            file.problems.append({row.line, problem});
+        entry.name = cleanName(cell(Name));
+        if (entry.name.isEmpty())
+            file.problems.append({row.line, u"no name"_s});
+        entry.className = cleanName(cell(Class));
+        if (entry.className.isEmpty())
+            file.problems.append({row.line, u"no class"_s});
+        entry.phone = cleanPhone(cell(Phone), &problem);
+        if (!problem.isEmpty())
+            file.problems.append({row.line, problem});
+        if (!entry.number.isEmpty()) {
+            const QString key = entry.number.toCaseFolded();
+            if (const auto it = lineOfNumber.constFind(key); it != lineOfNumber.cend())
+                file.problems.append(
+                    {row.line, u"student number %1 is also on %2 %3"_s.arg(entry.number, lineWord).arg(*it)});
+            else
+                lineOfNumber.insert(key, row.line);
+        }
+        file.entries.append(entry);
+    }
+    return file;
+}
+
+RosterFile read(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw AppError(u"cannot read %1: %2"_s.arg(path, file.errorString()));
+    const QByteArray start = file.peek(8);
+    if (start.startsWith("PK\x03\x04")) {
+        file.close();
+        return interpret(XlsxFile(path).rows(0), u"row"_s);
+    }
+    if (start.startsWith("\xD0\xCF\x11\xE0"))
+        throw AppError(u"%1 is an old Excel workbook (.xls); save it as .xlsx or as CSV"_s.arg(path));
+    try {
+        return interpret(CsvFile::parse(file.readAll()));
+    } catch (const AppError &e) {
+        throw AppError(u"%1: %2"_s.arg(path, e.message()));
+    }
+}
+
+} // namespace Roster

@@ -1,0 +1,361 @@
+#include "admin/csvfile.h"
+#include "admin/rosterfile.h"
+#include "admin/xlsxfile.h"
+#include "common/apperror.h"
+
+#include <QFile>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <xlsxwriter.h>
+
+using namespace Qt::StringLiterals;
+
+using Cells = QList<QStringList>;
+Q_DECLARE_METATYPE(Cells)
+
+namespace {
+
+Cells cellsOf(const TextRows &rows)
+{
+    Cells cells;
+    for (const TextRow &r : rows)
+        cells << r.cells;
+    return cells;
+}
+
+QList<int> linesOf(const TextRows &rows)
+{
+    QList<int> lines;
+    for (const TextRow &r : rows)
+        lines << r.line;
+    return lines;
+}
+
+QStringList problemTexts(const RosterFile &file)
+{
+    QStringList texts;
+    for (const RosterProblem &p : file.problems)
+        texts << u"%1: %2"_s.arg(p.line).arg(p.text);
+    return texts;
+}
+
+// A workbook written by libxlsxwriter: constantMemory makes it write inline strings instead of the
+// shared string table.
+void writeWorkbook(const QString &path, bool constantMemory)
+{
+    lxw_workbook_options options = {};
+    options.constant_memory = constantMemory ? LXW_TRUE : LXW_FALSE;
+    lxw_workbook *book = workbook_new_opt(QFile::encodeName(path).constData(), &options);
+    QVERIFY(book);
+    lxw_worksheet *sheet = workbook_add_worksheet(book, "Daftar Siswa");
+    worksheet_write_string(sheet, 0, 0, "DAFTAR SISWA 2026/2027", nullptr); // a title above the header
+    worksheet_write_string(sheet, 2, 0, "Nama", nullptr);
+    worksheet_write_string(sheet, 2, 1, "No. Induk", nullptr);
+    worksheet_write_string(sheet, 2, 2, "Kelas", nullptr);
+    worksheet_write_string(sheet, 2, 4, "No. HP", nullptr); // column D is left empty
+    worksheet_write_string(sheet, 3, 0, "Adi Pratama", nullptr);
+    worksheet_write_number(sheet, 3, 1, 1001, nullptr);
+    worksheet_write_string(sheet, 3, 2, "VII A", nullptr);
+    worksheet_write_number(sheet, 3, 4, 81234567890.0, nullptr);
+    worksheet_write_string(sheet, 4, 0, "Siti\nNurhaliza", nullptr);
+    worksheet_write_string(sheet, 4, 1, "0042", nullptr);
+    worksheet_write_string(sheet, 4, 2, "VII B", nullptr);
+    worksheet_write_string(sheet, 4, 4, "=\"0813 1111 2222\"", nullptr);
+    worksheet_write_string(sheet, 6, 0, "Budi Ma'ruf", nullptr);
+    worksheet_write_formula_num(sheet, 6, 1, "=1000+3", nullptr, 1003);
+    worksheet_write_string(sheet, 6, 2, "VIII A", nullptr);
+    worksheet_write_string(sheet, 6, 4, "+62 812 3333 4444", nullptr);
+    lxw_worksheet *other = workbook_add_worksheet(book, "Catatan");
+    worksheet_write_string(other, 0, 0, "not a roster", nullptr);
+    QCOMPARE(workbook_close(book), LXW_NO_ERROR);
+}
+
+} // namespace
+
+class TestRosterFile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void csv_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<Cells>("rows");
+        QTest::addColumn<QList<int>>("lines");
+
+        const Cells two = {{u"a"_s, u"b"_s}, {u"1"_s, u"2"_s}};
+        QTest::newRow("semicolons") << QByteArray("a;b\n1;2\n") << two << QList<int>{1, 2};
+        QTest::newRow("commas") << QByteArray("a,b\n1,2\n") << two << QList<int>{1, 2};
+        QTest::newRow("tabs") << QByteArray("a\tb\n1\t2\n") << two << QList<int>{1, 2};
+        QTest::newRow("the header decides, not the rows")
+            << QByteArray("a;b\n1,5;2\n") << Cells{{u"a"_s, u"b"_s}, {u"1,5"_s, u"2"_s}} << QList<int>{1, 2};
+        QTest::newRow("separators inside quotes do not count")
+            << QByteArray("\"a,x\";b\n1;2") << Cells{{u"a,x"_s, u"b"_s}, {u"1"_s, u"2"_s}} << QList<int>{1, 2};
+        QTest::newRow("sep= line") << QByteArray("sep=,\na;b,c\n") << Cells{{u"a;b"_s, u"c"_s}} << QList<int>{2};
+        QTest::newRow("byte order mark") << QByteArray("\xEF\xBB\xBF"
+                                                       "a;b\r\n1;2\r\n")
+                                         << two << QList<int>{1, 2};
+        QTest::newRow("UTF-16 with its mark")
+            << (QByteArray("\xFF\xFE") + QStringEncoder(QStringEncoder::Utf16LE).encode(u"a\tb\r\n1\t2\r\n"_s)) << two
+            << QList<int>{1, 2};
+        QTest::newRow("lone CR line ends") << QByteArray("a;b\r1;2\r") << two << QList<int>{1, 2};
+        QTest::newRow("quoted separator and doubled quote")
+            << QByteArray("a;b\n\"Sari; \"\"Ayu\"\"\";2\n") << Cells{{u"a"_s, u"b"_s}, {u"Sari; \"Ayu\""_s, u"2"_s}}
+            << QList<int>{1, 2};
+        QTest::newRow("line break in a field keeps the line numbers")
+            << QByteArray("a;b\n\"Jl. Mawar 1\r\nBandung\";2\n3;4\n")
+            << Cells{{u"a"_s, u"b"_s}, {u"Jl. Mawar 1\r\nBandung"_s, u"2"_s}, {u"3"_s, u"4"_s}} << QList<int>{1, 2, 4};
+        QTest::newRow("blank and empty rows are left out")
+            << QByteArray("\n\na;b\n\n;\n  \n1;2") << two << QList<int>{3, 7};
+        QTest::newRow("blanks around fields") << QByteArray("a ; b\n 1;2 \n") << two << QList<int>{1, 2};
+        QTest::newRow("UTF-8 names") << QByteArray("nama\nNi Luh Gede Ayu Wulandarí\n")
+                                     << Cells{{u"nama"_s}, {u"Ni Luh Gede Ayu Wulandar\u00ED"_s}} << QList<int>{1, 2};
+        QTest::newRow("a quote inside an unquoted field")
+            << QByteArray("a;b\nBudi \"Bud\" Santoso;2\n")
+            << Cells{{u"a"_s, u"b"_s}, {u"Budi \"Bud\" Santoso"_s, u"2"_s}} << QList<int>{1, 2};
+    }
+    void csv()
+    {
+        QFETCH(QByteArray, data);
+        QFETCH(Cells, rows);
+        QFETCH(QList<int>, lines);
+        const TextRows parsed = CsvFile::parse(data);
+        QCOMPARE(cellsOf(parsed), rows);
+        QCOMPARE(linesOf(parsed), lines);
+    }
+
+    void csvRefused_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("a quote never closed")
+            << QByteArray("a;b\n1;2\n\"3;4\n5;6\n") << u"line 3: a quoted field that starts here never ends"_s;
+        QTest::newRow("Windows-1252 text")
+            << QByteArray("nama;kelas\nAdi;VII A\nJos\xE9;VII B\n") << u"line 3 is not UTF-8 text"_s;
+    }
+    void csvRefused()
+    {
+        QFETCH(QByteArray, data);
+        QFETCH(QString, says);
+        try {
+            CsvFile::parse(data);
+            QFAIL("the text was taken");
+        } catch (const AppError &e) {
+            QVERIFY2(e.message().contains(says), qPrintable(e.message()));
+        }
+    }
+
+    void csvWritesWhatItReads()
+    {
+        const QStringList fields = {u"plain"_s, u"a;b"_s, u"say \"hi\""_s, u"two\r\nlines"_s, QString(), u" x"_s};
+        const TextRows back = CsvFile::parse(
+            CsvFile::line({u"h1"_s, u"h2"_s, u"h3"_s, u"h4"_s, u"h5"_s, u"h6"_s}, ';') + CsvFile::line(fields, ';'));
+        QCOMPARE(back.size(), 2);
+        QCOMPARE(back.at(1).cells, fields);
+    }
+
+    void number_data()
+    {
+        QTest::addColumn<QString>("cell");
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("plain") << u" 1001 "_s << u"1001"_s << QString();
+        QTest::newRow("leading zeros") << u"0042"_s << u"0042"_s << QString();
+        QTest::newRow("Excel text formula") << u"=\"0042\""_s << u"0042"_s << QString();
+        QTest::newRow("apostrophe") << u"'0042"_s << u"0042"_s << QString();
+        QTest::newRow("letters are fine") << u"2026.VII.001"_s << u"2026.VII.001"_s << QString();
+        QTest::newRow("scientific, all digits") << u"1.2345678901E10"_s << u"12345678901"_s << QString();
+        QTest::newRow("scientific, rounded") << u"1.23457E+10"_s << u"1.23457E+10"_s << u"rounded"_s;
+        QTest::newRow("empty") << u"  "_s << QString() << u"no student number"_s;
+        QTest::newRow("blank inside") << u"10 01"_s << u"10 01"_s << u"has blanks"_s;
+        QTest::newRow("no-break space inside") << u"10\u00A001"_s << u"10\u00A001"_s << u"has blanks"_s;
+    }
+    void number()
+    {
+        QFETCH(QString, cell);
+        QFETCH(QString, number);
+        QFETCH(QString, problem);
+        QString found;
+        QCOMPARE(Roster::cleanNumber(cell, &found), number);
+        QVERIFY2(problem.isEmpty() ? found.isEmpty() : found.contains(problem), qPrintable(found));
+    }
+
+    void phone_data()
+    {
+        QTest::addColumn<QString>("cell");
+        QTest::addColumn<QString>("phone");
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("as written") << u"081234567890"_s << u"081234567890"_s << QString();
+        QTest::newRow("separators dropped") << u"0812-3456 7890"_s << u"081234567890"_s << QString();
+        QTest::newRow("brackets and dots") << u"(0274) 512.345"_s << u"0274512345"_s << QString();
+        QTest::newRow("international kept") << u"+62 812 3456 7890"_s << u"+6281234567890"_s << QString();
+        QTest::newRow("lost zero") << u"81234567890"_s << u"081234567890"_s << QString();
+        QTest::newRow("lost zero, 9 digits") << u"812345678"_s << u"0812345678"_s << QString();
+        QTest::newRow("8 digits are not a mobile") << u"81234567"_s << u"81234567"_s << QString();
+        QTest::newRow("13 digits are not a mobile") << u"8123456789012"_s << u"8123456789012"_s << QString();
+        QTest::newRow("lost plus") << u"6281234567890"_s << u"+6281234567890"_s << QString();
+        QTest::newRow("scientific from a spreadsheet") << u"8.1234567890E10"_s << u"081234567890"_s << QString();
+        QTest::newRow("scientific, rounded") << u"8.12346E+10"_s << u"8.12346E+10"_s << u"rounded"_s;
+        QTest::newRow("Excel text formula") << u"=\"081234567890\""_s << u"081234567890"_s << QString();
+        QTest::newRow("empty") << u""_s << QString() << QString();
+        QTest::newRow("letters") << u"0812 34 56 ab"_s << u"0812 34 56 ab"_s << u"letters"_s;
+        QTest::newRow("two numbers") << u"0812111/0813222"_s << u"0812111/0813222"_s << u"letters"_s;
+        QTest::newRow("a plus inside") << u"0812+333"_s << u"0812+333"_s << u"letters"_s;
+        QTest::newRow("only a dash") << u"-"_s << QString() << u"no digits"_s;
+    }
+    void phone()
+    {
+        QFETCH(QString, cell);
+        QFETCH(QString, phone);
+        QFETCH(QString, problem);
+        QString found;
+        QCOMPARE(Roster::cleanPhone(cell, &found), phone);
+        QVERIFY2(problem.isEmpty() ? found.isEmpty() : found.contains(problem), qPrintable(found));
+    }
+
+    void roster_data()
+    {
+        QTest::addColumn<QByteArray>("csv");
+        QTest::addColumn<QStringList>("entries"); // line number|class|name|phone
+        QTest::addColumn<QStringList>("problems");
+        QTest::addColumn<bool>("hasPhone");
+
+        QTest::newRow("Indonesian headers")
+            << QByteArray("No. Induk;Nama;Kelas;HP\n1001;Adi  Pratama;VII A;0812 1\n")
+            << QStringList{u"2|1001|VII A|Adi Pratama|08121"_s} << QStringList{} << true;
+        QTest::newRow("English headers in another order, any case, extra columns")
+            << QByteArray("No,CLASS,Phone,Name,Number,Address\n1,VII B,,Sari,1002,Jl. Mawar\n")
+            << QStringList{u"2|1002|VII B|Sari|"_s} << QStringList{} << true;
+        QTest::newRow("database names") << QByteArray("noinduk,nama,kelas,hpsms\n1003,Rina,IX A,+628111\n")
+                                        << QStringList{u"2|1003|IX A|Rina|+628111"_s} << QStringList{} << true;
+        QTest::newRow("no phone column") << QByteArray("NIS;Nama;Kelas\n1004;Dimas;IX B\n")
+                                         << QStringList{u"2|1004|IX B|Dimas|"_s} << QStringList{} << false;
+        QTest::newRow("title rows above the header")
+            << QByteArray("DAFTAR SISWA;;;\nSMP Negeri 1;;;\n;;;\nNo. Induk;Nama;Kelas;No. HP\n1005;Eka;VII A;\n")
+            << QStringList{u"5|1005|VII A|Eka|"_s} << QStringList{} << true;
+        QTest::newRow("a row with only a running number is no student")
+            << QByteArray("No;No. Induk;Nama;Kelas\n1;1006;Fajar;VII A\n2;;;\n")
+            << QStringList{u"2|1006|VII A|Fajar|"_s} << QStringList{} << false;
+        QTest::newRow("problems, each on its line")
+            << QByteArray("No. Induk;Nama;Kelas;HP\n1001;Adi;VII A;0812abc\n;Budi;VII A;\n10 02;Citra;VII A;\n"
+                          "1003;;VII A;\n1004;Dewi;;\n1001;Eko;VII B;\n")
+            << QStringList{u"2|1001|VII A|Adi|0812abc"_s, u"3||VII A|Budi|"_s, u"4|10 02|VII A|Citra|"_s,
+                           u"5|1003|VII A||"_s,           u"6|1004||Dewi|"_s,  u"7|1001|VII B|Eko|"_s}
+            << QStringList{u"2: phone '0812abc' has letters or signs in it"_s,
+                           u"3: no student number"_s,
+                           u"4: student number '10 02' has blanks in it"_s,
+                           u"5: no name"_s,
+                           u"6: no class"_s,
+                           u"7: student number 1001 is also on line 2"_s}
+            << true;
+        QTest::newRow("duplicates differ in case only")
+            << QByteArray("noinduk;nama;kelas\nA7;Adi;VII A\na7;Budi;VII A\n")
+            << QStringList{u"2|A7|VII A|Adi|"_s, u"3|a7|VII A|Budi|"_s}
+            << QStringList{u"3: student number a7 is also on line 2"_s} << false;
+        QTest::newRow("no class column")
+            << QByteArray("No. Induk;Nama;Alamat\n1001;Adi;Jl. Mawar\n") << QStringList{}
+            << QStringList{u"1: no header naming the columns of the class (for example: No. Induk;Nama;Kelas;HP)"_s}
+            << false;
+        QTest::newRow("two name columns")
+            << QByteArray("No. Induk;Nama;Kelas;Name\n1001;Adi;VII A;Adi\n") << QStringList{u"2|1001|VII A|Adi|"_s}
+            << QStringList{u"1: the header has two name columns (B and D)"_s} << false;
+        QTest::newRow("empty file") << QByteArray("\n\n") << QStringList{}
+                                    << QStringList{u"0: the file holds no rows"_s} << false;
+    }
+    void roster()
+    {
+        QFETCH(QByteArray, csv);
+        QFETCH(QStringList, entries);
+        QFETCH(QStringList, problems);
+        QFETCH(bool, hasPhone);
+        const RosterFile file = Roster::interpret(CsvFile::parse(csv));
+        QStringList found;
+        for (const RosterEntry &e : file.entries)
+            found << u"%1|%2|%3|%4|%5"_s.arg(e.line).arg(e.number, e.className, e.name, e.phone);
+        QCOMPARE(found, entries);
+        QCOMPARE(problemTexts(file), problems);
+        QCOMPARE(file.hasPhoneColumn, hasPhone);
+    }
+
+    void numberText_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("whole") << u"1001"_s << u"1001"_s;
+        QTest::newRow("whole with a zero fraction") << u"1001.0"_s << u"1001"_s;
+        QTest::newRow("exponent") << u"8.1234567890E10"_s << u"81234567890"_s;
+        QTest::newRow("fraction") << u"0.5"_s << u"0.5"_s;
+        QTest::newRow("binary fraction noise") << u"0.30000000000000004"_s << u"0.30000000000000004"_s;
+        QTest::newRow("negative") << u"-12"_s << u"-12"_s;
+    }
+    void numberText()
+    {
+        QFETCH(QString, value);
+        QFETCH(QString, text);
+        QCOMPARE(XlsxFile::numberText(value), text);
+    }
+
+    // Shared strings and, from a writer that streams its rows, inline strings read the same.
+    void xlsx_data()
+    {
+        QTest::addColumn<bool>("constantMemory");
+        QTest::newRow("shared strings") << false;
+        QTest::newRow("inline strings") << true;
+    }
+    void xlsx()
+    {
+        QFETCH(bool, constantMemory);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"siswa.xlsx"_s);
+        writeWorkbook(path, constantMemory);
+        if (QTest::currentTestFailed())
+            return;
+
+        const XlsxFile workbook(path);
+        QCOMPARE(workbook.sheetNames(), (QStringList{u"Daftar Siswa"_s, u"Catatan"_s}));
+        const TextRows rows = workbook.rows(0);
+        QCOMPARE(linesOf(rows), (QList<int>{1, 3, 4, 5, 7}));
+        QCOMPARE(rows.at(2).cells, (QStringList{u"Adi Pratama"_s, u"1001"_s, u"VII A"_s, QString(), u"81234567890"_s}));
+        QCOMPARE(rows.at(3).cells.at(0), u"Siti\nNurhaliza"_s);
+
+        const RosterFile file = Roster::read(path);
+        QCOMPARE(problemTexts(file), QStringList());
+        QCOMPARE(file.lineWord, u"row"_s);
+        QStringList found;
+        for (const RosterEntry &e : file.entries)
+            found << u"%1|%2|%3|%4|%5"_s.arg(e.line).arg(e.number, e.className, e.name, e.phone);
+        QCOMPARE(found,
+                 (QStringList{u"4|1001|VII A|Adi Pratama|081234567890"_s, u"5|0042|VII B|Siti Nurhaliza|081311112222"_s,
+                              u"7|1003|VIII A|Budi Ma'ruf|+6281233334444"_s}));
+    }
+
+    void unreadableFiles_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("an old .xls") << QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1 and more") << u"(.xls)"_s;
+        QTest::newRow("a damaged workbook") << QByteArray("PK\x03\x04 and nothing else") << u"siswa.xlsx"_s;
+    }
+    void unreadableFiles()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, says);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"siswa.xlsx"_s);
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(content);
+        f.close();
+        try {
+            Roster::read(path);
+            QFAIL("the file was taken");
+        } catch (const AppError &e) {
+            QVERIFY2(e.message().contains(says), qPrintable(e.message()));
+        }
+    }
+};
+
+QTEST_MAIN(TestRosterFile)
+#include "tst_rosterfile.moc"

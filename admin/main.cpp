@@ -274,8 +274,8 @@ int report(const QString &path, const QString &connection, const Arguments &a)
     for (const RecapClass &c : recap.classes)
         students += c.students.size();
     QTextStream(stdout) << "wrote the recap of " << recap.monthKey << " (" << recap.classes.size()
-                        << (recap.classes.size() == 1 ? " class, " : " classes, ") << students << " students) to "
-                        << a.output << '\n';
+                        << (recap.classes.size() == 1 ? " class, " : " classes, ") << students
+                        << (students == 1 ? " student) to " : " students) to ") << a.output << '\n';
     return 0;
 }
 

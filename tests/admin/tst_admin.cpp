@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -32,13 +33,67 @@ Run runAdmin(const QStringList &arguments)
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAll())};
 }
 
+// What hadirama-admin keeps of a school: years, the current one, classes, students and enrolments.
+QString schoolContent(const QString &path)
+{
+    TestDatabase::Connection c(path);
+    QSqlQuery q(QSqlDatabase::database(c.name(), false));
+    QStringList rows;
+    for (const QString &sql :
+         {u"SELECT * FROM tthnpelajaran ORDER BY 1"_s, u"SELECT * FROM tsthnpelajaran ORDER BY 1"_s,
+          u"SELECT * FROM tkelas ORDER BY 1"_s, u"SELECT kodesiswa, noinduk, nama, hpsms FROM tsiswa ORDER BY 1"_s,
+          u"SELECT * FROM tperiode ORDER BY 1"_s}) {
+        q.exec(sql);
+        while (q.next()) {
+            QStringList row;
+            for (int i = 0; i < q.record().count(); ++i)
+                row << q.value(i).toString();
+            rows << row.join(u'|');
+        }
+        rows << QString();
+    }
+    return rows.join(u'\n');
+}
+
+QString fixture(const QString &name)
+{
+    return QString::fromUtf8(HADIRAMA_FIXTURES) + u'/' + name;
+}
+
 } // namespace
 
 class TestAdmin : public QObject
 {
     Q_OBJECT
 
+    QTemporaryDir m_dir;
+    QString m_school; // six students in six classes with sheets of 7 to 11 December 2026
+
+    // A copy of the demo school for one test.
+    QString schoolCopy(const QTemporaryDir &dir)
+    {
+        const QString path = dir.filePath(u"Hadirama.mdb"_s);
+        if (!QFile::copy(m_school, path))
+            return {};
+        return path;
+    }
+
 private slots:
+    void initTestCase()
+    {
+        m_school = m_dir.filePath(u"school.mdb"_s);
+        const FixedClock clock(QDateTime(QDate(2026, 12, 12), QTime(6, 0)));
+        const QString connection = u"school"_s;
+        QSqlDatabase::addDatabase(u"QSQLITE"_s, connection);
+        DemoOptions options;
+        options.students = 6;
+        options.historyDays = 5;
+        options.photos = false;
+        DatabaseFile::create(m_school, connection, [&](const QString &name) { DemoSchool(name, clock).fill(options); });
+        QSqlDatabase::database(connection, false).close();
+        QSqlDatabase::removeDatabase(connection);
+    }
+
     // A Saturday: the five school days before it are Monday 7 to Friday 11 December.
     void demoSchoolWithHistory()
     {
@@ -156,6 +211,176 @@ private slots:
         QFile f(existing);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), QByteArray("keep me"));
+    }
+
+    void schoolCommands_data()
+    {
+        // %db stands for a copy of the demo school, %out for a fresh folder, %junk for a file that
+        // is no database, %fixtures for the tests' fixtures.
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("says");
+        QTest::addColumn<bool>("changes"); // whether the school's years, classes or students change
+
+        const QStringList import = {u"import"_s, u"%db"_s, u"%fixtures/roster-excel.csv"_s, u"--year"_s,
+                                    u"2026/2027"_s};
+        QTest::newRow("import") << import << 0
+                                << u"imported roster-excel.csv into 2026/2027: 1 new, 0 re-enrolled, 3 updated, 1 "
+                                   "moved class, 3 not in the file, 0 unchanged"_s
+                                << true;
+        QTest::newRow("import, dry run") << import + QStringList{u"--dry-run"_s} << 0
+                                         << u"dry run, nothing was written: roster-excel.csv gives 2026/2027: 1 new"_s
+                                         << false;
+        QTest::newRow("import with problems")
+            << QStringList{u"import"_s, u"%db"_s, u"%fixtures/roster-problems.csv"_s, u"--year"_s, u"2026/2027"_s} << 1
+            << u"roster-problems.csv line 3: no name"_s << false;
+        QTest::newRow("import, the problems counted")
+            << QStringList{u"import"_s, u"%db"_s, u"%fixtures/roster-problems.csv"_s, u"--year"_s, u"2026/2027"_s} << 1
+            << u"nothing was imported: 4 problems in roster-problems.csv"_s << false;
+        QTest::newRow("import without a year") << QStringList{u"import"_s, u"%db"_s, u"%fixtures/roster-excel.csv"_s}
+                                               << 2 << u"import needs --year"_s << false;
+        QTest::newRow("import, a year written otherwise")
+            << QStringList{u"import"_s, u"%db"_s, u"%fixtures/roster-excel.csv"_s, u"--year"_s, u"2026-2027"_s} << 2
+            << u"2026-2027 is not a school year: write it as 2026/2027"_s << false;
+        QTest::newRow("import without a roster") << QStringList{u"import"_s, u"%db"_s, u"--year"_s, u"2026/2027"_s} << 2
+                                                 << u"import needs a roster file"_s << false;
+        QTest::newRow("import of a missing roster")
+            << QStringList{u"import"_s, u"%db"_s, u"%out/none.csv"_s, u"--year"_s, u"2026/2027"_s} << 1
+            << u"cannot read"_s << false;
+        QTest::newRow("import into a file that is no database")
+            << QStringList{u"import"_s, u"%junk"_s, u"%fixtures/roster-excel.csv"_s, u"--year"_s, u"2026/2027"_s} << 1
+            << u"cannot open"_s << false;
+        QTest::newRow("import, a photo folder that is not there")
+            << import + QStringList{u"--photos"_s, u"%out/foto"_s} << 1 << u"the photo folder"_s << false;
+        QTest::newRow("years") << QStringList{u"year"_s, u"%db"_s} << 0 << u"2026/2027\t6 students\tcurrent\n"_s
+                               << false;
+        QTest::newRow("a new current year")
+            << QStringList{u"year"_s, u"%db"_s, u"--current"_s, u"2027/2028"_s} << 0
+            << u"2027/2028 was made and is now the current school year (it was 2026/2027)"_s << true;
+        QTest::newRow("students") << QStringList{u"students"_s, u"%db"_s} << 0
+                                  << u"1004\tMa'ruf Hidayat\tVIII B\t0812"_s << false;
+        QTest::newRow("students of a year that is not there")
+            << QStringList{u"students"_s, u"%db"_s, u"--year"_s, u"2030/2031"_s} << 1
+            << u"the database has no school year 2030/2031"_s << false;
+        QTest::newRow("students to a workbook") << QStringList{u"students"_s, u"%db"_s, u"-o"_s, u"%out/siswa.xlsx"_s}
+                                                << 0 << u"wrote the 6 students of 2026/2027 to"_s << false;
+        QTest::newRow("report as PDF") << QStringList{u"report"_s,   u"%db"_s, u"--month"_s, u"Desember-2026"_s,
+                                                      u"--format"_s, u"pdf"_s, u"-o"_s,      u"%out/rekap"_s}
+                                       << 0 << u"wrote the recap of Desember-2026 (6 classes, 6 students) to"_s
+                                       << false;
+        QTest::newRow("report, the format from the file")
+            << QStringList{u"report"_s, u"%db"_s, u"--month"_s, u"2026-12"_s, u"-o"_s, u"%out/rekap.xlsx"_s} << 0
+            << u"wrote the recap of Desember-2026"_s << false;
+        QTest::newRow("report of one class") << QStringList{u"report"_s,  u"%db"_s,  u"--month"_s, u"desember-2026"_s,
+                                                            u"--class"_s, u"ix b"_s, u"-o"_s,      u"%out/rekap.csv"_s}
+                                             << 0 << u"(1 class, 1 student)"_s << false;
+        QTest::newRow("report, not a month")
+            << QStringList{u"report"_s, u"%db"_s, u"--month"_s, u"Desember"_s, u"-o"_s, u"%out/rekap.csv"_s} << 2
+            << u"'Desember' is not a month"_s << false;
+        QTest::newRow("report without a file") << QStringList{u"report"_s, u"%db"_s, u"--month"_s, u"Desember-2026"_s}
+                                               << 2 << u"report needs -o FILE"_s << false;
+        QTest::newRow("report in an unknown format")
+            << QStringList{u"report"_s,   u"%db"_s, u"--month"_s, u"Desember-2026"_s,
+                           u"--format"_s, u"ods"_s, u"-o"_s,      u"%out/rekap.ods"_s}
+            << 2 << u"--format takes csv, xlsx or pdf, not 'ods'"_s << false;
+        QTest::newRow("report of a class that is not there")
+            << QStringList{u"report"_s,  u"%db"_s,  u"--month"_s, u"Desember-2026"_s,
+                           u"--class"_s, u"IX Z"_s, u"-o"_s,      u"%out/rekap.pdf"_s}
+            << 1 << u"there is no class 'IX Z'"_s << false;
+        QTest::newRow("report of a month without sheets")
+            << QStringList{u"report"_s, u"%db"_s, u"--month"_s, u"2027-01"_s, u"-o"_s, u"%out/rekap.pdf"_s} << 1
+            << u"no attendance is recorded for Januari-2027"_s << false;
+        QTest::newRow("help") << QStringList{u"--help"_s} << 0
+                              << u"hadirama-admin import PATH ROSTER.csv|ROSTER.xlsx --year YEAR"_s << false;
+    }
+    void schoolCommands()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        QFETCH(QString, says);
+        QFETCH(bool, changes);
+        QTemporaryDir dir;
+        const QString school = schoolCopy(dir);
+        QVERIFY(!school.isEmpty());
+        const QString out = dir.filePath(u"out"_s);
+        QVERIFY(QDir().mkpath(out));
+        const QString junk = dir.filePath(u"junk.mdb"_s);
+        {
+            QFile f(junk);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("keep me");
+        }
+        QString output;
+        for (QString &a : arguments) {
+            a.replace(u"%db"_s, school)
+                .replace(u"%out"_s, out)
+                .replace(u"%junk"_s, junk)
+                .replace(u"%fixtures"_s, QString::fromUtf8(HADIRAMA_FIXTURES));
+            if (a.startsWith(out + u"/rekap"_s) || a.startsWith(out + u"/siswa"_s))
+                output = a;
+        }
+        const QString before = schoolContent(school);
+        const Run run = runAdmin(arguments);
+        QVERIFY2(run.output.contains(says), qPrintable(run.output));
+        QCOMPARE(run.exitCode, exitCode);
+        QCOMPARE(schoolContent(school) != before, changes);
+        if (!output.isEmpty()) {
+            QCOMPARE(QFileInfo(output).size() > 0, exitCode == 0);
+            QVERIFY(!QFile::exists(output + u".partial"_s));
+        }
+        QFile f(junk);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("keep me"));
+    }
+
+    // A roster as Excel saves it: the values as stored, and what students then lists.
+    void importedRoster()
+    {
+        QTemporaryDir dir;
+        const QString school = schoolCopy(dir);
+        const QStringList import = {u"import"_s, school, fixture(u"roster-excel.csv"_s), u"--year"_s, u"2026/2027"_s};
+        const Run first = runAdmin(import);
+        QCOMPARE(first.exitCode, 0);
+        QVERIFY2(first.output.contains(u"not in the file: 1005 Dewi Santoso (IX A), kept"_s), qPrintable(first.output));
+        QVERIFY2(first.output.contains(u"line 5 (1002): Siti Nur; Aisyah moves from VII B to VII A"_s),
+                 qPrintable(first.output));
+
+        const Run listed = runAdmin({u"students"_s, school});
+        QCOMPARE(listed.exitCode, 0);
+        const QStringList lines = listed.output.split(u'\n', Qt::SkipEmptyParts).filter(u"\t"_s);
+        QCOMPARE(
+            lines,
+            (QStringList{u"1005\tDewi Santoso\tIX A\t081230031676"_s, u"1006\tDimas Ramadhan\tIX B\t081230039595"_s,
+                         u"1001\tAdi Pratama\tVII A\t081234567890"_s, u"1002\tSiti Nur; Aisyah\tVII A\t081298765432"_s,
+                         u"1003\tBagus Utomo\tVIII A\t081230015838"_s,
+                         u"0042\tMa'ruf Hidayat\tVIII B\t+6285711112222"_s, u"1004\tWayan \u00C4di\tVIII B\t"_s}));
+
+        const QString before = schoolContent(school);
+        const Run again = runAdmin(import);
+        QVERIFY2(again.output.contains(u"0 new, 0 re-enrolled, 0 updated, 0 moved class, 3 not in the file, 4 "
+                                       "unchanged"_s),
+                 qPrintable(again.output));
+        QCOMPARE(schoolContent(school), before);
+    }
+
+    // students -o writes a roster the import takes back as it is, in both formats.
+    void exportedRosterImportsUnchanged_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("CSV") << u"siswa.csv"_s;
+        QTest::newRow("XLSX") << u"siswa.xlsx"_s;
+    }
+    void exportedRosterImportsUnchanged()
+    {
+        QFETCH(QString, file);
+        QTemporaryDir dir;
+        const QString school = schoolCopy(dir);
+        const QString roster = dir.filePath(file);
+        QCOMPARE(runAdmin({u"students"_s, school, u"-o"_s, roster}).exitCode, 0);
+        const Run run = runAdmin({u"import"_s, school, roster, u"--year"_s, u"2026/2027"_s});
+        QVERIFY2(run.output.contains(u"0 new, 0 re-enrolled, 0 updated, 0 moved class, 0 not in the file, 6 "
+                                     "unchanged"_s),
+                 qPrintable(run.output));
     }
 };
 

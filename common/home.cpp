@@ -3,12 +3,18 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 using namespace Qt::StringLiterals;
 
 namespace Home {
 
 QString resolve(const QStringList &arguments)
+{
+    return resolve(arguments, QCoreApplication::applicationDirPath());
+}
+
+QString resolve(const QStringList &arguments, const QString &programFolder)
 {
     QString home;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
@@ -24,9 +30,31 @@ QString resolve(const QStringList &arguments)
     }
     if (home.isEmpty())
         home = qEnvironmentVariable("HADIRAMA_HOME");
-    if (home.isEmpty())
-        home = QCoreApplication::applicationDirPath();
+    if (home.isEmpty()) {
+        const QString folder = QDir::cleanPath(QFileInfo(programFolder).absoluteFilePath());
+        const QString installed = installFolder();
+        if (QFileInfo(folder).isWritable() && (installed.isEmpty() || folder != installed))
+            home = folder;
+        else {
+            home = userDataFolder();
+            QDir().mkpath(home); // one that cannot be made is reported when the database is opened
+        }
+    }
     return QDir::cleanPath(QFileInfo(home).absoluteFilePath());
+}
+
+QString installFolder()
+{
+#ifdef HADIRAMA_INSTALL_BINDIR
+    return QDir::cleanPath(QStringLiteral(HADIRAMA_INSTALL_BINDIR));
+#else
+    return QString();
+#endif
+}
+
+QString userDataFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + u"/hadirama"_s;
 }
 
 QString databaseFolder(const QString &home)

@@ -4,10 +4,21 @@
 #include <QStringList>
 
 // The program folder ("home") and what lies in it: DBFile/Hadirama.mdb and the Config folder.
-// The home is --home DIR, else $HADIRAMA_HOME, else the folder of the running program.
+// The home is --home DIR, else $HADIRAMA_HOME, else the folder of the running program when the
+// program may write there (a build tree, a copied folder); an installed program (its folder not
+// writable, or the folder the programs are installed to) uses $XDG_DATA_HOME/hadirama, that is
+// ~/.local/share/hadirama, made when it is missing.
 namespace Home {
 
 QString resolve(const QStringList &arguments);
+// The same with the running program's folder given, for tests.
+QString resolve(const QStringList &arguments, const QString &programFolder);
+// The folder the programs are installed to (/usr/bin for the package): never a home, even for
+// root, who may write there.
+QString installFolder();
+// The home of a user's installed programs: $XDG_DATA_HOME/hadirama (~/.local/share/hadirama).
+QString userDataFolder();
+
 QString localDatabaseFile(const QString &home);
 QString databaseFolder(const QString &home);
 QString configFolder(const QString &home);

@@ -3,11 +3,13 @@
 #include "common/clock.h"
 #include "common/home.h"
 #include "common/tfmodul.h"
+#include "station/kiosk.h"
 #include "station/windows/tfmain.h"
 #include "widgets/prompter.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QIcon>
 #include <QScreen>
 
 using namespace Qt::StringLiterals;
@@ -16,11 +18,16 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(u"Hadirama"_s);
+    // The installed desktop entry and icon (packaging/), for task bars and window lists.
+    QGuiApplication::setDesktopFileName(u"hadirama"_s);
+    QApplication::setWindowIcon(QIcon::fromTheme(u"hadirama"_s));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(u"Hadirama attendance station"_s);
     parser.addHelpOption();
     parser.addOption({u"home"_s, u"The program folder with DBFile/ and Config/."_s, u"DIR"_s});
+    parser.addOption({u"kiosk"_s, u"Kiosk mode: the window in front of a full-screen backdrop, the window manager's "
+                                  "close refused; \"Batal\" ends the program."_s});
     parser.process(app);
 
     const QString home = Home::resolve(app.arguments());
@@ -30,6 +37,10 @@ int main(int argc, char *argv[])
     SystemClock clock;
     DialogPrompter prompter;
     TFMain FMain(fmodul, clock, prompter);
+    if (parser.isSet(u"kiosk"_s)) {
+        const auto kiosk = Kiosk::show(&FMain); // destroyed before FMain, which it hands back
+        return app.exec();
+    }
     if (const QScreen *screen = FMain.screen())
         FMain.move(screen->availableGeometry().center() - FMain.rect().center());
     FMain.show();

@@ -9,10 +9,13 @@
 #include <QDir>
 #include <QHash>
 #include <QImageReader>
+#include <QMutex>
 #include <QPainter>
 #include <QSet>
+#include <QThreadPool>
 
 #include <memory>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -132,23 +135,37 @@ ImportResult RosterImport::run(const RosterFile &file, const ImportOptions &opti
     const QString &c = m_connectionName;
     const QString &at = file.lineWord;
 
-    // Photos are read before the database is locked: that is the slow part.
-    QList<QByteArray> photos(file.entries.size());
-    QList<QString> photoNotes(file.entries.size());
+    // Photos are read before the database is locked: decoding a camera's pictures is the slow part,
+    // so it is spread over the processor's cores.
+    std::vector<QByteArray> photos(size_t(file.entries.size()));
+    std::vector<QString> photoNotes(size_t(file.entries.size()));
     if (!options.photoFolder.isEmpty()) {
         const QHash<QString, QString> files = photoFiles(options.photoFolder);
-        for (qsizetype i = 0; i < file.entries.size(); ++i) {
-            const RosterEntry &e = file.entries.at(i);
+        QMutex failureLock;
+        QString failure;
+        QThreadPool pool;
+        for (size_t i = 0; i < photos.size(); ++i) {
+            const RosterEntry &e = file.entries.at(qsizetype(i));
             const QString path = files.value(e.number.toCaseFolded());
             if (path.isEmpty()) {
                 photoNotes[i] = u"no photo %1.jpg, .jpeg or .png"_s.arg(e.number);
                 continue;
             }
-            QString problem;
-            photos[i] = photoJpeg(path, &problem);
-            if (!problem.isEmpty())
-                photoNotes[i] = u"photo %1 cannot be read (%2)"_s.arg(QDir::toNativeSeparators(path), problem);
+            pool.start([&, i, path] {
+                try {
+                    QString problem;
+                    photos[i] = photoJpeg(path, &problem);
+                    if (!problem.isEmpty())
+                        photoNotes[i] = u"photo %1 cannot be read (%2)"_s.arg(QDir::toNativeSeparators(path), problem);
+                } catch (const AppError &e) {
+                    const QMutexLocker locked(&failureLock);
+                    failure = e.message();
+                }
+            });
         }
+        pool.waitForDone();
+        if (!failure.isEmpty())
+            throw AppError(failure);
     }
 
     std::unique_ptr<WriteTransaction> transaction;
@@ -197,7 +214,7 @@ ImportResult RosterImport::run(const RosterFile &file, const ImportOptions &opti
         const RosterEntry &e = file.entries.at(i);
         Step step;
         step.entry = &e;
-        step.photo = photos.at(i);
+        step.photo = photos[size_t(i)];
         step.kodekelas = classes.value(e.className.toCaseFolded(), 0);
 
         // The student with this number: the one enrolled in the year, else the latest enrolled.
@@ -261,8 +278,8 @@ ImportResult RosterImport::run(const RosterFile &file, const ImportOptions &opti
                 ++result.unchanged;
             }
         }
-        if (!photoNotes.at(i).isEmpty())
-            result.notes << u"%1: %2; %3"_s.arg(who, photoNotes.at(i),
+        if (!photoNotes[size_t(i)].isEmpty())
+            result.notes << u"%1: %2; %3"_s.arg(who, photoNotes[size_t(i)],
                                                 step.student && step.student->hasPhoto ? u"keeps the photo it has"_s
                                                                                        : u"imported without a photo"_s);
         if (!step.photo.isEmpty() && (!step.student || step.photoChanged))

@@ -4,6 +4,7 @@
 
 #include <QCloseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QVBoxLayout>
 
 KioskBackdrop::KioskBackdrop(QWidget *window) : QWidget(nullptr, windowFlags()), m_window(window)
@@ -79,6 +80,9 @@ std::unique_ptr<KioskBackdrop> show(QWidget *window)
 {
     auto backdrop = std::make_unique<KioskBackdrop>(window);
     window->show();
+    // The screen's size first: without a window manager, full screen is only a request.
+    if (const QScreen *screen = window->screen())
+        backdrop->setGeometry(screen->geometry());
     backdrop->showFullScreen();
     backdrop->activateWindow();
     return backdrop;

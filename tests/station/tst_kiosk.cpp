@@ -88,6 +88,8 @@ private slots:
         QVERIFY(backdrop->windowFlags() & Qt::WindowStaysOnTopHint);
         QCOMPARE(backdrop->windowFlags(), KioskBackdrop::windowFlags());
         QCOMPARE(backdrop->geometry(), backdrop->screen()->geometry());
+        // The screen's size also without a window manager, which alone makes a window full screen.
+        QCOMPARE(backdrop->normalGeometry(), backdrop->screen()->geometry());
         QCOMPARE(backdrop->windowTitle(), u"Hadirama - Presensi Siswa"_s);
 
         // The window: inside the backdrop, so without a frame of its own; its size kept, centred.

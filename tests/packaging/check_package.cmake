@@ -202,8 +202,9 @@ if(NOT changelog MATCHES "^hadirama \\(${VERSION}\\) ")
     fail("the changelog's latest entry is '${first}', not version ${VERSION}")
 endif()
 file(READ ${root}/${share}/doc/hadirama/copyright copyright)
-if(NOT copyright MATCHES "^Format: [^\n]+copyright-format/1.0/\n" OR NOT copyright MATCHES "\nLicense: GPL-2\\+\n")
-    fail("the copyright file is not machine-readable GPL-2+")
+if(NOT copyright MATCHES "either version 2 of the License, or\n +\\(at your option\\) any later version"
+   OR NOT copyright MATCHES "/usr/share/common-licenses/GPL-2")
+    fail("the copyright file does not grant GPL-2.0-or-later")
 endif()
 
 # Every option a program's --help names is in its manual page.

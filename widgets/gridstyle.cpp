@@ -15,6 +15,7 @@ void apply(QTableView *grid, const QList<int> &columnWidths)
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->setAlternatingRowColors(true);
+    grid->setFont(Style::tahoma(11)); // a date fits its 76-pixel column
     QPalette palette = grid->palette();
     palette.setColor(QPalette::Base, Style::lighterGrey());
     palette.setColor(QPalette::AlternateBase, Style::headerGrey());

@@ -5,14 +5,13 @@
 #include "common/tfmodul.h"
 #include "smscentre/modem/smsmodemfactory.h"
 #include "smscentre/modemsettings.h"
+#include "smscentre/smscentrefiles.h"
 
 #include <QDateTime>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-const char SettingsFile[] = "Config.ini";
-const char ModemSettingsFile[] = "CModem.ini";
 
 QString oneLine(QString text)
 {
@@ -22,10 +21,8 @@ QString oneLine(QString text)
 
 HeadlessService::HeadlessService(Tfmodul &fmodul, const Clock &clock, QTextStream &log, QObject *parent)
     : QObject(parent), m_fmodul(fmodul), m_clock(clock), m_log(log), m_queries(fmodul.ADOConnection1()),
-      m_autoReply(
-          m_queries, clock,
-          [&fmodul] { return SignOff::read(fmodul.VKey1(), fmodul.settingsFile(QString::fromLatin1(SettingsFile))); }),
-      m_responder(fmodul.ADOConnection1(), m_autoReply), m_list(u"ADOQuery1"_s, fmodul.ADOConnection1(), this)
+      m_autoReply(m_queries, clock, SignOff::reader(fmodul)), m_responder(fmodul.ADOConnection1(), m_autoReply),
+      m_list(u"ADOQuery1"_s, fmodul.ADOConnection1(), this)
 {
     m_reconnect.setInterval(30000);
     m_reconnect.setSingleShot(true);
@@ -53,16 +50,16 @@ HeadlessService::HeadlessService(Tfmodul &fmodul, const Clock &clock, QTextStrea
 
 bool HeadlessService::start()
 {
-    const QString path = m_fmodul.StartupDatabasePath(QString::fromLatin1(SettingsFile), false);
+    const QString path = m_fmodul.StartupDatabasePath(SmsCentreFiles::Settings, false);
     if (!m_fmodul.ConnectDatabase(path)) {
         m_log << "cannot open the database " << (path.isEmpty() ? u"(no path in Config/Config.ini)"_s : path)
               << (m_fmodul.lastConnectError().isEmpty() ? QString() : u": "_s + m_fmodul.lastConnectError()) << '\n';
         m_log.flush();
         return false;
     }
-    const auto settings = ModemSettings::read(m_fmodul.settingsFile(QString::fromLatin1(ModemSettingsFile)));
+    const auto settings = ModemSettings::read(m_fmodul.settingsFile(SmsCentreFiles::ModemSettings));
     if (!settings || ModemSettings::portOf(settings->parameter).isEmpty()) {
-        m_log << "no modem settings in " << m_fmodul.settingsFile(QString::fromLatin1(ModemSettingsFile))
+        m_log << "no modem settings in " << m_fmodul.settingsFile(SmsCentreFiles::ModemSettings)
               << " (connect the modem once in the window, or write Mode, Protocol and Parameter)\n";
         m_log.flush();
         return false;
@@ -127,10 +124,7 @@ void HeadlessService::connected(int result)
         emit finished(2);
         return;
     }
-    m_broadcast = new Broadcast(
-        *m_broadcastKind, m_list, m_clock,
-        [this] { return SignOff::read(m_fmodul.VKey1(), m_fmodul.settingsFile(QString::fromLatin1(SettingsFile))); },
-        this);
+    m_broadcast = new Broadcast(*m_broadcastKind, m_list, m_clock, SignOff::reader(m_fmodul), this);
     m_broadcast->setModem(m_modem);
     connect(m_broadcast, &Broadcast::finished, this, [this](int lastResult) {
         if (lastResult < 1)

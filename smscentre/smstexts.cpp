@@ -1,7 +1,9 @@
 #include "smscentre/smstexts.h"
 
 #include "common/inifile.h"
+#include "common/tfmodul.h"
 #include "common/vkeysecure.h"
+#include "smscentre/smscentrefiles.h"
 
 #include <cmath>
 
@@ -32,6 +34,11 @@ SignOff SignOff::read(const TVKey &vkey, const QString &configFile)
     if (lines.second.isEmpty())
         lines.second = QString::fromLatin1(vkey.Unscramble(ScrambledLiterals::SignOffSecond));
     return lines;
+}
+
+std::function<SignOff()> SignOff::reader(const Tfmodul &fmodul)
+{
+    return [&fmodul] { return read(fmodul.VKey1(), fmodul.settingsFile(SmsCentreFiles::Settings)); };
 }
 
 namespace SmsTexts {

@@ -4,6 +4,9 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
+
+class Tfmodul;
 class TVKey;
 
 // The two lines that end every SMS the centre sends. A school sets its own in Config/Config.ini,
@@ -15,6 +18,8 @@ struct SignOff
     QString second;
 
     static SignOff read(const TVKey &vkey, const QString &configFile);
+    // Reads the lines afresh at each call, from the home of fmodul.
+    static std::function<SignOff()> reader(const Tfmodul &fmodul);
 };
 
 // The texts the SMS centre sends: the arrival notice, the monthly summary and the keyword replies.

@@ -3,7 +3,6 @@
 #include "common/apperror.h"
 #include "common/tfmodul.h"
 #include "smscentre/modem/smsmodem.h"
-#include "smscentre/windows/tfmain.h"
 #include "widgets/artwork.h"
 #include "widgets/gridstyle.h"
 #include "widgets/headerband.h"
@@ -24,9 +23,7 @@ BroadcastWindow::BroadcastWindow(Broadcast::Kind kind, const QString &formName, 
                                  const QList<Column> &columns, Tfmodul &fmodul, SmsModem *sms, const Clock &clock,
                                  Prompter &prompter, QWidget *parent)
     : QDialog(parent), ADOQuery1(u"ADOQuery1"_s, fmodul.ADOConnection1(), this), m_kind(kind), m_clock(clock),
-      m_prompter(prompter), m_sms(sms), m_broadcast(kind, ADOQuery1, clock, [&fmodul] {
-          return SignOff::read(fmodul.VKey1(), fmodul.settingsFile(QString::fromLatin1(Tfmain::SettingsFile)));
-      })
+      m_prompter(prompter), m_sms(sms), m_broadcast(kind, ADOQuery1, clock, SignOff::reader(fmodul))
 {
     setObjectName(formName);
     setWindowTitle(caption);

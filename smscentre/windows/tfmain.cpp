@@ -5,6 +5,7 @@
 #include "common/tfmodul.h"
 #include "smscentre/modem/smsmodemfactory.h"
 #include "smscentre/modemsettings.h"
+#include "smscentre/smscentrefiles.h"
 #include "smscentre/windows/tfinfo.h"
 #include "smscentre/windows/tfsmsabsensiharian.h"
 #include "smscentre/windows/tfsmsabsensirekap.h"
@@ -92,10 +93,7 @@ QWidget *ribbonPage(QTabWidget *pager, const QString &title)
 
 Tfmain::Tfmain(Tfmodul &fmodul, const Clock &clock, Prompter &prompter, QWidget *parent)
     : QWidget(parent), queries(fmodul.ADOConnection1()), m_fmodul(fmodul), m_clock(clock), m_prompter(prompter),
-      m_autoReply(
-          queries, clock,
-          [&fmodul] { return SignOff::read(fmodul.VKey1(), fmodul.settingsFile(QString::fromLatin1(SettingsFile))); }),
-      m_responder(fmodul.ADOConnection1(), m_autoReply)
+      m_autoReply(queries, clock, SignOff::reader(fmodul)), m_responder(fmodul.ADOConnection1(), m_autoReply)
 {
     connect(&m_responder, &SmsResponder::replySent, this, &Tfmain::replySent);
     connect(&m_responder, &SmsResponder::failed, this, &Tfmain::reportError);
@@ -255,7 +253,7 @@ void Tfmain::FormCreate()
     AdvToolBarPager1->setCurrentIndex(0);
     AdvOfficeStatusBar1->setText(QString::fromLatin1(m_fmodul.VKey1().Unscramble(ScrambledLiterals::SmsCentreStatus)));
 
-    const QString path = m_fmodul.StartupDatabasePath(QString::fromLatin1(SettingsFile), false);
+    const QString path = m_fmodul.StartupDatabasePath(SmsCentreFiles::Settings, false);
     if (!m_fmodul.ConnectDatabase(path)) {
         lblkoneksi->setText(m_fmodul.lastConnectError());
         qWarning().noquote() << u"database:"_s << m_fmodul.lastConnectError();
@@ -293,7 +291,7 @@ void Tfmain::showEvent(QShowEvent *event)
 // stays up and nothing is reported.
 void Tfmain::FormShow()
 {
-    const auto saved = ModemSettings::read(m_fmodul.settingsFile(QString::fromLatin1(ModemSettingsFile)));
+    const auto saved = ModemSettings::read(m_fmodul.settingsFile(SmsCentreFiles::ModemSettings));
     if (!saved)
         return;
     emanufaktur->setText(saved->manufaktur);
@@ -332,8 +330,7 @@ void Tfmain::RzBitBtn2Click()
     const QString path = cxTextEdit1->text();
     if (path.trimmed().isEmpty())
         return;
-    if (!reportErrors(m_prompter, this,
-                      [&] { m_fmodul.StoreDatabasePath(QString::fromLatin1(SettingsFile).toLower(), path); }))
+    if (!reportErrors(m_prompter, this, [&] { m_fmodul.StoreDatabasePath(SmsCentreFiles::Settings.toLower(), path); }))
         return;
     if (!m_fmodul.ConnectDatabase(path)) {
         lblkoneksi->setText(m_fmodul.lastConnectError());
@@ -389,8 +386,7 @@ void Tfmain::btnconnectClick()
             settings.model = emodel->text();
             settings.imei = eimei->text();
             const bool written = reportErrors(m_prompter, this, [&] {
-                settings.write(m_fmodul.settingsFile(QString::fromLatin1(ModemSettingsFile)),
-                               cxComboBox1->findText(port));
+                settings.write(m_fmodul.settingsFile(SmsCentreFiles::ModemSettings), cxComboBox1->findText(port));
             });
             if (!written)
                 return;

@@ -32,9 +32,6 @@ public:
     Tfmain(Tfmodul &fmodul, const Clock &clock, Prompter &prompter, QWidget *parent = nullptr);
     ~Tfmain() override;
 
-    static constexpr const char *SettingsFile = "Config.ini";
-    static constexpr const char *ModemSettingsFile = "CModem.ini";
-
     SmsModem *sms = nullptr; // the modem; made anew when the port changes between demo and a device
     SmsCentreQueries queries;
     LazyTableModel *ADOQuery1 = nullptr; // the log of incoming SMS behind cxGrid1

@@ -3,8 +3,7 @@
 // broadcast window goes without an event-loop turn while a modem takes 3 s per SMS.
 // Usage: bench_broadcast [--rows N] (default 10000) [--slow-sms N] (default 5)
 
-#include "admin/databasefile.h"
-#include "admin/demoschool.h"
+#include "bench/demohome.h"
 #include "common/clock.h"
 #include "common/home.h"
 #include "common/queryobject.h"
@@ -23,24 +22,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// A home with a demo school of n students whose month has sheets.
-std::unique_ptr<QTemporaryDir> makeHome(int students, const Clock &clock)
-{
-    auto home = std::make_unique<QTemporaryDir>();
-    Home::ensureConfigFolder(home->path());
-    const QString c = u"bench-broadcast-%1"_s.arg(students);
-    QSqlDatabase::addDatabase(u"QSQLITE"_s, c);
-    DemoOptions options;
-    options.students = students;
-    options.historyDays = 5;
-    options.photos = false;
-    DatabaseFile::create(Home::localDatabaseFile(home->path()), c,
-                         [&](const QString &name) { DemoSchool(name, clock).fill(options); });
-    QSqlDatabase::database(c, false).close();
-    QSqlDatabase::removeDatabase(c);
-    return home;
-}
 
 double perSms(const QString &homePath, const Clock &clock, int *count)
 {
@@ -83,7 +64,7 @@ int main(int argc, char *argv[])
     out << "program overhead per broadcast SMS (monthly summary composed, recorded, handed to a modem that "
            "answers at once, result kept):\n";
     for (int n : {100, rows}) {
-        const auto home = makeHome(n, clock);
+        const auto home = makeDemoHome(n, 5, clock);
         int count = 0;
         const double ms = perSms(home->path(), clock, &count);
         out << u"  %1 rows: %2 ms per SMS (%3 SMS)\n"_s.arg(n, 6).arg(ms, 0, 'f', 3).arg(count);
@@ -91,7 +72,7 @@ int main(int argc, char *argv[])
     }
 
     // The window while a modem takes 3 s per SMS: the longest time without an event-loop turn.
-    const auto home = makeHome(slow, clock);
+    const auto home = makeDemoHome(slow, 5, clock);
     Tfmodul fmodul(home->path());
     if (!fmodul.ConnectDatabase(Home::localDatabaseFile(home->path())))
         return 1;

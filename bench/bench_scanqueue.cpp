@@ -2,8 +2,7 @@
 // holds the database's write lock, and how long the marking thread then needs to write 1,000
 // queued scans once the lock is released. Usage: bench_scanqueue [--scans N] (default 1000)
 
-#include "admin/databasefile.h"
-#include "admin/demoschool.h"
+#include "bench/demohome.h"
 #include "common/clock.h"
 #include "common/home.h"
 #include "common/sqliteconnection.h"
@@ -34,25 +33,13 @@ int main(int argc, char *argv[])
     if (const qsizetype i = args.indexOf(u"--scans"_s); i > 0 && i + 1 < args.size())
         scans = args.at(i + 1).toInt();
 
-    QTemporaryDir home;
-    Home::ensureConfigFolder(home.path());
     SystemClock clock;
-    {
-        const QString c = u"bench-queue"_s;
-        QSqlDatabase::addDatabase(u"QSQLITE"_s, c);
-        DemoOptions options;
-        options.students = scans;
-        options.photos = false;
-        DatabaseFile::create(Home::localDatabaseFile(home.path()), c, [&](const QString &name) {
-            DemoSchool(name, clock).fill(options);
-            StationQueries q(name);
-            SheetCreator(q, clock).create(SheetKind::AbsentByDefault);
-        });
-        QSqlDatabase::database(c, false).close();
-        QSqlDatabase::removeDatabase(c);
-    }
+    const auto home = makeDemoHome(scans, 0, clock, [&](const QString &connection) {
+        StationQueries q(connection);
+        SheetCreator(q, clock).create(SheetKind::AbsentByDefault);
+    });
 
-    Tfmodul fmodul(home.path());
+    Tfmodul fmodul(home->path());
     fmodul.setShareProgram(QString());
     PrintingPrompter prompter;
     TFMain window(fmodul, clock, prompter);
@@ -61,7 +48,7 @@ int main(int argc, char *argv[])
 
     // Another program takes the write lock and keeps it.
     QSqlDatabase locker = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"locker"_s);
-    SqliteConnection::open(locker, Home::localDatabaseFile(home.path()), false);
+    SqliteConnection::open(locker, Home::localDatabaseFile(home->path()), false);
     QSqlQuery(locker).exec(u"BEGIN IMMEDIATE"_s);
 
     QElapsedTimer t;

@@ -2,8 +2,7 @@
 // modem, through the SMS centre's window, libgammu's AT driver and a modem simulated on a
 // pseudo-terminal. Usage: bench_smslatency [--sms N] (default 50)
 
-#include "admin/databasefile.h"
-#include "admin/demoschool.h"
+#include "bench/demohome.h"
 #include "common/clock.h"
 #include "common/home.h"
 #include "common/sqlstatement.h"
@@ -34,30 +33,19 @@ int main(int argc, char *argv[])
     if (const qsizetype i = args.indexOf(u"--sms"_s); i > 0 && i + 1 < args.size())
         count = args.at(i + 1).toInt();
 
-    QTemporaryDir home;
-    Home::ensureConfigFolder(home.path());
     SystemClock clock;
     QString parent;
-    {
-        const QString c = u"bench-latency"_s;
-        QSqlDatabase::addDatabase(u"QSQLITE"_s, c);
-        DemoOptions options;
-        options.students = 400;
-        options.historyDays = 5;
-        options.photos = false;
-        DatabaseFile::create(Home::localDatabaseFile(home.path()), c,
-                             [&](const QString &name) { DemoSchool(name, clock).fill(options); });
-        parent = SqlStatement::scalar(c, u"select hpsms from qrdaftarsiswa where noinduk = '1005'"_s).toString();
-        QSqlDatabase::database(c, false).close();
-        QSqlDatabase::removeDatabase(c);
-    }
+    const auto home = makeDemoHome(400, 5, clock, [&](const QString &connection) {
+        parent =
+            SqlStatement::scalar(connection, u"select hpsms from qrdaftarsiswa where noinduk = '1005'"_s).toString();
+    });
 
-    SimulatedModem modem(QDir(home.path()).filePath(u"modem.log"_s));
+    SimulatedModem modem(QDir(home->path()).filePath(u"modem.log"_s));
     if (!modem.start()) {
         QTextStream(stderr) << "the simulated modem did not start\n";
         return 1;
     }
-    QFile ini(Home::configFile(home.path(), u"CModem.ini"_s));
+    QFile ini(Home::configFile(home->path(), u"CModem.ini"_s));
     if (!ini.open(QIODevice::WriteOnly))
         return 1;
     ini.write(
@@ -65,7 +53,7 @@ int main(int argc, char *argv[])
             .toUtf8());
     ini.close();
 
-    Tfmodul fmodul(home.path());
+    Tfmodul fmodul(home->path());
     PrintingPrompter prompter;
     Tfmain fmain(fmodul, clock, prompter);
     fmain.show(); // the reconnect

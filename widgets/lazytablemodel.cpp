@@ -18,6 +18,8 @@ LazyTableModel::LazyTableModel(QString connectionName, QString table, QString ke
     : QAbstractTableModel(parent), m_connectionName(std::move(connectionName)), m_table(std::move(table)),
       m_key(std::move(key)), m_columns(std::move(columns))
 {
+    for (const Column &column : std::as_const(m_columns))
+        m_captions << column.header;
     m_fields << m_key;
     for (const Column &column : std::as_const(m_columns)) {
         if (column.field != u"lkno"_s && !m_fields.contains(column.field))
@@ -223,8 +225,5 @@ QVariant LazyTableModel::data(const QModelIndex &index, int role) const
 
 QVariant LazyTableModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    QStringList captions;
-    for (const Column &column : m_columns)
-        captions << column.header;
-    return GridStyle::headerData(captions, section, orientation, role);
+    return GridStyle::headerData(m_captions, section, orientation, role);
 }

@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 
 // A read-only grid model over a table that grows for years (the SMS logs). It reads only the rows
@@ -66,7 +67,8 @@ private:
     QString m_table;
     QString m_key;
     QList<Column> m_columns;
-    QStringList m_fields; // the key, then the columns' fields without "lkno"
+    QStringList m_captions; // the columns' headers, as the header band shows them
+    QStringList m_fields;   // the key, then the columns' fields without "lkno"
     QString m_filter;
     QVariantMap m_bindings;
 

@@ -8,6 +8,8 @@ using namespace Qt::StringLiterals;
 QueryTableModel::QueryTableModel(QueryObject &query, QList<Column> columns, QObject *parent)
     : QAbstractTableModel(parent), m_query(&query), m_columns(std::move(columns))
 {
+    for (const Column &column : std::as_const(m_columns))
+        m_captions << column.header;
     connect(&query, &QueryObject::reopened, this, [this] {
         beginResetModel();
         endResetModel();
@@ -51,8 +53,5 @@ QVariant QueryTableModel::data(const QModelIndex &index, int role) const
 
 QVariant QueryTableModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    QStringList captions;
-    for (const Column &column : m_columns)
-        captions << column.header;
-    return GridStyle::headerData(captions, section, orientation, role);
+    return GridStyle::headerData(m_captions, section, orientation, role);
 }

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 class QueryObject;
 
@@ -40,4 +41,5 @@ signals:
 private:
     QPointer<QueryObject> m_query;
     QList<Column> m_columns;
+    QStringList m_captions; // the columns' headers, as the header band shows them
 };

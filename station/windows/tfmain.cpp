@@ -56,7 +56,7 @@ TFMain::TFMain(Tfmodul &fmodul, const Clock &clock, Prompter &prompter, QWidget 
     connect(m_worker, &MarkingWorker::waiting, this, &TFMain::showWaiting);
     m_markingThread.setObjectName(u"marking"_s);
     m_markingThread.start();
-    reportErrors([&] { m_scanQueue = std::make_unique<ScanQueue>(ScanQueue::pathIn(fmodul.home())); });
+    openScanQueue();
 
     // A kiosk left on overnight offers the new day's sheets in the morning.
     m_day = clock.now().date();
@@ -277,15 +277,20 @@ void TFMain::cxTextEdit2KeyDown(int key, Qt::KeyboardModifiers)
         return;
     }
     const QDateTime at = m_clock.now();
-    if (!m_scanQueue) {
-        reportErrors([&] { m_scanQueue = std::make_unique<ScanQueue>(ScanQueue::pathIn(m_fmodul.home())); });
-        if (!m_scanQueue)
-            return; // the box keeps the number
-    }
+    if (!openScanQueue())
+        return; // the box keeps the number
     if (!reportErrors([&] { m_scanQueue->add(noinduk, at); }))
         return; // the box keeps the number
     cxTextEdit2->clear();
     QMetaObject::invokeMethod(m_worker, &MarkingWorker::process, Qt::QueuedConnection);
+}
+
+// The queue is opened at start; a home that could not hold it then is tried again at the next scan.
+bool TFMain::openScanQueue()
+{
+    if (!m_scanQueue)
+        reportErrors([&] { m_scanQueue = std::make_unique<ScanQueue>(ScanQueue::pathIn(m_fmodul.home())); });
+    return m_scanQueue != nullptr;
 }
 
 void TFMain::useDatabase(const QString &path)

@@ -84,6 +84,7 @@ private:
     void showStudent(const QString &nama, const QByteArray &photo);
     void showWaiting(int count, const QString &reason);
     void useDatabase(const QString &path);
+    bool openScanQueue();
     void showConnectFailure();
     void showNotice(const QString &text);
     template <typename Work> bool reportErrors(Work &&work) { return ::reportErrors(m_prompter, this, work); }

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+// The SMS centre's settings files, in the home's Config folder.
+namespace SmsCentreFiles {
+
+// The database's path (section "Lokasi") and the school's sign-off lines (section "SMS").
+inline const QString Settings = QStringLiteral("Config.ini");
+// The modem remembered after the last successful connect.
+inline const QString ModemSettings = QStringLiteral("CModem.ini");
+
+} // namespace SmsCentreFiles

@@ -1,8 +1,9 @@
 #include "admin/databasefile.h"
 
 #include "common/apperror.h"
+#include "common/databaseconnection.h"
 #include "common/schema.h"
-#include "common/sqliteconnection.h"
+#include "common/transaction.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,9 +15,33 @@ using namespace Qt::StringLiterals;
 
 namespace DatabaseFile {
 
+namespace {
+
+// A database on a server is made by the server's administrator (createdb); it is filled here in
+// one transaction, so a failure leaves it empty.
+void createOnServer(const QString &uri, const QString &connectionName,
+                    const std::function<void(const QString &connectionName)> &fill)
+{
+    QString error;
+    if (!DatabaseConnection::open(connectionName, uri, {}, &error))
+        throw AppError(u"cannot open %1: %2"_s.arg(DatabaseConnection::shown(uri), error));
+    if (Schema::version(connectionName) > 0)
+        throw AppError(
+            u"%1 already holds an attendance database; it is left as it is"_s.arg(DatabaseConnection::shown(uri)));
+    WriteTransaction transaction(connectionName);
+    Schema::create(connectionName);
+    if (fill)
+        fill(connectionName);
+    transaction.commit();
+}
+
+} // namespace
+
 void create(const QString &path, const QString &connectionName,
             const std::function<void(const QString &connectionName)> &fill)
 {
+    if (DatabaseConnection::isServer(path))
+        return createOnServer(path, connectionName, fill);
     const QFileInfo target(path);
     if (target.exists())
         throw AppError(u"%1 already exists; it is left as it is"_s.arg(path));
@@ -30,7 +55,7 @@ void create(const QString &path, const QString &connectionName,
     };
     removePartial();
 
-    QSqlDatabase db = QSqlDatabase::database(connectionName, false);
+    QSqlDatabase db = DatabaseConnection::connectionFor(connectionName, partial);
     try {
         QString error;
         if (!SqliteConnection::open(db, partial, true, &error))
@@ -55,12 +80,11 @@ void create(const QString &path, const QString &connectionName,
 
 void open(const QString &path, const QString &connectionName)
 {
-    QSqlDatabase db = QSqlDatabase::database(connectionName, false);
-    SqliteConnection::Options options;
+    DatabaseConnection::Options options;
     options.requireOurs = true;
     QString error;
-    if (!SqliteConnection::open(db, path, options, &error))
-        throw AppError(u"cannot open %1: %2"_s.arg(path, error));
+    if (!DatabaseConnection::open(connectionName, path, options, &error))
+        throw AppError(u"cannot open %1: %2"_s.arg(DatabaseConnection::shown(path), error));
     Schema::upgrade(connectionName);
 }
 

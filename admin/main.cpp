@@ -11,9 +11,9 @@
 #include "admin/schoolyears.h"
 #include "common/apperror.h"
 #include "common/clock.h"
+#include "common/databaseconnection.h"
 #include "common/databaselanguage.h"
 #include "common/schema.h"
-#include "common/sqliteconnection.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -328,7 +328,6 @@ int main(int argc, char *argv[])
     }
 
     const QString connection = u"admin"_s;
-    QSqlDatabase::addDatabase(u"QSQLITE"_s, connection);
     int status = 0;
     try {
         SystemClock clock;
@@ -342,27 +341,27 @@ int main(int argc, char *argv[])
         } else if (command == u"report"_s) {
             status = report(path, connection, arguments);
         } else if (command == u"upgrade"_s) {
-            QSqlDatabase db = QSqlDatabase::database(connection, false);
             QString error;
-            SqliteConnection::Options options;
-            options.requireOurs = true; // a file that is not ours stays as it is
-            if (!SqliteConnection::open(db, path, options, &error))
-                throw AppError(u"cannot open %1: %2"_s.arg(path, error));
+            DatabaseConnection::Options options;
+            options.requireOurs = true; // a database that is not ours stays as it is
+            if (!DatabaseConnection::open(connection, path, options, &error))
+                throw AppError(u"cannot open %1: %2"_s.arg(DatabaseConnection::shown(path), error));
             const int before = Schema::upgrade(connection);
             if (before == Schema::CurrentVersion)
-                out << path << " is up to date (layout version " << before << ")\n";
+                out << DatabaseConnection::shown(path) << " is up to date (layout version " << before << ")\n";
             else
-                out << "upgraded " << path << " from layout version " << before << " to " << Schema::CurrentVersion
-                    << '\n';
+                out << "upgraded " << DatabaseConnection::shown(path) << " from layout version " << before << " to "
+                    << Schema::CurrentVersion << '\n';
         } else if (command == u"init"_s) {
             DatabaseFile::create(path, connection, [&](const QString &name) { language.write(name); });
-            out << "created an empty attendance database at " << path << '\n';
+            out << "created an empty attendance database at " << DatabaseConnection::shown(path) << '\n';
         } else {
             DatabaseFile::create(path, connection, [&](const QString &name) {
                 language.write(name);
                 DemoSchool(name, clock).fill(options);
             });
-            out << "created a demo school at " << path << ": " << options.students << " students"
+            out << "created a demo school at " << DatabaseConnection::shown(path) << ": " << options.students
+                << " students"
                 << (options.historyDays > 0 ? u", sheets of up to %1 past school days"_s.arg(options.historyDays)
                                             : QString())
                 << '\n';
@@ -370,7 +369,6 @@ int main(int argc, char *argv[])
     } catch (const AppError &e) {
         status = fail(e.message());
     }
-    QSqlDatabase::database(connection, false).close();
-    QSqlDatabase::removeDatabase(connection);
+    DatabaseConnection::remove(connection);
     return status;
 }

@@ -315,12 +315,13 @@ ImportResult RosterImport::run(const RosterFile &file, const ImportOptions &opti
         return result;
 
     const int yearKode = SchoolYears::findOrCreate(c, options.year);
-    SqlStatement addClass(c, u"INSERT INTO tkelas (namakelas) VALUES (:nama)"_s);
+    SqlStatement addClass(c, u"INSERT INTO tkelas (namakelas) VALUES (:nama) RETURNING kodekelas"_s);
     for (const QString &name : std::as_const(result.newClasses))
-        classes.insert(name.toCaseFolded(), addClass.exec({{u"nama"_s, name}}).lastInsertId().toInt());
+        classes.insert(name.toCaseFolded(), addClass.execScalar({{u"nama"_s, name}}).toInt());
 
     SqlStatement addStudent(
-        c, u"INSERT INTO tsiswa (noinduk, nama, hpsms, photo_masuk) VALUES (:noinduk, :nama, :hpsms, :photo)"_s);
+        c, u"INSERT INTO tsiswa (noinduk, nama, hpsms, photo_masuk) VALUES (:noinduk, :nama, :hpsms, :photo) "
+           "RETURNING kodesiswa"_s);
     SqlStatement enrol(c, u"INSERT INTO tperiode (kodesiswa, kodekelas, kodethnpelajaran) "
                           "VALUES (:kodesiswa, :kelas, :tahun)"_s);
     SqlStatement move(c, u"UPDATE tperiode SET kodekelas = :kelas WHERE kodeperiode = :kode"_s);
@@ -334,12 +335,11 @@ ImportResult RosterImport::run(const RosterFile &file, const ImportOptions &opti
         int kodesiswa = 0;
         if (!step.student) {
             kodesiswa = addStudent
-                            .exec({{u"noinduk"_s, e.number},
-                                   {u"nama"_s, e.name},
-                                   {u"hpsms"_s, nullable(e.phone)},
-                                   {u"photo"_s, step.photo.isEmpty() ? QVariant(QMetaType(QMetaType::QByteArray))
-                                                                     : QVariant(step.photo)}})
-                            .lastInsertId()
+                            .execScalar({{u"noinduk"_s, e.number},
+                                         {u"nama"_s, e.name},
+                                         {u"hpsms"_s, nullable(e.phone)},
+                                         {u"photo"_s, step.photo.isEmpty() ? QVariant(QMetaType(QMetaType::QByteArray))
+                                                                           : QVariant(step.photo)}})
                             .toInt();
         } else {
             kodesiswa = step.student->kodesiswa;

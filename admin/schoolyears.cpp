@@ -33,11 +33,12 @@ int findOrCreate(const QString &connectionName, const QString &name, bool *creat
         *created = false;
     if (const auto kode = find(connectionName, name))
         return *kode;
-    QSqlQuery q = SqlStatement::run(connectionName, u"INSERT INTO tthnpelajaran (namathnpelajaran) VALUES (:nama)"_s,
-                                    {{u"nama"_s, name}});
+    const QVariant kode = SqlStatement::scalar(
+        connectionName, u"INSERT INTO tthnpelajaran (namathnpelajaran) VALUES (:nama) RETURNING kodethnpelajaran"_s,
+        {{u"nama"_s, name}});
     if (created)
         *created = true;
-    return q.lastInsertId().toInt();
+    return kode.toInt();
 }
 
 std::optional<int> current(const QString &connectionName)

@@ -2,12 +2,44 @@
 # no display, a pinned locale, and a temporary folder of its own.
 set(HADIRAMA_LSAN_SUPPRESSIONS ${CMAKE_SOURCE_DIR}/tests/support/lsan.supp)
 
+# The throwaway PostgreSQL server of a test run (see tests/CMakeLists.txt): its folder, which holds
+# its Unix socket (short, as a socket's path must be), and the URI of its maintenance database.
+string(MD5 HADIRAMA_BUILD_HASH "${CMAKE_BINARY_DIR}")
+string(SUBSTRING "${HADIRAMA_BUILD_HASH}" 0 10 HADIRAMA_BUILD_HASH)
+set(HADIRAMA_TEST_POSTGRES_DIR "/tmp/hadirama-pg-${HADIRAMA_BUILD_HASH}")
+set(HADIRAMA_TEST_POSTGRES_PORT 54329)
+set(HADIRAMA_TEST_POSTGRES
+    "postgresql:///postgres?host=${HADIRAMA_TEST_POSTGRES_DIR}&port=${HADIRAMA_TEST_POSTGRES_PORT}&user=hadirama_test")
+
+# hadirama_add_test(NAME SOURCES ... [LIBS ...] [BOTH_ENGINES])
+# BOTH_ENGINES: the test touches the attendance database and runs once per engine: NAME on SQLite
+# files, NAME_postgresql on the run's PostgreSQL server (CTest labels sqlite and postgresql).
 function(hadirama_add_test name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "BOTH_ENGINES" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE Qt6::Test hadirama_testsupport ${ARG_LIBS})
+    set(environment "QT_QPA_PLATFORM=offscreen;LANG=C.UTF-8;LC_ALL=C.UTF-8;HADIRAMA_HOME=;ASAN_OPTIONS=detect_leaks=1;LSAN_OPTIONS=suppressions=${HADIRAMA_LSAN_SUPPRESSIONS};UBSAN_OPTIONS=print_stacktrace=1")
+    # The leak checker stumbles over the thread-local storage of the libraries the PostgreSQL
+    # driver loads (it crashes while scanning it), so there it leaves thread-local storage out.
+    string(REPLACE "LSAN_OPTIONS=suppressions=${HADIRAMA_LSAN_SUPPRESSIONS}"
+           "LSAN_OPTIONS=suppressions=${HADIRAMA_LSAN_SUPPRESSIONS}:use_tls=0" environment_postgresql "${environment}")
     add_test(NAME ${name} COMMAND ${name})
-    set_tests_properties(${name} PROPERTIES
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LANG=C.UTF-8;LC_ALL=C.UTF-8;HADIRAMA_HOME=;ASAN_OPTIONS=detect_leaks=1;LSAN_OPTIONS=suppressions=${HADIRAMA_LSAN_SUPPRESSIONS};UBSAN_OPTIONS=print_stacktrace=1"
-        TIMEOUT 120)
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${environment}" TIMEOUT 120)
+    if(ARG_BOTH_ENGINES)
+        set_tests_properties(${name} PROPERTIES LABELS sqlite)
+        add_test(NAME ${name}_postgresql COMMAND ${name})
+        set_tests_properties(${name}_postgresql PROPERTIES
+            ENVIRONMENT "${environment_postgresql};HADIRAMA_TEST_ENGINE=postgresql;HADIRAMA_TEST_POSTGRES=${HADIRAMA_TEST_POSTGRES}"
+            TIMEOUT 120
+            LABELS postgresql
+            FIXTURES_REQUIRED postgresql)
+    endif()
+endfunction()
+
+# Sets a property on a test and, when it runs on both engines, on its PostgreSQL twin.
+function(hadirama_test_properties name)
+    set_tests_properties(${name} PROPERTIES ${ARGN})
+    if(TEST ${name}_postgresql)
+        set_tests_properties(${name}_postgresql PROPERTIES ${ARGN})
+    endif()
 endfunction()

@@ -9,9 +9,16 @@
 class AppError : public std::runtime_error
 {
 public:
-    explicit AppError(const QString &message) : std::runtime_error(message.toStdString()), m_message(message) {}
+    explicit AppError(const QString &message, QString code = {})
+        : std::runtime_error(message.toStdString()), m_message(message), m_code(std::move(code))
+    {
+    }
     const QString &message() const noexcept { return m_message; }
+    // The engine's own code of a database error (PostgreSQL's SQLSTATE, SQLite's result code);
+    // empty for other errors.
+    const QString &code() const noexcept { return m_code; }
 
 private:
     QString m_message;
+    QString m_code;
 };

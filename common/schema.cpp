@@ -40,15 +40,23 @@ QStringList statements(const QString &script)
     QStringList result;
     QString current;
     bool inTrigger = false;
+    bool triggerBody = false;
     const QStringList lines = script.split(u'\n');
     for (const QString &line : lines) {
         const QString t = line.trimmed();
         if (t.isEmpty() || t.startsWith(u"--"_s))
             continue;
-        if (current.isEmpty())
+        if (current.isEmpty()) {
+            triggerBody = false;
             inTrigger = t.startsWith(u"CREATE TRIGGER"_s, Qt::CaseInsensitive);
+        }
         current += line + u'\n';
-        const bool ends = inTrigger ? t.compare(u"END;"_s, Qt::CaseInsensitive) == 0 : t.endsWith(u';');
+        // a function body between $$ quotes holds semicolons of its own
+        const bool inBody = current.count(u"$$"_s) % 2 == 1;
+        // an SQLite trigger's body runs from BEGIN to END;
+        if (inTrigger && t.compare(u"BEGIN"_s, Qt::CaseInsensitive) == 0)
+            triggerBody = true;
+        const bool ends = !inBody && (triggerBody ? t.compare(u"END;"_s, Qt::CaseInsensitive) == 0 : t.endsWith(u';'));
         if (ends) {
             current = current.trimmed();
             current.chop(1);

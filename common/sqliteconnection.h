@@ -8,7 +8,19 @@
 namespace SqliteConnection {
 
 // Why a file could not be opened.
-enum class Failure { None, NoPath, Missing, NotReadable, NotWritable, NotADatabase, NotOurs, DiskFull, Other };
+enum class Failure {
+    None,
+    NoPath,
+    Missing,
+    NotReadable,
+    NotWritable,
+    NotADatabase,
+    NotOurs,
+    DiskFull,
+    ServerUnreachable, // a database server that refused or did not answer
+    LoginRefused,      // a database server that refused the user or the password
+    Other
+};
 
 struct Options
 {

@@ -17,6 +17,9 @@ public:
 
     // Binds the values and runs the statement; the query is positioned before the first row.
     QSqlQuery &exec(const QVariantMap &bindings = {}); // throws AppError
+    // Runs the statement and gives the first column of its first row (an insert's RETURNING key);
+    // an invalid value when there is no row.
+    QVariant execScalar(const QVariantMap &bindings = {}); // throws AppError
 
     // Runs one statement; the query is positioned before the first row.
     static QSqlQuery run(const QString &connectionName, const QString &sql, const QVariantMap &bindings = {});
@@ -31,4 +34,5 @@ public:
 private:
     QSqlQuery m_query;
     QString m_sql;
+    bool m_direct = false; // run unprepared
 };

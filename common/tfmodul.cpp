@@ -1,10 +1,10 @@
 #include "common/tfmodul.h"
 
 #include "common/apperror.h"
+#include "common/databaseconnection.h"
 #include "common/home.h"
 #include "common/inifile.h"
 #include "common/schema.h"
-#include "common/sqliteconnection.h"
 
 #include <QDebug>
 #include <QDir>
@@ -67,18 +67,23 @@ QString Tfmodul::settingsFile(const QString &fileName) const
 
 bool Tfmodul::ConnectDatabase(const QString &path)
 {
-    QSqlDatabase db = connection();
-    db.close();
+    connection().close();
     m_databasePath.clear();
     m_lastConnectError.clear();
-    SqliteConnection::Options options;
-    options.requireOurs = true; // a file that is not ours is refused as it is
+    DatabaseConnection::Options options;
+    options.requireOurs = true; // a database that is not ours is refused as it is
     QString text;
-    SqliteConnection::Failure failure = SqliteConnection::Failure::None;
-    if (!SqliteConnection::open(db, path, options, &text, &failure)) {
-        m_lastConnectError = reason(failure) + u" ("_s + text + u")"_s;
+    DatabaseConnection::Failure failure = DatabaseConnection::Failure::None;
+    if (!DatabaseConnection::open(m_connectionName, path, options, &text, &failure)) {
+        QString why = reason(failure);
+        if (DatabaseConnection::isServer(path) && failure == DatabaseConnection::Failure::Missing)
+            why = u"Database tidak ditemukan di server"_s;
+        else if (DatabaseConnection::isServer(path) && failure == DatabaseConnection::Failure::NotOurs)
+            why = u"Database di server ini bukan database Hadirama"_s;
+        m_lastConnectError = why + u" ("_s + text + u")"_s;
         return false;
     }
+    QSqlDatabase db = connection();
     try {
         Schema::upgrade(m_connectionName);
     } catch (const AppError &e) {
@@ -87,7 +92,7 @@ bool Tfmodul::ConnectDatabase(const QString &path)
         m_lastConnectError = (newer ? u"Database dibuat oleh versi Hadirama yang lebih baru"_s
                                     : reason(SqliteConnection::Failure::Other)) +
                              u" ("_s + e.message() + u")"_s;
-        qWarning().noquote() << path << u":"_s << e.message();
+        qWarning().noquote() << DatabaseConnection::shown(path) << u":"_s << e.message();
         db.close();
         return false;
     }
@@ -112,6 +117,10 @@ QString Tfmodul::reason(SqliteConnection::Failure failure)
         return u"Berkas ini bukan database Hadirama"_s;
     case F::DiskFull:
         return u"Disk penuh"_s;
+    case F::ServerUnreachable:
+        return u"Server database tidak menjawab"_s;
+    case F::LoginRefused:
+        return u"Server database menolak nama pengguna atau kata sandi"_s;
     case F::None:
     case F::Other:
         break;
@@ -121,7 +130,8 @@ QString Tfmodul::reason(SqliteConnection::Failure failure)
 
 void Tfmodul::ShareDatabaseFolder()
 {
-    if (m_shareProgram.isEmpty())
+    // a database server is reached over the network already; there is no folder to share
+    if (m_shareProgram.isEmpty() || DatabaseConnection::isServer(m_databasePath))
         return;
     const QString folder = QDir::cleanPath(QFileInfo(databaseFolder()).absoluteFilePath());
     // net usershare add NAME PATH COMMENT ACL guest_ok=y

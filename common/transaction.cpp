@@ -3,16 +3,43 @@
 #include "common/apperror.h"
 #include "common/sqlstatement.h"
 
+#include <QHash>
 #include <QSqlDatabase>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+// How many write transactions are open on each connection of this thread (a connection belongs to
+// the thread that opened it).
+thread_local QHash<QString, int> openTransactions;
+} // namespace
 
 WriteTransaction::WriteTransaction(QString connectionName) : m_connectionName(std::move(connectionName))
 {
     const QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
     if (!db.isOpen())
         throw AppError(u"the database connection is not open"_s);
-    exec(db.driverName() == u"QSQLITE"_s ? u"BEGIN IMMEDIATE"_s : u"BEGIN"_s);
+    int &depth = openTransactions[m_connectionName];
+    if (depth > 0) {
+        // Inside another write transaction (a new database filled as it is made): a savepoint,
+        // so this part can fail alone and the whole still commits or rolls back as one.
+        m_savepoint = u"hadirama_%1"_s.arg(depth);
+        exec(u"SAVEPOINT "_s + m_savepoint);
+    } else if (db.driverName() == u"QPSQL"_s) {
+        exec(u"BEGIN"_s);
+        try {
+            exec(u"SELECT pg_advisory_xact_lock(%1)"_s.arg(WritersLockKey));
+        } catch (const AppError &) {
+            try {
+                exec(u"ROLLBACK"_s); // waited past the lock timeout: the transaction never began
+            } catch (const AppError &) {
+            }
+            throw;
+        }
+    } else {
+        exec(u"BEGIN IMMEDIATE"_s);
+    }
+    ++depth;
     m_active = true;
 }
 
@@ -20,8 +47,14 @@ WriteTransaction::~WriteTransaction()
 {
     if (!m_active)
         return;
+    end();
     try {
-        exec(u"ROLLBACK"_s);
+        if (m_savepoint.isEmpty()) {
+            exec(u"ROLLBACK"_s);
+        } else {
+            exec(u"ROLLBACK TO SAVEPOINT "_s + m_savepoint);
+            exec(u"RELEASE SAVEPOINT "_s + m_savepoint);
+        }
     } catch (const AppError &) {
         // The engine already rolled back (a failed statement can end the transaction itself).
     }
@@ -29,8 +62,22 @@ WriteTransaction::~WriteTransaction()
 
 void WriteTransaction::commit()
 {
-    exec(u"COMMIT"_s);
+    exec(m_savepoint.isEmpty() ? u"COMMIT"_s : u"RELEASE SAVEPOINT "_s + m_savepoint);
+    end();
+}
+
+void WriteTransaction::end()
+{
     m_active = false;
+    auto it = openTransactions.find(m_connectionName);
+    if (it != openTransactions.end() && --it.value() <= 0)
+        openTransactions.erase(it);
+}
+
+bool WriteTransaction::isTransient(const AppError &error)
+{
+    // serialization_failure, deadlock_detected
+    return error.code() == u"40001"_s || error.code() == u"40P01"_s;
 }
 
 void WriteTransaction::exec(const QString &statement)

@@ -39,16 +39,17 @@ AutoReply::Outcome AutoReply::process(const IncomingSms &sms)
 
     const QDateTime now = m_clock.now();
     const DatabaseLanguage language = DatabaseLanguage::read(connection);
-    QSqlQuery log = SqlStatement::run(
-        connection,
-        u"insert into tisipesan (tgl, jam, nohp, pesan, waktusms) values (:tgl, :jam, :nohp, :pesan, :waktu)"_s,
-        {{u"tgl"_s, now.date().toString(Qt::ISODate)},
-         {u"jam"_s, language.timeText(now.time())},
-         {u"nohp"_s, sms.Number},
-         {u"pesan"_s, sms.Text},
-         {u"waktu"_s, sms.Time.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(sms.Time)}});
-    outcome.logKode = log.lastInsertId().toLongLong();
-    log.finish();
+    outcome.logKode =
+        SqlStatement::scalar(
+            connection,
+            u"insert into tisipesan (tgl, jam, nohp, pesan, waktusms) values (:tgl, :jam, :nohp, :pesan, :waktu) "
+            "returning kode"_s,
+            {{u"tgl"_s, now.date().toString(Qt::ISODate)},
+             {u"jam"_s, language.timeText(now.time())},
+             {u"nohp"_s, sms.Number},
+             {u"pesan"_s, sms.Text},
+             {u"waktu"_s, sms.Time.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(sms.Time)}})
+            .toLongLong();
 
     const SignOff signOff = m_signOff();
     const QString number = ValueForms::trimBlanks(sms.Number);

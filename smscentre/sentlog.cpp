@@ -14,17 +14,18 @@ qint64 record(const QString &connectionName, const Clock &clock, const QString &
               const QString &jenis, qint64 answers)
 {
     const QDateTime now = clock.now();
-    QSqlQuery q = SqlStatement::run(
-        connectionName,
-        u"insert into tsmskeluar (tgl, jam, nohp, pesan, jenis, kodeisipesan) values (:tgl, :jam, :nohp, :pesan, "
-        ":jenis, :isi)"_s,
-        {{u"tgl"_s, now.date().toString(Qt::ISODate)},
-         {u"jam"_s, DatabaseLanguage::read(connectionName).timeText(now.time())},
-         {u"nohp"_s, number},
-         {u"pesan"_s, text},
-         {u"jenis"_s, jenis},
-         {u"isi"_s, answers > 0 ? QVariant(answers) : QVariant(QMetaType(QMetaType::LongLong))}});
-    return q.lastInsertId().toLongLong();
+    return SqlStatement::scalar(
+               connectionName,
+               u"insert into tsmskeluar (tgl, jam, nohp, pesan, jenis, kodeisipesan) values (:tgl, :jam, :nohp, "
+               u":pesan, "
+               ":jenis, :isi) returning kode"_s,
+               {{u"tgl"_s, now.date().toString(Qt::ISODate)},
+                {u"jam"_s, DatabaseLanguage::read(connectionName).timeText(now.time())},
+                {u"nohp"_s, number},
+                {u"pesan"_s, text},
+                {u"jenis"_s, jenis},
+                {u"isi"_s, answers > 0 ? QVariant(answers) : QVariant(QMetaType(QMetaType::LongLong))}})
+        .toLongLong();
 }
 
 void recordResult(const QString &connectionName, qint64 kode, int result)

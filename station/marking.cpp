@@ -39,43 +39,48 @@ Marking::Outcome Marking::mark(const QString &boxText)
     // It is also one durable commit instead of two.
     const QString connection = m_queries.ADOQuery1.connectionName();
     const QString time = language.timeText(now.time());
-    WriteTransaction transaction(connection);
-    RunQuery(m_queries.adorekap, u"select * from tabsenrekap where kodeperiode=:p and bulanthn=:bulanthn"_s,
-             {{u"p"_s, p}, {u"bulanthn"_s, month}});
-    if (m_queries.adorekap.isEmpty()) {
-        // A student enrolled after the month's sheets were made gets his row as he is marked.
-        SqlStatement::run(
-            connection, u"insert into tabsenrekap (kode, kodeperiode, bulanthn) values (:kode, :p, :bulanthn)"_s,
-            {{u"kode"_s, NextKode(m_queries.adomax, u"tabsenrekap"_s)}, {u"p"_s, p}, {u"bulanthn"_s, month}})
-            .finish();
-        outcome.rowsCreated = true;
-    }
-    // the day number names a column, so it is part of the statement text; it is 1 to 31
-    ExecQuery(m_queries.ADOQuery1,
-              u"update tabsenrekap set t%1=1 where kodeperiode=:p and bulanthn=:bulanthn"_s.arg(day),
-              {{u"p"_s, p}, {u"bulanthn"_s, month}});
+    outcome.rowsCreated = WriteTransaction::retrying([&] {
+        bool rowsCreated = false;
+        WriteTransaction transaction(connection);
+        RunQuery(m_queries.adorekap, u"select * from tabsenrekap where kodeperiode=:p and bulanthn=:bulanthn"_s,
+                 {{u"p"_s, p}, {u"bulanthn"_s, month}});
+        if (m_queries.adorekap.isEmpty()) {
+            // A student enrolled after the month's sheets were made gets his row as he is marked.
+            SqlStatement::run(
+                connection, u"insert into tabsenrekap (kode, kodeperiode, bulanthn) values (:kode, :p, :bulanthn)"_s,
+                {{u"kode"_s, NextKode(m_queries.adomax, u"tabsenrekap"_s)}, {u"p"_s, p}, {u"bulanthn"_s, month}})
+                .finish();
+            rowsCreated = true;
+        }
+        // the day number names a column, so it is part of the statement text; it is 1 to 31
+        ExecQuery(m_queries.ADOQuery1,
+                  u"update tabsenrekap set t%1=1 where kodeperiode=:p and bulanthn=:bulanthn"_s.arg(day),
+                  {{u"p"_s, p}, {u"bulanthn"_s, month}});
 
-    RunQuery(m_queries.adoharian,
-             u"select * from tabsenharian where kodeperiode=:p and tgl=:tgl and bulanthn=:bulanthn"_s,
-             {{u"p"_s, p}, {u"tgl"_s, day}, {u"bulanthn"_s, month}});
-    if (m_queries.adoharian.isEmpty()) {
-        // Marked is present whatever kind of sheet the school chose for the day.
-        SqlStatement::run(
-            connection,
-            u"insert into tabsenharian (kode, kodeperiode, tgl, bulanthn, tanggal, jam_masuk, sakit, izin, "
-            "alpha, masuk, ket) values (:kode, :p, :tgl, :bulanthn, :tanggal, :jam, 0, 0, 0, 1, '')"_s,
-            {{u"kode"_s, NextKode(m_queries.adomax, u"tabsenharian"_s)},
-             {u"p"_s, p},
-             {u"tgl"_s, day},
-             {u"bulanthn"_s, month},
-             {u"tanggal"_s, now.date().toString(Qt::ISODate)},
-             {u"jam"_s, time}})
-            .finish();
-        outcome.rowsCreated = true;
-    } else {
-        ExecQuery(m_queries.ADOQuery1, u"update tabsenharian set jam_masuk=:jam, alpha=0, masuk=1 where kode=:kode"_s,
-                  {{u"jam"_s, time}, {u"kode"_s, m_queries.adoharian.value(u"kode"_s).toInt()}});
-    }
-    transaction.commit();
+        RunQuery(m_queries.adoharian,
+                 u"select * from tabsenharian where kodeperiode=:p and tgl=:tgl and bulanthn=:bulanthn"_s,
+                 {{u"p"_s, p}, {u"tgl"_s, day}, {u"bulanthn"_s, month}});
+        if (m_queries.adoharian.isEmpty()) {
+            // Marked is present whatever kind of sheet the school chose for the day.
+            SqlStatement::run(
+                connection,
+                u"insert into tabsenharian (kode, kodeperiode, tgl, bulanthn, tanggal, jam_masuk, sakit, izin, "
+                "alpha, masuk, ket) values (:kode, :p, :tgl, :bulanthn, :tanggal, :jam, 0, 0, 0, 1, '')"_s,
+                {{u"kode"_s, NextKode(m_queries.adomax, u"tabsenharian"_s)},
+                 {u"p"_s, p},
+                 {u"tgl"_s, day},
+                 {u"bulanthn"_s, month},
+                 {u"tanggal"_s, now.date().toString(Qt::ISODate)},
+                 {u"jam"_s, time}})
+                .finish();
+            rowsCreated = true;
+        } else {
+            ExecQuery(m_queries.ADOQuery1,
+                      u"update tabsenharian set jam_masuk=:jam, alpha=0, masuk=1 where kode=:kode"_s,
+                      {{u"jam"_s, time}, {u"kode"_s, m_queries.adoharian.value(u"kode"_s).toInt()}});
+        }
+        transaction.commit();
+        return rowsCreated;
+    });
     return outcome;
 }

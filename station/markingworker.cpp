@@ -2,7 +2,7 @@
 
 #include "common/apperror.h"
 #include "common/clock.h"
-#include "common/sqliteconnection.h"
+#include "common/databaseconnection.h"
 #include "station/marking.h"
 #include "station/scanqueue.h"
 #include "station/stationqueries.h"
@@ -42,13 +42,10 @@ bool MarkingWorker::openDatabase(QString *error)
 {
     if (m_queries)
         return true;
-    QSqlDatabase db = QSqlDatabase::contains(m_connectionName)
-                          ? QSqlDatabase::database(m_connectionName, false)
-                          : QSqlDatabase::addDatabase(u"QSQLITE"_s, m_connectionName);
-    SqliteConnection::Options options;
+    DatabaseConnection::Options options;
     options.requireOurs = true;
     options.busyTimeoutMs = m_busyTimeoutMs;
-    if (!SqliteConnection::open(db, m_databasePath, options, error))
+    if (!DatabaseConnection::open(m_connectionName, m_databasePath, options, error))
         return false;
     m_queries = std::make_unique<StationQueries>(m_connectionName);
     return true;
@@ -57,10 +54,7 @@ bool MarkingWorker::openDatabase(QString *error)
 void MarkingWorker::closeDatabase()
 {
     m_queries.reset();
-    if (QSqlDatabase::contains(m_connectionName)) {
-        QSqlDatabase::database(m_connectionName, false).close();
-        QSqlDatabase::removeDatabase(m_connectionName);
-    }
+    DatabaseConnection::remove(m_connectionName);
 }
 
 void MarkingWorker::process()

@@ -17,7 +17,8 @@ enum class SheetKind {
 // Makes the attendance sheets: a recap row per student for the month and a day row per student
 // for today. Each level gives a row to every listed student who lacks one, in one transaction:
 // a failure leaves that level as it was and the next run completes it; rows that exist are never
-// touched. Keys continue after the table's largest kode, one per new row, in list order.
+// touched. Keys continue after the table's largest kode, one per new row, in list order. Another
+// station making the same sheets at the same moment waits for this one and then finds them made.
 class SheetCreator
 {
 public:
@@ -43,7 +44,8 @@ public:
 
 private:
     QString monthKey(const QDate &date) const; // in the database's language
-    QList<int> studentsWithout(QueryObject &existing, const QString &existingSql, const QVariantMap &bindings);
+    // Runs one level's insert in its own write transaction; the number of rows it made.
+    int insertMissing(const QString &sql, const QVariantMap &bindings);
 
     StationQueries &m_queries;
     const Clock &m_clock;

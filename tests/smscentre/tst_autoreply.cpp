@@ -142,10 +142,10 @@ private slots:
     // A failure half-way writes nothing: the SMS stays on the modem and is processed whole later.
     void failureWritesNothing()
     {
-        db->exec(u"create trigger fail before insert on tsmskeluar begin select raise(abort, 'disk full'); end"_s);
+        db->failWrites(u"fail"_s, u"insert"_s, u"tsmskeluar"_s, u"disk full"_s);
         QVERIFY_THROWS_EXCEPTION(AppError, autoReply().process(sms(u"08121"_s, u"1001"_s)));
         QCOMPARE(db->count(u"tisipesan"_s), 0);
-        db->exec(u"drop trigger fail"_s);
+        db->removeFailure(u"fail"_s, u"tsmskeluar"_s);
         QVERIFY(!autoReply().process(sms(u"08121"_s, u"1001"_s)).duplicate);
         QCOMPARE(db->count(u"tisipesan"_s), 1);
     }

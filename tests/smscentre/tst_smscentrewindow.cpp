@@ -53,7 +53,7 @@ class TestSmsCentreWindow : public QObject
 
     void makeLocalDatabase()
     {
-        db = std::make_unique<TestDatabase>(Home::localDatabaseFile(home->path()));
+        db = TestDatabase::forHome(home->path(), u"Config.ini"_s);
         const int adi = db->addStudent(u"1001"_s, u"Adi Pratama"_s, u"VII A"_s, u"08121"_s);
         db->exec(u"insert into tabsenharian (kode, kodeperiode, tgl, bulanthn, tanggal, jam_masuk, masuk, alpha) "
                  "values (1, ?, 12, 'Desember-2026', '2026-12-12', '06.55.10', 1, 0)"_s,
@@ -227,13 +227,13 @@ private slots:
         makeLocalDatabase();
         writeModemIni(DemoSettings);
         auto w = start();
-        db->exec(u"create trigger fail before insert on tisipesan begin select raise(abort, 'disk full'); end"_s);
+        db->failWrites(u"fail"_s, u"insert"_s, u"tisipesan"_s, u"disk full"_s);
         receive(u"1"_s, u"08121"_s, u"1001"_s);
         QTRY_VERIFY_WITH_TIMEOUT(!prompter.errors.isEmpty(), 10000);
         QVERIFY(prompter.errors.first().contains(u"disk full"_s));
         QCOMPARE(QDir(inbox()).entryList(QDir::Files), QStringList{u"1"_s});
         QCOMPARE(db->count(u"tisipesan"_s), 0);
-        db->exec(u"drop trigger fail"_s);
+        db->removeFailure(u"fail"_s, u"tisipesan"_s);
         QSignalSpy replies(w.get(), &Tfmain::replySent);
         receive(u"2"_s, u"08122"_s, u"HALO"_s); // the next read brings the first SMS again
         QTRY_COMPARE_WITH_TIMEOUT(replies.count(), 2, 10000);

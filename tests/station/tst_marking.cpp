@@ -152,8 +152,7 @@ private slots:
     // A failure part-way leaves nothing half-done: the recap column is not set without the day row.
     void databaseErrorLeavesNothingHalfDone()
     {
-        db->exec(
-            u"create trigger no_time before update on tabsenharian begin select raise(abort, 'disk I/O error'); end"_s);
+        db->failWrites(u"no_time"_s, u"update"_s, u"tabsenharian"_s, u"disk I/O error"_s);
         try {
             marking().mark(u"1001"_s);
             QFAIL("the marking should have failed");
@@ -162,7 +161,7 @@ private slots:
         }
         QVERIFY(recapDay(adi).isNull());
         QCOMPARE(dayRow(adi), u"- a1 m0 s0 i0 k"_s);
-        db->exec(u"drop trigger no_time"_s); // Enter again marks the student whole
+        db->removeFailure(u"no_time"_s, u"tabsenharian"_s); // Enter again marks the student whole
         QCOMPARE(marking().mark(u"1001"_s).kind, Marking::Outcome::Marked);
         QCOMPARE(recapDay(adi).toInt(), 1);
         QCOMPARE(dayRow(adi), u"07.12.34 a0 m1 s0 i0 k"_s);

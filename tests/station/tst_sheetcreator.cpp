@@ -61,11 +61,8 @@ private slots:
         QVERIFY(!c.missingSheets().any());
 
         // keys from 1, in the order of the student list (class, then name)
-        QCOMPARE(
-            db->scalar(
-                  u"select group_concat(kode || ':' || kodeperiode) from (select * from tabsenrekap order by kode)"_s)
-                .toString(),
-            u"1:%1,2:%2,3:%3"_s.arg(students[0]).arg(students[1]).arg(students[2]));
+        QCOMPARE(db->joined(u"select kode || ':' || kodeperiode from tabsenrekap order by kode"_s),
+                 u"1:%1,2:%2,3:%3"_s.arg(students[0]).arg(students[1]).arg(students[2]));
         QCOMPARE(db->count(u"tabsenrekap"_s, u"coalesce(t1,t2,t3,t4,t5,t31) is not null"_s), 0);
         QCOMPARE(
             db->count(
@@ -102,15 +99,8 @@ private slots:
         db->exec(u"insert into tabsenrekap (kode, kodeperiode, bulanthn) values (41, 99, 'Mei-2024')"_s);
         db->exec(u"insert into tabsenharian (kode, kodeperiode, tgl, bulanthn) values (500, 99, 31, 'Mei-2024')"_s);
         creator().create(SheetKind::AbsentByDefault);
-        QCOMPARE(
-            db->scalar(
-                  u"select group_concat(kode) from (select kode from tabsenrekap where bulanthn='Juni-2024' order by kode)"_s)
-                .toString(),
-            u"42,43,44"_s);
-        QCOMPARE(
-            db->scalar(u"select group_concat(kode) from (select kode from tabsenharian where tgl=5 order by kode)"_s)
-                .toString(),
-            u"501,502,503"_s);
+        QCOMPARE(db->joined(u"select kode from tabsenrekap where bulanthn='Juni-2024' order by kode"_s), u"42,43,44"_s);
+        QCOMPARE(db->joined(u"select kode from tabsenharian where tgl=5 order by kode"_s), u"501,502,503"_s);
     }
 
     // A second press, of either kind, leaves the rows of the first as they are.
@@ -119,17 +109,14 @@ private slots:
         creator().create(SheetKind::AbsentByDefault);
         db->exec(u"update tabsenharian set jam_masuk='06:45:00', alpha=0, masuk=1 where kodeperiode=?"_s,
                  {students[1]});
-        const QString before =
-            db->scalar(u"select group_concat(kode||kodeperiode||tgl||coalesce(jam_masuk,'-')||alpha||masuk) "
-                       "from tabsenharian"_s)
-                .toString();
+        const QString rows =
+            u"select kode || ' ' || kodeperiode || ' ' || tgl || ' ' || coalesce(jam_masuk, '-') || ' ' "
+            "|| alpha || ' ' || masuk from tabsenharian order by kode"_s;
+        const QString before = db->joined(rows);
         const SheetCreator::Created again = creator().create(SheetKind::PresentByDefault);
         QCOMPARE(again.recapRows, 0);
         QCOMPARE(again.dayRows, 0);
-        QCOMPARE(db->scalar(u"select group_concat(kode||kodeperiode||tgl||coalesce(jam_masuk,'-')||alpha||masuk) "
-                            "from tabsenharian"_s)
-                     .toString(),
-                 before);
+        QCOMPARE(db->joined(rows), before);
         QCOMPARE(recap(), 3);
     }
 
@@ -145,14 +132,13 @@ private slots:
     {
         QFETCH(QString, table);
         QFETCH(int, recapAfterFailure);
-        db->exec(u"create trigger fail_second before insert on %1 when new.kodeperiode = %2 "
-                 "begin select raise(abort, 'disk full'); end"_s.arg(table)
-                     .arg(students[1]));
+        db->failWrites(u"fail_second"_s, u"insert"_s, table, u"disk full"_s,
+                       u"new.kodeperiode = %1"_s.arg(students[1]));
         QVERIFY_THROWS_EXCEPTION(AppError, creator().create(SheetKind::AbsentByDefault));
         QCOMPARE(recap(), recapAfterFailure);
         QCOMPARE(day(5), 0);
 
-        db->exec(u"drop trigger fail_second"_s);
+        db->removeFailure(u"fail_second"_s, table);
         const SheetCreator::Created created = creator().create(SheetKind::AbsentByDefault);
         QCOMPARE(created.recapRows, 3 - recapAfterFailure);
         QCOMPARE(created.dayRows, 3);

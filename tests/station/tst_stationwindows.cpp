@@ -57,7 +57,7 @@ class TestStationWindows : public QObject
 
     void makeLocalDatabase()
     {
-        db = std::make_unique<TestDatabase>(fmodul->localDatabaseFile());
+        db = TestDatabase::forHome(home->path(), u"inifile.ini"_s);
         db->addStudent(u"1001"_s, u"Adi Pratama"_s, u"VII A"_s);
         db->addStudent(u"1002"_s, u"Budi Santoso"_s, u"VII A"_s);
         db->addStudent(u"2001"_s, u"Citra Dewi"_s, u"VIII B"_s);
@@ -215,16 +215,17 @@ private slots:
     {
         QFETCH(QString, trouble);
         QFETCH(bool, restart);
+        if (trouble == u"gone"_s && TestDatabase::onServer())
+            QSKIP("a database file that goes away; a server's database has no file");
         makeLocalDatabase();
         createSheets(QDate(2024, 6, 5));
         auto w = start();
         std::unique_ptr<TestDatabase::Connection> locker;
         if (trouble == u"full"_s)
-            db->exec(u"create trigger full before update on tabsenharian begin select raise(abort, "
-                     "'database or disk is full'); end"_s);
+            db->failWrites(u"disk_full"_s, u"update"_s, u"tabsenharian"_s, u"database or disk is full"_s);
         if (trouble == u"lock"_s) {
             locker = std::make_unique<TestDatabase::Connection>(db->path());
-            QSqlQuery(QSqlDatabase::database(locker->name(), false)).exec(u"BEGIN IMMEDIATE"_s);
+            TestDatabase::holdWriteLock(locker->name());
         }
         if (trouble == u"gone"_s)
             QVERIFY(QFile::rename(db->path(), db->path() + u".away"_s));
@@ -251,15 +252,15 @@ private slots:
 
         clock.set(QDateTime(QDate(2024, 6, 5), QTime(8, 0, 0))); // the retry's time must not matter
         if (trouble == u"full"_s)
-            db->exec(u"drop trigger full"_s);
+            db->removeFailure(u"disk_full"_s, u"tabsenharian"_s);
         if (trouble == u"lock"_s)
-            QSqlQuery(QSqlDatabase::database(locker->name(), false)).exec(u"ROLLBACK"_s);
+            TestDatabase::releaseWriteLock(locker->name());
         if (trouble == u"gone"_s)
             QVERIFY(QFile::rename(db->path() + u".away"_s, db->path()));
         QTRY_VERIFY_WITH_TIMEOUT(!w->lblantrian->isVisible(), 10000);
-        QCOMPARE(db->scalar(u"select group_concat(pesan || ' ' || jam_masuk, ', ') from (select pesan, jam_masuk from "
-                            "qrabsenharian where jam_masuk is not null order by jam_masuk)"_s)
-                     .toString(),
+        QCOMPARE(db->joined(u"select pesan || ' ' || jam_masuk from qrabsenharian where jam_masuk is not null "
+                            "order by jam_masuk"_s,
+                            u", "_s),
                  u"1002 07.10.00, 2001 07.11.00, 1001 07.12.00"_s);
         QCOMPARE(db->count(u"tabsenrekap"_s, u"t5 = 1"_s), 3);
         QVERIFY(prompter.errors.isEmpty());

@@ -1,13 +1,20 @@
 #include "support/testdatabase.h"
 
 #include "common/apperror.h"
+#include "common/databaseconnection.h"
+#include "common/home.h"
+#include "common/inifile.h"
 #include "common/schema.h"
-#include "common/sqliteconnection.h"
 #include "common/sqlstatement.h"
+#include "common/transaction.h"
 
+#include <QCoreApplication>
+#include <QDebug>
 #include <QDir>
 #include <QFileInfo>
+#include <QSqlDriver>
 #include <QSqlQuery>
+#include <QUrl>
 
 #include <atomic>
 
@@ -17,14 +24,58 @@ namespace {
 std::atomic<int> counter{0};
 }
 
+namespace {
+
+QString serverUri()
+{
+    return qEnvironmentVariable("HADIRAMA_TEST_POSTGRES");
+}
+
+// Runs one statement on the server's maintenance database (making or dropping a database cannot
+// run inside one).
+void onMaintenanceDatabase(const QString &statement)
+{
+    const QString name = u"testdb-maintenance-%1"_s.arg(++counter);
+    QString error;
+    if (!DatabaseConnection::open(name, serverUri(), {}, &error)) {
+        DatabaseConnection::remove(name);
+        throw AppError(u"the test server does not answer: "_s + error);
+    }
+    try {
+        SqlStatement::run(name, statement).finish();
+    } catch (...) {
+        DatabaseConnection::remove(name);
+        throw;
+    }
+    DatabaseConnection::remove(name);
+}
+
+} // namespace
+
+bool TestDatabase::onServer()
+{
+    return qEnvironmentVariable("HADIRAMA_TEST_ENGINE") == u"postgresql"_s;
+}
+
 TestDatabase::TestDatabase(const QString &file)
 {
-    m_path = file.isEmpty() ? m_dir.filePath(u"Hadirama.mdb"_s) : file;
-    QDir().mkpath(QFileInfo(m_path).absolutePath());
     m_connectionName = u"testdb-%1"_s.arg(++counter);
-    QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, m_connectionName);
+    if (file.isEmpty() && onServer()) {
+        if (serverUri().isEmpty())
+            throw AppError(u"HADIRAMA_TEST_POSTGRES names no server (the test suite starts one)"_s);
+        m_serverDatabase = u"hadirama_test_%1_%2"_s.arg(QCoreApplication::applicationPid()).arg(counter.load());
+        onMaintenanceDatabase(u"CREATE DATABASE "_s + m_serverDatabase);
+        QUrl url(serverUri());
+        url.setPath(u"/"_s + m_serverDatabase);
+        m_path = url.toString();
+    } else {
+        m_path = file.isEmpty() ? m_dir.filePath(u"Hadirama.mdb"_s) : file;
+        QDir().mkpath(QFileInfo(m_path).absolutePath());
+    }
+    DatabaseConnection::Options options;
+    options.mayCreate = true;
     QString error;
-    if (!SqliteConnection::open(db, m_path, true, &error))
+    if (!DatabaseConnection::open(m_connectionName, m_path, options, &error))
         throw AppError(error);
     Schema::create(m_connectionName);
     exec(u"INSERT INTO tthnpelajaran (kodethnpelajaran, namathnpelajaran) VALUES (1, '2025/2026'), (2, '2026/2027')"_s);
@@ -33,25 +84,26 @@ TestDatabase::TestDatabase(const QString &file)
 
 TestDatabase::Connection::Connection(const QString &path) : m_name(u"testdb-%1"_s.arg(++counter))
 {
-    QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, m_name);
     QString error;
-    if (!SqliteConnection::open(db, path, false, &error))
+    if (!DatabaseConnection::open(m_name, path, {}, &error))
         throw AppError(error);
 }
 
 TestDatabase::Connection::~Connection()
 {
-    QSqlDatabase::database(m_name, false).close();
-    QSqlDatabase::removeDatabase(m_name);
+    DatabaseConnection::remove(m_name);
 }
 
 TestDatabase::~TestDatabase()
 {
-    {
-        QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
-        db.close();
+    DatabaseConnection::remove(m_connectionName);
+    if (!m_serverDatabase.isEmpty()) {
+        try {
+            onMaintenanceDatabase(u"DROP DATABASE IF EXISTS %1 WITH (FORCE)"_s.arg(m_serverDatabase));
+        } catch (const AppError &e) {
+            qWarning().noquote() << e.message(); // the throwaway server goes at the end of the run anyway
+        }
     }
-    QSqlDatabase::removeDatabase(m_connectionName);
 }
 
 QSqlDatabase TestDatabase::db() const
@@ -87,6 +139,64 @@ QVariant TestDatabase::scalar(const QString &sql, const QVariantList &values) co
     return q.next() ? q.value(0) : QVariant();
 }
 
+void TestDatabase::failWrites(const QString &name, const QString &operation, const QString &table,
+                              const QString &message, const QString &condition) const
+{
+    if (onServer()) {
+        exec(u"CREATE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION '%2'; END $$"_s.arg(
+            name, message));
+        exec(u"CREATE TRIGGER %1 BEFORE %2 ON %3 FOR EACH ROW %4 EXECUTE FUNCTION %1()"_s.arg(
+            name, operation, table, condition.isEmpty() ? QString() : u"WHEN (%1)"_s.arg(condition)));
+    } else {
+        exec(u"CREATE TRIGGER %1 BEFORE %2 ON %3 %4 BEGIN SELECT raise(abort, '%5'); END"_s.arg(
+            name, operation, table, condition.isEmpty() ? QString() : u"WHEN "_s + condition, message));
+    }
+}
+
+void TestDatabase::removeFailure(const QString &name, const QString &table) const
+{
+    if (onServer()) {
+        exec(u"DROP TRIGGER %1 ON %2"_s.arg(name, table));
+        exec(u"DROP FUNCTION %1()"_s.arg(name));
+    } else {
+        exec(u"DROP TRIGGER %1"_s.arg(name));
+    }
+}
+
+void TestDatabase::holdWriteLock(const QString &connectionName)
+{
+    QSqlQuery q(QSqlDatabase::database(connectionName, false));
+    if (q.driver()->dbmsType() == QSqlDriver::PostgreSQL) {
+        q.exec(u"BEGIN"_s);
+        q.exec(u"SELECT pg_advisory_xact_lock(%1)"_s.arg(WriteTransaction::WritersLockKey));
+    } else {
+        q.exec(u"BEGIN IMMEDIATE"_s);
+    }
+}
+
+void TestDatabase::releaseWriteLock(const QString &connectionName)
+{
+    QSqlQuery(QSqlDatabase::database(connectionName, false)).exec(u"ROLLBACK"_s);
+}
+
+std::unique_ptr<TestDatabase> TestDatabase::forHome(const QString &home, const QString &settingsFileName)
+{
+    if (!onServer())
+        return std::make_unique<TestDatabase>(Home::localDatabaseFile(home));
+    auto db = std::make_unique<TestDatabase>();
+    IniFile(Home::configFile(home, settingsFileName)).writeString(u"Lokasi"_s, u"DBFile"_s, db->path());
+    return db;
+}
+
+QString TestDatabase::joined(const QString &sql, const QString &separator, const QVariantList &values) const
+{
+    QSqlQuery q = run(sql, values);
+    QStringList texts;
+    while (q.next())
+        texts << (q.isNull(0) ? u"NULL"_s : q.value(0).toString());
+    return texts.join(separator);
+}
+
 int TestDatabase::count(const QString &table, const QString &where, const QVariantList &values) const
 {
     QString sql = u"SELECT count(*) FROM "_s + table;
@@ -107,6 +217,8 @@ int TestDatabase::addStudent(const QString &noinduk, const QString &nama, const 
          {noinduk, nama, hpsms.isEmpty() ? QVariant() : QVariant(hpsms),
           photo.isEmpty() ? QVariant() : QVariant(photo)});
     const QVariant kodesiswa = scalar(u"SELECT max(kodesiswa) FROM tsiswa"_s);
-    exec(u"INSERT INTO tperiode (kodesiswa, kodekelas, kodethnpelajaran) VALUES (?, ?, 2)"_s, {kodesiswa, kodekelas});
-    return scalar(u"SELECT max(kodeperiode) FROM tperiode"_s).toInt();
+    return scalar(
+               u"INSERT INTO tperiode (kodesiswa, kodekelas, kodethnpelajaran) VALUES (?, ?, 2) RETURNING kodeperiode"_s,
+               {kodesiswa, kodekelas})
+        .toInt();
 }

@@ -1,0 +1,71 @@
+#include "common/databaseconnection.h"
+
+#include "common/postgresconnection.h"
+
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QUrl>
+
+using namespace Qt::StringLiterals;
+
+namespace DatabaseConnection {
+
+bool isServer(const QString &location)
+{
+    return location.startsWith(u"postgresql://"_s, Qt::CaseInsensitive) ||
+           location.startsWith(u"postgres://"_s, Qt::CaseInsensitive);
+}
+
+QString shown(const QString &location)
+{
+    if (!isServer(location))
+        return location;
+    QUrl url(location);
+    if (!url.isValid()) {
+        // not readable as a URI: whatever stands before the host may be a password
+        const qsizetype at = location.lastIndexOf(u'@');
+        return at < 0 ? location : location.left(location.indexOf(u"://"_s) + 3) + u"***"_s + location.mid(at);
+    }
+    if (!url.password().isEmpty())
+        url.setPassword(u"***"_s);
+    QString text = url.toString();
+    // a password given as a parameter is hidden too
+    static const QRegularExpression parameter(u"([?&]password=)[^&]*"_s);
+    return text.replace(parameter, u"\\1***"_s);
+}
+
+QSqlDatabase connectionFor(const QString &connectionName, const QString &location)
+{
+    const QString driver = isServer(location) ? u"QPSQL"_s : u"QSQLITE"_s;
+    if (QSqlDatabase::contains(connectionName)) {
+        bool other = false;
+        {
+            QSqlDatabase db = QSqlDatabase::database(connectionName, false);
+            db.close();
+            other = db.driverName() != driver;
+        }
+        if (other)
+            QSqlDatabase::removeDatabase(connectionName);
+    }
+    if (!QSqlDatabase::contains(connectionName))
+        QSqlDatabase::addDatabase(driver, connectionName);
+    return QSqlDatabase::database(connectionName, false);
+}
+
+bool open(const QString &connectionName, const QString &location, const Options &options, QString *error,
+          Failure *failure)
+{
+    QSqlDatabase db = connectionFor(connectionName, location);
+    return isServer(location) ? PostgresConnection::open(db, location, options, error, failure)
+                              : SqliteConnection::open(db, location, options, error, failure);
+}
+
+void remove(const QString &connectionName)
+{
+    if (!QSqlDatabase::contains(connectionName))
+        return;
+    QSqlDatabase::database(connectionName, false).close();
+    QSqlDatabase::removeDatabase(connectionName);
+}
+
+} // namespace DatabaseConnection

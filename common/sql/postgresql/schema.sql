@@ -1,0 +1,271 @@
+-- Hadirama attendance database, PostgreSQL dialect: the current layout (version 4), the same
+-- tables, keys, indexes and views as the SQLite file, for a school whose stations and SMS centre
+-- share one database server. Later versions add upgrade-<n>.sql steps beside this file.
+--
+-- What differs from the SQLite file, and why:
+-- * Text compares without regard to letter case for = and LIKE through the citext type (an
+--   extension that ships with the server), so every lookup by number, phone or month key still
+--   takes its index. Text has no length limit, as on SQLite, which never enforced one: an SMS of
+--   any length is logged.
+-- * A row inserted without its key gets the table's largest plus one, as on SQLite (the programs
+--   name the keys of the attendance sheets themselves, largest kode + 1). The two logs count up on
+--   their own and never give a key twice, even after their newest rows were deleted; a key named
+--   by an insert (a database copied here) moves the count past it.
+-- * A sent SMS that answers an incoming one loses that reference when the incoming SMS is deleted
+--   from the log (SQLite does not check references; this server would refuse the delete).
+-- * Every writer takes one lock of the database first (a transaction-level advisory lock, taken by
+--   the programs' write transactions and by the key function below), so writers take turns as on
+--   SQLite and a key read for an insert is never taken by another machine.
+-- * issms is an integer (0/1), as SQLite stores it.
+
+CREATE EXTENSION IF NOT EXISTS citext;
+
+CREATE TABLE hadirama_schema (
+    version INTEGER NOT NULL
+);
+
+CREATE TABLE hadirama_setting (
+    name TEXT PRIMARY KEY,
+    value TEXT NOT NULL
+);
+INSERT INTO hadirama_setting (name, value) VALUES ('language', 'id');
+
+CREATE TABLE hadirama_rowcount (
+    tablename TEXT PRIMARY KEY,
+    n INTEGER NOT NULL
+);
+
+-- The key of a new row of the school's tables when the insert names none: the table's largest
+-- plus one. TG_ARGV[0] names the key column.
+CREATE FUNCTION hadirama_next_key() RETURNS trigger LANGUAGE plpgsql AS $$
+DECLARE
+    next_key INTEGER;
+BEGIN
+    IF to_jsonb(NEW) ->> TG_ARGV[0] IS NULL THEN
+        PERFORM pg_advisory_xact_lock(5215560247525076321);
+        EXECUTE format('SELECT coalesce(max(%I), 0) + 1 FROM %I', TG_ARGV[0], TG_TABLE_NAME) INTO next_key;
+        NEW := jsonb_populate_record(NEW, jsonb_build_object(TG_ARGV[0], next_key));
+    END IF;
+    RETURN NEW;
+END;
+$$;
+
+-- The key of a new row of the two logs: the next number of the log's own sequence (TG_ARGV[0]);
+-- a key named by the insert moves the sequence past it.
+CREATE FUNCTION hadirama_log_key() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+    IF NEW.kode IS NULL THEN
+        NEW.kode := nextval(TG_ARGV[0]::regclass);
+    ELSIF NEW.kode > coalesce(pg_sequence_last_value(TG_ARGV[0]::regclass), 0) THEN
+        PERFORM setval(TG_ARGV[0]::regclass, NEW.kode);
+    END IF;
+    RETURN NEW;
+END;
+$$;
+
+-- Keeps hadirama_rowcount: the number of rows of a log that grows for years.
+CREATE FUNCTION hadirama_count_rows() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+    UPDATE hadirama_rowcount SET n = n + (CASE WHEN TG_OP = 'INSERT' THEN 1 ELSE -1 END)
+    WHERE tablename = TG_TABLE_NAME;
+    RETURN NULL;
+END;
+$$;
+
+-- School years, e.g. "2026/2027".
+CREATE TABLE tthnpelajaran (
+    kodethnpelajaran INTEGER PRIMARY KEY,
+    namathnpelajaran CITEXT NOT NULL UNIQUE
+);
+CREATE TRIGGER tthnpelajaran_key BEFORE INSERT ON tthnpelajaran
+    FOR EACH ROW EXECUTE FUNCTION hadirama_next_key('kodethnpelajaran');
+
+-- The current school year: the programs read the row kode = 1.
+CREATE TABLE tsthnpelajaran (
+    kode INTEGER PRIMARY KEY,
+    kodethnpelajaran INTEGER NOT NULL REFERENCES tthnpelajaran (kodethnpelajaran)
+);
+CREATE TRIGGER tsthnpelajaran_key BEFORE INSERT ON tsthnpelajaran
+    FOR EACH ROW EXECUTE FUNCTION hadirama_next_key('kode');
+
+CREATE TABLE tkelas (
+    kodekelas INTEGER PRIMARY KEY,
+    namakelas CITEXT NOT NULL UNIQUE
+);
+CREATE TRIGGER tkelas_key BEFORE INSERT ON tkelas FOR EACH ROW EXECUTE FUNCTION hadirama_next_key('kodekelas');
+
+-- Students. noinduk is what is typed or scanned at the gate.
+CREATE TABLE tsiswa (
+    kodesiswa INTEGER PRIMARY KEY,
+    noinduk CITEXT NOT NULL,
+    nama CITEXT NOT NULL,
+    hpsms CITEXT,
+    photo_masuk BYTEA
+);
+CREATE TRIGGER tsiswa_key BEFORE INSERT ON tsiswa FOR EACH ROW EXECUTE FUNCTION hadirama_next_key('kodesiswa');
+CREATE INDEX tsiswa_noinduk ON tsiswa (noinduk);
+CREATE INDEX tsiswa_hpsms ON tsiswa (hpsms);
+
+-- Enrolments: a student in a class for a school year. kodeperiode is what the attendance tables
+-- store as "the student"; it is never 0.
+CREATE TABLE tperiode (
+    kodeperiode INTEGER PRIMARY KEY CHECK (kodeperiode > 0),
+    kodesiswa INTEGER NOT NULL REFERENCES tsiswa (kodesiswa),
+    kodekelas INTEGER NOT NULL REFERENCES tkelas (kodekelas),
+    kodethnpelajaran INTEGER NOT NULL REFERENCES tthnpelajaran (kodethnpelajaran),
+    UNIQUE (kodesiswa, kodethnpelajaran)
+);
+CREATE TRIGGER tperiode_key BEFORE INSERT ON tperiode
+    FOR EACH ROW EXECUTE FUNCTION hadirama_next_key('kodeperiode');
+
+-- The day sheet: one row per student and day. tanggal is the calendar date of the row.
+CREATE TABLE tabsenharian (
+    kode INTEGER PRIMARY KEY,
+    kodeperiode INTEGER NOT NULL,
+    tgl INTEGER NOT NULL CHECK (tgl BETWEEN 1 AND 31),
+    bulanthn CITEXT NOT NULL,
+    tanggal DATE,
+    jam_masuk TEXT,
+    jam_keluar TEXT,
+    masuk INTEGER,
+    izin INTEGER,
+    sakit INTEGER,
+    alpha INTEGER,
+    ket TEXT,
+    issms INTEGER
+);
+CREATE TRIGGER tabsenharian_key BEFORE INSERT ON tabsenharian FOR EACH ROW EXECUTE FUNCTION hadirama_next_key('kode');
+CREATE UNIQUE INDEX tabsenharian_siswa_hari ON tabsenharian (kodeperiode, bulanthn, tgl);
+CREATE INDEX tabsenharian_hari ON tabsenharian (bulanthn, tgl);
+CREATE INDEX tabsenharian_tanggal ON tabsenharian (tanggal);
+
+-- The month sheet: one row per student and month; t<day> = 1 when the student was marked that day.
+CREATE TABLE tabsenrekap (
+    kode INTEGER PRIMARY KEY,
+    kodeperiode INTEGER NOT NULL,
+    bulanthn CITEXT NOT NULL,
+    t1 INTEGER, t2 INTEGER, t3 INTEGER, t4 INTEGER, t5 INTEGER, t6 INTEGER, t7 INTEGER, t8 INTEGER,
+    t9 INTEGER, t10 INTEGER, t11 INTEGER, t12 INTEGER, t13 INTEGER, t14 INTEGER, t15 INTEGER,
+    t16 INTEGER, t17 INTEGER, t18 INTEGER, t19 INTEGER, t20 INTEGER, t21 INTEGER, t22 INTEGER,
+    t23 INTEGER, t24 INTEGER, t25 INTEGER, t26 INTEGER, t27 INTEGER, t28 INTEGER, t29 INTEGER,
+    t30 INTEGER, t31 INTEGER
+);
+CREATE TRIGGER tabsenrekap_key BEFORE INSERT ON tabsenrekap FOR EACH ROW EXECUTE FUNCTION hadirama_next_key('kode');
+CREATE UNIQUE INDEX tabsenrekap_siswa_bulan ON tabsenrekap (kodeperiode, bulanthn);
+CREATE INDEX tabsenrekap_bulan ON tabsenrekap (bulanthn);
+
+-- The log of incoming SMS; kode counts up on its own and is never given twice. waktusms is the
+-- modem's own timestamp of the SMS.
+CREATE TABLE tisipesan (
+    kode INTEGER PRIMARY KEY,
+    tgl DATE,
+    jam TEXT,
+    nohp CITEXT,
+    pesan CITEXT,
+    waktusms TEXT
+);
+CREATE SEQUENCE tisipesan_kode AS INTEGER OWNED BY tisipesan.kode;
+CREATE TRIGGER tisipesan_key BEFORE INSERT ON tisipesan FOR EACH ROW EXECUTE FUNCTION hadirama_log_key('tisipesan_kode');
+CREATE INDEX tisipesan_identitas ON tisipesan (nohp, waktusms);
+CREATE INDEX tisipesan_tgl ON tisipesan (tgl);
+INSERT INTO hadirama_rowcount (tablename, n) VALUES ('tisipesan', 0);
+CREATE TRIGGER tisipesan_counted AFTER INSERT OR DELETE ON tisipesan
+    FOR EACH ROW EXECUTE FUNCTION hadirama_count_rows();
+
+CREATE VIEW qrdaftarsiswa AS
+SELECT p.kodeperiode AS kodeperiode,
+       p.kodethnpelajaran AS kodethnpelajaran,
+       s.noinduk AS noinduk,
+       s.nama AS nama,
+       k.namakelas AS kelas,
+       s.hpsms AS hpsms,
+       s.photo_masuk AS photo_masuk
+FROM tperiode p
+JOIN tsiswa s ON s.kodesiswa = p.kodesiswa
+JOIN tkelas k ON k.kodekelas = p.kodekelas
+WHERE p.kodethnpelajaran = (SELECT c.kodethnpelajaran FROM tsthnpelajaran c WHERE c.kode = 1)
+ORDER BY k.namakelas, s.nama, s.noinduk;
+
+CREATE VIEW qrabsenharian AS
+SELECT h.kode AS kode,
+       s.noinduk AS noinduk,
+       s.nama AS nama,
+       k.namakelas AS skelas,
+       h.tgl AS tgl,
+       h.bulanthn AS bulanthn,
+       s.hpsms AS hpsms,
+       h.jam_masuk AS jam_masuk,
+       h.jam_keluar AS jam_keluar,
+       h.masuk AS masuk,
+       h.sakit AS sakit,
+       h.izin AS izin,
+       h.alpha AS alpha,
+       s.noinduk AS pesan,
+       h.issms AS issms
+FROM tabsenharian h
+JOIN tperiode p ON p.kodeperiode = h.kodeperiode
+JOIN tsiswa s ON s.kodesiswa = p.kodesiswa
+JOIN tkelas k ON k.kodekelas = p.kodekelas
+ORDER BY h.tanggal DESC NULLS LAST, h.kode DESC, k.namakelas, s.nama;
+
+CREATE VIEW QRHitungRekap AS
+SELECT s.noinduk AS noinduk,
+       s.nama AS nama,
+       k.namakelas AS skelas,
+       s.hpsms AS hpsms,
+       (CASE WHEN r.t1 = 1 THEN 1 ELSE 0 END + CASE WHEN r.t2 = 1 THEN 1 ELSE 0 END
+        + CASE WHEN r.t3 = 1 THEN 1 ELSE 0 END + CASE WHEN r.t4 = 1 THEN 1 ELSE 0 END
+        + CASE WHEN r.t5 = 1 THEN 1 ELSE 0 END + CASE WHEN r.t6 = 1 THEN 1 ELSE 0 END
+        + CASE WHEN r.t7 = 1 THEN 1 ELSE 0 END + CASE WHEN r.t8 = 1 THEN 1 ELSE 0 END
+        + CASE WHEN r.t9 = 1 THEN 1 ELSE 0 END + CASE WHEN r.t10 = 1 THEN 1 ELSE 0 END
+        + CASE WHEN r.t11 = 1 THEN 1 ELSE 0 END + CASE WHEN r.t12 = 1 THEN 1 ELSE 0 END
+        + CASE WHEN r.t13 = 1 THEN 1 ELSE 0 END + CASE WHEN r.t14 = 1 THEN 1 ELSE 0 END
+        + CASE WHEN r.t15 = 1 THEN 1 ELSE 0 END + CASE WHEN r.t16 = 1 THEN 1 ELSE 0 END
+        + CASE WHEN r.t17 = 1 THEN 1 ELSE 0 END + CASE WHEN r.t18 = 1 THEN 1 ELSE 0 END
+        + CASE WHEN r.t19 = 1 THEN 1 ELSE 0 END + CASE WHEN r.t20 = 1 THEN 1 ELSE 0 END
+        + CASE WHEN r.t21 = 1 THEN 1 ELSE 0 END + CASE WHEN r.t22 = 1 THEN 1 ELSE 0 END
+        + CASE WHEN r.t23 = 1 THEN 1 ELSE 0 END + CASE WHEN r.t24 = 1 THEN 1 ELSE 0 END
+        + CASE WHEN r.t25 = 1 THEN 1 ELSE 0 END + CASE WHEN r.t26 = 1 THEN 1 ELSE 0 END
+        + CASE WHEN r.t27 = 1 THEN 1 ELSE 0 END + CASE WHEN r.t28 = 1 THEN 1 ELSE 0 END
+        + CASE WHEN r.t29 = 1 THEN 1 ELSE 0 END + CASE WHEN r.t30 = 1 THEN 1 ELSE 0 END
+        + CASE WHEN r.t31 = 1 THEN 1 ELSE 0 END) AS totalabsen,
+       CAST(COALESCE((SELECT SUM(h.sakit) FROM tabsenharian h
+                      WHERE h.kodeperiode = r.kodeperiode AND h.bulanthn = r.bulanthn), 0) AS DOUBLE PRECISION) AS sakit,
+       CAST(COALESCE((SELECT SUM(h.izin) FROM tabsenharian h
+                      WHERE h.kodeperiode = r.kodeperiode AND h.bulanthn = r.bulanthn), 0) AS DOUBLE PRECISION) AS izin,
+       CAST(COALESCE((SELECT SUM(h.alpha) FROM tabsenharian h
+                      WHERE h.kodeperiode = r.kodeperiode AND h.bulanthn = r.bulanthn), 0) AS DOUBLE PRECISION) AS alpha,
+       r.bulanthn AS bulanthn,
+       ('REKAP ' || s.noinduk)::citext AS pesan
+FROM tabsenrekap r
+JOIN tperiode p ON p.kodeperiode = r.kodeperiode
+JOIN tsiswa s ON s.kodesiswa = p.kodesiswa
+JOIN tkelas k ON k.kodekelas = p.kodekelas
+ORDER BY k.namakelas, s.nama;
+
+-- Every SMS the SMS centre sends (jenis: 'balasan' a keyword reply, 'harian' a daily notice,
+-- 'rekap' a monthly summary), recorded before it goes to the modem; hasil is the modem's result,
+-- NULL until the modem has answered. kodeisipesan names the incoming SMS a reply answers.
+CREATE TABLE tsmskeluar (
+    kode INTEGER PRIMARY KEY,
+    tgl DATE NOT NULL,
+    jam TEXT NOT NULL,
+    nohp TEXT NOT NULL,
+    pesan TEXT NOT NULL,
+    jenis TEXT NOT NULL,
+    kodeisipesan INTEGER REFERENCES tisipesan (kode) ON DELETE SET NULL,
+    hasil INTEGER
+);
+CREATE SEQUENCE tsmskeluar_kode AS INTEGER OWNED BY tsmskeluar.kode;
+CREATE TRIGGER tsmskeluar_key BEFORE INSERT ON tsmskeluar FOR EACH ROW EXECUTE FUNCTION hadirama_log_key('tsmskeluar_kode');
+CREATE INDEX tsmskeluar_belum ON tsmskeluar (hasil) WHERE hasil IS NULL;
+CREATE INDEX tsmskeluar_isipesan ON tsmskeluar (kodeisipesan);
+INSERT INTO hadirama_rowcount (tablename, n) VALUES ('tsmskeluar', 0);
+CREATE TRIGGER tsmskeluar_counted AFTER INSERT OR DELETE ON tsmskeluar
+    FOR EACH ROW EXECUTE FUNCTION hadirama_count_rows();
+
+-- The monthly keyword ("REKAP " and the student number) is looked up through an index on that
+-- expression.
+CREATE INDEX tsiswa_kuncirekap ON tsiswa ((('REKAP ' || noinduk)::citext));
+
+INSERT INTO hadirama_schema (version) VALUES (4);

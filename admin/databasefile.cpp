@@ -3,6 +3,7 @@
 #include "common/apperror.h"
 #include "common/databaseconnection.h"
 #include "common/schema.h"
+#include "common/sqlstatement.h"
 #include "common/transaction.h"
 
 #include <QDir>
@@ -28,6 +29,13 @@ void createOnServer(const QString &uri, const QString &connectionName,
     if (Schema::version(connectionName) > 0)
         throw AppError(
             u"%1 already holds an attendance database; it is left as it is"_s.arg(DatabaseConnection::shown(uri)));
+    const int tables = SqlStatement::scalar(connectionName, u"SELECT count(*) FROM information_schema.tables "
+                                                            "WHERE table_schema = current_schema()"_s)
+                           .toInt();
+    if (tables > 0)
+        throw AppError(u"%1 holds %2 tables already; an attendance database is made in an empty database only"_s
+                           .arg(DatabaseConnection::shown(uri))
+                           .arg(tables));
     WriteTransaction transaction(connectionName);
     Schema::create(connectionName);
     if (fill)
@@ -60,9 +68,11 @@ void create(const QString &path, const QString &connectionName,
         QString error;
         if (!SqliteConnection::open(db, partial, true, &error))
             throw AppError(u"cannot create %1: %2"_s.arg(path, error));
+        WriteTransaction transaction(connectionName);
         Schema::create(connectionName);
         if (fill)
             fill(connectionName);
+        transaction.commit();
         db.close(); // the last connection checkpoints the write-ahead log into the file
     } catch (...) {
         db.close();

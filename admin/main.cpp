@@ -1,6 +1,7 @@
 // hadirama-admin: creates attendance databases and demo schools, imports a school's roster and
 // writes the monthly recap report.
 
+#include "admin/databasecopy.h"
 #include "admin/databasefile.h"
 #include "admin/demoschool.h"
 #include "admin/monthlyrecap.h"
@@ -28,6 +29,7 @@ namespace {
 const char Usage[] = "usage: hadirama-admin init PATH [--language id|en]\n"
                      "       hadirama-admin demo PATH [--students N] [--history DAYS] [--language id|en]\n"
                      "       hadirama-admin upgrade PATH\n"
+                     "       hadirama-admin copy SOURCE DESTINATION\n"
                      "       hadirama-admin import PATH ROSTER.csv|ROSTER.xlsx --year YEAR [--photos DIR] [--dry-run]\n"
                      "       hadirama-admin year PATH [--current YEAR]\n"
                      "       hadirama-admin students PATH [--year YEAR] [-o FILE.csv|FILE.xlsx]\n"
@@ -38,6 +40,9 @@ const char Usage[] = "usage: hadirama-admin init PATH [--language id|en]\n"
                      "            --history the sheets and marks of the last DAYS school days of this month\n"
                      "  upgrade   bring the database at PATH to this version's layout (the programs also do\n"
                      "            this when they open it)\n"
+                     "  copy      copy the whole database SOURCE (every row and photo) to DESTINATION, a new\n"
+                     "            file or an empty database on a server; in one transaction, refused when\n"
+                     "            DESTINATION holds data, the rows of every table counted on both sides\n"
                      "  import    enrol the students of a roster file in the school year YEAR (e.g. 2026/2027),\n"
                      "            making the year and the classes it names. Columns by their header, in any order:\n"
                      "            No. Induk (or NIS, number), Nama (name), Kelas (class), HP (No. HP, phone).\n"
@@ -297,7 +302,7 @@ int main(int argc, char *argv[])
         return usage(u"a command and a PATH are needed"_s);
     const QString command = args.at(1);
     const QString path = args.at(2);
-    const QStringList creating = {u"init"_s, u"demo"_s, u"upgrade"_s};
+    const QStringList creating = {u"init"_s, u"demo"_s, u"upgrade"_s, u"copy"_s};
     const QStringList working = {u"import"_s, u"year"_s, u"students"_s, u"report"_s};
     if (!creating.contains(command) && !working.contains(command))
         return usage(u"unknown command '%1'"_s.arg(command));
@@ -309,7 +314,13 @@ int main(int argc, char *argv[])
         if (!error.isEmpty())
             return usage(error);
     }
-    for (qsizetype i = 3; i < args.size() && creating.contains(command); ++i) {
+    QString destination;
+    if (command == u"copy"_s) {
+        if (args.size() != 4)
+            return usage(u"copy takes a SOURCE and a DESTINATION"_s);
+        destination = args.at(3);
+    }
+    for (qsizetype i = 3; i < args.size() && creating.contains(command) && command != u"copy"_s; ++i) {
         QString error;
         if (command == u"demo"_s && args.at(i) == u"--students"_s) {
             if (!readCount(args, i, &options.students, &error))
@@ -352,6 +363,22 @@ int main(int argc, char *argv[])
             else
                 out << "upgraded " << DatabaseConnection::shown(path) << " from layout version " << before << " to "
                     << Schema::CurrentVersion << '\n';
+        } else if (command == u"copy"_s) {
+            const QString source = u"admin-source"_s;
+            QList<DatabaseCopy::TableCount> counts;
+            try {
+                DatabaseFile::open(path, source);
+                DatabaseFile::create(destination, connection,
+                                     [&](const QString &name) { counts = DatabaseCopy::copy(source, name); });
+            } catch (...) {
+                DatabaseConnection::remove(source);
+                throw;
+            }
+            DatabaseConnection::remove(source);
+            out << "copied " << DatabaseConnection::shown(path) << " to " << DatabaseConnection::shown(destination)
+                << ":\n";
+            for (const DatabaseCopy::TableCount &count : std::as_const(counts))
+                out << "  " << count.table << ": " << count.rows << " rows\n";
         } else if (command == u"init"_s) {
             DatabaseFile::create(path, connection, [&](const QString &name) { language.write(name); });
             out << "created an empty attendance database at " << DatabaseConnection::shown(path) << '\n';

@@ -1,0 +1,177 @@
+// hadirama-loadclient: one program writing to an attendance database as fast as it can, for the
+// concurrency test and the benchmarks. A station marks students and makes each new day's sheets;
+// an SMS centre logs incoming SMS and records its replies. Every write the database acknowledged
+// is printed, so the caller can check that it is there at the end:
+//   MARK <noinduk> <yyyy-MM-dd> <microseconds>     a committed marking and how long it took
+//   SHEETS <yyyy-MM-dd> <recap rows> <day rows>    sheets made for a day
+//   SMS <log kode> <number> <text> <microseconds>  a logged SMS whose reply was recorded and answered
+//   ERROR <text>                                   a failed write (the exit status is then 1)
+// usage: hadirama-loadclient station|smscentre DATABASE --students N [--seconds S | --count N]
+//        [--seed K] [--day-every N | --day-ms MS --epoch MSECS-SINCE-1970]
+
+#include "common/apperror.h"
+#include "common/clock.h"
+#include "common/databaseconnection.h"
+#include "smscentre/autoreply.h"
+#include "smscentre/modem/smsmodem.h"
+#include "smscentre/sentlog.h"
+#include "smscentre/smscentrequeries.h"
+#include "station/marking.h"
+#include "station/sheetcreator.h"
+#include "station/stationqueries.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <QTextStream>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct Options
+{
+    QString role;
+    QString database;
+    int students = 0;
+    int seconds = 0;
+    int count = 0;
+    quint32 seed = 1;
+    int dayEvery = 25;
+    // With dayMs, the school day moves on every dayMs milliseconds after epoch (milliseconds since
+    // 1970) instead of every dayEvery markings: clients given one epoch make each day's sheets at
+    // the same moment.
+    int dayMs = 0;
+    qint64 epoch = 0;
+};
+
+// The parent's phone of the demo school's student i (0-based), as hadirama-admin demo makes it.
+QString demoPhone(int i)
+{
+    return u"0812%1"_s.arg(30000000 + i * 7919 % 60000000, 8, 10, QLatin1Char('0'));
+}
+
+bool more(const Options &o, const QElapsedTimer &clock, int done)
+{
+    return o.count > 0 ? done < o.count : clock.elapsed() < qint64(o.seconds) * 1000;
+}
+
+int runStation(const Options &o, QTextStream &out)
+{
+    StationQueries queries(u"load"_s);
+    FixedClock clock(QDateTime(QDate(2026, 11, 2), QTime(6, 0)));
+    QRandomGenerator random(o.seed);
+    QElapsedTimer running;
+    running.start();
+    int errors = 0;
+    QDate sheetsMade;
+    for (int i = 0; more(o, running, i); ++i) {
+        const qint64 dayIndex =
+            o.dayMs > 0 ? qMax<qint64>(0, QDateTime::currentMSecsSinceEpoch() - o.epoch) / o.dayMs : i / o.dayEvery;
+        const QDate day = QDate(2026, 11, 2).addDays(dayIndex);
+        clock.set(QDateTime(day, QTime(6, 0).addSecs(i % o.dayEvery * 60)));
+        try {
+            if (day != sheetsMade) {
+                const SheetCreator::Created created = SheetCreator(queries, clock).create(SheetKind::AbsentByDefault);
+                sheetsMade = day;
+                out << "SHEETS " << day.toString(Qt::ISODate) << ' ' << created.recapRows << ' ' << created.dayRows
+                    << Qt::endl;
+            }
+            const QString number = QString::number(1001 + int(random.bounded(o.students)));
+            QElapsedTimer took;
+            took.start();
+            const Marking::Outcome outcome = Marking(queries, clock).mark(number);
+            const qint64 us = took.nsecsElapsed() / 1000;
+            if (outcome.kind != Marking::Outcome::Marked)
+                throw AppError(u"student %1 not found"_s.arg(number));
+            out << "MARK " << number << ' ' << day.toString(Qt::ISODate) << ' ' << us << Qt::endl;
+        } catch (const AppError &e) {
+            ++errors;
+            out << "ERROR " << e.message().simplified() << Qt::endl;
+        }
+    }
+    return errors == 0 ? 0 : 1;
+}
+
+int runSmsCentre(const Options &o, QTextStream &out)
+{
+    SmsCentreQueries queries(u"load"_s);
+    SystemClock clock;
+    AutoReply autoReply(queries, clock, [] { return SignOff{u"Kepala Sekolah"_s, u"Hadirama"_s}; });
+    QRandomGenerator random(o.seed);
+    QElapsedTimer running;
+    running.start();
+    int errors = 0;
+    for (int i = 0; more(o, running, i); ++i) {
+        const int student = int(random.bounded(o.students));
+        IncomingSms sms;
+        sms.Number = demoPhone(student);
+        sms.Text = random.bounded(2) == 0 ? QString::number(1001 + student) : u"REKAP %1"_s.arg(1001 + student);
+        sms.Time = u"%1 #%2-%3"_s.arg(QDateTime::currentDateTime().toString(Qt::ISODateWithMs)).arg(o.seed).arg(i);
+        try {
+            QElapsedTimer took;
+            took.start();
+            const AutoReply::Outcome outcome = autoReply.process(sms);
+            if (outcome.duplicate || outcome.logKode <= 0 || outcome.sentKode <= 0)
+                throw AppError(u"SMS %1 was not logged with its reply"_s.arg(sms.Time));
+            SentLog::recordResult(u"load"_s, outcome.sentKode, 1); // the modem took the reply
+            out << "SMS " << outcome.logKode << ' ' << sms.Number << ' ' << sms.Text.replace(u' ', u'_') << ' '
+                << took.nsecsElapsed() / 1000 << Qt::endl;
+        } catch (const AppError &e) {
+            ++errors;
+            out << "ERROR " << e.message().simplified() << Qt::endl;
+        }
+    }
+    return errors == 0 ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(u"hadirama-loadclient"_s);
+    const QStringList args = app.arguments();
+    QTextStream err(stderr);
+    Options o;
+    if (args.size() < 3 || (args.at(1) != u"station"_s && args.at(1) != u"smscentre"_s)) {
+        err << "usage: hadirama-loadclient station|smscentre DATABASE --students N [--seconds S | --count N] "
+               "[--seed K] [--day-every N]\n";
+        return 2;
+    }
+    o.role = args.at(1);
+    o.database = args.at(2);
+    for (qsizetype i = 3; i + 1 < args.size(); i += 2) {
+        const QString &name = args.at(i);
+        const qint64 value = args.at(i + 1).toLongLong();
+        if (name == u"--students"_s)
+            o.students = int(value);
+        else if (name == u"--seconds"_s)
+            o.seconds = int(value);
+        else if (name == u"--count"_s)
+            o.count = int(value);
+        else if (name == u"--seed"_s)
+            o.seed = quint32(value);
+        else if (name == u"--day-every"_s)
+            o.dayEvery = int(qMax<qint64>(1, value));
+        else if (name == u"--day-ms"_s)
+            o.dayMs = int(value);
+        else if (name == u"--epoch"_s)
+            o.epoch = value;
+    }
+    if (o.students <= 0 || (o.seconds <= 0 && o.count <= 0)) {
+        err << "hadirama-loadclient: --students and --seconds or --count are needed\n";
+        return 2;
+    }
+    DatabaseConnection::Options options;
+    options.requireOurs = true;
+    QString error;
+    if (!DatabaseConnection::open(u"load"_s, o.database, options, &error)) {
+        err << "hadirama-loadclient: " << error << '\n';
+        return 1;
+    }
+    QTextStream out(stdout);
+    const int status = o.role == u"station"_s ? runStation(o, out) : runSmsCentre(o, out);
+    DatabaseConnection::remove(u"load"_s);
+    return status;
+}

@@ -19,10 +19,10 @@ function(hadirama_add_test name)
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE Qt6::Test hadirama_testsupport ${ARG_LIBS})
     set(environment "QT_QPA_PLATFORM=offscreen;LANG=C.UTF-8;LC_ALL=C.UTF-8;HADIRAMA_HOME=;ASAN_OPTIONS=detect_leaks=1;LSAN_OPTIONS=suppressions=${HADIRAMA_LSAN_SUPPRESSIONS};UBSAN_OPTIONS=print_stacktrace=1")
-    # The leak checker stumbles over the thread-local storage of the libraries the PostgreSQL
-    # driver loads (it crashes while scanning it), so there it leaves thread-local storage out.
-    string(REPLACE "LSAN_OPTIONS=suppressions=${HADIRAMA_LSAN_SUPPRESSIONS}"
-           "LSAN_OPTIONS=suppressions=${HADIRAMA_LSAN_SUPPRESSIONS}:use_tls=0" environment_postgresql "${environment}")
+    # The leak checker crashes while scanning the thread-local storage of the libraries the
+    # PostgreSQL driver loads, so the PostgreSQL runs go without it; the SQLite runs of the same
+    # tests check for leaks.
+    string(REPLACE "ASAN_OPTIONS=detect_leaks=1" "ASAN_OPTIONS=detect_leaks=0" environment_postgresql "${environment}")
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "${environment}" TIMEOUT 120)
     if(ARG_BOTH_ENGINES)

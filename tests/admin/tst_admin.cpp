@@ -1,3 +1,4 @@
+#include "admin/databasecopy.h"
 #include "admin/databasefile.h"
 #include "admin/demoschool.h"
 #include "common/apperror.h"
@@ -9,6 +10,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
@@ -51,6 +53,31 @@ QString schoolContent(const QString &path)
             rows << row.join(u'|');
         }
         rows << QString();
+    }
+    return rows.join(u'\n');
+}
+
+// Every row of every table a copy carries, one line per row; photos as hexadecimal digits.
+QString databaseContent(const QString &path)
+{
+    TestDatabase::Connection c(path);
+    QSqlQuery q(QSqlDatabase::database(c.name(), false));
+    QStringList rows;
+    for (const QString &table : DatabaseCopy::tables()) {
+        if (!q.exec(u"SELECT * FROM %1 ORDER BY 1"_s.arg(table)))
+            return q.lastError().text();
+        rows << table;
+        while (q.next()) {
+            QStringList row;
+            for (int i = 0; i < q.record().count(); ++i) {
+                const QVariant v = q.value(i);
+                row << (v.isNull()                            ? u"NULL"_s
+                        : v.typeId() == QMetaType::QByteArray ? QString::fromLatin1(v.toByteArray().toHex())
+                        : v.typeId() == QMetaType::Double     ? QString::number(v.toDouble())
+                                                              : v.toString());
+            }
+            rows << row.join(u'|');
+        }
     }
     return rows.join(u'\n');
 }
@@ -381,6 +408,84 @@ private slots:
         QVERIFY2(run.output.contains(u"0 new, 0 re-enrolled, 0 updated, 0 moved class, 0 not in the file, 6 "
                                      "unchanged"_s),
                  qPrintable(run.output));
+    }
+
+    // A school moves whole to a database of the other engine and back: every row and photo of every
+    // table arrives as it was, the logs' keys continue after the copied ones, and the copy is
+    // refused when its destination holds anything.
+    void copyMovesTheWholeSchool()
+    {
+        const TestDatabase::Empty source;
+        QCOMPARE(runAdmin({u"demo"_s, source.path(), u"--students"_s, u"4"_s, u"--history"_s, u"3"_s}).exitCode, 0);
+        {
+            TestDatabase::Connection c(source.path());
+            QSqlQuery q(QSqlDatabase::database(c.name(), false));
+            QVERIFY(q.exec(u"INSERT INTO tisipesan (tgl, jam, nohp, pesan, waktusms) VALUES "
+                           "('2026-12-11', '07.01.02', '0812', 'REKAP 1001', '26/12/11 07:01:00'), "
+                           "('2026-12-11', '07.05.00', '0813', 'Bu, anak saya sakit ''demam'' 🤒', NULL)"_s));
+            QVERIFY(q.exec(u"INSERT INTO tsmskeluar (tgl, jam, nohp, pesan, jenis, kodeisipesan, hasil) VALUES "
+                           "('2026-12-11', '07.01.05', '0812', 'Rekap', 'balasan', 1, 1)"_s));
+        }
+        const QString before = databaseContent(source.path());
+        QVERIFY(before.contains(u"demam"_s));
+
+        // to the other engine (a file when the run is on a server, and the other way round when a
+        // server is there), and back to a new database of the run's engine
+        QTemporaryDir dir;
+        const QString file = dir.filePath(u"moved/Hadirama.mdb"_s);
+        const Run there = runAdmin({u"copy"_s, source.path(), file});
+        QVERIFY2(there.exitCode == 0, qPrintable(there.output));
+        QVERIFY(there.output.contains(u"tsiswa: 4 rows"_s));
+        QCOMPARE(databaseContent(file), before);
+        const TestDatabase::Empty back;
+        const Run again = runAdmin({u"copy"_s, file, back.path()});
+        QVERIFY2(again.exitCode == 0, qPrintable(again.output));
+        QCOMPARE(databaseContent(back.path()), before);
+        {
+            TestDatabase::Connection c(back.path());
+            QSqlQuery q(QSqlDatabase::database(c.name(), false));
+            QVERIFY(q.exec(u"INSERT INTO tisipesan (tgl, jam, nohp, pesan) VALUES ('2026-12-12', '07.00.00', '1', "
+                           "'x') RETURNING kode"_s) &&
+                    q.next());
+            QCOMPARE(q.value(0).toInt(), 3);
+        }
+
+        // a destination holding anything is refused and left as it was
+        const Run onFile = runAdmin({u"copy"_s, source.path(), file});
+        QCOMPARE(onFile.exitCode, 1);
+        QVERIFY2(onFile.output.contains(u"already exists"_s), qPrintable(onFile.output));
+        const Run onDatabase = runAdmin({u"copy"_s, file, back.path()});
+        QCOMPARE(onDatabase.exitCode, 1);
+        QVERIFY(databaseContent(back.path()).contains(u"|x|"_s));
+        QCOMPARE(runAdmin({u"copy"_s, source.path()}).exitCode, 2);
+        QCOMPARE(runAdmin({u"copy"_s, dir.filePath(u"missing.mdb"_s), dir.filePath(u"new.mdb"_s)}).exitCode, 1);
+        QVERIFY(!QFile::exists(dir.filePath(u"new.mdb"_s)));
+    }
+
+    // A row the server refuses (a date that is no date, which an SQLite file takes) fails the
+    // whole copy: the server's database is left empty, with no table made.
+    void failedCopyLeavesTheServerDatabaseEmpty()
+    {
+        if (!TestDatabase::onServer())
+            QSKIP("needs the run's database server");
+        QTemporaryDir dir;
+        const QString file = dir.filePath(u"Hadirama.mdb"_s);
+        QCOMPARE(runAdmin({u"demo"_s, file, u"--students"_s, u"3"_s}).exitCode, 0);
+        {
+            TestDatabase::Connection c(file);
+            QVERIFY(
+                QSqlQuery(QSqlDatabase::database(c.name(), false))
+                    .exec(u"INSERT INTO tisipesan (tgl, jam, nohp, pesan) VALUES ('kemarin', '07.00', '1', 'x')"_s));
+        }
+        const TestDatabase::Empty server;
+        const Run copy = runAdmin({u"copy"_s, file, server.path()});
+        QCOMPARE(copy.exitCode, 1);
+        QVERIFY2(copy.output.contains(u"tisipesan, row 1"_s), qPrintable(copy.output));
+        TestDatabase::Connection c(server.path());
+        QSqlQuery q(QSqlDatabase::database(c.name(), false));
+        QVERIFY(q.exec(u"SELECT count(*) FROM information_schema.tables WHERE table_schema = current_schema()"_s) &&
+                q.next());
+        QCOMPARE(q.value(0).toInt(), 0);
     }
 };
 

@@ -1,9 +1,11 @@
 #include "common/apperror.h"
+#include "common/databaseconnection.h"
 #include "common/home.h"
 #include "common/tfmodul.h"
 #include "support/testdatabase.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSqlQuery>
 
@@ -156,6 +158,88 @@ private slots:
         QCOMPARE(schoolYearName(fmodul), u"B"_s);
         QVERIFY(!fmodul.ConnectDatabase(dir.filePath(u"nothing.mdb"_s)));
         QVERIFY(!fmodul.isConnected()); // the previous connection is closed, not kept
+    }
+
+    // A database server takes the place of a file: the connection moves between the engines, and
+    // a server that fails says why, without the password.
+    void connectToServer_data()
+    {
+        QTest::addColumn<QString>("uri");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("no server listening")
+            << u"postgresql://hadirama:geheim@127.0.0.1:1/hadirama"_s << u"Server database tidak menjawab"_s;
+        QTest::newRow("no such database") << u"%1/no_such_database"_s << u"Database tidak ditemukan di server"_s;
+        QTest::newRow("no such user") << u"%1/postgres&user=nobody&password=geheim"_s
+                                      << u"Server database menolak nama pengguna atau kata sandi"_s;
+        QTest::newRow("an empty database") << u"empty"_s << u"Database di server ini bukan database Hadirama"_s;
+        QTest::newRow("not a URI") << u"postgresql://[::1"_s << u"Database tidak dapat dibuka"_s;
+    }
+    void connectToServer()
+    {
+        QFETCH(QString, uri);
+        QFETCH(QString, reason);
+        if (!TestDatabase::onServer())
+            QSKIP("needs the run's database server");
+        QTemporaryDir dir;
+        TestDatabase file(dir.filePath(u"a.mdb"_s));
+        TestDatabase server;
+        server.exec(u"update tthnpelajaran set namathnpelajaran = 'S' where kodethnpelajaran = 2"_s);
+        const TestDatabase::Empty empty;
+        // the URI of the run's server with another database (its query string stays in place)
+        const QString base = server.path().section(u'/', 0, 2);
+        const QString query = server.path().section(u'?', 1);
+        if (uri == u"empty"_s)
+            uri = empty.path();
+        else if (uri.contains(u"%1"_s))
+            uri = uri.arg(base)
+                      .replace(u"/no_such_database"_s, u"/no_such_database?"_s + query)
+                      .replace(u"/postgres&"_s, u"/postgres?"_s + query.section(u"&user="_s, 0, 0) + u'&');
+
+        Tfmodul fmodul(dir.path());
+        QVERIFY(fmodul.ConnectDatabase(file.path()));
+        QVERIFY(fmodul.ConnectDatabase(server.path()));
+        QCOMPARE(schoolYearName(fmodul), u"S"_s);
+        QVERIFY(fmodul.ConnectDatabase(file.path()));
+        QCOMPARE(schoolYearName(fmodul), u"2026/2027"_s);
+        QVERIFY(fmodul.ConnectDatabase(server.path()));
+
+        QElapsedTimer took;
+        took.start();
+        QVERIFY(!fmodul.ConnectDatabase(uri));
+        QVERIFY(took.elapsed() < 15000);
+        QVERIFY(!fmodul.isConnected());
+        QVERIFY2(fmodul.lastConnectError().startsWith(reason), qPrintable(fmodul.lastConnectError()));
+        QVERIFY(!fmodul.lastConnectError().contains(u"geheim"_s));
+        if (uri == empty.path()) {
+            TestDatabase::Connection c(empty.path());
+            QSqlQuery q(QSqlDatabase::database(c.name(), false));
+            QVERIFY(q.exec(u"SELECT count(*) FROM information_schema.tables WHERE table_schema = 'public'"_s) &&
+                    q.next());
+            QCOMPARE(q.value(0).toInt(), 0); // refused as it is
+        }
+    }
+
+    // What may be shown of a location: a password never.
+    void shownLocation_data()
+    {
+        QTest::addColumn<QString>("location");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("file") << u"/srv/Hadirama.mdb"_s << u"/srv/Hadirama.mdb"_s;
+        QTest::newRow("no password") << u"postgresql://guru@server/hadirama"_s
+                                     << u"postgresql://guru@server/hadirama"_s;
+        QTest::newRow("password") << u"postgresql://guru:rahasia@server:5432/hadirama?sslmode=require"_s
+                                  << u"postgresql://guru:***@server:5432/hadirama?sslmode=require"_s;
+        QTest::newRow("password parameter")
+            << u"postgres://server/hadirama?user=guru&password=rahasia&sslmode=require"_s
+            << u"postgres://server/hadirama?user=guru&password=***&sslmode=require"_s;
+        QTest::newRow("not readable as a URI")
+            << u"postgresql://guru:rahasia@server:port/x"_s << u"postgresql://***@server:port/x"_s;
+    }
+    void shownLocation()
+    {
+        QFETCH(QString, location);
+        QFETCH(QString, shown);
+        QCOMPARE(DatabaseConnection::shown(location), shown);
     }
 
     void startupPath_data()

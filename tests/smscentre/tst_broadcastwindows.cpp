@@ -49,7 +49,7 @@ private slots:
         QVERIFY(ini.open(QIODevice::WriteOnly));
         ini.write("[SMS]\nPenutup1=Terima kasih\nPenutup2=SMP Contoh\n");
         ini.close();
-        db = std::make_unique<TestDatabase>(Home::localDatabaseFile(home->path()));
+        db = TestDatabase::forHome(home->path(), u"Config.ini"_s);
         const int adi = db->addStudent(u"1001"_s, u"Adi"_s, u"VII A"_s, u"0811"_s);
         const int budi = db->addStudent(u"1002"_s, u"Budi"_s, u"VII A"_s, u"0812"_s);
         const int citra = db->addStudent(u"1003"_s, u"Citra"_s, u"VII B"_s, u"0813"_s);

@@ -53,7 +53,7 @@ private slots:
     {
         home = std::make_unique<QTemporaryDir>();
         Home::ensureConfigFolder(home->path());
-        db = std::make_unique<TestDatabase>(Home::localDatabaseFile(home->path()));
+        db = TestDatabase::forHome(home->path(), u"Config.ini"_s);
         const QDate today = QDate::currentDate();
         const QString month =
             QLocale(QLocale::Indonesian).standaloneMonthName(today.month()) + u'-' + QString::number(today.year());

@@ -149,8 +149,8 @@ private slots:
         Home::ensureConfigFolder(home.path());
         Tfmodul fmodul(home.path());
         fmodul.setShareProgram(QString());
-        TestDatabase db(fmodul.localDatabaseFile()); // no sheets yet: "Create Absensi" offered
-        db.addStudent(u"1001"_s, u"Adi Pratama"_s);
+        const auto db = TestDatabase::forHome(home.path(), u"inifile.ini"_s); // no sheets: "Create Absensi" offered
+        db->addStudent(u"1001"_s, u"Adi Pratama"_s);
         FixedClock clock{QDateTime(QDate(2024, 6, 5), QTime(7, 1, 2))};
         RecordingPrompter prompter;
         TFMain station(fmodul, clock, prompter);

@@ -50,7 +50,42 @@ void onMaintenanceDatabase(const QString &statement)
     DatabaseConnection::remove(name);
 }
 
+// Makes an empty database on the run's server; its URI, and its name in *name.
+QString newServerDatabase(QString *name)
+{
+    if (serverUri().isEmpty())
+        throw AppError(u"HADIRAMA_TEST_POSTGRES names no server (the test suite starts one)"_s);
+    *name = u"hadirama_test_%1_%2"_s.arg(QCoreApplication::applicationPid()).arg(++counter);
+    onMaintenanceDatabase(u"CREATE DATABASE "_s + *name);
+    QUrl url(serverUri());
+    url.setPath(u"/"_s + *name);
+    return url.toString();
+}
+
+void dropServerDatabase(const QString &name)
+{
+    try {
+        onMaintenanceDatabase(u"DROP DATABASE IF EXISTS %1 WITH (FORCE)"_s.arg(name));
+    } catch (const AppError &e) {
+        qWarning().noquote() << e.message(); // the throwaway server goes at the end of the run anyway
+    }
+}
+
 } // namespace
+
+TestDatabase::Empty::Empty()
+{
+    if (onServer())
+        m_path = newServerDatabase(&m_serverDatabase);
+    else
+        m_path = m_dir.filePath(u"Hadirama.mdb"_s);
+}
+
+TestDatabase::Empty::~Empty()
+{
+    if (!m_serverDatabase.isEmpty())
+        dropServerDatabase(m_serverDatabase);
+}
 
 bool TestDatabase::onServer()
 {
@@ -61,13 +96,7 @@ TestDatabase::TestDatabase(const QString &file)
 {
     m_connectionName = u"testdb-%1"_s.arg(++counter);
     if (file.isEmpty() && onServer()) {
-        if (serverUri().isEmpty())
-            throw AppError(u"HADIRAMA_TEST_POSTGRES names no server (the test suite starts one)"_s);
-        m_serverDatabase = u"hadirama_test_%1_%2"_s.arg(QCoreApplication::applicationPid()).arg(counter.load());
-        onMaintenanceDatabase(u"CREATE DATABASE "_s + m_serverDatabase);
-        QUrl url(serverUri());
-        url.setPath(u"/"_s + m_serverDatabase);
-        m_path = url.toString();
+        m_path = newServerDatabase(&m_serverDatabase);
     } else {
         m_path = file.isEmpty() ? m_dir.filePath(u"Hadirama.mdb"_s) : file;
         QDir().mkpath(QFileInfo(m_path).absolutePath());
@@ -97,13 +126,8 @@ TestDatabase::Connection::~Connection()
 TestDatabase::~TestDatabase()
 {
     DatabaseConnection::remove(m_connectionName);
-    if (!m_serverDatabase.isEmpty()) {
-        try {
-            onMaintenanceDatabase(u"DROP DATABASE IF EXISTS %1 WITH (FORCE)"_s.arg(m_serverDatabase));
-        } catch (const AppError &e) {
-            qWarning().noquote() << e.message(); // the throwaway server goes at the end of the run anyway
-        }
-    }
+    if (!m_serverDatabase.isEmpty())
+        dropServerDatabase(m_serverDatabase);
 }
 
 QSqlDatabase TestDatabase::db() const

@@ -65,6 +65,23 @@ public:
     int addStudent(const QString &noinduk, const QString &nama, const QString &kelas = QStringLiteral("VII A"),
                    const QString &hpsms = {}, const QByteArray &photo = {});
 
+    // Where a new database of the run's engine may be made, made by no one yet: a file path that does
+    // not exist, or an empty database on the server (dropped with the object).
+    class Empty
+    {
+    public:
+        Empty();
+        ~Empty();
+        Empty(const Empty &) = delete;
+        Empty &operator=(const Empty &) = delete;
+        const QString &path() const { return m_path; }
+
+    private:
+        QTemporaryDir m_dir;
+        QString m_path;
+        QString m_serverDatabase;
+    };
+
     // A further connection on a database (file or URI), as another program has it; closed with the
     // object.
     class Connection

@@ -41,6 +41,7 @@ void createOnServer(const QString &uri, const QString &connectionName,
     if (fill)
         fill(connectionName);
     transaction.commit();
+    DatabaseConnection::refreshStatistics(connectionName);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "admin/schoolyears.h"
 #include "common/apperror.h"
+#include "common/databaseconnection.h"
 #include "common/sqlstatement.h"
 #include "common/transaction.h"
 
@@ -361,5 +362,6 @@ ImportResult RosterImport::run(const RosterFile &file, const ImportOptions &opti
                           {{u"tahun"_s, yearKode}});
     transaction->commit();
     result.written = true;
+    DatabaseConnection::refreshStatistics(c, {u"tsiswa"_s, u"tperiode"_s, u"tkelas"_s});
     return result;
 }

@@ -160,24 +160,43 @@ int main(int argc, char *argv[])
         const FixedClock clock(QDateTime(QDate::currentDate(), QTime(6, 45)));
         out << "Hadirama station benchmark, SQLite (WAL, synchronous=FULL), " << students << " students\n\n";
 
-        // Sheet creation: the month's recap rows and today's day rows for every student.
+        // Sheet creation: the month's recap rows and today's day rows for every student, made by
+        // one statement per level, five times on the same school (the sheets deleted in between).
+        // Then the same rows made one at a time, as the station once made them.
         {
+            constexpr int Runs = 5;
             auto school = makeSchool(students, clock);
+            StationQueries q(school->connection);
+            QList<qint64> both, recapLevel, dayLevel;
+            for (int run = 0; run < Runs; ++run) {
+                SheetCreator creator(q, clock);
+                QElapsedTimer timer;
+                timer.start();
+                const int recapRows = creator.createRecapRows();
+                const qint64 recapDone = timer.nsecsElapsed();
+                const int dayRows = creator.createDayRows(SheetKind::AbsentByDefault);
+                const qint64 done = timer.nsecsElapsed();
+                if (recapRows != students || dayRows != students)
+                    throw AppError(u"sheet creation made %1 and %2 rows"_s.arg(recapRows).arg(dayRows));
+                both << done;
+                recapLevel << recapDone;
+                dayLevel << done - recapDone;
+                SqlStatement::run(school->connection, u"delete from tabsenrekap"_s);
+                SqlStatement::run(school->connection, u"delete from tabsenharian"_s);
+            }
             int measured = 0;
             const double perRow = perRowCreation(*school, clock, 2000, &measured);
-            StationQueries q(school->connection);
-            QElapsedTimer timer;
-            timer.start();
-            const SheetCreator::Created created = SheetCreator(q, clock).create(SheetKind::AbsentByDefault);
-            const double bulk = ms(timer.nsecsElapsed());
-            if (created.recapRows != students || created.dayRows != students)
-                throw AppError(u"sheet creation made %1 and %2 rows"_s.arg(created.recapRows).arg(created.dayRows));
-            out << "sheet creation (" << 2 * students << " rows):\n";
-            out << QString::asprintf("  one transaction per level:  %9.1f ms\n", bulk);
+            const Stats bulk = stats(both);
+            out << "sheet creation (" << 2 * students << " rows, durable commits):\n";
+            out << QString::asprintf("  one statement per level, %d runs: median %.1f ms (recap level %.1f ms, day "
+                                     "level %.1f ms), best %.1f ms, worst %.1f ms\n",
+                                     Runs, bulk.median, stats(recapLevel).median, stats(dayLevel).median,
+                                     ms(*std::min_element(both.cbegin(), both.cend())),
+                                     ms(*std::max_element(both.cbegin(), both.cend())));
             out << QString::asprintf("  row by row (key query + commit per row, measured on %d rows per level, "
-                                     "extrapolated): %9.1f ms\n",
+                                     "extrapolated): %.1f ms\n",
                                      measured, perRow);
-            out << QString::asprintf("  speed-up: %.0fx\n\n", perRow / bulk);
+            out << QString::asprintf("  speed-up (median): %.0fx\n\n", perRow / bulk.median);
         }
 
         // Marking latency at a small and a large school.

@@ -2,8 +2,11 @@
 
 #include "common/postgresconnection.h"
 
+#include <QDebug>
 #include <QRegularExpression>
 #include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QUrl>
 
 using namespace Qt::StringLiterals;
@@ -58,6 +61,16 @@ bool open(const QString &connectionName, const QString &location, const Options 
     QSqlDatabase db = connectionFor(connectionName, location);
     return isServer(location) ? PostgresConnection::open(db, location, options, error, failure)
                               : SqliteConnection::open(db, location, options, error, failure);
+}
+
+void refreshStatistics(const QString &connectionName, const QStringList &tables)
+{
+    QSqlDatabase db = QSqlDatabase::database(connectionName, false);
+    if (!db.isOpen() || db.driverName() != u"QPSQL"_s)
+        return;
+    QSqlQuery q(db);
+    if (!q.exec(u"ANALYZE "_s + tables.join(u", "_s)))
+        qWarning().noquote() << u"ANALYZE:"_s << q.lastError().text();
 }
 
 void remove(const QString &connectionName)

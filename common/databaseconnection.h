@@ -4,6 +4,7 @@
 
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 
 // Where the attendance database lives: a file path opens an SQLite file on this machine, a
 // PostgreSQL connection URI (postgresql://user:password@host:port/dbname?sslmode=require) opens
@@ -31,6 +32,12 @@ QSqlDatabase connectionFor(const QString &connectionName, const QString &locatio
 // administrator; options.busyTimeoutMs is how long a write waits for another program's write.
 bool open(const QString &connectionName, const QString &location, const Options &options, QString *error = nullptr,
           Failure *failure = nullptr);
+
+// After many rows were written at once (a day's sheets, a new school): on a server, the planner's
+// figures of those tables (all when none is named) are measured afresh, so the next lookups take
+// their indexes rather than a plan made for the empty tables. SQLite's planner keeps the figures it
+// was given when the database was made. Outside a transaction; a failure is only logged.
+void refreshStatistics(const QString &connectionName, const QStringList &tables = {});
 
 // Closes the named connection and forgets it.
 void remove(const QString &connectionName);

@@ -2,8 +2,8 @@
 
 #include "common/apperror.h"
 
-#include <QSqlDatabase>
 #include <QRegularExpression>
+#include <QSqlDatabase>
 #include <QSqlError>
 
 using namespace Qt::StringLiterals;
@@ -18,8 +18,8 @@ SqlStatement::SqlStatement(const QString &connectionName, const QString &sql)
     // begun, a setting) runs as it stands and takes no values.
     static const QRegularExpression preparable(u"^\\s*(select|insert|update|delete|with|values)\\b"_s,
                                                QRegularExpression::CaseInsensitiveOption);
-    m_direct = QSqlDatabase::database(connectionName, false).driverName() == u"QPSQL"_s &&
-               !preparable.match(sql).hasMatch();
+    m_direct =
+        QSqlDatabase::database(connectionName, false).driverName() == u"QPSQL"_s && !preparable.match(sql).hasMatch();
     if (m_direct)
         return;
     if (!m_query.prepare(sql))

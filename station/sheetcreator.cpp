@@ -1,6 +1,7 @@
 #include "station/sheetcreator.h"
 
 #include "common/clock.h"
+#include "common/databaseconnection.h"
 #include "common/databaselanguage.h"
 #include "common/sqlstatement.h"
 #include "common/transaction.h"
@@ -10,6 +11,20 @@
 #include <QSqlQuery>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// The listed students (those qrdaftarsiswa lists: the current school year's enrolments), read from
+// the tables: the view also carries every student's photo, which SQLite would then read page by
+// page. The enrolments lead (CROSS JOIN keeps SQLite to that order), each student and class found
+// by its key.
+const QString Listed = u"from tperiode p cross join tsiswa s cross join tkelas k "
+                       "where s.kodesiswa = p.kodesiswa and k.kodekelas = p.kodekelas "
+                       "and p.kodethnpelajaran = (select c.kodethnpelajaran from tsthnpelajaran c where c.kode = 1)"_s;
+// The list's order: class, name, number.
+const QString ListOrder = u"row_number() over (order by k.namakelas, s.nama, s.noinduk, p.kodeperiode)"_s;
+
+} // namespace
 
 SheetCreator::SheetCreator(StationQueries &queries, const Clock &clock) : m_queries(queries), m_clock(clock) {}
 
@@ -24,22 +39,24 @@ SheetCreator::Missing SheetCreator::missingSheets()
     const QString month = monthKey(today);
     Missing missing;
     RunQuery(m_queries.adocek,
-             u"select count(*) as kurang from qrdaftarsiswa s where not exists (select 1 from tabsenrekap r "
-             "where r.kodeperiode=s.kodeperiode and r.bulanthn=:bulanthn)"_s,
+             u"select count(*) as kurang "_s + Listed +
+                 u" and not exists (select 1 from tabsenrekap r where r.kodeperiode = p.kodeperiode "
+                 "and r.bulanthn = :bulanthn)"_s,
              {{u"bulanthn"_s, month}});
     missing.recapRows = m_queries.adocek.value(u"kurang"_s).toInt();
     RunQuery(m_queries.adocek,
-             u"select count(*) as kurang from qrdaftarsiswa s where not exists (select 1 from tabsenharian h "
-             "where h.kodeperiode=s.kodeperiode and h.tgl=:tgl and h.bulanthn=:bulanthn)"_s,
+             u"select count(*) as kurang "_s + Listed +
+                 u" and not exists (select 1 from tabsenharian h where h.kodeperiode = p.kodeperiode "
+                 "and h.tgl = :tgl and h.bulanthn = :bulanthn)"_s,
              {{u"tgl"_s, ValueForms::dayNumber(today)}, {u"bulanthn"_s, month}});
     missing.dayRows = m_queries.adocek.value(u"kurang"_s).toInt();
     return missing;
 }
 
-int SheetCreator::insertMissing(const QString &sql, const QVariantMap &bindings)
+int SheetCreator::insertMissing(const QString &table, const QString &sql, const QVariantMap &bindings)
 {
     const QString connection = m_queries.adomax.connectionName();
-    return WriteTransaction::retrying([&] {
+    const int created = WriteTransaction::retrying([&] {
         WriteTransaction transaction(connection);
         QSqlQuery insert = SqlStatement::run(connection, sql, bindings);
         const int created = insert.numRowsAffected();
@@ -47,6 +64,11 @@ int SheetCreator::insertMissing(const QString &sql, const QVariantMap &bindings)
         transaction.commit();
         return created;
     });
+    // a whole school's rows at once: the server's planner must know, or the next lookups of the
+    // rows (a marking, the next level) would walk the table
+    if (created > 0)
+        DatabaseConnection::refreshStatistics(connection, {table});
+    return created;
 }
 
 // Each level is one statement: every listed student without a row gets one, keys continuing after
@@ -55,11 +77,11 @@ int SheetCreator::createRecapRows()
 {
     const QString month = monthKey(m_clock.now().date());
     return insertMissing(
+        u"tabsenrekap"_s,
         u"insert into tabsenrekap (kode, kodeperiode, bulanthn) "
-        "select (select coalesce(max(kode), 0) from tabsenrekap) "
-        "+ row_number() over (order by s.kelas, s.nama, s.noinduk, s.kodeperiode), s.kodeperiode, :bulanthn "
-        "from qrdaftarsiswa s where not exists (select 1 from tabsenrekap r "
-        "where r.kodeperiode = s.kodeperiode and r.bulanthn = :bulanthn)"_s,
+        "select (select coalesce(max(kode), 0) from tabsenrekap) + %1, p.kodeperiode, :bulanthn %2 "
+        "and not exists (select 1 from tabsenrekap r where r.kodeperiode = p.kodeperiode and r.bulanthn = :bulanthn)"_s
+            .arg(ListOrder, Listed),
         {{u"bulanthn"_s, month}});
 }
 
@@ -68,12 +90,11 @@ int SheetCreator::createDayRows(SheetKind kind)
     const QDate today = m_clock.now().date();
     const bool absent = kind == SheetKind::AbsentByDefault;
     return insertMissing(
+        u"tabsenharian"_s,
         u"insert into tabsenharian (kode, kodeperiode, tgl, bulanthn, tanggal, sakit, izin, alpha, masuk, ket) "
-        "select (select coalesce(max(kode), 0) from tabsenharian) "
-        "+ row_number() over (order by s.kelas, s.nama, s.noinduk, s.kodeperiode), s.kodeperiode, :tgl, "
-        ":bulanthn, :tanggal, 0, 0, :alpha, :masuk, '' "
-        "from qrdaftarsiswa s where not exists (select 1 from tabsenharian h "
-        "where h.kodeperiode = s.kodeperiode and h.tgl = :tgl and h.bulanthn = :bulanthn)"_s,
+        "select (select coalesce(max(kode), 0) from tabsenharian) + %1, p.kodeperiode, :tgl, :bulanthn, :tanggal, "
+        "0, 0, :alpha, :masuk, '' %2 and not exists (select 1 from tabsenharian h "
+        "where h.kodeperiode = p.kodeperiode and h.tgl = :tgl and h.bulanthn = :bulanthn)"_s.arg(ListOrder, Listed),
         {{u"tgl"_s, ValueForms::dayNumber(today)},
          {u"bulanthn"_s, monthKey(today)},
          {u"tanggal"_s, today.toString(Qt::ISODate)},

@@ -45,7 +45,7 @@ public:
 private:
     QString monthKey(const QDate &date) const; // in the database's language
     // Runs one level's insert in its own write transaction; the number of rows it made.
-    int insertMissing(const QString &sql, const QVariantMap &bindings);
+    int insertMissing(const QString &table, const QString &sql, const QVariantMap &bindings);
 
     StationQueries &m_queries;
     const Clock &m_clock;

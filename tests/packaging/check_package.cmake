@@ -61,7 +61,7 @@ endif()
 string(REGEX REPLACE " *\\([^)]*\\)" "" depends "${control_Depends}")
 string(REPLACE ", " ";" depends "${depends}")
 # Named by hand (loaded at run time, used by the maintainer scripts) and found by dpkg-shlibdeps.
-foreach(package adduser fonts-dejavu-core libqt6sql6-sqlite libc6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6sql6
+foreach(package adduser fonts-dejavu-core libqt6sql6-sqlite libqt6sql6-psql libc6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6sql6
                 libqt6serialport6 libgammu8)
     if(NOT package IN_LIST depends)
         fail("Depends lacks ${package}: ${control_Depends}")

@@ -35,18 +35,15 @@ CREATE TABLE hadirama_rowcount (
     n INTEGER NOT NULL
 );
 
--- The key of a new row of the school's tables when the insert names none: the table's largest
+-- The key of a new row inserted without one (each trigger fires only then): the table's largest
 -- plus one. TG_ARGV[0] names the key column.
 CREATE FUNCTION hadirama_next_key() RETURNS trigger LANGUAGE plpgsql AS $$
 DECLARE
     next_key INTEGER;
 BEGIN
-    IF to_jsonb(NEW) ->> TG_ARGV[0] IS NULL THEN
-        PERFORM pg_advisory_xact_lock(5215560247525076321);
-        EXECUTE format('SELECT coalesce(max(%I), 0) + 1 FROM %I', TG_ARGV[0], TG_TABLE_NAME) INTO next_key;
-        NEW := jsonb_populate_record(NEW, jsonb_build_object(TG_ARGV[0], next_key));
-    END IF;
-    RETURN NEW;
+    PERFORM pg_advisory_xact_lock(5215560247525076321);
+    EXECUTE format('SELECT coalesce(max(%I), 0) + 1 FROM %I', TG_ARGV[0], TG_TABLE_NAME) INTO next_key;
+    RETURN jsonb_populate_record(NEW, jsonb_build_object(TG_ARGV[0], next_key));
 END;
 $$;
 
@@ -78,7 +75,8 @@ CREATE TABLE tthnpelajaran (
     namathnpelajaran CITEXT NOT NULL UNIQUE
 );
 CREATE TRIGGER tthnpelajaran_key BEFORE INSERT ON tthnpelajaran
-    FOR EACH ROW EXECUTE FUNCTION hadirama_next_key('kodethnpelajaran');
+    FOR EACH ROW WHEN (NEW.kodethnpelajaran IS NULL)
+    EXECUTE FUNCTION hadirama_next_key('kodethnpelajaran');
 
 -- The current school year: the programs read the row kode = 1.
 CREATE TABLE tsthnpelajaran (
@@ -86,13 +84,15 @@ CREATE TABLE tsthnpelajaran (
     kodethnpelajaran INTEGER NOT NULL REFERENCES tthnpelajaran (kodethnpelajaran)
 );
 CREATE TRIGGER tsthnpelajaran_key BEFORE INSERT ON tsthnpelajaran
-    FOR EACH ROW EXECUTE FUNCTION hadirama_next_key('kode');
+    FOR EACH ROW WHEN (NEW.kode IS NULL)
+    EXECUTE FUNCTION hadirama_next_key('kode');
 
 CREATE TABLE tkelas (
     kodekelas INTEGER PRIMARY KEY,
     namakelas CITEXT NOT NULL UNIQUE
 );
-CREATE TRIGGER tkelas_key BEFORE INSERT ON tkelas FOR EACH ROW EXECUTE FUNCTION hadirama_next_key('kodekelas');
+CREATE TRIGGER tkelas_key BEFORE INSERT ON tkelas FOR EACH ROW WHEN (NEW.kodekelas IS NULL)
+    EXECUTE FUNCTION hadirama_next_key('kodekelas');
 
 -- Students. noinduk is what is typed or scanned at the gate.
 CREATE TABLE tsiswa (
@@ -102,7 +102,8 @@ CREATE TABLE tsiswa (
     hpsms CITEXT,
     photo_masuk BYTEA
 );
-CREATE TRIGGER tsiswa_key BEFORE INSERT ON tsiswa FOR EACH ROW EXECUTE FUNCTION hadirama_next_key('kodesiswa');
+CREATE TRIGGER tsiswa_key BEFORE INSERT ON tsiswa FOR EACH ROW WHEN (NEW.kodesiswa IS NULL)
+    EXECUTE FUNCTION hadirama_next_key('kodesiswa');
 CREATE INDEX tsiswa_noinduk ON tsiswa (noinduk);
 CREATE INDEX tsiswa_hpsms ON tsiswa (hpsms);
 
@@ -116,7 +117,8 @@ CREATE TABLE tperiode (
     UNIQUE (kodesiswa, kodethnpelajaran)
 );
 CREATE TRIGGER tperiode_key BEFORE INSERT ON tperiode
-    FOR EACH ROW EXECUTE FUNCTION hadirama_next_key('kodeperiode');
+    FOR EACH ROW WHEN (NEW.kodeperiode IS NULL)
+    EXECUTE FUNCTION hadirama_next_key('kodeperiode');
 
 -- The day sheet: one row per student and day. tanggal is the calendar date of the row.
 CREATE TABLE tabsenharian (
@@ -134,7 +136,8 @@ CREATE TABLE tabsenharian (
     ket TEXT,
     issms INTEGER
 );
-CREATE TRIGGER tabsenharian_key BEFORE INSERT ON tabsenharian FOR EACH ROW EXECUTE FUNCTION hadirama_next_key('kode');
+CREATE TRIGGER tabsenharian_key BEFORE INSERT ON tabsenharian FOR EACH ROW WHEN (NEW.kode IS NULL)
+    EXECUTE FUNCTION hadirama_next_key('kode');
 CREATE UNIQUE INDEX tabsenharian_siswa_hari ON tabsenharian (kodeperiode, bulanthn, tgl);
 CREATE INDEX tabsenharian_hari ON tabsenharian (bulanthn, tgl);
 CREATE INDEX tabsenharian_tanggal ON tabsenharian (tanggal);
@@ -150,7 +153,8 @@ CREATE TABLE tabsenrekap (
     t23 INTEGER, t24 INTEGER, t25 INTEGER, t26 INTEGER, t27 INTEGER, t28 INTEGER, t29 INTEGER,
     t30 INTEGER, t31 INTEGER
 );
-CREATE TRIGGER tabsenrekap_key BEFORE INSERT ON tabsenrekap FOR EACH ROW EXECUTE FUNCTION hadirama_next_key('kode');
+CREATE TRIGGER tabsenrekap_key BEFORE INSERT ON tabsenrekap FOR EACH ROW WHEN (NEW.kode IS NULL)
+    EXECUTE FUNCTION hadirama_next_key('kode');
 CREATE UNIQUE INDEX tabsenrekap_siswa_bulan ON tabsenrekap (kodeperiode, bulanthn);
 CREATE INDEX tabsenrekap_bulan ON tabsenrekap (bulanthn);
 

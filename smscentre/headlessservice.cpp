@@ -2,6 +2,7 @@
 
 #include "common/apperror.h"
 #include "common/clock.h"
+#include "common/databaseconnection.h"
 #include "common/tfmodul.h"
 #include "smscentre/modem/smsmodemfactory.h"
 #include "smscentre/modemsettings.h"
@@ -52,7 +53,8 @@ bool HeadlessService::start()
 {
     const QString path = m_fmodul.StartupDatabasePath(SmsCentreFiles::Settings, false);
     if (!m_fmodul.ConnectDatabase(path)) {
-        m_log << "cannot open the database " << (path.isEmpty() ? u"(no path in Config/Config.ini)"_s : path)
+        m_log << "cannot open the database "
+              << (path.isEmpty() ? u"(no path in Config/Config.ini)"_s : DatabaseConnection::shown(path))
               << (m_fmodul.lastConnectError().isEmpty() ? QString() : u": "_s + m_fmodul.lastConnectError()) << '\n';
         m_log.flush();
         return false;

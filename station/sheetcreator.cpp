@@ -8,6 +8,7 @@
 #include "common/valueforms.h"
 #include "station/stationqueries.h"
 
+#include <QSqlDatabase>
 #include <QSqlQuery>
 
 using namespace Qt::StringLiterals;
@@ -21,8 +22,15 @@ namespace {
 const QString Listed = u"from tperiode p cross join tsiswa s cross join tkelas k "
                        "where s.kodesiswa = p.kodesiswa and k.kodekelas = p.kodekelas "
                        "and p.kodethnpelajaran = (select c.kodethnpelajaran from tsthnpelajaran c where c.kode = 1)"_s;
-// The list's order: class, name, number.
-const QString ListOrder = u"row_number() over (order by k.namakelas, s.nama, s.noinduk, p.kodeperiode)"_s;
+// The list's order: class, name, number, without regard to letter case. On a server the case-blind
+// columns would lower both texts at every comparison of the sort; there each text is lowered once
+// per row, which gives the same order in a fraction of the time.
+QString listOrder(const QString &connectionName)
+{
+    return QSqlDatabase::database(connectionName, false).driverName() == u"QPSQL"_s
+               ? u"row_number() over (order by lower(k.namakelas), lower(s.nama), lower(s.noinduk), p.kodeperiode)"_s
+               : u"row_number() over (order by k.namakelas, s.nama, s.noinduk, p.kodeperiode)"_s;
+}
 
 } // namespace
 
@@ -81,7 +89,7 @@ int SheetCreator::createRecapRows()
         u"insert into tabsenrekap (kode, kodeperiode, bulanthn) "
         "select (select coalesce(max(kode), 0) from tabsenrekap) + %1, p.kodeperiode, :bulanthn %2 "
         "and not exists (select 1 from tabsenrekap r where r.kodeperiode = p.kodeperiode and r.bulanthn = :bulanthn)"_s
-            .arg(ListOrder, Listed),
+            .arg(listOrder(m_queries.adomax.connectionName()), Listed),
         {{u"bulanthn"_s, month}});
 }
 
@@ -94,7 +102,8 @@ int SheetCreator::createDayRows(SheetKind kind)
         u"insert into tabsenharian (kode, kodeperiode, tgl, bulanthn, tanggal, sakit, izin, alpha, masuk, ket) "
         "select (select coalesce(max(kode), 0) from tabsenharian) + %1, p.kodeperiode, :tgl, :bulanthn, :tanggal, "
         "0, 0, :alpha, :masuk, '' %2 and not exists (select 1 from tabsenharian h "
-        "where h.kodeperiode = p.kodeperiode and h.tgl = :tgl and h.bulanthn = :bulanthn)"_s.arg(ListOrder, Listed),
+        "where h.kodeperiode = p.kodeperiode and h.tgl = :tgl and h.bulanthn = :bulanthn)"_s.arg(
+            listOrder(m_queries.adomax.connectionName()), Listed),
         {{u"tgl"_s, ValueForms::dayNumber(today)},
          {u"bulanthn"_s, monthKey(today)},
          {u"tanggal"_s, today.toString(Qt::ISODate)},

@@ -73,6 +73,8 @@ bool open(QSqlDatabase &db, const QString &uri, const SqliteConnection::Options 
     for (const auto &[key, value] : query.queryItems(QUrl::FullyDecoded)) {
         if (key.contains(u';') || value.contains(u';') || value.contains(u' ') || value.contains(u'\''))
             return fail(Failure::Other, u"the URI parameter %1 holds a character it may not hold here"_s.arg(key));
+        if (key == u"options"_s)
+            return fail(Failure::Other, u"the URI parameter options is the programs' own"_s);
         if (key == u"dbname"_s)
             db.setDatabaseName(value);
         else if (key == u"user"_s)
@@ -88,11 +90,22 @@ bool open(QSqlDatabase &db, const QString &uri, const SqliteConnection::Options 
     }
     if (!query.hasQueryItem(u"connect_timeout"_s))
         parameters << u"connect_timeout=%1"_s.arg(ConnectTimeoutSeconds);
+    // A server that went away while the connection was idle or a statement was under way is
+    // noticed within a minute rather than at the system's default of hours.
+    for (const QString &keepalive :
+         {u"keepalives_idle=30"_s, u"keepalives_interval=10"_s, u"keepalives_count=3"_s, u"tcp_user_timeout=60000"_s}) {
+        if (!query.hasQueryItem(keepalive.section(u'=', 0, 0)))
+            parameters << keepalive;
+    }
+    // A write waits this long for another program's write (the lock every writer takes), then
+    // fails as a busy SQLite file does. A setting of the session, so it holds again when the
+    // connection is opened afresh. Every commit is durable (the server's default).
+    parameters << u"options=-clock_timeout=%1"_s.arg(qMax(1, options.busyTimeoutMs));
     if (!query.hasQueryItem(u"application_name"_s) && !QCoreApplication::applicationName().isEmpty())
         parameters << u"application_name="_s + QCoreApplication::applicationName().remove(u' ');
     db.setConnectOptions(parameters.join(u';'));
     if (!db.open()) {
-        const QString text = SqlStatement::errorText(db.lastError()).trimmed();
+        const QString text = SqlStatement::errorText(db.lastError()).simplified(); // libpq writes several lines
         return fail(classify(text), text);
     }
 
@@ -106,12 +119,6 @@ bool open(QSqlDatabase &db, const QString &uri, const SqliteConnection::Options 
     q.finish();
     if (options.requireOurs && !ours)
         return fail(Failure::NotOurs, u"%1: not an attendance database"_s.arg(db.databaseName()));
-    // A write waits this long for another program's write (the lock every writer takes), then
-    // fails as a busy SQLite file does. Every commit is durable (the server's default).
-    if (!q.exec(u"SET lock_timeout = %1"_s.arg(qMax(1, options.busyTimeoutMs)))) {
-        const QString text = SqlStatement::errorText(q.lastError());
-        return fail(classify(text), text);
-    }
     return true;
 }
 

@@ -1,6 +1,9 @@
 #include "common/sqlstatement.h"
 
 #include "common/apperror.h"
+#include "common/transaction.h"
+
+#include <QDebug>
 
 #include <QRegularExpression>
 #include <QSqlDatabase>
@@ -8,37 +11,95 @@
 
 using namespace Qt::StringLiterals;
 
-SqlStatement::SqlStatement(const QString &connectionName, const QString &sql)
-    : m_query(QSqlDatabase::database(connectionName, false)), m_sql(sql)
+namespace {
+
+// A connection to the database server that is gone (the server restarted, the network dropped).
+bool lostConnection(const QSqlDatabase &db, const QSqlError &error)
 {
-    if (!QSqlDatabase::database(connectionName, false).isOpen())
+    if (db.driverName() != u"QPSQL"_s)
+        return false;
+    const QString code = error.nativeErrorCode();
+    if (code.startsWith(u"08"_s) || code == u"57P01"_s || code == u"57P02"_s || code == u"57P03"_s)
+        return true;
+    const QString text = (error.databaseText() + u' ' + error.driverText()).toLower();
+    for (const char *sign : {"server closed the connection", "no connection to the server", "terminating connection",
+                             "connection to server was lost", "could not receive data", "could not send data"}) {
+        if (text.contains(QLatin1String(sign)))
+            return true;
+    }
+    return false;
+}
+
+// The engine's code of an error; a lost connection is always class 08, so callers may run their
+// work again (the statement after it opens the connection afresh).
+QString codeOf(const QSqlDatabase &db, const QSqlError &error)
+{
+    if (lostConnection(db, error) && !error.nativeErrorCode().startsWith(u"08"_s) &&
+        !error.nativeErrorCode().startsWith(u"57P"_s))
+        return u"08006"_s;
+    return error.nativeErrorCode();
+}
+
+} // namespace
+
+SqlStatement::SqlStatement(const QString &connectionName, const QString &sql)
+    : m_connectionName(connectionName), m_sql(sql)
+{
+    QSqlDatabase db = QSqlDatabase::database(connectionName, false);
+    if (!db.isOpen())
         throw AppError(u"the database connection is not open\n"_s + sql);
-    m_query.setForwardOnly(true); // rows are read once, in order; nothing is cached twice
     // PostgreSQL prepares only queries and data changes; the rest (a table made, a transaction
     // begun, a setting) runs as it stands and takes no values.
     static const QRegularExpression preparable(u"^\\s*(select|insert|update|delete|with|values)\\b"_s,
                                                QRegularExpression::CaseInsensitiveOption);
-    m_direct =
-        QSqlDatabase::database(connectionName, false).driverName() == u"QPSQL"_s && !preparable.match(sql).hasMatch();
+    m_direct = db.driverName() == u"QPSQL"_s && !preparable.match(sql).hasMatch();
+    if (!prepare() && !(reopenIfLost() && prepare()))
+        throw AppError(errorText(m_query.lastError(), sql), codeOf(db, m_query.lastError()));
+}
+
+bool SqlStatement::prepare()
+{
+    m_query = QSqlQuery(QSqlDatabase::database(m_connectionName, false));
+    m_query.setForwardOnly(true); // rows are read once, in order; nothing is cached twice
+    return m_direct || m_query.prepare(m_sql);
+}
+
+bool SqlStatement::reopenIfLost()
+{
+    // Outside a transaction a lost server connection is opened afresh and the statement tried
+    // once more; inside one the transaction is lost with it, and the error goes to the caller.
+    QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+    if (!lostConnection(db, m_query.lastError()) || WriteTransaction::isOpen(m_connectionName))
+        return false;
+    const QSqlError lost = m_query.lastError();
+    m_query = QSqlQuery();
+    db.close();
+    if (!db.open()) {
+        qWarning().noquote() << u"the database server's connection was lost and cannot be opened again:"_s
+                             << errorText(db.lastError());
+        return false;
+    }
+    qWarning().noquote() << u"the database server's connection was lost and was opened again:"_s
+                         << errorText(lost).simplified();
+    return true;
+}
+
+bool SqlStatement::execute(const QVariantMap &bindings)
+{
     if (m_direct)
-        return;
-    if (!m_query.prepare(sql))
-        throw AppError(errorText(m_query.lastError(), sql), m_query.lastError().nativeErrorCode());
+        return m_query.exec(m_sql);
+    for (auto it = bindings.cbegin(); it != bindings.cend(); ++it)
+        m_query.bindValue(u':' + it.key(), it.value());
+    return m_query.exec();
 }
 
 QSqlQuery &SqlStatement::exec(const QVariantMap &bindings)
 {
-    if (m_direct) {
-        if (!bindings.isEmpty())
-            throw AppError(u"this statement takes no values\n"_s + m_sql);
-        if (!m_query.exec(m_sql))
-            throw AppError(errorText(m_query.lastError(), m_sql), m_query.lastError().nativeErrorCode());
-        return m_query;
-    }
-    for (auto it = bindings.cbegin(); it != bindings.cend(); ++it)
-        m_query.bindValue(u':' + it.key(), it.value());
-    if (!m_query.exec())
-        throw AppError(errorText(m_query.lastError(), m_sql), m_query.lastError().nativeErrorCode());
+    if (m_direct && !bindings.isEmpty())
+        throw AppError(u"this statement takes no values\n"_s + m_sql);
+    if (!execute(bindings) && !(reopenIfLost() && prepare() && execute(bindings)))
+        throw AppError(errorText(m_query.lastError(), m_sql),
+                       codeOf(QSqlDatabase::database(m_connectionName, false), m_query.lastError()));
     return m_query;
 }
 

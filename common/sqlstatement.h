@@ -9,7 +9,8 @@ class QSqlError;
 // One prepared statement on a named connection: values are bound by name (":noinduk" is bound
 // from the key "noinduk") and every failure throws AppError with the engine's text and the
 // statement it came from. A statement prepared once may run many times with other values.
-// Results are read forward only.
+// Results are read forward only. A connection to a database server that was lost (the server
+// restarted, the network dropped) is opened afresh by the next statement outside a transaction.
 class SqlStatement
 {
 public:
@@ -32,6 +33,11 @@ public:
     static QString errorText(const QSqlError &error, const QString &sql);
 
 private:
+    bool prepare();
+    bool execute(const QVariantMap &bindings);
+    bool reopenIfLost();
+
+    QString m_connectionName;
     QSqlQuery m_query;
     QString m_sql;
     bool m_direct = false; // run unprepared

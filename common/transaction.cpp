@@ -76,8 +76,15 @@ void WriteTransaction::end()
 
 bool WriteTransaction::isTransient(const AppError &error)
 {
-    // serialization_failure, deadlock_detected
-    return error.code() == u"40001"_s || error.code() == u"40P01"_s;
+    // serialization_failure, deadlock_detected, a connection lost (class 08, the server shut down)
+    const QString &c = error.code();
+    return c == u"40001"_s || c == u"40P01"_s || c.startsWith(u"08"_s) || c == u"57P01"_s || c == u"57P02"_s ||
+           c == u"57P03"_s;
+}
+
+bool WriteTransaction::isOpen(const QString &connectionName)
+{
+    return openTransactions.value(connectionName) > 0;
 }
 
 void WriteTransaction::exec(const QString &statement)

@@ -24,8 +24,12 @@ public:
     static constexpr qint64 WritersLockKey = 5215560247525076321LL;
 
     // True for an error after which the same transaction, run again, may succeed: the server gave
-    // it up for a serialisation failure or a deadlock.
+    // it up for a serialisation failure or a deadlock, or the connection to it was lost (it is
+    // opened afresh by the next statement).
     static bool isTransient(const AppError &error);
+
+    // True while a write transaction is open on the named connection (of this thread).
+    static bool isOpen(const QString &connectionName);
 
     // Runs work (which opens its own WriteTransaction) and runs it again, up to a few times, when
     // it failed with a transient error. Returns what work returns; throws the last error.

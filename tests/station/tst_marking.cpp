@@ -149,6 +149,23 @@ private slots:
         QVERIFY(recapDay(zaki).isNull());
     }
 
+    // The database server cut the connection (it restarted, the network dropped): the next marking
+    // opens it afresh and marks, with no error.
+    void lostServerConnectionIsOpenedAgain()
+    {
+        if (!TestDatabase::onServer())
+            QSKIP("a connection to a database server");
+        const QVariant pid = db->scalar(u"select pg_backend_pid()"_s);
+        {
+            TestDatabase::Connection other(db->path());
+            QSqlQuery q(QSqlDatabase::database(other.name(), false));
+            QVERIFY(q.exec(u"select pg_terminate_backend(%1)"_s.arg(pid.toInt())) && q.next() && q.value(0).toBool());
+        }
+        QCOMPARE(marking().mark(u"1001"_s).kind, Marking::Outcome::Marked);
+        QCOMPARE(recapDay(adi).toInt(), 1);
+        QVERIFY(db->scalar(u"select pg_backend_pid()"_s) != pid);
+    }
+
     // A failure part-way leaves nothing half-done: the recap column is not set without the day row.
     void databaseErrorLeavesNothingHalfDone()
     {

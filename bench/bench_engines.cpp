@@ -44,6 +44,7 @@ QString newServerDatabase(const QString &maintenance, const QString &name)
     QString error;
     if (!DatabaseConnection::open(c, maintenance, {}, &error))
         throw AppError(u"the benchmark's server does not answer: "_s + error);
+    SqlStatement::run(c, u"SET client_min_messages TO warning"_s).finish(); // no notice of a database not there
     SqlStatement::run(c, u"DROP DATABASE IF EXISTS %1 WITH (FORCE)"_s.arg(name)).finish();
     SqlStatement::run(c, u"CREATE DATABASE "_s + name).finish();
     DatabaseConnection::remove(c);

@@ -2,6 +2,9 @@
 #include "common/queryobject.h"
 #include "support/testdatabase.h"
 
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -170,6 +173,75 @@ private slots:
     {
         QFETCH(QString, statement);
         QVERIFY_THROWS_EXCEPTION(AppError, db->exec(statement.arg(adi)));
+    }
+
+    // The server's layout is the file's: the same tables and views with the same columns in the
+    // same order, and every index of the file under the same name.
+    void serverLayoutIsTheFilesLayout()
+    {
+        if (!TestDatabase::onServer())
+            QSKIP("compares the run's database server with an SQLite file");
+        QTemporaryDir dir;
+        TestDatabase file(dir.filePath(u"Hadirama.mdb"_s));
+        QSqlQuery objects(file.db());
+        QVERIFY(objects.exec(u"select type, name from sqlite_master where name not like 'sqlite_%' "
+                             "and type in ('table', 'view', 'index') order by name"_s));
+        int compared = 0;
+        while (objects.next()) {
+            const QString type = objects.value(0).toString();
+            const QString name = objects.value(1).toString();
+            if (type == u"index"_s) {
+                QVERIFY2(db->scalar(u"select count(*) from pg_indexes where indexname = ?"_s, {name}).toInt() == 1,
+                         qPrintable(name));
+                continue;
+            }
+            QStringList fileColumns, serverColumns;
+            const QSqlRecord fileRecord = file.db().record(name);
+            const QSqlRecord serverRecord = db->db().record(name.toLower());
+            for (int i = 0; i < fileRecord.count(); ++i)
+                fileColumns << fileRecord.fieldName(i).toLower();
+            for (int i = 0; i < serverRecord.count(); ++i)
+                serverColumns << serverRecord.fieldName(i).toLower();
+            QVERIFY2(!fileColumns.isEmpty(), qPrintable(name));
+            QCOMPARE(serverColumns, fileColumns);
+            ++compared;
+        }
+        QVERIFY(compared >= 13); // the tables and the three views
+    }
+
+    // On the server every lookup the programs make by number, phone, keyword or month key takes an
+    // index whatever the letter case, at a school of some size.
+    void serverLookupsTakeIndexes_data()
+    {
+        QTest::addColumn<QString>("lookup");
+        QTest::newRow("student by number") << u"select * from qrdaftarsiswa where noinduk = 'n1500'"_s;
+        QTest::newRow("parent by phone") << u"select * from qrdaftarsiswa where kodethnpelajaran = 2 "
+                                            "and hpsms = '0812001500'"_s;
+        QTest::newRow("daily keyword") << u"select * from qrabsenharian where pesan = 'n1500'"_s;
+        QTest::newRow("monthly keyword") << u"select * from QRHitungRekap where pesan = 'rekap N1500' "
+                                            "and bulanthn = 'juni-2024'"_s;
+        QTest::newRow("recap row") << u"select * from tabsenrekap where kodeperiode = 1500 "
+                                      "and bulanthn = 'JUNI-2024'"_s;
+    }
+    void serverLookupsTakeIndexes()
+    {
+        QFETCH(QString, lookup);
+        if (!TestDatabase::onServer())
+            QSKIP("the server's plans");
+        db->exec(u"insert into tsiswa (kodesiswa, noinduk, nama, hpsms) select 100 + i, 'N' || i, 'Siswa ' || i, "
+                 "'0812' || lpad(i::text, 6, '0') from generate_series(1, 3000) i"_s);
+        db->exec(u"insert into tperiode (kodeperiode, kodesiswa, kodekelas, kodethnpelajaran) "
+                 "select 100 + i, 100 + i, 1, 2 from generate_series(1, 3000) i"_s);
+        db->exec(u"insert into tabsenrekap (kodeperiode, bulanthn) select p.kodeperiode, m.bulan from tperiode p "
+                 "cross join (values ('Mei-2024'), ('Juni-2024')) m (bulan) where p.kodeperiode > 100"_s);
+        db->exec(u"insert into tabsenharian (kodeperiode, tgl, bulanthn, tanggal) select p.kodeperiode, 5, "
+                 "'Juni-2024', '2024-06-05' from tperiode p where p.kodeperiode > 100"_s);
+        db->exec(u"analyze"_s);
+        const QString plan = db->joined(u"explain "_s + lookup, u"\n"_s);
+        QVERIFY2(!plan.contains(u"Seq Scan on tsiswa"_s) && !plan.contains(u"Seq Scan on tabsenrekap"_s) &&
+                     !plan.contains(u"Seq Scan on tabsenharian"_s) && !plan.contains(u"Seq Scan on tperiode"_s),
+                 qPrintable(plan));
+        QVERIFY(!db->joined(lookup).isEmpty());
     }
 };
 

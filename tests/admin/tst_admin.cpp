@@ -463,7 +463,8 @@ private slots:
     }
 
     // A row the server refuses (a date that is no date, which an SQLite file takes) fails the
-    // whole copy: the server's database is left empty, with no table made.
+    // whole copy: the server's database is left empty, with no table made. A database that holds
+    // something else is not made an attendance database.
     void failedCopyLeavesTheServerDatabaseEmpty()
     {
         if (!TestDatabase::onServer())
@@ -486,6 +487,13 @@ private slots:
         QVERIFY(q.exec(u"SELECT count(*) FROM information_schema.tables WHERE table_schema = current_schema()"_s) &&
                 q.next());
         QCOMPARE(q.value(0).toInt(), 0);
+
+        // a database holding tables of something else gets no attendance tables beside them
+        QVERIFY(q.exec(u"CREATE TABLE perpustakaan (buku TEXT)"_s));
+        const Run init = runAdmin({u"init"_s, server.path()});
+        QCOMPARE(init.exitCode, 1);
+        QVERIFY2(init.output.contains(u"holds 1 tables already"_s), qPrintable(init.output));
+        QVERIFY(q.exec(u"SELECT to_regclass('tsiswa') IS NULL"_s) && q.next() && q.value(0).toBool());
     }
 };
 

@@ -219,6 +219,62 @@ private slots:
         }
     }
 
+    // A password need not stand in the settings file: libpq takes it from PGPASSWORD or from the
+    // password file as well. A refused password says so, and no password is ever shown.
+    void serverPasswords_data()
+    {
+        QTest::addColumn<QString>("given"); // in the URI: "" or "&password=..."
+        QTest::addColumn<QByteArray>("environment");
+        QTest::addColumn<QByteArray>("passwordFile");
+        QTest::addColumn<bool>("connects");
+        QTest::newRow("none") << QString() << QByteArray() << QByteArray() << false;
+        QTest::newRow("in the URI") << u"&password=rahasia-123"_s << QByteArray() << QByteArray() << true;
+        QTest::newRow("PGPASSWORD") << QString() << QByteArray("rahasia-123") << QByteArray() << true;
+        QTest::newRow("password file") << QString() << QByteArray()
+                                       << QByteArray("*:*:*:hadirama_password:rahasia-123\n") << true;
+        QTest::newRow("wrong") << u"&password=salah-456"_s << QByteArray() << QByteArray() << false;
+    }
+    void serverPasswords()
+    {
+        QFETCH(QString, given);
+        QFETCH(QByteArray, environment);
+        QFETCH(QByteArray, passwordFile);
+        QFETCH(bool, connects);
+        if (!TestDatabase::onServer())
+            QSKIP("needs the run's database server");
+        TestDatabase server;
+        server.exec(u"DROP ROLE IF EXISTS hadirama_password"_s);
+        server.exec(u"CREATE ROLE hadirama_password LOGIN PASSWORD 'rahasia-123'"_s);
+        server.exec(u"GRANT ALL ON ALL TABLES IN SCHEMA public TO hadirama_password"_s);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(u"pgpass"_s);
+        writeFile(file, passwordFile);
+        QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+        qputenv("PGPASSFILE", file.toLocal8Bit());
+        if (environment.isEmpty())
+            qunsetenv("PGPASSWORD");
+        else
+            qputenv("PGPASSWORD", environment);
+
+        Tfmodul fmodul(dir.path());
+        const QString uri =
+            QString(server.path()).replace(u"user=hadirama_test"_s, u"user=hadirama_password"_s) + given;
+        const bool connected = fmodul.ConnectDatabase(uri);
+        qunsetenv("PGPASSWORD");
+        qunsetenv("PGPASSFILE");
+        QVERIFY2(connected == connects, qPrintable(fmodul.lastConnectError()));
+        if (connects) {
+            QCOMPARE(schoolYearName(fmodul), u"2026/2027"_s);
+        } else {
+            QVERIFY2(fmodul.lastConnectError().startsWith(u"Server database menolak nama pengguna atau kata sandi"_s),
+                     qPrintable(fmodul.lastConnectError()));
+            QVERIFY(!fmodul.lastConnectError().contains(u"salah-456"_s));
+        }
+        fmodul.connection().close();
+        server.exec(u"REVOKE ALL ON ALL TABLES IN SCHEMA public FROM hadirama_password"_s);
+        server.exec(u"DROP ROLE hadirama_password"_s);
+    }
+
     // What may be shown of a location: a password never.
     void shownLocation_data()
     {

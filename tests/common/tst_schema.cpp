@@ -80,14 +80,32 @@ class TestSchema : public QObject
     Q_OBJECT
 
 private slots:
-    void triggerBodiesStayWhole()
+    // A statement with semicolons of its own stays whole: an SQLite trigger's body, a server
+    // function's body between $$ quotes; a server trigger without a body ends at its semicolon.
+    void bodiesStayWhole_data()
     {
-        const QStringList list = Schema::statements(u"-- a comment\nCREATE TABLE a (x);\nCREATE TRIGGER t AFTER "
-                                                    "INSERT ON a\nBEGIN\n    UPDATE b SET n = n + 1;\n    SELECT 1;\n"
-                                                    "END;\nINSERT INTO a VALUES (1);\n"_s);
-        QCOMPARE(list.size(), 3);
-        QVERIFY(list.at(1).startsWith(u"CREATE TRIGGER"_s));
-        QVERIFY(list.at(1).endsWith(u"END"_s));
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QStringList>("starts");
+        QTest::newRow("trigger body") << u"-- a comment\nCREATE TABLE a (x);\nCREATE TRIGGER t AFTER INSERT ON a\n"
+                                         "BEGIN\n    UPDATE b SET n = n + 1;\n    SELECT 1;\nEND;\n"
+                                         "INSERT INTO a VALUES (1);\n"_s
+                                      << QStringList{u"CREATE TABLE"_s, u"CREATE TRIGGER"_s, u"INSERT"_s};
+        QTest::newRow("function body")
+            << u"CREATE FUNCTION f() RETURNS trigger LANGUAGE plpgsql AS $$\n"
+               "BEGIN\n    PERFORM 1;\n    RETURN NEW;\nEND;\n$$;\n"
+               "CREATE TRIGGER t BEFORE INSERT ON a\n    FOR EACH ROW EXECUTE FUNCTION f();\n"
+               "CREATE INDEX i ON a (x);\n"_s
+            << QStringList{u"CREATE FUNCTION"_s, u"CREATE TRIGGER"_s, u"CREATE INDEX"_s};
+    }
+    void bodiesStayWhole()
+    {
+        QFETCH(QString, script);
+        QFETCH(QStringList, starts);
+        const QStringList list = Schema::statements(script);
+        QCOMPARE(list.size(), starts.size());
+        for (int i = 0; i < list.size(); ++i)
+            QVERIFY2(list.at(i).startsWith(starts.at(i)) && !list.at(i).endsWith(u';'), qPrintable(list.at(i)));
+        QVERIFY(list.at(0).contains(u"RETURN NEW;"_s) || list.at(1).endsWith(u"END"_s));
     }
 
     void upgradeFromVersion1_data()

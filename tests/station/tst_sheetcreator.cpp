@@ -94,6 +94,22 @@ private slots:
         QCOMPARE(db->scalar(u"select max(kode) from tabsenharian where tgl=6"_s).toInt(), 7);
     }
 
+    // The sheets go to exactly the students the list shows, keys in the list's order: names and
+    // classes in any letter case, a student of last year left out.
+    void sheetsFollowTheStudentList()
+    {
+        db->addStudent(u"0999"_s, u"aditya"_s, u"vii a"_s); // the class VII A, whatever the case
+        db->addStudent(u"2001"_s, u"Zaki"_s, u"VII A"_s);
+        db->addStudent(u"2002"_s, u"zaki"_s, u"VII B"_s);
+        db->addStudent(u"2003"_s, u"Ahmad"_s, u"viii c"_s);
+        db->exec(u"insert into tperiode (kodesiswa, kodekelas, kodethnpelajaran) values (1, 1, 1)"_s); // last year
+        creator().create(SheetKind::AbsentByDefault);
+        const QString listed = db->joined(u"select kodeperiode from qrdaftarsiswa"_s);
+        QCOMPARE(db->joined(u"select kodeperiode from tabsenrekap order by kode"_s), listed);
+        QCOMPARE(db->joined(u"select kodeperiode from tabsenharian order by kode"_s), listed);
+        QCOMPARE(db->count(u"tabsenrekap"_s), 7);
+    }
+
     void keysContinueAfterLargest()
     {
         db->exec(u"insert into tabsenrekap (kode, kodeperiode, bulanthn) values (41, 99, 'Mei-2024')"_s);

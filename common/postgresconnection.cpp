@@ -10,6 +10,7 @@
 
 using namespace Qt::StringLiterals;
 using SqliteConnection::Failure;
+using SqliteConnection::refuse;
 
 namespace PostgresConnection {
 
@@ -40,15 +41,7 @@ Failure classify(const QString &engineText)
 bool open(QSqlDatabase &db, const QString &uri, const SqliteConnection::Options &options, QString *error,
           Failure *failure)
 {
-    auto fail = [&](Failure kind, const QString &text) {
-        if (db.isOpen())
-            db.close();
-        if (error)
-            *error = text;
-        if (failure)
-            *failure = kind;
-        return false;
-    };
+    auto fail = [&](Failure kind, const QString &text) { return refuse(db, kind, text, error, failure); };
     if (failure)
         *failure = Failure::None;
     const QUrl url(uri, QUrl::StrictMode);

@@ -30,17 +30,20 @@ Failure classify(const QString &engineText)
 
 } // namespace
 
+bool refuse(QSqlDatabase &db, Failure kind, const QString &text, QString *error, Failure *failure)
+{
+    if (db.isOpen())
+        db.close();
+    if (error)
+        *error = text;
+    if (failure)
+        *failure = kind;
+    return false;
+}
+
 bool open(QSqlDatabase &db, const QString &path, const Options &options, QString *error, Failure *failure)
 {
-    auto fail = [&](Failure kind, const QString &text) {
-        if (db.isOpen())
-            db.close();
-        if (error)
-            *error = text;
-        if (failure)
-            *failure = kind;
-        return false;
-    };
+    auto fail = [&](Failure kind, const QString &text) { return refuse(db, kind, text, error, failure); };
     if (failure)
         *failure = Failure::None;
     if (path.isEmpty())

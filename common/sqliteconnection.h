@@ -37,6 +37,10 @@ struct Options
 bool open(QSqlDatabase &db, const QString &path, const Options &options, QString *error = nullptr,
           Failure *failure = nullptr);
 
+// A failed open, of either engine: closes db, keeps the text and the kind where asked, and gives
+// false.
+bool refuse(QSqlDatabase &db, Failure kind, const QString &text, QString *error, Failure *failure);
+
 // The same with the default options: never creates a missing file unless mayCreate.
 bool open(QSqlDatabase &db, const QString &path, bool mayCreate, QString *error = nullptr);
 

@@ -32,6 +32,11 @@ void createOnServer(const QString &uri, const QString &connectionName,
     const int tables = SqlStatement::scalar(connectionName, u"SELECT count(*) FROM information_schema.tables "
                                                             "WHERE table_schema = current_schema()"_s)
                            .toInt();
+    // names, messages and SMS are in any script, emoji included
+    const QString encoding = SqlStatement::scalar(connectionName, u"SHOW server_encoding"_s).toString();
+    if (encoding.compare(u"UTF8"_s, Qt::CaseInsensitive) != 0)
+        throw AppError(u"%1 stores text as %2; an attendance database needs UTF8 (createdb --encoding UTF8 "
+                       "--template template0)"_s.arg(DatabaseConnection::shown(uri), encoding));
     if (tables > 0)
         throw AppError(u"%1 holds %2 tables already; an attendance database is made in an empty database only"_s
                            .arg(DatabaseConnection::shown(uri))

@@ -15,6 +15,7 @@
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 using namespace Qt::StringLiterals;
 
@@ -494,6 +495,17 @@ private slots:
         QCOMPARE(init.exitCode, 1);
         QVERIFY2(init.output.contains(u"holds 1 tables already"_s), qPrintable(init.output));
         QVERIFY(q.exec(u"SELECT to_regclass('tsiswa') IS NULL"_s) && q.next() && q.value(0).toBool());
+
+        // nor one that cannot store every name and SMS
+        QVERIFY(
+            q.exec(u"CREATE DATABASE %1_latin1 ENCODING 'LATIN1' LC_COLLATE 'C' LC_CTYPE 'C' TEMPLATE template0"_s.arg(
+                QUrl(server.path()).path().mid(1))));
+        QUrl latin1(server.path());
+        latin1.setPath(latin1.path() + u"_latin1"_s);
+        const Run narrow = runAdmin({u"init"_s, latin1.toString()});
+        QVERIFY(q.exec(u"DROP DATABASE %1 WITH (FORCE)"_s.arg(latin1.path().mid(1))));
+        QCOMPARE(narrow.exitCode, 1);
+        QVERIFY2(narrow.output.contains(u"needs UTF8"_s), qPrintable(narrow.output));
     }
 };
 

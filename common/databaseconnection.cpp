@@ -5,6 +5,7 @@
 #include <QDebug>
 #include <QRegularExpression>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUrl>
@@ -52,7 +53,10 @@ QSqlDatabase connectionFor(const QString &connectionName, const QString &locatio
     }
     if (!QSqlDatabase::contains(connectionName))
         QSqlDatabase::addDatabase(driver, connectionName);
-    return QSqlDatabase::database(connectionName, false);
+    QSqlDatabase db = QSqlDatabase::database(connectionName, false);
+    if (db.driver())
+        db.driver()->setProperty("hadiramaConnectionLost", false); // closed on purpose, not lost
+    return db;
 }
 
 bool open(const QString &connectionName, const QString &location, const Options &options, QString *error,

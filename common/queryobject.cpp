@@ -127,7 +127,7 @@ void QueryObject::open()
 {
     if (m_open)
         close();
-    if (!QSqlDatabase::database(m_connectionName, false).isOpen())
+    if (!SqlStatement::isOpen(m_connectionName))
         throw AppError(m_name + u": the database connection is not open"_s);
 
     SqlStatement statement(m_connectionName, m_sql);
@@ -204,7 +204,7 @@ void QueryObject::close()
 
 void QueryObject::execSql()
 {
-    if (!QSqlDatabase::database(m_connectionName, false).isOpen())
+    if (!SqlStatement::isOpen(m_connectionName))
         throw AppError(m_name + u": the database connection is not open"_s);
     SqlStatement statement(m_connectionName, m_sql);
     statement.exec(m_bindings).finish();

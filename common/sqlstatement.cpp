@@ -4,9 +4,9 @@
 #include "common/transaction.h"
 
 #include <QDebug>
-
 #include <QRegularExpression>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
 
 using namespace Qt::StringLiterals;
@@ -40,14 +40,18 @@ QString codeOf(const QSqlDatabase &db, const QSqlError &error)
     return error.nativeErrorCode();
 }
 
+// Marks the connection of a driver as lost and not yet opened again (the mark lives with the
+// connection's driver, which every handle of the connection shares).
+constexpr char LostMark[] = "hadiramaConnectionLost";
+
 } // namespace
 
 SqlStatement::SqlStatement(const QString &connectionName, const QString &sql)
     : m_connectionName(connectionName), m_sql(sql)
 {
-    QSqlDatabase db = QSqlDatabase::database(connectionName, false);
-    if (!db.isOpen())
+    if (!isOpen(connectionName))
         throw AppError(u"the database connection is not open\n"_s + sql);
+    QSqlDatabase db = QSqlDatabase::database(connectionName, false);
     // PostgreSQL prepares only queries and data changes; the rest (a table made, a transaction
     // begun, a setting) runs as it stands and takes no values.
     static const QRegularExpression preparable(u"^\\s*(select|insert|update|delete|with|values)\\b"_s,
@@ -55,6 +59,16 @@ SqlStatement::SqlStatement(const QString &connectionName, const QString &sql)
     m_direct = db.driverName() == u"QPSQL"_s && !preparable.match(sql).hasMatch();
     if (!prepare() && !(reopenIfLost() && prepare()))
         throw AppError(errorText(m_query.lastError(), sql), codeOf(db, m_query.lastError()));
+}
+
+bool SqlStatement::isOpen(const QString &connectionName)
+{
+    QSqlDatabase db = QSqlDatabase::database(connectionName, false);
+    if (!db.isOpen() && db.driver() && db.driver()->property(LostMark).toBool() && db.open()) {
+        db.driver()->setProperty(LostMark, false);
+        qWarning().noquote() << u"the database server's connection, lost a while ago, was opened again"_s;
+    }
+    return db.isOpen();
 }
 
 bool SqlStatement::prepare()
@@ -75,9 +89,11 @@ bool SqlStatement::reopenIfLost()
     m_query = QSqlQuery();
     db.close();
     if (!db.open()) {
-        qWarning().noquote() << u"the database server's connection was lost and cannot be opened again:"_s
-                             << errorText(db.lastError());
-        return false;
+        // the server is still away: a later statement tries again; the caller learns both why the
+        // connection went and why it stays
+        db.driver()->setProperty(LostMark, true);
+        throw AppError(errorText(lost, m_sql).simplified() + u"\n"_s + errorText(db.lastError()).simplified(),
+                       u"08006"_s);
     }
     qWarning().noquote() << u"the database server's connection was lost and was opened again:"_s
                          << errorText(lost).simplified();

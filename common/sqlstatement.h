@@ -10,7 +10,8 @@ class QSqlError;
 // from the key "noinduk") and every failure throws AppError with the engine's text and the
 // statement it came from. A statement prepared once may run many times with other values.
 // Results are read forward only. A connection to a database server that was lost (the server
-// restarted, the network dropped) is opened afresh by the next statement outside a transaction.
+// restarted, the network dropped) is opened afresh by the next statement outside a transaction,
+// and, while the server stays away, by every later statement until it is back.
 class SqlStatement
 {
 public:
@@ -27,6 +28,9 @@ public:
     // The first column of the first row, or an invalid value when there is no row.
     static QVariant scalar(const QString &connectionName, const QString &sql, const QVariantMap &bindings = {});
 
+    // True when the named connection is open; one to a server that was lost is tried again first.
+    static bool isOpen(const QString &connectionName);
+
     // The engine's text of an error, as the error dialog shows it.
     static QString errorText(const QSqlError &error);
     // The engine's text followed by the statement that failed.
@@ -35,7 +39,7 @@ public:
 private:
     bool prepare();
     bool execute(const QVariantMap &bindings);
-    bool reopenIfLost();
+    bool reopenIfLost(); // throws AppError when the connection cannot be opened again
 
     QString m_connectionName;
     QSqlQuery m_query;

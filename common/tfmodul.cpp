@@ -5,6 +5,7 @@
 #include "common/home.h"
 #include "common/inifile.h"
 #include "common/schema.h"
+#include "common/sqlstatement.h"
 
 #include <QDebug>
 #include <QDir>
@@ -47,7 +48,7 @@ QSqlDatabase Tfmodul::connection() const
 
 bool Tfmodul::isConnected() const
 {
-    return connection().isOpen();
+    return SqlStatement::isOpen(m_connectionName); // a server connection that was lost is tried again
 }
 
 QString Tfmodul::localDatabaseFile() const

@@ -6,6 +6,7 @@
 #include "support/testdatabase.h"
 
 #include <QTest>
+#include <QUrl>
 
 using namespace Qt::StringLiterals;
 
@@ -150,16 +151,36 @@ private slots:
     }
 
     // The database server cut the connection (it restarted, the network dropped): the next marking
-    // opens it afresh and marks, with no error.
+    // opens it afresh and marks, with no error. While the server takes no connections the marking
+    // fails with both reasons and writes nothing; once it takes them again, the marking goes through.
+    void lostServerConnectionIsOpenedAgain_data()
+    {
+        QTest::addColumn<bool>("serverAway");
+        QTest::newRow("server back at once") << false;
+        QTest::newRow("server away for a while") << true;
+    }
     void lostServerConnectionIsOpenedAgain()
     {
+        QFETCH(bool, serverAway);
         if (!TestDatabase::onServer())
             QSKIP("a connection to a database server");
         const QVariant pid = db->scalar(u"select pg_backend_pid()"_s);
-        {
-            TestDatabase::Connection other(db->path());
-            QSqlQuery q(QSqlDatabase::database(other.name(), false));
-            QVERIFY(q.exec(u"select pg_terminate_backend(%1)"_s.arg(pid.toInt())) && q.next() && q.value(0).toBool());
+        const QString name = QUrl(db->path()).path().mid(1);
+        TestDatabase::Connection other(QString(db->path()).replace(u"/"_s + name + u"?"_s, u"/postgres?"_s));
+        QSqlQuery q(QSqlDatabase::database(other.name(), false));
+        if (serverAway)
+            QVERIFY(q.exec(u"alter database %1 with allow_connections false"_s.arg(name)));
+        QVERIFY(q.exec(u"select pg_terminate_backend(%1)"_s.arg(pid.toInt())) && q.next() && q.value(0).toBool());
+        if (serverAway) {
+            try {
+                marking().mark(u"1001"_s);
+                QFAIL("the marking should have failed");
+            } catch (const AppError &e) {
+                QVERIFY2(e.message().contains(u"terminating connection"_s) &&
+                             e.message().contains(u"not currently accepting connections"_s),
+                         qPrintable(e.message()));
+            }
+            QVERIFY(q.exec(u"alter database %1 with allow_connections true"_s.arg(name)));
         }
         QCOMPARE(marking().mark(u"1001"_s).kind, Marking::Outcome::Marked);
         QCOMPARE(recapDay(adi).toInt(), 1);

@@ -13,6 +13,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// Marks the connection of a driver as lost and not yet opened again (the mark lives with the
+// connection's driver, which every handle of the connection shares).
+constexpr char LostMark[] = "hadiramaConnectionLost";
+
 // A connection to the database server that is gone (the server restarted, the network dropped).
 bool lostConnection(const QSqlDatabase &db, const QSqlError &error)
 {
@@ -30,19 +34,18 @@ bool lostConnection(const QSqlDatabase &db, const QSqlError &error)
     return false;
 }
 
-// The engine's code of an error; a lost connection is always class 08, so callers may run their
-// work again (the statement after it opens the connection afresh).
-QString codeOf(const QSqlDatabase &db, const QSqlError &error)
+// The engine's code of a failed statement's error. A lost connection is marked, so the next
+// statement opens it afresh even where the driver closed it, and its code is always of class 08,
+// so callers may run their work again.
+QString failureCode(const QSqlDatabase &db, const QSqlError &error)
 {
-    if (lostConnection(db, error) && !error.nativeErrorCode().startsWith(u"08"_s) &&
-        !error.nativeErrorCode().startsWith(u"57P"_s))
-        return u"08006"_s;
-    return error.nativeErrorCode();
+    if (!lostConnection(db, error))
+        return error.nativeErrorCode();
+    if (db.driver())
+        db.driver()->setProperty(LostMark, true);
+    const QString code = error.nativeErrorCode();
+    return code.startsWith(u"08"_s) || code.startsWith(u"57P"_s) ? code : u"08006"_s;
 }
-
-// Marks the connection of a driver as lost and not yet opened again (the mark lives with the
-// connection's driver, which every handle of the connection shares).
-constexpr char LostMark[] = "hadiramaConnectionLost";
 
 } // namespace
 
@@ -58,7 +61,7 @@ SqlStatement::SqlStatement(const QString &connectionName, const QString &sql)
                                                QRegularExpression::CaseInsensitiveOption);
     m_direct = db.driverName() == u"QPSQL"_s && !preparable.match(sql).hasMatch();
     if (!prepare() && !(reopenIfLost() && prepare()))
-        throw AppError(errorText(m_query.lastError(), sql), codeOf(db, m_query.lastError()));
+        throw AppError(errorText(m_query.lastError(), sql), failureCode(db, m_query.lastError()));
 }
 
 bool SqlStatement::isOpen(const QString &connectionName)
@@ -95,6 +98,7 @@ bool SqlStatement::reopenIfLost()
         throw AppError(errorText(lost, m_sql).simplified() + u"\n"_s + errorText(db.lastError()).simplified(),
                        u"08006"_s);
     }
+    db.driver()->setProperty(LostMark, false);
     qWarning().noquote() << u"the database server's connection was lost and was opened again:"_s
                          << errorText(lost).simplified();
     return true;
@@ -115,7 +119,7 @@ QSqlQuery &SqlStatement::exec(const QVariantMap &bindings)
         throw AppError(u"this statement takes no values\n"_s + m_sql);
     if (!execute(bindings) && !(reopenIfLost() && prepare() && execute(bindings)))
         throw AppError(errorText(m_query.lastError(), m_sql),
-                       codeOf(QSqlDatabase::database(m_connectionName, false), m_query.lastError()));
+                       failureCode(QSqlDatabase::database(m_connectionName, false), m_query.lastError()));
     return m_query;
 }
 

@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 
 using namespace Qt::StringLiterals;
 
@@ -16,9 +17,10 @@ thread_local QHash<QString, int> openTransactions;
 
 WriteTransaction::WriteTransaction(QString connectionName) : m_connectionName(std::move(connectionName))
 {
-    const QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
-    if (!db.isOpen())
+    // a server connection that was lost is opened afresh here
+    if (!SqlStatement::isOpen(m_connectionName))
         throw AppError(u"the database connection is not open"_s);
+    const QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
     int &depth = openTransactions[m_connectionName];
     if (depth > 0) {
         // Inside another write transaction (a new database filled as it is made): a savepoint,
@@ -48,15 +50,17 @@ WriteTransaction::~WriteTransaction()
     if (!m_active)
         return;
     end();
-    try {
-        if (m_savepoint.isEmpty()) {
-            exec(u"ROLLBACK"_s);
-        } else {
-            exec(u"ROLLBACK TO SAVEPOINT "_s + m_savepoint);
-            exec(u"RELEASE SAVEPOINT "_s + m_savepoint);
-        }
-    } catch (const AppError &) {
-        // The engine already rolled back (a failed statement can end the transaction itself).
+    // Best effort, as it stands: the engine may have rolled back already (a failed statement can
+    // end the transaction itself), and a lost connection took its transaction with it; that
+    // connection is opened afresh by the next statement, not here.
+    QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+    if (!db.isOpen())
+        return;
+    QSqlQuery q(db);
+    if (m_savepoint.isEmpty()) {
+        q.exec(u"ROLLBACK"_s);
+    } else if (q.exec(u"ROLLBACK TO SAVEPOINT "_s + m_savepoint)) {
+        q.exec(u"RELEASE SAVEPOINT "_s + m_savepoint);
     }
 }
 

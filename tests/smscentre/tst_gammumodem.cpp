@@ -267,9 +267,11 @@ private slots:
         QVERIFY2(send(u"Ananda pulang."_s) == 1, qPrintable(m_modem->lastError()));
         QVERIFY(m_sim->waitFor(u"sent"_s, 1));
         QCOMPARE(m_sim->events(u"sent"_s).constLast().value(u"text"_s).toString(), u"Ananda pulang."_s);
-        // the connection given up was closed, not leaked
+        // the connection given up was closed, not leaked (a file of the process's own, such as a
+        // descriptor the test library let go meanwhile, may be fewer)
         m_modem.reset();
-        QCOMPARE(openFiles(), filesBefore);
+        QVERIFY2(openFiles() <= filesBefore,
+                 qPrintable(u"%1 files open, %2 before"_s.arg(openFiles()).arg(filesBefore)));
     }
 
     void incoming_data()

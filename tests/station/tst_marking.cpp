@@ -150,28 +150,40 @@ private slots:
         QVERIFY(recapDay(zaki).isNull());
     }
 
-    // The database server cut the connection (it restarted, the network dropped): the next marking
-    // opens it afresh and marks, with no error. While the server takes no connections the marking
-    // fails with both reasons and writes nothing; once it takes them again, the marking goes through.
+    // The database server cut the connection (it restarted, the network dropped): between two
+    // markings, the next opens it afresh and marks; in the middle of a marking's transaction, the
+    // marking runs again whole on a new connection. While the server takes no connections the
+    // marking fails with both reasons and writes nothing; once it takes them again, it marks.
     void lostServerConnectionIsOpenedAgain_data()
     {
-        QTest::addColumn<bool>("serverAway");
-        QTest::newRow("server back at once") << false;
-        QTest::newRow("server away for a while") << true;
+        QTest::addColumn<QString>("cut");
+        QTest::newRow("between markings") << u"between"_s;
+        QTest::newRow("inside the marking's transaction") << u"inside"_s;
+        QTest::newRow("server away for a while") << u"away"_s;
     }
     void lostServerConnectionIsOpenedAgain()
     {
-        QFETCH(bool, serverAway);
+        QFETCH(QString, cut);
         if (!TestDatabase::onServer())
             QSKIP("a connection to a database server");
         const QVariant pid = db->scalar(u"select pg_backend_pid()"_s);
         const QString name = QUrl(db->path()).path().mid(1);
         TestDatabase::Connection other(QString(db->path()).replace(u"/"_s + name + u"?"_s, u"/postgres?"_s));
         QSqlQuery q(QSqlDatabase::database(other.name(), false));
-        if (serverAway)
-            QVERIFY(q.exec(u"alter database %1 with allow_connections false"_s.arg(name)));
-        QVERIFY(q.exec(u"select pg_terminate_backend(%1)"_s.arg(pid.toInt())) && q.next() && q.value(0).toBool());
-        if (serverAway) {
+        if (cut == u"inside"_s) {
+            // the first update of a day row ends its own connection (a sequence counts outside
+            // the transaction, so only the first does)
+            db->exec(u"create sequence cuts"_s);
+            db->exec(u"create function cut() returns trigger language plpgsql as $$ begin "
+                     "if nextval('cuts') = 1 then perform pg_terminate_backend(pg_backend_pid()); end if; "
+                     "return new; end $$"_s);
+            db->exec(u"create trigger cut before update on tabsenharian for each row execute function cut()"_s);
+        } else {
+            if (cut == u"away"_s)
+                QVERIFY(q.exec(u"alter database %1 with allow_connections false"_s.arg(name)));
+            QVERIFY(q.exec(u"select pg_terminate_backend(%1)"_s.arg(pid.toInt())) && q.next() && q.value(0).toBool());
+        }
+        if (cut == u"away"_s) {
             try {
                 marking().mark(u"1001"_s);
                 QFAIL("the marking should have failed");
@@ -184,7 +196,10 @@ private slots:
         }
         QCOMPARE(marking().mark(u"1001"_s).kind, Marking::Outcome::Marked);
         QCOMPARE(recapDay(adi).toInt(), 1);
+        QCOMPARE(dayRow(adi), u"07.12.34 a0 m1 s0 i0 k"_s);
         QVERIFY(db->scalar(u"select pg_backend_pid()"_s) != pid);
+        if (cut == u"inside"_s)
+            QCOMPARE(db->scalar(u"select last_value from cuts"_s).toInt(), 2); // cut once, then run again whole
     }
 
     // A failure part-way leaves nothing half-done: the recap column is not set without the day row.

@@ -260,6 +260,15 @@ QVariant QueryObject::value(const QString &field) const
     return m_rows.at(m_current).at(column);
 }
 
+void QueryObject::setValueAt(int row, const QString &field, const QVariant &value)
+{
+    const int column = requireField(field);
+    if (row < 0 || row >= m_rows.size())
+        return;
+    m_rows[row][column] = value;
+    emit rowChanged(row);
+}
+
 QVariant QueryObject::valueAt(int row, const QString &field) const
 {
     return m_rows.at(row).at(requireField(field));

@@ -61,6 +61,9 @@ public:
     QVariant valueAt(int row, const QString &field) const;
     QVariant valueAt(int row, int column) const { return m_rows.at(row).at(column); }
     int fieldIndex(const QString &field) const; // -1 when not visible
+    // Keeps a value written to the database meanwhile in the fetched row (0-based), so a grid shows
+    // it without a reopen; raises rowChanged. Throws AppError for an unknown field.
+    void setValueAt(int row, const QString &field, const QVariant &value);
 
     void disableControls();
     void enableControls();
@@ -68,6 +71,7 @@ public:
 signals:
     void reopened();
     void currentChanged();
+    void rowChanged(int row);
 
 private:
     enum class Change { None, Moved, Reopened };

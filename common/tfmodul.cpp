@@ -71,6 +71,7 @@ bool Tfmodul::ConnectDatabase(const QString &path)
     connection().close();
     m_databasePath.clear();
     m_lastConnectError.clear();
+    m_lastConnectDetail.clear();
     DatabaseConnection::Options options;
     options.requireOurs = true; // a database that is not ours is refused as it is
     QString text;
@@ -81,7 +82,10 @@ bool Tfmodul::ConnectDatabase(const QString &path)
             why = u"Database tidak ditemukan di server"_s;
         else if (DatabaseConnection::isServer(path) && failure == DatabaseConnection::Failure::NotOurs)
             why = u"Database di server ini bukan database Hadirama"_s;
-        m_lastConnectError = why + u" ("_s + text + u")"_s;
+        // the operator reads the reason; the engine's own words go to the log
+        m_lastConnectError = why;
+        m_lastConnectDetail = text;
+        qWarning().noquote() << u"database"_s << DatabaseConnection::shown(path) << u":"_s << text;
         return false;
     }
     QSqlDatabase db = connection();
@@ -90,9 +94,9 @@ bool Tfmodul::ConnectDatabase(const QString &path)
     } catch (const AppError &e) {
         // an older program must not write a newer layout
         const bool newer = e.message().contains(u"newer version"_s);
-        m_lastConnectError = (newer ? u"Database dibuat oleh versi Hadirama yang lebih baru"_s
-                                    : reason(SqliteConnection::Failure::Other)) +
-                             u" ("_s + e.message() + u")"_s;
+        m_lastConnectError =
+            newer ? u"Database dibuat oleh versi Hadirama yang lebih baru"_s : reason(SqliteConnection::Failure::Other);
+        m_lastConnectDetail = e.message();
         qWarning().noquote() << DatabaseConnection::shown(path) << u":"_s << e.message();
         db.close();
         return false;
@@ -127,6 +131,24 @@ QString Tfmodul::reason(SqliteConnection::Failure failure)
         break;
     }
     return u"Database tidak dapat dibuka"_s;
+}
+
+QString Tfmodul::writeProblem(const QString &engineText)
+{
+    const auto has = [&engineText](const char *word) {
+        return engineText.contains(QLatin1StringView(word), Qt::CaseInsensitive);
+    };
+    if (has("locked") || has("busy") || has("lock timeout"))
+        return u"Database sedang dipakai program lain"_s;
+    if (has("full") || has("no space"))
+        return u"Disk penuh"_s;
+    if (has("readonly") || has("read-only") || has("permission"))
+        return u"Tidak ada izin menulis database"_s;
+    if (has("server closed") || has("could not connect") || has("connection") || has("not open"))
+        return u"Server database tidak menjawab"_s;
+    if (has("unable to open") || has("no such file") || has("disk i/o"))
+        return u"Berkas database tidak dapat dibuka"_s;
+    return u"Database menolak perubahan"_s;
 }
 
 void Tfmodul::ShareDatabaseFolder()

@@ -34,8 +34,10 @@ public:
     // the connection closed; a missing file is never created, a file that is not ours or that may
     // not be written is refused unchanged. Why it failed is kept for the window and the log.
     bool ConnectDatabase(const QString &path);
-    // The reason of the last failed connect, for the operator: "Disk penuh (<engine's text>)".
+    // The reason of the last failed connect, for the operator, in his language ("Disk penuh").
     const QString &lastConnectError() const { return m_lastConnectError; }
+    // The engine's own text of that failure, for the log.
+    const QString &lastConnectDetail() const { return m_lastConnectDetail; }
     // The file the connection is open on; empty while it is closed.
     const QString &databasePath() const { return m_databasePath; }
 
@@ -56,13 +58,19 @@ public:
 
     static inline const QString ShareName = QStringLiteral("Hadirama");
 
+    // Why a database could not be opened, in the operator's language.
+    static QString reason(SqliteConnection::Failure failure);
+    // Why a write failed, in the operator's language, from the engine's text of the failure
+    // ("database is locked" reads "Database sedang dipakai program lain").
+    static QString writeProblem(const QString &engineText);
+
 private:
     QString m_home;
     QString m_connectionName;
     QString m_shareProgram;
-    static QString reason(SqliteConnection::Failure failure);
 
     QString m_lastConnectError;
+    QString m_lastConnectDetail;
     QString m_databasePath;
     TVKey m_vkey;
 };

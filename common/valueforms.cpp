@@ -33,4 +33,31 @@ QString trimBlanks(const QString &text)
     return text.mid(begin, end - begin);
 }
 
+QString canonicalPhone(const QString &number)
+{
+    QString digits;
+    digits.reserve(number.size());
+    for (const QChar c : number) {
+        if (c == u' ' || c == u'-' || c == u'.' || c == u'(' || c == u')')
+            continue;
+        digits.append(c);
+    }
+    qsizetype start = 0;
+    while (start < digits.size() &&
+           (digits[start] == u'+' || digits[start] == u'0' || digits[start] == u'6' || digits[start] == u'2'))
+        ++start;
+    digits.remove(0, start);
+    for (const QChar c : std::as_const(digits)) {
+        if (c < u'0' || c > u'9')
+            return {};
+    }
+    return digits;
+}
+
+bool looksLikeMobile(const QString &number)
+{
+    const QString canonical = canonicalPhone(number);
+    return canonical.size() >= 9 && canonical.size() <= 13;
+}
+
 } // namespace ValueForms

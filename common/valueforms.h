@@ -21,4 +21,14 @@ QString timeText(const QTime &time, QChar separator);
 // Removes leading and trailing blanks and control characters (every character up to U+0020).
 QString trimBlanks(const QString &text);
 
+// A phone number as the sender lookup compares it: blanks and ( ) . - dropped, then every leading
+// +, 0, 6 and 2, so "+62 812-3000-0000", "6281230000000", "081230000000" and "81230000000" all read
+// "81230000000" (a mobile number's national digits after the 0). The database computes the same
+// form of every stored number (qrdaftarsiswa.hpkanonik). Empty when the rest is not all digits: a
+// sender's name such as "TU-SEKOLAH" is no phone number and matches no parent.
+QString canonicalPhone(const QString &number);
+
+// True when a number can be an Indonesian mobile number: 9 to 13 digits after the 0.
+bool looksLikeMobile(const QString &number);
+
 } // namespace ValueForms

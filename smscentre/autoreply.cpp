@@ -56,41 +56,65 @@ AutoReply::Outcome AutoReply::process(const IncomingSms &sms)
     const QString keyword = ValueForms::trimBlanks(sms.Text);
     if (!m_queries.adosthnpelajaran.isOpen())
         RunQuery(m_queries.adosthnpelajaran, u"select * from tsthnpelajaran where kode=1"_s);
-    RunQuery(m_queries.adosiswa, u"select * from qrdaftarsiswa where kodethnpelajaran=:thn and hpsms=:hpsms"_s,
-             {{u"thn"_s, m_queries.adosthnpelajaran.value(u"kodethnpelajaran"_s).toInt()}, {u"hpsms"_s, number}});
-    if (m_queries.adosiswa.isEmpty()) {
+    const int schoolYear = m_queries.adosthnpelajaran.value(u"kodethnpelajaran"_s).toInt();
+    // The sender and the stored numbers meet in their canonical form: the modem writes +62…, the
+    // school 08…, a spreadsheet 8…; the reply still goes to the number as received.
+    const QString sender = ValueForms::canonicalPhone(number);
+    RunQuery(m_queries.adosiswa, u"select * from qrdaftarsiswa where kodethnpelajaran=:thn and hpkanonik=:hp"_s,
+             {{u"thn"_s, schoolYear}, {u"hp"_s, sender.isEmpty() ? u"-"_s : sender}});
+    if (sender.isEmpty() || m_queries.adosiswa.isEmpty()) {
         outcome.kind = Kind::Unregistered;
         outcome.number = sms.Number; // as received, blanks and all
         outcome.text = SmsTexts::unregisteredNumberReply(signOff);
-    } else {
-        RunQuery(m_queries.adoabsen, u"select * from qrabsenharian where pesan=:pesan"_s, {{u"pesan"_s, keyword}});
-        if (!m_queries.adoabsen.isEmpty()) {
-            const QueryObject &row = m_queries.adoabsen;
-            const bool arrived = !ValueForms::trimBlanks(row.value(u"jam_masuk"_s).toString()).isEmpty();
-            outcome.kind = arrived ? Kind::Arrival : Kind::NotArrived;
+    } else if (!answerToday(keyword, now.date(), language, signOff, schoolYear, outcome)) {
+        RunQuery(m_queries.adorekap, u"select * from QRHitungRekap where pesan=:pesan and bulanthn=:bulanthn"_s,
+                 {{u"pesan"_s, keyword}, {u"bulanthn"_s, language.monthKey(now.date())}});
+        const QueryObject &row = m_queries.adorekap;
+        if (!row.isEmpty()) {
+            outcome.kind = Kind::Monthly;
             outcome.number = row.value(u"hpsms"_s).toString();
-            outcome.text = arrived ? SmsTexts::arrivalNotice(row.value(u"nama"_s), row.value(u"jam_masuk"_s), signOff)
-                                   : SmsTexts::notArrivedNotice(row.value(u"nama"_s), signOff);
+            outcome.text =
+                SmsTexts::monthlySummary(row.value(u"nama"_s), row.value(u"bulanthn"_s).toString(),
+                                         row.value(u"totalabsen"_s), row.value(u"sakit"_s), row.value(u"izin"_s),
+                                         row.value(u"alpha"_s), language.decimalSeparator(), signOff);
         } else {
-            RunQuery(m_queries.adorekap, u"select * from QRHitungRekap where pesan=:pesan and bulanthn=:bulanthn"_s,
-                     {{u"pesan"_s, keyword}, {u"bulanthn"_s, language.monthKey(now.date())}});
-            const QueryObject &row = m_queries.adorekap;
-            if (!row.isEmpty()) {
-                outcome.kind = Kind::Monthly;
-                outcome.number = row.value(u"hpsms"_s).toString();
-                outcome.text =
-                    SmsTexts::monthlySummary(row.value(u"nama"_s), row.value(u"bulanthn"_s).toString(),
-                                             row.value(u"totalabsen"_s), row.value(u"sakit"_s), row.value(u"izin"_s),
-                                             row.value(u"alpha"_s), language.decimalSeparator(), signOff);
-            } else {
-                outcome.kind = Kind::KeywordNotFound;
-                outcome.number = sms.Number;
-                outcome.text = SmsTexts::keywordNotFoundReply(signOff);
-            }
+            outcome.kind = Kind::KeywordNotFound;
+            outcome.number = sms.Number;
+            outcome.text = SmsTexts::keywordNotFoundReply(signOff);
         }
     }
     outcome.sentKode =
         SentLog::record(connection, m_clock, outcome.number, outcome.text, u"balasan"_s, outcome.logKode);
     transaction.commit();
     return outcome;
+}
+
+// The daily keyword answers from today's day row only: an earlier day's arrival, read today, would
+// tell a parent his child came in. A student of this school year without a row for today (the
+// station has not made the day's sheets yet, a Sunday) has not arrived.
+bool AutoReply::answerToday(const QString &keyword, const QDate &today, const DatabaseLanguage &language,
+                            const SignOff &signOff, int schoolYear, Outcome &outcome)
+{
+    RunQuery(
+        m_queries.adoabsen, u"select * from qrabsenharian where pesan=:pesan and tgl=:tgl and bulanthn=:bulanthn"_s,
+        {{u"pesan"_s, keyword}, {u"tgl"_s, ValueForms::dayNumber(today)}, {u"bulanthn"_s, language.monthKey(today)}});
+    const QueryObject &row = m_queries.adoabsen;
+    if (!row.isEmpty()) {
+        const bool arrived = !ValueForms::trimBlanks(row.value(u"jam_masuk"_s).toString()).isEmpty();
+        outcome.kind = arrived ? Kind::Arrival : Kind::NotArrived;
+        outcome.number = row.value(u"hpsms"_s).toString();
+        outcome.text = arrived ? SmsTexts::arrivalNotice(row.value(u"nama"_s), row.value(u"jam_masuk"_s), signOff)
+                               : SmsTexts::notArrivedNotice(row.value(u"nama"_s), signOff);
+        return true;
+    }
+    QSqlQuery student = SqlStatement::run(
+        m_queries.adoabsen.connectionName(),
+        u"select nama, hpsms from qrdaftarsiswa where kodethnpelajaran = :thn and noinduk = :noinduk"_s,
+        {{u"thn"_s, schoolYear}, {u"noinduk"_s, keyword}});
+    if (!student.next())
+        return false;
+    outcome.kind = Kind::NotArrived;
+    outcome.number = student.value(1).toString();
+    outcome.text = SmsTexts::notArrivedNotice(student.value(0), signOff);
+    return true;
 }

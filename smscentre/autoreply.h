@@ -7,11 +7,14 @@
 #include <functional>
 
 class Clock;
+class DatabaseLanguage;
+class QDate;
 class SmsCentreQueries;
 struct IncomingSms;
 
 // The processing of one received SMS: it is logged, its sender is looked up among the parents of
-// the current school year, its keyword among today's attendance and then this month's totals, and
+// the current school year (numbers compared in their canonical form), its keyword among today's
+// attendance, the students of the year and then this month's totals, and
 // exactly one reply is composed. The log row and the reply, recorded as not yet sent, are written
 // in one transaction, so a crash leaves either neither or both (the reply is then sent at the next
 // start). An SMS already logged (the modem delivered it again) is neither logged nor answered.
@@ -35,6 +38,9 @@ public:
     Outcome process(const IncomingSms &sms);
 
 private:
+    bool answerToday(const QString &keyword, const QDate &today, const DatabaseLanguage &language,
+                     const SignOff &signOff, int schoolYear, Outcome &outcome);
+
     SmsCentreQueries &m_queries;
     const Clock &m_clock;
     std::function<SignOff()> m_signOff;

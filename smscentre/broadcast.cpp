@@ -85,6 +85,7 @@ void Broadcast::sendCurrent()
     QString number;
     QString text;
     QVariant dayRow;
+    const int listRow = m_list.recNo() - 1;
     try {
         const QString connection = m_list.connectionName();
         const SignOff signOff = m_signOff();
@@ -105,13 +106,14 @@ void Broadcast::sendCurrent()
         return;
     }
     if (!m_modem) {
-        sent(sentKode, dayRow, 0);
+        sent(sentKode, dayRow, listRow, 0);
         return;
     }
-    m_modem->SendSMS(number, text, [this, sentKode, dayRow](int result) { sent(sentKode, dayRow, result); });
+    m_modem->SendSMS(number, text,
+                     [this, sentKode, dayRow, listRow](int result) { sent(sentKode, dayRow, listRow, result); });
 }
 
-void Broadcast::sent(qint64 sentKode, QVariant dayRow, int result)
+void Broadcast::sent(qint64 sentKode, QVariant dayRow, int listRow, int result)
 {
     m_lastResult = result;
     ++m_sent;
@@ -119,10 +121,12 @@ void Broadcast::sent(qint64 sentKode, QVariant dayRow, int result)
         ++m_failed;
     try {
         SentLog::recordResult(m_list.connectionName(), sentKode, result);
-        if (result >= 1 && dayRow.isValid())
+        if (result >= 1 && dayRow.isValid()) {
             SqlStatement::run(m_list.connectionName(), u"update tabsenharian set issms=1 where kode=:kode"_s,
                               {{u"kode"_s, dayRow}})
                 .finish();
+            m_list.setValueAt(listRow, u"issms"_s, 1); // the grid's "SMS" column follows at once
+        }
     } catch (const AppError &e) {
         m_running = false;
         emit stopped(e.message());

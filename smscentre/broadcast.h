@@ -42,6 +42,7 @@ public:
     int failedCount() const { return m_failed; }
 
 signals:
+    // done: the rows handed to the modem so far, failed of them refused.
     void progress(int done, int total, int failed);
     // The list is past its end. lastResult is the result of the last send; 1 when nothing was sent.
     void finished(int lastResult);
@@ -50,7 +51,7 @@ signals:
 
 private:
     void sendCurrent();
-    void sent(qint64 sentKode, QVariant dayRow, int result);
+    void sent(qint64 sentKode, QVariant dayRow, int listRow, int result);
 
     Kind m_kind;
     QueryObject &m_list;

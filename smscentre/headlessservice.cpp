@@ -6,6 +6,8 @@
 #include "common/tfmodul.h"
 #include "smscentre/modem/smsmodemfactory.h"
 #include "smscentre/modemsettings.h"
+#include "smscentre/schoolnotice.h"
+#include "smscentre/sentlog.h"
 #include "smscentre/smscentrefiles.h"
 
 #include <QDateTime>
@@ -21,8 +23,8 @@ QString oneLine(QString text)
 } // namespace
 
 HeadlessService::HeadlessService(Tfmodul &fmodul, const Clock &clock, QTextStream &log, QObject *parent)
-    : QObject(parent), m_fmodul(fmodul), m_clock(clock), m_log(log), m_queries(fmodul.ADOConnection1()),
-      m_autoReply(m_queries, clock, SignOff::reader(fmodul)), m_responder(fmodul.ADOConnection1(), m_autoReply),
+    : QObject(parent), m_fmodul(fmodul), m_clock(clock), m_log(log),
+      m_responder(clock, [&fmodul](const QString &connection) { return SignOff::reader(fmodul, connection); }),
       m_list(u"ADOQuery1"_s, fmodul.ADOConnection1(), this)
 {
     m_reconnect.setInterval(30000);
@@ -47,6 +49,27 @@ HeadlessService::HeadlessService(Tfmodul &fmodul, const Clock &clock, QTextStrea
         m_log << "error: " << oneLine(message) << '\n';
         m_log.flush();
     });
+    connect(&m_responder, &SmsResponder::waitingChanged, this, [this](int count, const QString &reason) {
+        if (count > 0)
+            m_log << count << " SMS waiting for the database: " << oneLine(reason) << '\n';
+        else
+            m_log << "the database takes SMS again\n";
+        m_log.flush();
+    });
+    connect(&m_responder, &SmsResponder::expired, this, [this](const QList<SentLog::Pending> &replies) {
+        for (const SentLog::Pending &sms : replies)
+            m_log << "not sent, its day is over: " << sms.jenis << ' ' << sms.kode << " to " << sms.number << '\n';
+        m_log.flush();
+    });
+    connect(&m_responder, &SmsResponder::resent, this, [this](const QList<SentLog::Pending> &replies) {
+        for (const SentLog::Pending &sms : replies)
+            m_log << "sending after a restart: " << sms.jenis << ' ' << sms.kode << " to " << sms.number << '\n';
+        m_log.flush();
+    });
+    connect(&m_responder, &SmsResponder::idle, this, [this] {
+        if (m_stopping)
+            finishWhenIdle();
+    });
 }
 
 bool HeadlessService::start()
@@ -55,9 +78,18 @@ bool HeadlessService::start()
     if (!m_fmodul.ConnectDatabase(path)) {
         m_log << "cannot open the database "
               << (path.isEmpty() ? u"(no path in Config/Config.ini)"_s : DatabaseConnection::shown(path))
-              << (m_fmodul.lastConnectError().isEmpty() ? QString() : u": "_s + m_fmodul.lastConnectError()) << '\n';
+              << (m_fmodul.lastConnectError().isEmpty() ? QString() : u": "_s + m_fmodul.lastConnectError())
+              << (m_fmodul.lastConnectDetail().isEmpty() ? QString() : u" ("_s + m_fmodul.lastConnectDetail() + u')')
+              << '\n';
         m_log.flush();
         return false;
+    }
+    m_responder.setDatabase(path);
+    try {
+        if (SignOff::reader(m_fmodul)().schoolUnnamed)
+            m_log << SchoolNotice::unnamed() << '\n';
+    } catch (const AppError &e) {
+        m_log << "error: " << oneLine(e.message()) << '\n';
     }
     const auto settings = ModemSettings::read(m_fmodul.settingsFile(SmsCentreFiles::ModemSettings));
     if (!settings || ModemSettings::portOf(settings->parameter).isEmpty()) {
@@ -81,7 +113,7 @@ bool HeadlessService::start()
         m_log << "modem: " << oneLine(text) << '\n';
         m_log.flush();
     });
-    m_log << "database " << path << ", modem " << settings->parameter << '\n';
+    m_log << "database " << DatabaseConnection::shown(path) << ", modem " << settings->parameter << '\n';
     m_log.flush();
     connectModem();
     return true;
@@ -172,7 +204,7 @@ void HeadlessService::stop()
 
 void HeadlessService::finishWhenIdle()
 {
-    if (m_responder.inFlight() > 0 || (m_broadcast && m_broadcast->isRunning()))
+    if (!m_responder.isIdle() || (m_broadcast && m_broadcast->isRunning()))
         return; // a reply with the modem gets its result first
     emit finished(0);
 }

@@ -50,8 +50,6 @@ private:
     Tfmodul &m_fmodul;
     const Clock &m_clock;
     QTextStream &m_log;
-    SmsCentreQueries m_queries;
-    AutoReply m_autoReply;
     SmsResponder m_responder;
     QPointer<SmsModem> m_modem;
     QTimer m_reconnect;

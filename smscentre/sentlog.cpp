@@ -3,6 +3,7 @@
 #include "common/clock.h"
 #include "common/databaselanguage.h"
 #include "common/sqlstatement.h"
+#include "common/transaction.h"
 
 #include <QSqlQuery>
 
@@ -35,14 +36,54 @@ void recordResult(const QString &connectionName, qint64 kode, int result)
         .finish();
 }
 
-QList<Pending> pending(const QString &connectionName)
+namespace {
+QList<Pending> readPending(QSqlQuery &q)
 {
-    QSqlQuery q = SqlStatement::run(connectionName,
-                                    u"select kode, nohp, pesan from tsmskeluar where hasil is null order by kode"_s);
     QList<Pending> list;
     while (q.next())
-        list.append({q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString()});
+        list.append({q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString()});
     return list;
+}
+
+const QString OldCondition =
+    u"hasil is null and ((jenis <> 'rekap' and tgl < :today) or (jenis = 'rekap' and tgl < :monthstart))"_s;
+} // namespace
+
+QList<Pending> pending(const QString &connectionName)
+{
+    QSqlQuery q = SqlStatement::run(
+        connectionName, u"select kode, nohp, pesan, jenis from tsmskeluar where hasil is null order by kode"_s);
+    return readPending(q);
+}
+
+QList<Pending> expireOld(const QString &connectionName, const Clock &clock)
+{
+    const QDate today = clock.now().date();
+    const QVariantMap bounds{{u"today"_s, today.toString(Qt::ISODate)},
+                             {u"monthstart"_s, QDate(today.year(), today.month(), 1).toString(Qt::ISODate)}};
+    WriteTransaction transaction(connectionName);
+    QSqlQuery q = SqlStatement::run(
+        connectionName,
+        u"select kode, nohp, pesan, jenis from tsmskeluar where "_s + OldCondition + u" order by kode"_s, bounds);
+    const QList<Pending> old = readPending(q);
+    if (!old.isEmpty()) {
+        QVariantMap values = bounds;
+        values.insert(u"expired"_s, Expired);
+        SqlStatement::run(connectionName, u"update tsmskeluar set hasil = :expired where "_s + OldCondition, values)
+            .finish();
+    }
+    transaction.commit();
+    return old;
+}
+
+QString resultText(const QVariant &hasil)
+{
+    if (hasil.isNull() || !hasil.isValid())
+        return u"belum terkirim"_s;
+    const int result = hasil.toInt();
+    if (result >= 1)
+        return u"terkirim"_s;
+    return result == Expired ? u"kedaluwarsa"_s : u"gagal"_s;
 }
 
 } // namespace SentLog

@@ -1,34 +1,130 @@
 #include "smscentre/smsresponder.h"
 
-#include "common/apperror.h"
-#include "smscentre/sentlog.h"
+#include <QDebug>
 
 using namespace Qt::StringLiterals;
 
-SmsResponder::SmsResponder(QString connectionName, AutoReply &autoReply, QObject *parent)
-    : QObject(parent), m_connectionName(std::move(connectionName)), m_autoReply(autoReply)
+namespace {
+// The same message at the same place of the modem: a delivering again of one that waits.
+bool sameSms(const IncomingSms &a, const IncomingSms &b)
 {
+    return a.Folder == b.Folder && a.Location == b.Location && a.Number == b.Number && a.Time == b.Time &&
+           a.Text == b.Text;
+}
+} // namespace
+
+SmsResponder::SmsResponder(const Clock &clock, ReplyWorker::SignOffFor signOffFor, QObject *parent)
+    : QObject(parent), m_worker(new ReplyWorker(clock, std::move(signOffFor)))
+{
+    m_worker->moveToThread(&m_thread);
+    connect(&m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
+    connect(m_worker, &ReplyWorker::processed, this, &SmsResponder::processed);
+    connect(m_worker, &ReplyWorker::notProcessed, this, &SmsResponder::notProcessed);
+    connect(m_worker, &ReplyWorker::pendingLoaded, this, &SmsResponder::pendingLoaded);
+    connect(m_worker, &ReplyWorker::failed, this, &SmsResponder::workerFailed);
+    m_retry.setSingleShot(true);
+    connect(&m_retry, &QTimer::timeout, this, [this] {
+        if (m_pendingWanted)
+            sendPending();
+        if (!m_queue.isEmpty())
+            processNext();
+        else
+            QMetaObject::invokeMethod(m_worker, &ReplyWorker::flush, Qt::QueuedConnection);
+    });
+    m_thread.setObjectName(u"replies"_s);
+    m_thread.start();
 }
 
-bool SmsResponder::handle(const IncomingSms &sms)
+SmsResponder::~SmsResponder()
 {
-    AutoReply::Outcome outcome;
-    try {
-        outcome = m_autoReply.process(sms);
-    } catch (const AppError &e) {
-        // nothing was written: the SMS stays on the modem and comes again at the next read
-        if (m_modem)
-            m_modem->SMSHandled(sms, false);
-        emit failed(e.message());
-        return false;
+    // what was handed to the worker is written before its thread ends: a result kept now is not
+    // sent again at the next start
+    QMetaObject::invokeMethod(m_worker, &ReplyWorker::flush, Qt::BlockingQueuedConnection);
+    m_thread.quit();
+    m_thread.wait();
+}
+
+void SmsResponder::setDatabase(const QString &location)
+{
+    QMetaObject::invokeMethod(
+        m_worker, [worker = m_worker, location] { worker->setDatabase(location); }, Qt::QueuedConnection);
+    if (!location.isEmpty() && !m_queue.isEmpty() && !m_processing) {
+        m_delayMs = m_firstDelayMs;
+        processNext();
     }
+}
+
+void SmsResponder::setRetryDelays(int firstMs, int maxMs)
+{
+    m_firstDelayMs = firstMs;
+    m_maxDelayMs = maxMs;
+    m_delayMs = firstMs;
+}
+
+void SmsResponder::setBusyTimeout(int ms)
+{
+    QMetaObject::invokeMethod(
+        m_worker, [worker = m_worker, ms] { worker->setBusyTimeout(ms); }, Qt::QueuedConnection);
+}
+
+void SmsResponder::handle(const IncomingSms &sms)
+{
+    for (const IncomingSms &queued : std::as_const(m_queue)) {
+        if (sameSms(queued, sms))
+            return; // it waits here already
+    }
+    m_queue.append(sms);
+    if (!m_waitReason.isEmpty())
+        emit waitingChanged(waiting(), m_waitReason);
+    processNext(); // a new SMS is a new try, also for those waiting before it
+}
+
+void SmsResponder::processNext()
+{
+    if (m_processing || m_queue.isEmpty())
+        return;
+    m_retry.stop();
+    m_processing = true;
+    const IncomingSms sms = m_queue.first();
+    QMetaObject::invokeMethod(
+        m_worker, [worker = m_worker, sms] { worker->process(sms); }, Qt::QueuedConnection);
+}
+
+void SmsResponder::processed(const IncomingSms &sms, const AutoReply::Outcome &outcome)
+{
+    m_processing = false;
+    if (!m_queue.isEmpty())
+        m_queue.removeFirst();
+    m_delayMs = m_firstDelayMs;
     if (m_modem)
         m_modem->SMSHandled(sms, true);
-    if (outcome.duplicate)
-        return true; // logged and answered when it came the first time
-    emit logged(sms, outcome);
-    sendRecorded(outcome.sentKode, outcome.number, outcome.text);
-    return true;
+    if (!outcome.duplicate) {
+        emit logged(sms, outcome);
+        sendRecorded(outcome.sentKode, outcome.number, outcome.text);
+    }
+    if (!m_waitReason.isEmpty() && m_queue.isEmpty()) {
+        m_waitReason.clear(); // the episode is over
+        emit waitingChanged(0, QString());
+    } else if (!m_waitReason.isEmpty()) {
+        emit waitingChanged(waiting(), m_waitReason);
+    }
+    processNext();
+    checkIdle();
+}
+
+void SmsResponder::notProcessed(const IncomingSms &, const QString &reason, const QString &detail)
+{
+    m_processing = false;
+    qWarning().noquote() << u"SMS centre: %1 SMS waiting for the database:"_s.arg(waiting()) << reason
+                         << (detail.isEmpty() ? QString() : u"("_s + detail + u')');
+    const bool newEpisode = m_waitReason.isEmpty();
+    m_waitReason = reason;
+    emit waitingChanged(waiting(), reason);
+    // the SMS stays on the modem and here; the next try comes after a pause, not at each read
+    m_retry.start(m_delayMs);
+    m_delayMs = std::min(m_delayMs * 2, m_maxDelayMs);
+    if (newEpisode)
+        emit failed(u"SMS belum dapat dicatat: %1. SMS tetap di modem dan dicatat begitu database siap."_s.arg(reason));
 }
 
 void SmsResponder::sendRecorded(qint64 sentKode, const QString &number, const QString &text)
@@ -41,28 +137,56 @@ void SmsResponder::sendRecorded(qint64 sentKode, const QString &number, const QS
     m_inFlight.insert(sentKode);
     m_modem->SendSMS(number, text, [this, sentKode, modem = m_modem](int result) {
         m_inFlight.remove(sentKode);
-        try {
-            SentLog::recordResult(m_connectionName, sentKode, result);
-        } catch (const AppError &e) {
-            emit failed(e.message());
-        }
+        QMetaObject::invokeMethod(
+            m_worker, [worker = m_worker, sentKode, result] { worker->recordResult(sentKode, result); },
+            Qt::QueuedConnection);
         if (result <= 0 && modem)
             modem->HandleError(1);
         emit replySent(sentKode, result);
+        checkIdle();
     });
 }
 
 void SmsResponder::sendPending()
 {
-    QList<SentLog::Pending> pending;
-    try {
-        pending = SentLog::pending(m_connectionName);
-    } catch (const AppError &e) {
-        emit failed(e.message());
-        return;
-    }
-    for (const SentLog::Pending &sms : std::as_const(pending)) {
-        if (!m_inFlight.contains(sms.kode))
+    m_loadingPending = true;
+    m_pendingWanted = true;
+    QMetaObject::invokeMethod(m_worker, &ReplyWorker::loadPending, Qt::QueuedConnection);
+}
+
+void SmsResponder::pendingLoaded(const QList<SentLog::Pending> &pending, const QList<SentLog::Pending> &expiredReplies)
+{
+    m_loadingPending = false;
+    m_pendingWanted = false;
+    if (!expiredReplies.isEmpty())
+        emit expired(expiredReplies);
+    QList<SentLog::Pending> sending;
+    for (const SentLog::Pending &sms : pending) {
+        if (!m_inFlight.contains(sms.kode)) {
+            sending.append(sms);
             sendRecorded(sms.kode, sms.number, sms.text);
+        }
     }
+    if (!sending.isEmpty())
+        emit resent(sending);
+    checkIdle();
+}
+
+void SmsResponder::workerFailed(const QString &reason, const QString &detail)
+{
+    m_loadingPending = false;
+    qWarning().noquote() << u"SMS centre: the sent log could not be written:"_s << reason
+                         << (detail.isEmpty() ? QString() : u"("_s + detail + u')');
+    emit status(u"Catatan SMS keluar belum tersimpan: %1"_s.arg(reason));
+    if (!m_retry.isActive()) {
+        m_retry.start(m_delayMs);
+        m_delayMs = std::min(m_delayMs * 2, m_maxDelayMs);
+    }
+    checkIdle();
+}
+
+void SmsResponder::checkIdle()
+{
+    if (isIdle())
+        emit idle();
 }

@@ -2,46 +2,94 @@
 
 #include "smscentre/autoreply.h"
 #include "smscentre/modem/smsmodem.h"
+#include "smscentre/replyworker.h"
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
+#include <QThread>
+#include <QTimer>
 
-// Answers every SMS the modem reports: the auto-reply logs it and records its reply, the modem is
-// told it may delete the SMS (or, when that failed, that it must keep it), and the reply goes to
-// the modem with its result kept in the sent log. Used by the window and by the unattended service.
+class Clock;
+
+// Answers every SMS the modem reports: the auto-reply logs it and records its reply (on the reply
+// worker's thread, so the window never waits for the database), the modem is told it may delete
+// the SMS, and the reply goes to the modem with its result kept in the sent log. Used by the
+// window and by the unattended service.
+//
+// An SMS that cannot be logged now (the database locked, full, gone) stays on the modem and waits
+// here, in the order it came; it is tried again after a pause that grows (2 s, 4 s, … up to a
+// minute) or when the next SMS comes, never at each read of the modem. One failure episode, from
+// the first SMS that waits until the queue is empty again, raises failed() once; waiting() says
+// how many wait and why until it clears.
 class SmsResponder : public QObject
 {
     Q_OBJECT
 
 public:
-    SmsResponder(QString connectionName, AutoReply &autoReply, QObject *parent = nullptr);
+    SmsResponder(const Clock &clock, ReplyWorker::SignOffFor signOffFor, QObject *parent = nullptr);
+    ~SmsResponder() override;
 
+    // The database the replies are written to (a file path or a server URI); empty: none yet,
+    // received SMS wait for one.
+    void setDatabase(const QString &location);
     void setModem(SmsModem *modem) { m_modem = modem; }
     SmsModem *modem() const { return m_modem; }
+    // The first pause before an SMS is tried again, and the longest.
+    void setRetryDelays(int firstMs, int maxMs);
+    // How long one try waits for another program's write lock.
+    void setBusyTimeout(int ms);
 
-    // The processing of one SMS. Returns false when it could not be logged (failed() says why);
-    // the SMS then stays on the modem and comes again at the next read.
-    bool handle(const IncomingSms &sms);
+    // The processing of one SMS, queued behind those that wait. The modem's delivering again of
+    // one that waits here is ignored.
+    void handle(const IncomingSms &sms);
     // Hands a recorded SMS to the modem and keeps its result.
     void sendRecorded(qint64 sentKode, const QString &number, const QString &text);
-    // Sends the recorded SMS that never reached the modem (the program stopped in between); those
-    // with the modem now are not sent twice.
+    // Sends the recorded SMS that never reached the modem (the program stopped in between) on their
+    // own day; those whose day is over expire. Those with the modem now are not sent twice.
     void sendPending();
     // SMS handed to the modem whose result has not come back yet.
     int inFlight() const { return int(m_inFlight.size()); }
+    // Received SMS not logged yet (waiting for the database or being logged now).
+    int waiting() const { return int(m_queue.size()); }
+    bool isIdle() const { return m_queue.isEmpty() && m_inFlight.isEmpty() && !m_loadingPending; }
 
 signals:
     void logged(const IncomingSms &sms, const AutoReply::Outcome &outcome);
     void replySent(qint64 sentKode, int result);
-    // A database failure: the window's error dialog.
+    // The first failure of an episode, for the window's one error dialog (in the operator's words).
     void failed(const QString &message);
+    // How many SMS wait for the database and why; 0 and empty when none waits any more.
+    void waitingChanged(int count, const QString &reason);
     // Something the operator should know that needs no dialog (the status bar, the log).
     void status(const QString &text);
+    // Replies left over from an earlier run whose day was over: never sent.
+    void expired(const QList<SentLog::Pending> &replies);
+    // Leftover replies handed to the modem after a start.
+    void resent(const QList<SentLog::Pending> &replies);
+    // The queue is empty and nothing is with the modem.
+    void idle();
 
 private:
-    QString m_connectionName;
-    AutoReply &m_autoReply;
+    void processNext();
+    void processed(const IncomingSms &sms, const AutoReply::Outcome &outcome);
+    void notProcessed(const IncomingSms &sms, const QString &reason, const QString &detail);
+    void pendingLoaded(const QList<SentLog::Pending> &pending, const QList<SentLog::Pending> &expiredReplies);
+    void workerFailed(const QString &reason, const QString &detail);
+    void checkIdle();
+
+    QThread m_thread;
+    ReplyWorker *m_worker; // lives on m_thread
     QPointer<SmsModem> m_modem;
+    QList<IncomingSms> m_queue; // the first is with the worker or waits for the retry
+    bool m_processing = false;
+    bool m_loadingPending = false;
+    bool m_pendingWanted = false; // the leftover replies could not be read yet
+    QString m_waitReason;         // non-empty during a failure episode
+    QTimer m_retry;
+    int m_firstDelayMs = 2000;
+    int m_maxDelayMs = 60000;
+    int m_delayMs = 2000;
     QSet<qint64> m_inFlight; // sent log rows with the modem
 };

@@ -1,6 +1,7 @@
 #include "smscentre/smstexts.h"
 
 #include "common/inifile.h"
+#include "common/schoolidentity.h"
 #include "common/tfmodul.h"
 #include "common/vkeysecure.h"
 #include "smscentre/smscentrefiles.h"
@@ -20,25 +21,35 @@ QString text(const QVariant &value)
 
 QString withSignOff(const QString &body, const SignOff &signOff)
 {
+    if (signOff.schoolUnnamed)
+        return body + CrLf + signOff.first; // never "[Nama Sekolah]" to a parent
     return body + CrLf + signOff.first + CrLf + signOff.second;
 }
 
 } // namespace
 
-SignOff SignOff::read(const TVKey &vkey, const QString &configFile)
+SignOff SignOff::read(const TVKey &vkey, const QString &configFile, const QString &schoolLine)
 {
     const IniFile ini(configFile);
     SignOff lines{ini.readString(u"SMS"_s, u"Penutup1"_s), ini.readString(u"SMS"_s, u"Penutup2"_s)};
     if (lines.first.isEmpty())
         lines.first = QString::fromLatin1(vkey.Unscramble(ScrambledLiterals::SignOffFirst));
     if (lines.second.isEmpty())
+        lines.second = schoolLine;
+    if (lines.second.isEmpty()) {
         lines.second = QString::fromLatin1(vkey.Unscramble(ScrambledLiterals::SignOffSecond));
+        lines.schoolUnnamed = true;
+    }
     return lines;
 }
 
-std::function<SignOff()> SignOff::reader(const Tfmodul &fmodul)
+std::function<SignOff()> SignOff::reader(const Tfmodul &fmodul, const QString &connectionName)
 {
-    return [&fmodul] { return read(fmodul.VKey1(), fmodul.settingsFile(SmsCentreFiles::Settings)); };
+    return [&fmodul, connectionName] {
+        const QString connection = connectionName.isEmpty() ? fmodul.ADOConnection1() : connectionName;
+        return read(fmodul.VKey1(), fmodul.settingsFile(SmsCentreFiles::Settings),
+                    SchoolIdentity::read(connection).signOffLine());
+    };
 }
 
 namespace SmsTexts {

@@ -9,17 +9,22 @@
 class Tfmodul;
 class TVKey;
 
-// The two lines that end every SMS the centre sends. A school sets its own in Config/Config.ini,
-// section "SMS", keys "Penutup1" and "Penutup2"; a key that is missing or empty keeps the built-in
-// line. Read at each composition, so a change needs no restart.
+// The two lines that end every SMS the centre sends. A machine may set its own in
+// Config/Config.ini, section "SMS", keys "Penutup1" and "Penutup2"; else the first is the built-in
+// line and the second the school's name kept in its database (hadirama-admin school). While a
+// school has no name the second is the built-in placeholder, which no SMS carries: the texts end
+// with the first line then. Read at each composition, so a change needs no restart.
 struct SignOff
 {
     QString first;
     QString second;
+    bool schoolUnnamed = false; // second is the placeholder, left out of every SMS
 
-    static SignOff read(const TVKey &vkey, const QString &configFile);
-    // Reads the lines afresh at each call, from the home of fmodul.
-    static std::function<SignOff()> reader(const Tfmodul &fmodul);
+    // schoolLine: the school's own line from its database; empty when it has none.
+    static SignOff read(const TVKey &vkey, const QString &configFile, const QString &schoolLine = {});
+    // Reads the lines afresh at each call, from the home of fmodul and the database on the
+    // connection (fmodul's own when none is named).
+    static std::function<SignOff()> reader(const Tfmodul &fmodul, const QString &connectionName = {});
 };
 
 // The texts the SMS centre sends: the arrival notice, the monthly summary and the keyword replies.

@@ -14,6 +14,8 @@ QueryTableModel::QueryTableModel(QueryObject &query, QList<Column> columns, QObj
         beginResetModel();
         endResetModel();
     });
+    connect(&query, &QueryObject::rowChanged, this,
+            [this](int row) { emit dataChanged(index(row, 0), index(row, columnCount() - 1), {Qt::DisplayRole}); });
     connect(&query, &QueryObject::currentChanged, this, [this] {
         const int recordNumber = m_query->recNo();
         emit currentRowChanged(recordNumber < 0 ? -1 : recordNumber - 1);
@@ -44,8 +46,11 @@ QVariant QueryTableModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.column() >= m_columns.size())
         return {};
-    if (role == Qt::DisplayRole)
-        return value(index.row(), m_columns.at(index.column()).field);
+    if (role == Qt::DisplayRole) {
+        const Column &column = m_columns.at(index.column());
+        const QVariant v = value(index.row(), column.field);
+        return column.format ? QVariant(column.format(v)) : v;
+    }
     if (role == Qt::TextAlignmentRole && m_columns.at(index.column()).field == u"lkno"_s)
         return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
     return {};

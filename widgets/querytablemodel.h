@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QueryObject;
 
 // A read-only grid model over a query object's rows. A column whose field is "lkno" shows the
@@ -22,6 +24,8 @@ public:
     {
         QString header;
         QString field;
+        // how a value reads in the grid; the value as it stands when none is given
+        std::function<QString(const QVariant &)> format = {};
     };
 
     QueryTableModel(QueryObject &query, QList<Column> columns, QObject *parent = nullptr);

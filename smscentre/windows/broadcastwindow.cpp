@@ -37,7 +37,7 @@ BroadcastWindow::BroadcastWindow(Broadcast::Kind kind, const QString &formName, 
     QList<QueryTableModel::Column> modelColumns;
     QList<int> widths;
     for (const Column &c : columns) {
-        modelColumns.append({c.caption, c.field});
+        modelColumns.append({c.caption, c.field, c.format});
         widths.append(c.width);
     }
     DataSource1 = new QueryTableModel(ADOQuery1, modelColumns, this);
@@ -85,7 +85,7 @@ BroadcastWindow::BroadcastWindow(Broadcast::Kind kind, const QString &formName, 
     connect(&m_broadcast, &Broadcast::progress, this, [this](int done, int total, int failed) {
         pbkirim->setMaximum(std::max(total, 1));
         pbkirim->setValue(done);
-        QString text = u"%1 dari %2 terkirim, %3 gagal"_s.arg(done).arg(total).arg(failed);
+        QString text = progressText(done, total, failed);
         if (m_closeRequested)
             text += u" (jendela ditutup setelah selesai)"_s;
         lblkirim->setText(text);
@@ -98,6 +98,16 @@ BroadcastWindow::BroadcastWindow(Broadcast::Kind kind, const QString &formName, 
         if (m_closeRequested)
             QDialog::reject();
     });
+}
+
+QString BroadcastWindow::smsSentText(const QVariant &issms)
+{
+    return issms.toInt() >= 1 ? u"Terkirim"_s : u"Belum"_s;
+}
+
+QString BroadcastWindow::progressText(int done, int total, int failed)
+{
+    return u"%1 dari %2 terkirim, %3 gagal"_s.arg(done - failed).arg(total).arg(failed);
 }
 
 void BroadcastWindow::showEvent(QShowEvent *event)

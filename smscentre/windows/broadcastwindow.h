@@ -5,6 +5,8 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class Clock;
 class Prompter;
 class QLabel;
@@ -43,7 +45,12 @@ protected:
         QString caption;
         QString field;
         int width;
+        std::function<QString(const QVariant &)> format = {};
     };
+    // How the day row's issms reads: whether the day's notice went out.
+    static QString smsSentText(const QVariant &issms);
+    // The footer's count of a broadcast.
+    static QString progressText(int done, int total, int failed);
     BroadcastWindow(Broadcast::Kind kind, const QString &formName, const QString &caption, QSize size,
                     const QList<Column> &columns, Tfmodul &fmodul, SmsModem *sms, const Clock &clock,
                     Prompter &prompter, QWidget *parent);

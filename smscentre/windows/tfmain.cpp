@@ -5,6 +5,7 @@
 #include "common/tfmodul.h"
 #include "smscentre/modem/smsmodemfactory.h"
 #include "smscentre/modemsettings.h"
+#include "smscentre/schoolnotice.h"
 #include "smscentre/smscentrefiles.h"
 #include "smscentre/windows/tfinfo.h"
 #include "smscentre/windows/tfsmsabsensiharian.h"
@@ -93,11 +94,16 @@ QWidget *ribbonPage(QTabWidget *pager, const QString &title)
 
 Tfmain::Tfmain(Tfmodul &fmodul, const Clock &clock, Prompter &prompter, QWidget *parent)
     : QWidget(parent), queries(fmodul.ADOConnection1()), m_fmodul(fmodul), m_clock(clock), m_prompter(prompter),
-      m_autoReply(queries, clock, SignOff::reader(fmodul)), m_responder(fmodul.ADOConnection1(), m_autoReply)
+      m_responder(clock, [&fmodul](const QString &connection) { return SignOff::reader(fmodul, connection); })
 {
-    connect(&m_responder, &SmsResponder::replySent, this, &Tfmain::replySent);
+    connect(&m_responder, &SmsResponder::replySent, this, [this](qint64 sentKode, int result) {
+        if (result >= 1 && m_responder.waiting() == 0)
+            showStatus(QString()); // a message of the status bar goes with the next success
+        emit replySent(sentKode, result);
+    });
     connect(&m_responder, &SmsResponder::failed, this, &Tfmain::reportError);
     connect(&m_responder, &SmsResponder::status, this, &Tfmain::showStatus);
+    connect(&m_responder, &SmsResponder::waitingChanged, this, &Tfmain::showWaiting);
     connect(&m_responder, &SmsResponder::logged, this, [this] {
         try {
             ADOQuery1->appendNew();
@@ -261,6 +267,7 @@ void Tfmain::FormCreate()
         return;
     }
     lblkoneksi->clear();
+    databaseOpened();
     try {
         loadWorkArea();
     } catch (const AppError &e) {
@@ -333,11 +340,13 @@ void Tfmain::RzBitBtn2Click()
     if (!reportErrors(m_prompter, this, [&] { m_fmodul.StoreDatabasePath(SmsCentreFiles::Settings.toLower(), path); }))
         return;
     if (!m_fmodul.ConnectDatabase(path)) {
+        m_responder.setDatabase(QString());
         lblkoneksi->setText(m_fmodul.lastConnectError());
         cxPageControl1->setCurrentWidget(cxTabSheet1);
         return;
     }
     lblkoneksi->clear();
+    databaseOpened();
     if (reportErrors(m_prompter, this, [&] { loadWorkArea(); }))
         cxPageControl1->setCurrentWidget(cxTabSheet2);
 }
@@ -501,9 +510,35 @@ void Tfmain::reportError(const QString &message)
     m_inDialog = false;
 }
 
+// An empty text clears the status bar back to what always stands there (a school without a name).
 void Tfmain::showStatus(const QString &text)
 {
-    qWarning().noquote() << text;
-    if (auto *status = findChild<QLabel *>(u"lblstatus"_s))
-        status->setText(text);
+    if (!text.isEmpty())
+        qWarning().noquote() << text;
+    auto *status = findChild<QLabel *>(u"lblstatus"_s);
+    if (!status)
+        return;
+    const QString shown = text.isEmpty() ? m_standingNotice : text;
+    // the whole text in the tooltip; the bar shows what fits
+    status->setToolTip(shown);
+    status->setText(status->fontMetrics().elidedText(shown, Qt::ElideRight, status->width() - 12));
+}
+
+void Tfmain::showWaiting(int count, const QString &reason)
+{
+    m_waitingText = count > 0 ? u"%1 SMS menunggu database: %2"_s.arg(count).arg(reason) : QString();
+    showStatus(m_waitingText);
+}
+
+void Tfmain::databaseOpened()
+{
+    m_responder.setDatabase(m_fmodul.databasePath());
+    // a school that has not said its name yet: its SMS end without the placeholder line
+    try {
+        const SignOff lines = SignOff::reader(m_fmodul)();
+        m_standingNotice = lines.schoolUnnamed ? SchoolNotice::unnamed() : QString();
+    } catch (const AppError &e) {
+        qWarning().noquote() << e.message();
+    }
+    showStatus(m_waitingText);
 }

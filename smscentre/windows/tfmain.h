@@ -32,6 +32,9 @@ public:
     Tfmain(Tfmodul &fmodul, const Clock &clock, Prompter &prompter, QWidget *parent = nullptr);
     ~Tfmain() override;
 
+    // Answers the SMS; tests shorten its waits.
+    SmsResponder &responder() { return m_responder; }
+
     SmsModem *sms = nullptr; // the modem; made anew when the port changes between demo and a device
     SmsCentreQueries queries;
     LazyTableModel *ADOQuery1 = nullptr; // the log of incoming SMS behind cxGrid1
@@ -103,13 +106,16 @@ private:
     void connectModem(const QString &parameter, std::function<void(int)> then);
     void reportError(const QString &message);
     void showStatus(const QString &text);
+    void showWaiting(int count, const QString &reason);
+    void databaseOpened(); // the replies are written to the database fmodul has open
 
     Tfmodul &m_fmodul;
     const Clock &m_clock;
     Prompter &m_prompter;
-    AutoReply m_autoReply;
     SmsResponder m_responder;
-    IncomingSms m_current;   // the SMS epesanChange processes
-    bool m_shown = false;    // FormShow runs at the first showing only
-    bool m_inDialog = false; // an error dialog is open: further errors go to the status bar
+    IncomingSms m_current;    // the SMS epesanChange processes
+    bool m_shown = false;     // FormShow runs at the first showing only
+    bool m_inDialog = false;  // an error dialog is open: further errors go to the status bar
+    QString m_standingNotice; // what the status bar shows when nothing else is to say
+    QString m_waitingText;    // "N SMS menunggu database: …" while SMS wait
 };

@@ -12,7 +12,7 @@ Tfsmsabsensiharian::Tfsmsabsensiharian(Tfmodul &fmodul, SmsModem *sms, const Clo
                        {u"Jam Masuk"_s, u"jam_masuk"_s, 99},
                        {u"Jam Keluar"_s, u"jam_keluar"_s, 91},
                        {u"HP SMS"_s, u"hpsms"_s, 100},
-                       {u"SMS"_s, u"issms"_s, 40}},
+                       {u"SMS"_s, u"issms"_s, 58, &BroadcastWindow::smsSentText}},
                       fmodul, sms, clock, prompter, parent)
 {
 }

@@ -198,7 +198,9 @@ private slots:
         Tfmodul fmodul(home.path());
         QVERIFY(!fmodul.ConnectDatabase(path));
         QVERIFY(!fmodul.isConnected());
-        QVERIFY2(fmodul.lastConnectError().contains(message), qPrintable(fmodul.lastConnectError()));
+        QVERIFY2(fmodul.lastConnectDetail().contains(message), qPrintable(fmodul.lastConnectDetail()));
+        // the operator reads the reason in Indonesian, without the engine's words
+        QVERIFY2(!fmodul.lastConnectError().contains(message), qPrintable(fmodul.lastConnectError()));
         Database db(path);
         QCOMPARE(db.layout(), before);
     }

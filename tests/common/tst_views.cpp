@@ -119,10 +119,11 @@ private slots:
         QCOMPARE(q.value(u"skelas"_s).toString(), u"VIII A"_s);
         QCOMPARE(q.value(u"hpsms"_s).toString(), u"0813"_s);
 
+        // a day's list runs by class, then name, whatever order the rows were made in
         RunQuery(q, u"select * from qrabsenharian where tgl=:tgl and bulanthn=:bulan"_s,
                  {{u"tgl"_s, 4}, {u"bulan"_s, u"juni-2024"_s}});
-        QCOMPARE(column(q, u"jam_masuk"_s), (QStringList{u"06:40:00"_s, u"07:01:02"_s}));
-        QCOMPARE(column(q, u"noinduk"_s), (QStringList{u"1002"_s, u"A1001"_s}));
+        QCOMPARE(column(q, u"jam_masuk"_s), (QStringList{u"07:01:02"_s, u"06:40:00"_s}));
+        QCOMPARE(column(q, u"noinduk"_s), (QStringList{u"A1001"_s, u"1002"_s}));
     }
 
     void monthlyTotals()
@@ -217,6 +218,8 @@ private slots:
         QTest::newRow("student by number") << u"select * from qrdaftarsiswa where noinduk = 'n1500'"_s;
         QTest::newRow("parent by phone") << u"select * from qrdaftarsiswa where kodethnpelajaran = 2 "
                                             "and hpsms = '0812001500'"_s;
+        QTest::newRow("parent by canonical phone") << u"select * from qrdaftarsiswa where kodethnpelajaran = 2 "
+                                                      "and hpkanonik = '812001500'"_s;
         QTest::newRow("daily keyword") << u"select * from qrabsenharian where pesan = 'n1500'"_s;
         QTest::newRow("monthly keyword") << u"select * from QRHitungRekap where pesan = 'rekap N1500' "
                                             "and bulanthn = 'juni-2024'"_s;
@@ -242,6 +245,25 @@ private slots:
                      !plan.contains(u"Seq Scan on tabsenharian"_s) && !plan.contains(u"Seq Scan on tperiode"_s),
                  qPrintable(plan));
         QVERIFY(!db->joined(lookup).isEmpty());
+    }
+
+    // A sender is found by the canonical form of the stored numbers in one indexed lookup, on
+    // the file as on the server, whatever form the school typed.
+    void canonicalPhoneTakesItsIndex()
+    {
+        db->exec(u"update tsiswa set hpsms = '+62 812-3000-0000' where noinduk = '1002'"_s);
+        QCOMPARE(db->joined(u"select nama from qrdaftarsiswa where hpkanonik = '81230000000'"_s), u"Budi"_s);
+        QCOMPARE(db->joined(u"select hpsms from qrdaftarsiswa where hpkanonik = '81230000000'"_s),
+                 u"+62 812-3000-0000"_s);
+        if (TestDatabase::onServer())
+            return; // the server's plan: serverLookupsTakeIndexes
+        QSqlQuery q(db->db());
+        QVERIFY(q.exec(u"explain query plan select * from qrdaftarsiswa where kodethnpelajaran = 2 "
+                       "and hpkanonik = '8123'"_s));
+        QStringList plan;
+        while (q.next())
+            plan << q.value(3).toString();
+        QVERIFY2(plan.join(u'\n').contains(u"USING INDEX tsiswa_hpkanonik"_s), qPrintable(plan.join(u'\n')));
     }
 };
 

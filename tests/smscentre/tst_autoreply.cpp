@@ -122,6 +122,111 @@ private slots:
         QVERIFY(SentLog::pending(db->connectionName()).isEmpty());
     }
 
+    // The daily keyword answers from today's day row only. A day without one (a Sunday, the
+    // morning before the sheets are made, the first school day of a month) says the child has not
+    // arrived, whatever an earlier day held; the monthly keyword is unchanged.
+    void dailyKeywordOnlyToday_data()
+    {
+        QTest::addColumn<QDate>("day");
+        QTest::addColumn<QString>("keyword");
+        QTest::addColumn<AutoReply::Kind>("kind");
+        QTest::addColumn<QString>("body");
+        const QDate saturday(2026, 12, 12);
+        const QDate sunday(2026, 12, 13);
+        QTest::newRow("today's row, arrived") << saturday << u"1001"_s << AutoReply::Kind::Arrival
+                                              << u" Putra-Putri Anda Nama Adi Pratama Masuk Pukul 06.55.10"_s;
+        QTest::newRow("only yesterday's row, arrived then") << saturday << u"1002"_s << AutoReply::Kind::NotArrived
+                                                            << u" Putra-Putri Anda Nama Budi Belum melakukan Absensi"_s;
+        QTest::newRow("a Sunday without sheets") << sunday << u"1001"_s << AutoReply::Kind::NotArrived
+                                                 << u" Putra-Putri Anda Nama Adi Pratama Belum melakukan Absensi"_s;
+        QTest::newRow("first school day of the next month")
+            << QDate(2027, 1, 4) << u"1001"_s << AutoReply::Kind::NotArrived
+            << u" Putra-Putri Anda Nama Adi Pratama Belum melakukan Absensi"_s;
+        QTest::newRow("the month's totals on a Sunday")
+            << sunday << u"REKAP 1002"_s << AutoReply::Kind::Monthly
+            << u" Putra-Putri Anda Nama BudiPeriode Bulan Desember-2026\r\nMasuk=2\r\nSakit=0\r\nIzin=0\r\nAlpha=0"_s;
+        QTest::newRow("no such student on a Sunday")
+            << sunday << u"9999"_s << AutoReply::Kind::KeywordNotFound << u"Kata Kunci Tidak Ditemukan"_s;
+    }
+    void dailyKeywordOnlyToday()
+    {
+        QFETCH(QDate, day);
+        QFETCH(QString, keyword);
+        QFETCH(AutoReply::Kind, kind);
+        QFETCH(QString, body);
+        // Budi came in yesterday at 06.35.22; nothing of that is today's arrival
+        db->exec(u"update tabsenharian set jam_masuk = '06.35.22', masuk = 1, sakit = 0 where tgl = 11"_s);
+        clock.set(QDateTime(day, QTime(7, 30)));
+        const AutoReply::Outcome outcome = autoReply().process(sms(u"08121"_s, keyword));
+        QCOMPARE(outcome.kind, kind);
+        QCOMPARE(outcome.text, body + End);
+        clock.set(QDateTime(QDate(2026, 12, 12), QTime(7, 20, 5)));
+    }
+
+    // The modem writes the sender internationally, the school stores the number nationally or as a
+    // spreadsheet left it: they meet in their canonical form. Stored numbers stay as typed.
+    void senderNumberForms_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("sender");
+        QTest::addColumn<bool>("registered");
+        QTest::newRow("+62 against 0") << u"081230000000"_s << u"+6281230000000"_s << true;
+        QTest::newRow("62 against 0") << u"081230000000"_s << u"6281230000000"_s << true;
+        QTest::newRow("0 against 0") << u"081230000000"_s << u"081230000000"_s << true;
+        QTest::newRow("+62 against dashes") << u"0812-3000-0000"_s << u"+6281230000000"_s << true;
+        QTest::newRow("0 against a dropped 0") << u"81230000000"_s << u"081230000000"_s << true;
+        QTest::newRow("0 against +62 with blanks") << u"+62 812 3000 0000"_s << u"081230000000"_s << true;
+        QTest::newRow("+62 against brackets and dots") << u"(0812) 3000.0000"_s << u"+6281230000000"_s << true;
+        QTest::newRow("+62 (0) against 0") << u"081230000000"_s << u"+62 (0)812 3000 0000"_s << true;
+        QTest::newRow("another number") << u"081230000000"_s << u"+6281230000001"_s << false;
+        QTest::newRow("a sender's name") << u"081230000000"_s << u"TU-SEKOLAH"_s << false;
+        QTest::newRow("no number stored") << QString() << u"0899"_s << false;
+        QTest::newRow("no number stored, a sender of nothing but 0") << QString() << u"+620"_s << false;
+    }
+    void senderNumberForms()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, sender);
+        QFETCH(bool, registered);
+        db->exec(u"update tsiswa set hpsms = ? where noinduk = '1001'"_s, {stored.isEmpty() ? QVariant() : stored});
+        const AutoReply::Outcome outcome = autoReply().process(sms(sender, u"1001"_s));
+        QCOMPARE(outcome.kind, registered ? AutoReply::Kind::Arrival : AutoReply::Kind::Unregistered);
+        // a known keyword is answered at the student's number as stored, anything else where it came from
+        QCOMPARE(outcome.number, registered ? stored : sender);
+        QCOMPARE(db->scalar(u"select hpsms from tsiswa where noinduk = '1001'"_s).toString(), stored);
+    }
+
+    // A reply or notice left without a result goes on its own day only (a monthly summary within
+    // its month); an older one expires and is never sent.
+    void pendingExpiresAfterItsDay_data()
+    {
+        QTest::addColumn<QString>("jenis");
+        QTest::addColumn<QDate>("recorded");
+        QTest::addColumn<bool>("expires");
+        const QDate today(2026, 12, 12);
+        QTest::newRow("reply of today") << u"balasan"_s << today << false;
+        QTest::newRow("reply of yesterday") << u"balasan"_s << today.addDays(-1) << true;
+        QTest::newRow("arrival notice of today") << u"harian"_s << today << false;
+        QTest::newRow("Friday's arrival notice on Monday")
+            << u"harian"_s << QDate(2026, 12, 11) << true; // 12 Dec is a Saturday; the same rule
+        QTest::newRow("summary of earlier this month") << u"rekap"_s << QDate(2026, 12, 1) << false;
+        QTest::newRow("summary of last month") << u"rekap"_s << QDate(2026, 11, 30) << true;
+    }
+    void pendingExpiresAfterItsDay()
+    {
+        QFETCH(QString, jenis);
+        QFETCH(QDate, recorded);
+        QFETCH(bool, expires);
+        const FixedClock then(QDateTime(recorded, QTime(16, 0)));
+        const qint64 kode = SentLog::record(db->connectionName(), then, u"08121"_s, u"teks"_s, jenis);
+        const QList<SentLog::Pending> expired = SentLog::expireOld(db->connectionName(), clock);
+        QCOMPARE(expired.size(), expires ? 1 : 0);
+        QCOMPARE(SentLog::pending(db->connectionName()).size(), expires ? 0 : 1);
+        const QVariant hasil = db->scalar(u"select hasil from tsmskeluar where kode = ?"_s, {kode});
+        QCOMPARE(SentLog::resultText(hasil), expires ? u"kedaluwarsa"_s : u"belum terkirim"_s);
+        QVERIFY(SentLog::expireOld(db->connectionName(), clock).isEmpty()); // once
+    }
+
     // The same keyword twice is two SMS, answered twice; the same SMS delivered twice is one.
     void repeatsAndRedeliveries()
     {
@@ -223,6 +328,30 @@ private slots:
         const SignOff own = SignOff::read(vkey, ini);
         QCOMPARE(own.first, u"Terima kasih, Bapak/Ibu"_s);
         QCOMPARE(own.second, builtIn.second);
+    }
+
+    // The second line is the school's name from its database, unless the machine sets its own; a
+    // school without a name gets no placeholder line in any SMS.
+    void schoolNameEndsEverySms()
+    {
+        QTemporaryDir dir;
+        const QString ini = dir.filePath(u"Config.ini"_s);
+        const TVKey vkey;
+        const SignOff unnamed = SignOff::read(vkey, ini);
+        QVERIFY(unnamed.schoolUnnamed);
+        const QString notice = SmsTexts::notArrivedNotice(u"Adi"_s, unnamed);
+        QCOMPARE(notice, u" Putra-Putri Anda Nama Adi Belum melakukan Absensi\r\n"_s + unnamed.first);
+        QVERIFY(!notice.contains(u"[Nama Sekolah]"_s));
+
+        const SignOff named = SignOff::read(vkey, ini, u"SMP Negeri 1 Contoh"_s);
+        QVERIFY(!named.schoolUnnamed);
+        QVERIFY(SmsTexts::unregisteredNumberReply(named).endsWith(u"\r\nSMP Negeri 1 Contoh"_s));
+
+        QFile f(ini);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[SMS]\nPenutup2=SMPN 1 Contoh (Gerbang Utara)\n");
+        f.close();
+        QCOMPARE(SignOff::read(vkey, ini, u"SMP Negeri 1 Contoh"_s).second, u"SMPN 1 Contoh (Gerbang Utara)"_s);
     }
 };
 

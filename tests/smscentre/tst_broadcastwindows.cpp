@@ -83,19 +83,21 @@ private slots:
         home.reset();
     }
 
-    // The list's order (newest day row first) decides the order of the SMS.
+    // The list's order (class, then name) decides the order of the SMS.
     void dailyBroadcast_data()
     {
         QTest::addColumn<int>("startRow");
         QTest::addColumn<QList<int>>("results");
         QTest::addColumn<QStringList>("to");
         QTest::addColumn<int>("handleErrors");
-        QTest::newRow("all rows") << 0 << QList<int>{} << QStringList{u"0813"_s, u"0812"_s, u"0811"_s} << 0;
-        QTest::newRow("from the row the operator chose") << 1 << QList<int>{} << QStringList{u"0812"_s, u"0811"_s} << 0;
+        QTest::newRow("all rows") << 0 << QList<int>{} << QStringList{u"0811"_s, u"0812"_s, u"0813"_s} << 0;
+        QTest::newRow("from the row the operator chose") << 1 << QList<int>{} << QStringList{u"0812"_s, u"0813"_s} << 0;
         QTest::newRow("an earlier send fails")
-            << 0 << QList<int>{1, 0, 1} << QStringList{u"0813"_s, u"0812"_s, u"0811"_s} << 0;
+            << 0 << QList<int>{1, 0, 1} << QStringList{u"0811"_s, u"0812"_s, u"0813"_s} << 0;
         QTest::newRow("the last send fails")
-            << 0 << QList<int>{1, 1, 0} << QStringList{u"0813"_s, u"0812"_s, u"0811"_s} << 1;
+            << 0 << QList<int>{1, 1, 0} << QStringList{u"0811"_s, u"0812"_s, u"0813"_s} << 1;
+        QTest::newRow("every send fails")
+            << 0 << QList<int>{0, 0, 0} << QStringList{u"0811"_s, u"0812"_s, u"0813"_s} << 1;
     }
     void dailyBroadcast()
     {
@@ -117,16 +119,23 @@ private slots:
         QCOMPARE(sentTo(), to);
         QCOMPARE(modem->handleErrorCalls.size(), handleErrors);
         const QString citra = u" Putra-Putri Anda Nama Citra Masuk Pukul "_s + End;
+        QCOMPARE(modem->sent.last().second, citra); // no arrival time: the line ends there
         if (startRow == 0)
-            QCOMPARE(modem->sent.first().second, citra); // no arrival time: the line ends there
-        QCOMPARE(modem->sent.last().second, u" Putra-Putri Anda Nama Adi Masuk Pukul 06.55.10"_s + End);
+            QCOMPARE(modem->sent.first().second, u" Putra-Putri Anda Nama Adi Masuk Pukul 06.55.10"_s + End);
 
         // every SMS is in the sent log with its result; issms marks the notices that went out
         const int ok = int(to.size()) - int(results.count(0));
         QCOMPARE(db->count(u"tsmskeluar"_s, u"jenis = 'harian' and hasil = 1"_s), ok);
         QCOMPARE(db->count(u"tsmskeluar"_s, u"jenis = 'harian' and hasil = 0"_s), int(results.count(0)));
         QCOMPARE(db->count(u"tabsenharian"_s, u"issms = 1"_s), ok);
-        QVERIFY(w.findChild<QLabel *>(u"lblkirim"_s)->text().startsWith(u"%1 dari %1 terkirim"_s.arg(to.size())));
+        // the footer counts what went and what failed; the "SMS" column shows it without a reopen
+        QCOMPARE(w.findChild<QLabel *>(u"lblkirim"_s)->text(),
+                 u"%1 dari %2 terkirim, %3 gagal"_s.arg(ok).arg(to.size()).arg(results.count(0)));
+        QStringList smsColumn;
+        for (int row = 0; row < w.DataSource1->rowCount(); ++row)
+            smsColumn << w.DataSource1->data(w.DataSource1->index(row, 7)).toString();
+        QCOMPARE(smsColumn.count(u"Terkirim"_s), ok);
+        QCOMPARE(smsColumn.count(u"Belum"_s), 3 - ok);
 
         // a second press in the same opening sends nothing and says so again
         QTest::mouseClick(w.RzBitBtn1, Qt::LeftButton);

@@ -217,7 +217,7 @@ private slots:
         QCOMPARE(w->ADOQuery1->value(1, u"jam"_s).toString(), u"07.20.05"_s);
         QCOMPARE(w->ehp->text(), u"08121"_s);
         QCOMPARE(sent().count(u"Putra-Putri Anda Nama Adi Pratama Masuk Pukul 06.55.10"_s), 2);
-        QCOMPARE(db->count(u"tsmskeluar"_s, u"hasil = 1 and jenis = 'balasan'"_s), 2);
+        QTRY_COMPARE(db->count(u"tsmskeluar"_s, u"hasil = 1 and jenis = 'balasan'"_s), 2);
         QTRY_VERIFY(QDir(inbox()).entryList(QDir::Files).isEmpty());
     }
 
@@ -230,7 +230,8 @@ private slots:
         db->failWrites(u"fail"_s, u"insert"_s, u"tisipesan"_s, u"disk full"_s);
         receive(u"1"_s, u"08121"_s, u"1001"_s);
         QTRY_VERIFY_WITH_TIMEOUT(!prompter.errors.isEmpty(), 10000);
-        QVERIFY(prompter.errors.first().contains(u"disk full"_s));
+        // the operator reads why in his words; the engine's text is in the log
+        QVERIFY2(prompter.errors.first().contains(u"SMS belum dapat dicatat"_s), qPrintable(prompter.errors.first()));
         QCOMPARE(QDir(inbox()).entryList(QDir::Files), QStringList{u"1"_s});
         QCOMPARE(db->count(u"tisipesan"_s), 0);
         db->removeFailure(u"fail"_s, u"tisipesan"_s);
@@ -250,7 +251,7 @@ private slots:
         QSignalSpy replies(w.get(), &Tfmain::replySent);
         QTRY_COMPARE_WITH_TIMEOUT(replies.count(), 1, 10000);
         QVERIFY(sent().contains(u"08121\ttertunda"_s));
-        QVERIFY(SentLog::pending(db->connectionName()).isEmpty());
+        QTRY_VERIFY(SentLog::pending(db->connectionName()).isEmpty());
     }
 };
 

@@ -1,4 +1,4 @@
--- Hadirama attendance database, PostgreSQL dialect: the current layout (version 4), the same
+-- Hadirama attendance database, PostgreSQL dialect: the current layout (version 5), the same
 -- tables, keys, indexes and views as the SQLite file, for a school whose stations and SMS centre
 -- share one database server. Later versions add upgrade-<n>.sql steps beside this file.
 --
@@ -106,6 +106,8 @@ CREATE TRIGGER tsiswa_key BEFORE INSERT ON tsiswa FOR EACH ROW WHEN (NEW.kodesis
     EXECUTE FUNCTION hadirama_next_key('kodesiswa');
 CREATE INDEX tsiswa_noinduk ON tsiswa (noinduk);
 CREATE INDEX tsiswa_hpsms ON tsiswa (hpsms);
+-- the parent's number in its canonical form (qrdaftarsiswa.hpkanonik), the sender lookup's index
+CREATE INDEX tsiswa_hpkanonik ON tsiswa ((ltrim(translate(hpsms::text, ' -.()', ''), '+062')));
 
 -- Enrolments: a student in a class for a school year. kodeperiode is what the attendance tables
 -- store as "the student"; it is never 0.
@@ -183,7 +185,8 @@ SELECT p.kodeperiode AS kodeperiode,
        s.nama AS nama,
        k.namakelas AS kelas,
        s.hpsms AS hpsms,
-       s.photo_masuk AS photo_masuk
+       s.photo_masuk AS photo_masuk,
+       ltrim(translate(s.hpsms::text, ' -.()', ''), '+062') AS hpkanonik
 FROM tperiode p
 JOIN tsiswa s ON s.kodesiswa = p.kodesiswa
 JOIN tkelas k ON k.kodekelas = p.kodekelas
@@ -210,7 +213,7 @@ FROM tabsenharian h
 JOIN tperiode p ON p.kodeperiode = h.kodeperiode
 JOIN tsiswa s ON s.kodesiswa = p.kodesiswa
 JOIN tkelas k ON k.kodekelas = p.kodekelas
-ORDER BY h.tanggal DESC NULLS LAST, h.kode DESC, k.namakelas, s.nama;
+ORDER BY h.tanggal DESC NULLS LAST, k.namakelas, s.nama, h.kode DESC;
 
 CREATE VIEW QRHitungRekap AS
 SELECT s.noinduk AS noinduk,
@@ -249,7 +252,8 @@ ORDER BY k.namakelas, s.nama;
 
 -- Every SMS the SMS centre sends (jenis: 'balasan' a keyword reply, 'harian' a daily notice,
 -- 'rekap' a monthly summary), recorded before it goes to the modem; hasil is the modem's result,
--- NULL until the modem has answered. kodeisipesan names the incoming SMS a reply answers.
+-- NULL until the modem has answered (-9: never sent, its day was over). kodeisipesan names the
+-- incoming SMS a reply answers.
 CREATE TABLE tsmskeluar (
     kode INTEGER PRIMARY KEY,
     tgl DATE NOT NULL,
@@ -272,4 +276,4 @@ CREATE TRIGGER tsmskeluar_counted AFTER INSERT OR DELETE ON tsmskeluar
 -- expression.
 CREATE INDEX tsiswa_kuncirekap ON tsiswa ((('REKAP ' || noinduk)::citext));
 
-INSERT INTO hadirama_schema (version) VALUES (4);
+INSERT INTO hadirama_schema (version) VALUES (5);

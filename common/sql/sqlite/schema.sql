@@ -1,4 +1,4 @@
--- Hadirama attendance database, SQLite dialect: the current layout (version 4). A database of an
+-- Hadirama attendance database, SQLite dialect: the current layout (version 5). A database of an
 -- older version is brought here by the upgrade-<n>.sql steps beside this file.
 --
 -- The station and the SMS centre write only tabsenharian, tabsenrekap and tisipesan; students,
@@ -16,8 +16,12 @@
 --   text "REKAP " followed by the number asks for the month's totals (QRHitungRekap). The two never
 --   collide, so the daily lookup, which is tried first, cannot hide the monthly one.
 -- * qrabsenharian lists the most recent day first (the day sheet's date, newest first; within a
---   day by class and name), so the keyword lookup, which restricts no date, answers from the
---   student's latest day sheet.
+--   day by class and name), so a day's list and its broadcast run class by class, names A to Z.
+--   The keyword reply looks up today's row only: an earlier day never answers "today's arrival".
+-- * qrdaftarsiswa shows each parent's number in its canonical form too (hpkanonik): blanks and
+--   ( ) . - dropped, then every leading +, 0, 6 and 2, so 0812-3000-0000, 81230000000, 6281230000000
+--   and +62 812 3000 0000 all read 81230000000. A sender is found by that form through an index on
+--   the same expression; the number as the school typed it is never rewritten.
 -- * qrabsenharian also shows issms: 1 once the day's arrival notice went to the parent.
 -- * QRHitungRekap: totalabsen counts the day columns t1..t31 that hold 1; sakit, izin and alpha
 --   sum the student's day rows of that month.
@@ -71,6 +75,8 @@ CREATE TABLE tsiswa (
 );
 CREATE INDEX tsiswa_noinduk ON tsiswa (noinduk);
 CREATE INDEX tsiswa_hpsms ON tsiswa (hpsms);
+-- the parent's number in its canonical form (qrdaftarsiswa.hpkanonik), the sender lookup's index
+CREATE INDEX tsiswa_hpkanonik ON tsiswa (ltrim(replace(replace(replace(replace(replace(hpsms, ' ', ''), '-', ''), '.', ''), '(', ''), ')', ''), '+062'));
 
 -- Enrolments: a student in a class for a school year. kodeperiode is what the attendance tables
 -- store as "the student"; it is never 0.
@@ -148,7 +154,8 @@ SELECT p.kodeperiode AS kodeperiode,
        s.nama AS nama,
        k.namakelas AS kelas,
        s.hpsms AS hpsms,
-       s.photo_masuk AS photo_masuk
+       s.photo_masuk AS photo_masuk,
+       ltrim(replace(replace(replace(replace(replace(s.hpsms, ' ', ''), '-', ''), '.', ''), '(', ''), ')', ''), '+062') AS hpkanonik
 FROM tperiode p
 JOIN tsiswa s ON s.kodesiswa = p.kodesiswa
 JOIN tkelas k ON k.kodekelas = p.kodekelas
@@ -175,7 +182,7 @@ FROM tabsenharian h
 JOIN tperiode p ON p.kodeperiode = h.kodeperiode
 JOIN tsiswa s ON s.kodesiswa = p.kodesiswa
 JOIN tkelas k ON k.kodekelas = p.kodekelas
-ORDER BY h.tanggal DESC, h.kode DESC, k.namakelas, s.nama;
+ORDER BY h.tanggal DESC, k.namakelas, s.nama, h.kode DESC;
 
 CREATE VIEW QRHitungRekap AS
 SELECT s.noinduk AS noinduk,
@@ -214,7 +221,8 @@ ORDER BY k.namakelas, s.nama;
 
 -- Every SMS the SMS centre sends (jenis: 'balasan' a keyword reply, 'harian' a daily notice,
 -- 'rekap' a monthly summary), recorded before it goes to the modem; hasil is the modem's result,
--- NULL until the modem has answered. kodeisipesan names the incoming SMS a reply answers.
+-- NULL until the modem has answered (-9: never sent, its day was over). kodeisipesan names the
+-- incoming SMS a reply answers.
 CREATE TABLE tsmskeluar (
     kode INTEGER PRIMARY KEY AUTOINCREMENT,
     tgl DATE NOT NULL,
@@ -246,4 +254,4 @@ ANALYZE sqlite_schema;
 INSERT INTO sqlite_stat1 (tbl, idx, stat) VALUES ('tabsenrekap', 'tabsenrekap_bulan', '10000 1000'),
                                                  ('tsiswa', 'tsiswa_kuncirekap', '10000 1');
 
-INSERT INTO hadirama_schema (version) VALUES (4);
+INSERT INTO hadirama_schema (version) VALUES (5);

@@ -1,0 +1,134 @@
+#include "smscentre/replyworker.h"
+
+#include "common/apperror.h"
+#include "common/databaseconnection.h"
+#include "common/tfmodul.h"
+#include "common/transaction.h"
+#include "smscentre/smscentrequeries.h"
+
+#include <QAtomicInt>
+#include <QDebug>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+QAtomicInt serial;
+}
+
+ReplyWorker::ReplyWorker(const Clock &clock, SignOffFor signOffFor, QObject *parent)
+    : QObject(parent), m_clock(clock), m_signOffFor(std::move(signOffFor)),
+      m_connectionName(u"replies-%1"_s.arg(serial.fetchAndAddRelaxed(1)))
+{
+    qRegisterMetaType<IncomingSms>();
+    qRegisterMetaType<AutoReply::Outcome>();
+    qRegisterMetaType<QList<SentLog::Pending>>();
+}
+
+ReplyWorker::~ReplyWorker()
+{
+    close();
+}
+
+void ReplyWorker::setDatabase(const QString &location)
+{
+    close();
+    m_location = location;
+}
+
+bool ReplyWorker::ensureOpen(QString *reason, QString *detail)
+{
+    if (m_autoReply)
+        return true;
+    if (m_location.isEmpty()) {
+        *reason = u"Database belum tersambung"_s;
+        detail->clear();
+        return false;
+    }
+    DatabaseConnection::Options options;
+    options.requireOurs = true;
+    options.busyTimeoutMs = m_busyTimeoutMs;
+    DatabaseConnection::Failure failure = DatabaseConnection::Failure::None;
+    if (!DatabaseConnection::open(m_connectionName, m_location, options, detail, &failure)) {
+        *reason = Tfmodul::reason(failure);
+        return false;
+    }
+    m_queries = std::make_unique<SmsCentreQueries>(m_connectionName);
+    m_autoReply = std::make_unique<AutoReply>(*m_queries, m_clock, m_signOffFor(m_connectionName));
+    return true;
+}
+
+void ReplyWorker::close()
+{
+    m_autoReply.reset();
+    m_queries.reset();
+    DatabaseConnection::remove(m_connectionName);
+}
+
+bool ReplyWorker::writeResults(QString *reason, QString *detail)
+{
+    if (m_results.isEmpty())
+        return true;
+    if (!ensureOpen(reason, detail))
+        return false;
+    try {
+        while (!m_results.isEmpty()) {
+            const auto [kode, result] = m_results.first();
+            WriteTransaction::retrying([&] { SentLog::recordResult(m_connectionName, kode, result); });
+            m_results.removeFirst();
+        }
+    } catch (const AppError &e) {
+        *detail = e.message();
+        *reason = Tfmodul::writeProblem(e.message());
+        close(); // a database that went away is opened afresh at the next try
+        return false;
+    }
+    return true;
+}
+
+void ReplyWorker::process(const IncomingSms &sms)
+{
+    QString reason, detail;
+    if (!writeResults(&reason, &detail) || !ensureOpen(&reason, &detail)) {
+        emit notProcessed(sms, reason, detail);
+        return;
+    }
+    try {
+        const AutoReply::Outcome outcome = WriteTransaction::retrying([&] { return m_autoReply->process(sms); });
+        emit processed(sms, outcome);
+    } catch (const AppError &e) {
+        close();
+        emit notProcessed(sms, Tfmodul::writeProblem(e.message()), e.message());
+    }
+}
+
+void ReplyWorker::recordResult(qint64 sentKode, int result)
+{
+    m_results.append({sentKode, result});
+    QString reason, detail;
+    if (!writeResults(&reason, &detail))
+        emit failed(reason, detail);
+}
+
+void ReplyWorker::loadPending()
+{
+    QString reason, detail;
+    if (!writeResults(&reason, &detail) || !ensureOpen(&reason, &detail)) {
+        emit failed(reason, detail);
+        return;
+    }
+    try {
+        const QList<SentLog::Pending> expired =
+            WriteTransaction::retrying([&] { return SentLog::expireOld(m_connectionName, m_clock); });
+        emit pendingLoaded(SentLog::pending(m_connectionName), expired);
+    } catch (const AppError &e) {
+        close();
+        emit failed(Tfmodul::writeProblem(e.message()), e.message());
+    }
+}
+
+void ReplyWorker::flush()
+{
+    QString reason, detail;
+    if (!writeResults(&reason, &detail))
+        emit failed(reason, detail);
+}

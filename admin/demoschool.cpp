@@ -3,6 +3,7 @@
 #include "common/apperror.h"
 #include "common/clock.h"
 #include "common/databaselanguage.h"
+#include "common/schoolidentity.h"
 #include "common/sqlstatement.h"
 #include "common/transaction.h"
 #include "common/valueforms.h"
@@ -107,6 +108,8 @@ void DemoSchool::fill(const DemoOptions &options)
     year.exec({{u"kode"_s, 1}, {u"nama"_s, schoolYearOf(today.addYears(-1))}});
     year.exec({{u"kode"_s, 2}, {u"nama"_s, schoolYearOf(today)}});
     SqlStatement::run(c, u"INSERT INTO tsthnpelajaran (kode, kodethnpelajaran) VALUES (1, 2)"_s);
+    // a demo school has a name of its own, so its SMS end as a real school's do
+    SchoolIdentity{DemoName, {}}.write(c);
 
     SqlStatement kelas(c, u"INSERT INTO tkelas (kodekelas, namakelas) VALUES (:kode, :nama)"_s);
     for (int i = 0; i < int(std::size(Classes)); ++i)

@@ -13,7 +13,7 @@ struct DemoOptions
     quint32 seed = 20260713;
 };
 
-// Fills an empty attendance database with a demo school: two school years (the one holding today
+// Fills an empty attendance database with a demo school: its name, two school years (the one holding today
 // is current), classes, students with Indonesian names, parents' numbers and photos, and
 // optionally the sheets of past school days with plausible marks and arrival times, written in the
 // database's language.
@@ -23,6 +23,9 @@ public:
     DemoSchool(QString connectionName, const Clock &clock);
 
     void fill(const DemoOptions &options); // one transaction; throws AppError
+
+    // The demo school's name.
+    static inline const QString DemoName = QStringLiteral("SMP Demo Hadirama");
 
     // A drawn portrait as JPEG: a coloured card with the student's initials.
     static QByteArray drawPhoto(const QString &name, int index);

@@ -15,6 +15,7 @@
 #include "common/databaseconnection.h"
 #include "common/databaselanguage.h"
 #include "common/schema.h"
+#include "common/schoolidentity.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -34,6 +35,7 @@ const char Usage[] = "usage: hadirama-admin init PATH [--language id|en]\n"
                      "       hadirama-admin year PATH [--current YEAR]\n"
                      "       hadirama-admin students PATH [--year YEAR] [-o FILE.csv|FILE.xlsx]\n"
                      "       hadirama-admin report PATH --month MONTH [--class CLASS] [--format csv|xlsx|pdf] -o FILE\n"
+                     "       hadirama-admin school PATH [--name NAME] [--sign-off LINE]\n"
                      "\n"
                      "  init      create an empty attendance database at PATH\n"
                      "  demo      create a demo school at PATH: N students (default 40) with photos, and with\n"
@@ -60,6 +62,10 @@ const char Usage[] = "usage: hadirama-admin init PATH [--language id|en]\n"
                      "            - no mark, blank: no sheet) and the totals Masuk, Sakit, Izin, Alpha. CSV is\n"
                      "            ';'-separated UTF-8; XLSX has a sheet per class; PDF is landscape A4. The\n"
                      "            format defaults to FILE's suffix\n"
+                     "  school    show the school's name, or set it with --name: it ends every SMS to parents\n"
+                     "            and heads the reports; --sign-off gives the SMS a shorter last line of its own.\n"
+                     "            While no name is set, SMS end without one. A machine's Config/Config.ini\n"
+                     "            [SMS] Penutup2 still overrides the SMS line there\n"
                      "\n"
                      "  --language  the language of the database's month names and times: id (Indonesian,\n"
                      "              the default) or en (English); every program on the database uses it\n"
@@ -118,6 +124,8 @@ struct Arguments
     QString className;
     QString format;
     QString output;
+    QString schoolName;
+    QString signOff;
 };
 
 // The options of the commands that work on an existing database. Returns an error for the usage.
@@ -143,6 +151,10 @@ QString parseDatabaseCommand(const QString &command, const QStringList &args, Ar
             ok = readText(args, i, &a->className, &error);
         else if (command == u"report"_s && arg == u"--format"_s)
             ok = readText(args, i, &a->format, &error);
+        else if (command == u"school"_s && arg == u"--name"_s)
+            ok = readText(args, i, &a->schoolName, &error);
+        else if (command == u"school"_s && arg == u"--sign-off"_s)
+            ok = readText(args, i, &a->signOff, &error);
         else if ((command == u"report"_s || command == u"students"_s) && (arg == u"-o"_s || arg == u"--output"_s))
             ok = readText(args, i, &a->output, &error);
         else
@@ -203,6 +215,8 @@ int importRoster(const QString &path, const QString &connection, const Arguments
     }
     for (const QString &note : result.notes)
         out << note << '\n';
+    for (const QString &warning : result.warnings)
+        err << name << ' ' << warning << '\n';
     const QString would = a.dryRun ? u"would be "_s : QString();
     if (result.newYear)
         out << "the school year " << a.year << ' ' << would << "made\n";
@@ -267,6 +281,28 @@ int listStudents(const QString &path, const QString &connection, const Arguments
     return 0;
 }
 
+int school(const QString &path, const QString &connection, const Arguments &a)
+{
+    QTextStream out(stdout);
+    DatabaseFile::open(path, connection);
+    SchoolIdentity identity = SchoolIdentity::read(connection);
+    if (!a.schoolName.isEmpty() || !a.signOff.isEmpty()) {
+        if (!a.schoolName.isEmpty())
+            identity.name = a.schoolName;
+        if (!a.signOff.isEmpty())
+            identity.signOff = a.signOff;
+        if (!identity.isSet())
+            throw AppError(u"a sign-off needs the school's name: give --name too"_s);
+        identity.write(connection);
+    }
+    if (!identity.isSet()) {
+        out << "no name set: SMS to parents end without the school's name (set it with --name)\n";
+        return 0;
+    }
+    out << "name\t" << identity.name << '\n' << "sign-off\t" << identity.signOffLine() << '\n';
+    return 0;
+}
+
 int report(const QString &path, const QString &connection, const Arguments &a)
 {
     const RecapReport::Format format =
@@ -303,7 +339,7 @@ int main(int argc, char *argv[])
     const QString command = args.at(1);
     const QString path = args.at(2);
     const QStringList creating = {u"init"_s, u"demo"_s, u"upgrade"_s, u"copy"_s};
-    const QStringList working = {u"import"_s, u"year"_s, u"students"_s, u"report"_s};
+    const QStringList working = {u"import"_s, u"year"_s, u"students"_s, u"report"_s, u"school"_s};
     if (!creating.contains(command) && !working.contains(command))
         return usage(u"unknown command '%1'"_s.arg(command));
     DemoOptions options;
@@ -351,6 +387,8 @@ int main(int argc, char *argv[])
             status = listStudents(path, connection, arguments);
         } else if (command == u"report"_s) {
             status = report(path, connection, arguments);
+        } else if (command == u"school"_s) {
+            status = school(path, connection, arguments);
         } else if (command == u"upgrade"_s) {
             QString error;
             DatabaseConnection::Options options;

@@ -2,6 +2,7 @@
 
 #include "common/apperror.h"
 #include "common/databaselanguage.h"
+#include "common/schoolidentity.h"
 #include "common/sqlstatement.h"
 
 #include <QHash>
@@ -111,6 +112,7 @@ MonthlyRecap read(const QString &connectionName, const QDate &month, const QStri
     }
     years.sort();
     recap.schoolYear = years.join(u", "_s);
+    recap.schoolName = SchoolIdentity::read(connectionName).name;
 
     // The rows and totals, as the saved query gives them, in its order (class, then name).
     QSqlQuery q = SqlStatement::run(c,
@@ -145,3 +147,9 @@ MonthlyRecap read(const QString &connectionName, const QDate &month, const QStri
 }
 
 } // namespace MonthlyRecapReader
+
+QString MonthlyRecap::subtitle(const QString &className) const
+{
+    const QString line = u"Tahun Pelajaran %1     Kelas %2"_s.arg(schoolYear, className);
+    return schoolName.isEmpty() ? line : schoolName + u"     "_s + line;
+}

@@ -37,9 +37,12 @@ struct MonthlyRecap
     QString monthKey;   // as the database writes it: "Desember-2026"
     QDate firstDay;     // the month's first day
     QString schoolYear; // of the students' enrolments, e.g. "2026/2027"
+    QString schoolName; // the school's own name, empty while none is set
     QList<RecapClass> classes;
 
     int days() const { return firstDay.daysInMonth(); }
+    // The line under the title: the school, the school year and the class.
+    QString subtitle(const QString &className) const;
 };
 
 namespace MonthlyRecapReader {

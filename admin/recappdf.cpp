@@ -56,7 +56,7 @@ public:
         m_p.setFont(font(10));
         const QString continued = first > 0 ? u" (lanjutan)"_s : QString();
         m_p.drawText(QRectF(a.left(), a.top() + mm(8), a.width(), mm(7)), Qt::AlignLeft | Qt::AlignVCenter,
-                     u"Tahun Pelajaran %1     Kelas %2%3"_s.arg(m_recap.schoolYear, kelas.name, continued));
+                     m_recap.subtitle(kelas.name) + continued);
 
         const double headerTop = a.top() + mm(18);
         const double headerHeight = mm(7);

@@ -112,9 +112,7 @@ void writeXlsx(const MonthlyRecap &recap, const QString &path)
         if (!ws)
             throw AppError(u"cannot write %1: no worksheet for the class %2"_s.arg(path, kelas.name));
         worksheet_write_string(ws, 0, 0, titleText.constData(), title);
-        worksheet_write_string(
-            ws, 1, 0, u"Tahun Pelajaran %1    Kelas %2"_s.arg(recap.schoolYear, kelas.name).toUtf8().constData(),
-            nullptr);
+        worksheet_write_string(ws, 1, 0, recap.subtitle(kelas.name).toUtf8().constData(), nullptr);
 
         worksheet_write_string(ws, HeaderRow, 0, "No", header);
         for (int i = 0; i < titles.size(); ++i) {

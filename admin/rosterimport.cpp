@@ -5,6 +5,7 @@
 #include "common/databaseconnection.h"
 #include "common/sqlstatement.h"
 #include "common/transaction.h"
+#include "common/valueforms.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -279,6 +280,10 @@ ImportResult RosterImport::run(const RosterFile &file, const ImportOptions &opti
                 ++result.unchanged;
             }
         }
+        // a warning, not a refusal: the school may know better, but a parent behind it gets no SMS
+        if (!e.phone.isEmpty() && !ValueForms::looksLikeMobile(e.phone))
+            result.warnings << u"%1: the phone %2 cannot be a mobile number (9 to 13 digits after the 0); "
+                               "imported as it is"_s.arg(who, e.phone);
         if (!photoNotes[size_t(i)].isEmpty())
             result.notes << u"%1: %2; %3"_s.arg(who, photoNotes[size_t(i)],
                                                 step.student && step.student->hasPhoto ? u"keeps the photo it has"_s

@@ -17,6 +17,7 @@ struct ImportResult
 {
     QList<RosterProblem> problems; // when there are any, nothing was written
     QStringList notes;             // changes and photo notes, one line each, in the file's order
+    QStringList warnings;          // what was imported but looks wrong (a phone that cannot be a mobile)
     int added = 0;                 // students new to the database
     int reenrolled = 0;            // students of earlier years enrolled in this one
     int updated = 0;               // name, phone or photo changed

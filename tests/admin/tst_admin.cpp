@@ -318,6 +318,14 @@ private slots:
         QTest::newRow("report of a month without sheets")
             << QStringList{u"report"_s, u"%db"_s, u"--month"_s, u"2027-01"_s, u"-o"_s, u"%out/rekap.pdf"_s} << 1
             << u"no attendance is recorded for Januari-2027"_s << false;
+        QTest::newRow("the school's name") << QStringList{u"school"_s, u"%db"_s} << 0
+                                           << u"name\tSMP Demo Hadirama\nsign-off\tSMP Demo Hadirama\n"_s << false;
+        QTest::newRow("a new name with a sign-off of its own")
+            << QStringList{u"school"_s,     u"%db"_s,          u"--name"_s, u"SMP Negeri 1 Contoh"_s,
+                           u"--sign-off"_s, u"SMPN 1 Contoh"_s}
+            << 0 << u"name\tSMP Negeri 1 Contoh\nsign-off\tSMPN 1 Contoh\n"_s << false;
+        QTest::newRow("an empty name") << QStringList{u"school"_s, u"%db"_s, u"--name"_s, QString()} << 2
+                                       << u"--name needs a value"_s << false;
         QTest::newRow("help") << QStringList{u"--help"_s} << 0
                               << u"hadirama-admin import PATH ROSTER.csv|ROSTER.xlsx --year YEAR"_s << false;
     }

@@ -4,6 +4,7 @@
 #include "admin/xlsxfile.h"
 #include "common/apperror.h"
 #include "common/databaselanguage.h"
+#include "common/schoolidentity.h"
 #include "support/testdatabase.h"
 
 #include <QFile>
@@ -213,6 +214,12 @@ private slots:
         const TextRows rows = book.rows(0);
         QCOMPARE(rows.at(0).cells, QStringList{u"Rekap Absensi Desember-2026"_s});
         QVERIFY(rows.at(1).cells.at(0).contains(u"2026/2027"_s));
+
+        // the school's own name heads each class once it is set
+        SchoolIdentity{u"SMP Negeri 1 Contoh"_s, {}}.write(db.connectionName());
+        RecapReport::write(MonthlyRecapReader::read(db.connectionName(), QDate(2026, 12, 1)), RecapReport::Format::Xlsx,
+                           path);
+        QVERIFY(XlsxFile(path).rows(1).at(1).cells.at(0).startsWith(u"SMP Negeri 1 Contoh     Tahun Pelajaran"_s));
         QCOMPARE(rows.at(2).line, 4);
         QCOMPARE(rows.at(2).cells.mid(0, 4), (QStringList{u"No"_s, u"No. Induk"_s, u"Nama"_s, u"1"_s}));
         QCOMPARE(rows.at(3).cells,

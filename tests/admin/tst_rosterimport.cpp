@@ -210,6 +210,35 @@ private slots:
         QCOMPARE(currentYear(db), current);
     }
 
+    // A phone that cannot be a mobile number is imported all the same, with a warning that names it.
+    void phonesThatCannotBeMobile_data()
+    {
+        QTest::addColumn<QString>("phone");
+        QTest::addColumn<bool>("warned");
+        QTest::newRow("national") << u"081230000000"_s << false;
+        QTest::newRow("international with blanks") << u"+62 812 3000 0000"_s << false;
+        QTest::newRow("a spreadsheet's dropped 0") << u"81230000000"_s << false;
+        QTest::newRow("too short") << u"0812"_s << true;
+        QTest::newRow("too long") << u"08123000000000000"_s << true;
+        QTest::newRow("none") << QString() << false;
+    }
+    void phonesThatCannotBeMobile()
+    {
+        QFETCH(QString, phone);
+        QFETCH(bool, warned);
+        TestDatabase db;
+        ImportOptions options;
+        options.year = u"2026/2027"_s;
+        const ImportResult result =
+            RosterImport(db.connectionName())
+                .run(Roster::interpret(CsvFile::parse(Header + "1001;Adi;VII A;" + phone.toUtf8() + "\n")), options);
+        QVERIFY(result.problems.isEmpty());
+        QCOMPARE(result.warnings.size(), warned ? 1 : 0);
+        if (warned)
+            QVERIFY2(result.warnings.first().contains(phone), qPrintable(result.warnings.first()));
+        QCOMPARE(db.count(u"tsiswa"_s), 1);
+    }
+
     void problemsNameTheirLines()
     {
         TestDatabase db;

@@ -19,6 +19,7 @@
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -239,6 +240,39 @@ private slots:
         receive(u"2"_s, u"08122"_s, u"HALO"_s); // the next read brings the first SMS again
         QTRY_COMPARE_WITH_TIMEOUT(replies.count(), 2, 10000);
         QCOMPARE(db->count(u"tisipesan"_s), 2);
+    }
+
+    // A database locked by another program: the window keeps turning, the status bar says how many
+    // SMS wait and why, one dialog for the whole episode, the SMS is tried again now and then (not
+    // at each read of the modem) and, once the lock goes, logged and answered exactly once.
+    void lockedDatabaseKeepsTheWindowAlive()
+    {
+        makeLocalDatabase();
+        writeModemIni(DemoSettings);
+        auto w = start();
+        w->responder().setBusyTimeout(300);
+        w->responder().setRetryDelays(200, 800);
+        TestDatabase::Connection other(db->path());
+        TestDatabase::holdWriteLock(other.name());
+        int turns = 0;
+        QTimer ticker;
+        connect(&ticker, &QTimer::timeout, this, [&] { ++turns; });
+        ticker.start(20);
+        QSignalSpy replies(w.get(), &Tfmain::replySent);
+        receive(u"1"_s, u"08121"_s, u"1001"_s);
+        auto *status = w->findChild<QLabel *>(u"lblstatus"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            status->toolTip().startsWith(u"1 SMS menunggu database: Database sedang dipakai program lain"_s), 10000);
+        QTest::qWait(3000); // several tries meanwhile, and as many reads of the modem
+        QCOMPARE(prompter.errors.size(), 1);
+        QCOMPARE(db->count(u"tisipesan"_s), 0);
+        QVERIFY2(turns >= 100, qPrintable(QString::number(turns)));
+        TestDatabase::releaseWriteLock(other.name());
+        QTRY_COMPARE_WITH_TIMEOUT(replies.count(), 1, 10000);
+        QCOMPARE(db->count(u"tisipesan"_s), 1);
+        QTRY_VERIFY(!status->toolTip().contains(u"menunggu"_s));
+        QCOMPARE(prompter.errors.size(), 1);
+        QCOMPARE(sent().count(u"Adi Pratama"_s), 1);
     }
 
     // A reply recorded before a crash and never handed to the modem goes out after the connect.

@@ -6,6 +6,7 @@
 #include "smscentre/headlessservice.h"
 #include "smscentre/windows/tfmain.h"
 #include "widgets/prompter.h"
+#include "widgets/translations.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -111,6 +112,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(u"Pesanara"_s);
     QApplication::setApplicationVersion(QStringLiteral(HADIRAMA_VERSION));
+    Translations::install(app);
 
     QCommandLineParser parser;
     addOptions(parser);

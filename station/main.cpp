@@ -6,6 +6,7 @@
 #include "station/kiosk.h"
 #include "station/windows/tfmain.h"
 #include "widgets/prompter.h"
+#include "widgets/translations.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -17,6 +18,7 @@ using namespace Qt::StringLiterals;
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    Translations::install(app);
     QApplication::setApplicationName(u"Hadirama"_s);
     // The installed desktop entry and icon (packaging/), for task bars and window lists.
     QGuiApplication::setDesktopFileName(u"hadirama"_s);

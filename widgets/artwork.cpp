@@ -163,6 +163,98 @@ QImage smsIcon(int size)
     return image;
 }
 
+QImage ribbonIcon(RibbonIcon icon, int size)
+{
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal u = size / 16.0;
+    QPen pen(Qt::white, 1.2 * u, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    const auto calendar = [&](const QColor &color) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::white);
+        p.drawRoundedRect(QRectF(2 * u, 3 * u, 12 * u, 11 * u), 1.5 * u, 1.5 * u);
+        p.setBrush(color);
+        p.drawRoundedRect(QRectF(2 * u, 3 * u, 12 * u, 3.5 * u), 1.5 * u, 1.5 * u);
+        p.drawRect(QRectF(2 * u, 5 * u, 12 * u, 1.5 * u));
+        p.setBrush(QColor(0x42, 0x42, 0x42));
+        p.drawRoundedRect(QRectF(4.5 * u, 1.5 * u, 1.2 * u, 3 * u), 0.5 * u, 0.5 * u);
+        p.drawRoundedRect(QRectF(10.3 * u, 1.5 * u, 1.2 * u, 3 * u), 0.5 * u, 0.5 * u);
+    };
+    switch (icon) {
+    case RibbonIcon::Modem: {
+        // a USB modem with its signal
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0x90, 0xca, 0xf9));
+        p.drawRoundedRect(QRectF(3 * u, 7 * u, 10 * u, 7 * u), 1.5 * u, 1.5 * u);
+        p.setBrush(QColor(0xb0, 0xbe, 0xc5));
+        p.drawRect(QRectF(13 * u, 9 * u, 2 * u, 3 * u));
+        p.setBrush(QColor(0x1e, 0x88, 0xe5));
+        p.drawEllipse(QRectF(5 * u, 9.5 * u, 2 * u, 2 * u));
+        pen.setColor(QColor(0xa5, 0xd6, 0xa7));
+        p.setPen(pen);
+        p.setBrush(Qt::NoBrush);
+        for (int i = 1; i <= 3; ++i)
+            p.drawArc(QRectF((8 - 1.6 * i) * u, (5.5 - 1.6 * i) * u, 3.2 * i * u, 3.2 * i * u), 45 * 16, 90 * 16);
+        break;
+    }
+    case RibbonIcon::Minimize:
+        // a window going down to the bar
+        p.setPen(pen);
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(2 * u, 2 * u, 12 * u, 9 * u), 1 * u, 1 * u);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(2 * u, 2 * u, 12 * u, 2 * u));
+        p.setBrush(QColor(0xff, 0xcc, 0x80));
+        p.drawPolygon(QPolygonF({QPointF(5 * u, 6 * u), QPointF(11 * u, 6 * u), QPointF(8 * u, 10 * u)}));
+        p.drawRoundedRect(QRectF(3 * u, 12.5 * u, 10 * u, 1.8 * u), 0.9 * u, 0.9 * u);
+        break;
+    case RibbonIcon::Inbox:
+        // an envelope with an arrow coming in
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0xff, 0xcc, 0x80));
+        p.drawRoundedRect(QRectF(1.5 * u, 6 * u, 13 * u, 8.5 * u), 1 * u, 1 * u);
+        pen.setColor(QColor(0x8d, 0x6e, 0x63));
+        p.setPen(pen);
+        p.drawPolyline(QPolygonF({QPointF(1.8 * u, 6.5 * u), QPointF(8 * u, 11 * u), QPointF(14.2 * u, 6.5 * u)}));
+        pen.setColor(Qt::white);
+        pen.setWidthF(1.6 * u);
+        p.setPen(pen);
+        p.drawLine(QPointF(8 * u, 0.8 * u), QPointF(8 * u, 5.5 * u));
+        p.drawPolyline(QPolygonF({QPointF(6 * u, 3.6 * u), QPointF(8 * u, 5.6 * u), QPointF(10 * u, 3.6 * u)}));
+        break;
+    case RibbonIcon::Daily:
+        // today's page with a check
+        calendar(QColor(0x66, 0xbb, 0x6a));
+        drawGlyph(p, Glyph::Check, QRectF(4.5 * u, 7 * u, 7 * u, 6.5 * u), QColor(0x2e, 0x7d, 0x32));
+        break;
+    case RibbonIcon::Monthly: {
+        // the month's grid of days
+        calendar(QColor(0x26, 0xa6, 0x9a));
+        p.setPen(Qt::NoPen);
+        for (int row = 0; row < 3; ++row) {
+            for (int col = 0; col < 4; ++col) {
+                p.setBrush(row == 1 && col == 2 ? QColor(0xef, 0x53, 0x50) : QColor(0x80, 0xcb, 0xc4));
+                p.drawRect(QRectF((3.2 + 2.5 * col) * u, (7.4 + 2.1 * row) * u, 1.8 * u, 1.5 * u));
+            }
+        }
+        break;
+    }
+    case RibbonIcon::Info: {
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0x90, 0xca, 0xf9));
+        p.drawEllipse(QRectF(1.5 * u, 1.5 * u, 13 * u, 13 * u));
+        p.setBrush(QColor(0x0d, 0x47, 0xa1));
+        p.drawEllipse(QRectF(7 * u, 3.6 * u, 2 * u, 2 * u));
+        p.drawRoundedRect(QRectF(7 * u, 6.7 * u, 2 * u, 6 * u), 0.6 * u, 0.6 * u);
+        break;
+    }
+    }
+    return image;
+}
+
 QImage infoPicture(const QSize &size, const QString &product, const QString &version, const QString &contact)
 {
     QImage image = background(size);

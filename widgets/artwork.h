@@ -12,6 +12,9 @@ QImage background(const QSize &size);    // the window backgrounds
 QImage scannerBanner(const QSize &size); // the picture above the number box
 void drawGlyph(class QPainter &painter, Glyph glyph, const QRectF &box, const class QColor &color);
 QImage smsIcon(int size); // the SMS centre's icon: a speech bubble over a check mark
+// The pictures of the SMS centre's ribbon buttons, one each, light on the ribbon's dark ground.
+enum class RibbonIcon { Modem, Minimize, Inbox, Daily, Monthly, Info };
+QImage ribbonIcon(RibbonIcon icon, int size);
 // The information window's picture: the product's name, its version and the project's contact line.
 QImage infoPicture(const QSize &size, const QString &product, const QString &version, const QString &contact);
 

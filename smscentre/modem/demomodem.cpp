@@ -80,7 +80,7 @@ void DemoModem::Connect(Result done)
             m_watcher->addPath(inboxPath());
         m_pollTimer->start();
     } else {
-        m_lastError = u"Cannot create the demo modem's folder %1."_s.arg(QDir::toNativeSeparators(inboxPath()));
+        m_lastError = u"Folder modem demo %1 tidak dapat dibuat."_s.arg(QDir::toNativeSeparators(inboxPath()));
     }
     QTimer::singleShot(0, this, [this, ok, done] {
         if (done)
@@ -101,8 +101,8 @@ void DemoModem::SendSMS(const QString &number, const QString &text, Result done)
         file.close();
     }
     if (!ok) {
-        m_lastError = m_connected ? u"Cannot write %1."_s.arg(QDir::toNativeSeparators(sentPath()))
-                                  : u"The modem is not connected."_s;
+        m_lastError = m_connected ? u"%1 tidak dapat ditulis."_s.arg(QDir::toNativeSeparators(sentPath()))
+                                  : u"Modem belum tersambung."_s;
     }
     QTimer::singleShot(0, this, [ok, done] {
         if (done)

@@ -52,7 +52,7 @@ bool GammuModem::parseParameter(const QString &parameter, GammuSettings *setting
     bool numeric = true;
     const int speed = speedText.isEmpty() ? 115200 : speedText.toInt(&numeric);
     if (device.isEmpty() || fields.size() > 2 || !numeric || speed <= 0) {
-        *error = u"The modem's port \"%1\" is not of the form \"DEVICE, SPEED\"."_s.arg(parameter);
+        *error = u"Port modem \"%1\" tidak berbentuk \"PERANGKAT, KECEPATAN\" (/dev/ttyUSB0, 115200)."_s.arg(parameter);
         return false;
     }
     settings->device = device.toLocal8Bit();

@@ -3,6 +3,7 @@
 #include "gsmalphabet.h"
 
 #include <QDateTime>
+#include <QDebug>
 #include <QThread>
 #include <QTimeZone>
 #include <QTimer>
@@ -152,7 +153,7 @@ GammuSession::~GammuSession()
 
 QString GammuSession::timeoutText()
 {
-    return u"The modem did not answer in time."_s;
+    return u"Modem tidak menjawab tepat waktu."_s;
 }
 
 void GammuSession::open(quint64 job, const GammuSettings &settings)
@@ -278,7 +279,7 @@ bool GammuSession::sendPart(GSM_SMSMessage *part, const QDeadlineTimer &deadline
             QThread::msleep(10);
     }
     if (m_sendStatus != 0) {
-        *error = u"The modem refused the SMS (error %1)."_s.arg(m_sendStatus);
+        *error = u"Modem menolak SMS (kesalahan %1)."_s.arg(m_sendStatus);
         return false;
     }
     return true;
@@ -422,7 +423,7 @@ bool GammuSession::ensureOpen(QString *error)
     if (m_state && m_connected && !m_broken)
         return true;
     if (!m_haveSettings) {
-        *error = u"The modem is not connected."_s;
+        *error = u"Modem belum tersambung."_s;
         return false;
     }
     return connectState(m_settings, error);
@@ -574,11 +575,41 @@ void GammuSession::noteFailure(GSM_Error error)
     }
 }
 
+// The operator reads what went wrong in his words; gammu's own text goes to the log.
 QString GammuSession::failureText(GSM_Error error) const
 {
     if (error == ERR_ABORTED)
         return timeoutText();
-    return QString::fromUtf8(GSM_ErrorString(error));
+    qWarning().noquote() << u"modem:"_s << QString::fromUtf8(GSM_ErrorString(error)) << u"(gammu %1)"_s.arg(int(error));
+    switch (error) {
+    case ERR_DEVICENOTEXIST:
+        return u"Modem tidak ditemukan: perangkatnya tidak ada (kabel USB terlepas?)."_s;
+    case ERR_DEVICEOPENERROR:
+    case ERR_DEVICEBUSY:
+    case ERR_DEVICELOCKED:
+        return u"Modem tidak dapat dibuka: sedang dipakai program lain."_s;
+    case ERR_DEVICENOPERMISSION:
+        return u"Tidak ada izin membuka modem (anggota grup dialout?)."_s;
+    case ERR_TIMEOUT:
+        return u"Modem tidak menjawab."_s;
+    case ERR_DEVICEREADERROR:
+    case ERR_DEVICEWRITEERROR:
+    case ERR_NOTCONNECTED:
+        return u"Sambungan ke modem terputus."_s;
+    case ERR_NOSIM:
+        return u"Tidak ada kartu SIM di modem."_s;
+    case ERR_SECURITYERROR:
+        return u"Kartu SIM meminta PIN."_s;
+    case ERR_MOREMEMORY:
+        return u"Memori komputer habis."_s;
+    case ERR_FULL:
+        return u"Memori SMS di modem penuh."_s;
+    case ERR_NETWORK_ERROR:
+    case ERR_GETTING_SMSC:
+        return u"Modem tidak terhubung ke jaringan seluler."_s;
+    default:
+        return u"Modem gagal (kesalahan gammu %1)."_s.arg(int(error));
+    }
 }
 
 GSM_Debug_Info *GammuSession::debugInfo() const

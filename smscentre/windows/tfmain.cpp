@@ -66,15 +66,15 @@ QLineEdit *readOnlyField(QWidget *parent, const char *name, int x, int y, int w)
     return e;
 }
 
-// A large text button of the ribbon, alone in its group.
-QToolButton *ribbonButton(const QString &text, QWidget *page, const char *name)
+// A large text button of the ribbon, alone in its group, as wide as its caption needs.
+QToolButton *ribbonButton(const QString &text, Artwork::RibbonIcon icon, QWidget *page, const char *name)
 {
     auto *b = named(new QToolButton(page), name);
     b->setText(text);
     b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    b->setIcon(QIcon(QPixmap::fromImage(Artwork::smsIcon(32))));
+    b->setIcon(QIcon(QPixmap::fromImage(Artwork::ribbonIcon(icon, 32))));
     b->setIconSize(QSize(32, 32));
-    b->setFixedSize(110, 84);
+    b->setFixedSize(std::max(110, b->fontMetrics().horizontalAdvance(text) + 24), 84);
     page->layout()->addWidget(b);
     return b;
 }
@@ -182,14 +182,14 @@ void Tfmain::buildWindow()
         "white; background: transparent; border: 1px solid transparent; border-radius: 3px; } QToolButton:hover { "
         "background: #5a5a5a; border-color: #8a8a8a; }"_s);
     QWidget *setting = ribbonPage(AdvToolBarPager1, u"Setting"_s);
-    AdvGlowButton1 = ribbonButton(u"Modem"_s, setting, "AdvGlowButton1");
-    AdvGlowButton2 = ribbonButton(u"Minimize"_s, setting, "AdvGlowButton2");
-    AdvGlowButton6 = ribbonButton(u"SMS Masuk"_s, setting, "AdvGlowButton6");
+    AdvGlowButton1 = ribbonButton(u"Modem"_s, Artwork::RibbonIcon::Modem, setting, "AdvGlowButton1");
+    AdvGlowButton2 = ribbonButton(u"Minimize"_s, Artwork::RibbonIcon::Minimize, setting, "AdvGlowButton2");
+    AdvGlowButton6 = ribbonButton(u"SMS Masuk"_s, Artwork::RibbonIcon::Inbox, setting, "AdvGlowButton6");
     QWidget *smsPage = ribbonPage(AdvToolBarPager1, u"SMS"_s);
-    AdvGlowButton3 = ribbonButton(u"SMS Absensi Harian"_s, smsPage, "AdvGlowButton3");
-    AdvGlowButton4 = ribbonButton(u"SMS Absensi Rekap"_s, smsPage, "AdvGlowButton4");
+    AdvGlowButton3 = ribbonButton(u"SMS Absensi Harian"_s, Artwork::RibbonIcon::Daily, smsPage, "AdvGlowButton3");
+    AdvGlowButton4 = ribbonButton(u"SMS Absensi Rekap"_s, Artwork::RibbonIcon::Monthly, smsPage, "AdvGlowButton4");
     QWidget *info = ribbonPage(AdvToolBarPager1, u"Info"_s);
-    AdvGlowButton5 = ribbonButton(u"Info"_s, info, "AdvGlowButton5");
+    AdvGlowButton5 = ribbonButton(u"Info"_s, Artwork::RibbonIcon::Info, info, "AdvGlowButton5");
 
     Panel1 = named(new QLabel(u"SMS Masuk"_s, cxTabSheet4), "Panel1");
     Panel1->setGeometry(0, 149, 610, 41);
@@ -216,8 +216,9 @@ void Tfmain::buildWindow()
     cxGrid1->setFocusPolicy(Qt::NoFocus);
 
     AdvOfficeStatusBar1 = named(new QLabel(cxTabSheet4), "AdvOfficeStatusBar1");
-    AdvOfficeStatusBar1->setGeometry(0, 479, 249, 24);
     AdvOfficeStatusBar1->setStyleSheet(u"QLabel { background: #2b2b2b; color: white; padding-left: 6px; }"_s);
+    // the fixed text takes what it needs (set in FormCreate); the rest of the bar says what happens
+    AdvOfficeStatusBar1->setGeometry(0, 479, 249, 24);
     auto *statusRest = named(new QLabel(cxTabSheet4), "lblstatus");
     statusRest->setGeometry(249, 479, 361, 24);
     statusRest->setStyleSheet(u"QLabel { background: #2b2b2b; color: #f0c674; padding-left: 6px; }"_s);
@@ -258,6 +259,11 @@ void Tfmain::FormCreate()
     setWindowTitle(QString::fromLatin1(m_fmodul.VKey1().Unscramble(ScrambledLiterals::SmsCentreCaption)));
     AdvToolBarPager1->setCurrentIndex(0);
     AdvOfficeStatusBar1->setText(QString::fromLatin1(m_fmodul.VKey1().Unscramble(ScrambledLiterals::SmsCentreStatus)));
+    // nothing of the fixed text is cut; the status text after it takes the rest of the bar
+    const int fixedWidth = AdvOfficeStatusBar1->fontMetrics().horizontalAdvance(AdvOfficeStatusBar1->text()) + 18;
+    AdvOfficeStatusBar1->setGeometry(0, 479, fixedWidth, 24);
+    if (auto *status = findChild<QLabel *>(u"lblstatus"_s))
+        status->setGeometry(fixedWidth, 479, width() - fixedWidth, 24);
 
     const QString path = m_fmodul.StartupDatabasePath(SmsCentreFiles::Settings, false);
     if (!m_fmodul.ConnectDatabase(path)) {

@@ -13,7 +13,7 @@ Tfsmsabsensirekap::Tfsmsabsensirekap(Tfmodul &fmodul, SmsModem *sms, const Clock
                        {u"Sakit"_s, u"sakit"_s, 54},
                        {u"Izin"_s, u"izin"_s, 54},
                        {u"Alpha"_s, u"alpha"_s, 53},
-                       {u"HP SMS"_s, u"hpsms"_s, 78}},
+                       {u"HP SMS"_s, u"hpsms"_s, 108}},
                       fmodul, sms, clock, prompter, parent)
 {
 }

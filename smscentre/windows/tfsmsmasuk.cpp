@@ -79,6 +79,22 @@ protected:
         settleErased();
         QDateEdit::focusOutEvent(event);
     }
+    // Up and Down on an empty field start from today, not from the blank's 1900.
+    void stepBy(int steps) override
+    {
+        settleErased();
+        if (date() == NoDate) {
+            setDate(m_clock.now().date());
+            return;
+        }
+        QDateEdit::stepBy(steps);
+    }
+    StepEnabled stepEnabled() const override
+    {
+        if (date() == NoDate)
+            return StepUpEnabled | StepDownEnabled;
+        return QDateEdit::stepEnabled();
+    }
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (watched == calendarWidget() && event->type() == QEvent::Show && date() == NoDate) {
@@ -233,8 +249,10 @@ void Tfsmsmasuk::RzBitBtn1Click()
     QList<int> rows;
     for (const QModelIndex &index : cxGrid1->selectionModel()->selectedRows())
         rows << index.row();
-    if (rows.isEmpty())
+    if (rows.isEmpty()) {
+        m_prompter.showInformation(this, u"Pilih dulu SMS yang akan dihapus"_s);
         return;
+    }
     if (!m_prompter.confirm(this, u"Anda Yakin Hapus SMS "_s))
         return;
     if (reportErrors(m_prompter, this, [&] { deleteRows(rows); }))

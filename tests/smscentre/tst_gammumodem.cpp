@@ -235,14 +235,14 @@ private slots:
         QTest::addColumn<QJsonObject>("trouble");
         QTest::addColumn<QString>("error");
         QTest::newRow("rejected") << QJsonObject{{u"cmd"_s, u"reject_next_send"_s}, {u"error"_s, 500}}
-                                  << u"The modem refused the SMS (error 500)."_s;
+                                  << u"Modem menolak SMS (kesalahan 500)."_s;
         QTest::newRow("never answered") << QJsonObject{{u"cmd"_s, u"mute_next_send"_s}, {u"stage"_s, u"result"_s}}
-                                        << u"The modem did not answer in time."_s;
+                                        << u"Modem tidak menjawab tepat waktu."_s;
         // gammu itself waits far longer for the prompt than the time limit
         QTest::newRow("no prompt") << QJsonObject{{u"cmd"_s, u"mute_next_send"_s},
                                                   {u"stage"_s, u"prompt"_s},
                                                   {u"seconds"_s, timeLimitMs / 1000 + 2}}
-                                   << u"The modem did not answer in time."_s;
+                                   << u"Modem tidak menjawab tepat waktu."_s;
     }
     void failedSend()
     {

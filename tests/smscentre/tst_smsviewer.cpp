@@ -230,6 +230,27 @@ private slots:
         QCOMPARE(kept, keptInTable);
         QCOMPARE(Tfsmsmasuk::fieldDate(w->cxDateEdit1), dec(10));
         QVERIFY(prompter.errors.isEmpty());
+        // with nothing selected the operator is told what to do, and nothing is asked
+        QCOMPARE(prompter.informations,
+                 clicked.isEmpty() ? QStringList{u"Pilih dulu SMS yang akan dihapus"_s} : QStringList());
+    }
+
+    // An emptied field steps from today, up or down, not from the blank's year 1900.
+    void steppingAnEmptiedField_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("up") << int(Qt::Key_Up);
+        QTest::newRow("down") << int(Qt::Key_Down);
+    }
+    void steppingAnEmptiedField()
+    {
+        QFETCH(int, key);
+        auto w = open();
+        w->cxDateEdit1->setFocus();
+        QTest::keyClick(w->cxDateEdit1, Qt::Key_Delete);
+        QCOMPARE(Tfsmsmasuk::fieldDate(w->cxDateEdit1), QDate());
+        QTest::keyClick(w->cxDateEdit1, Qt::Key(key));
+        QCOMPARE(Tfsmsmasuk::fieldDate(w->cxDateEdit1), clock.now().date());
     }
 
     // A read that fails is reported, and the list stays empty until a read succeeds again.

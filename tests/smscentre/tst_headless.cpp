@@ -1,4 +1,5 @@
 #include "common/home.h"
+#include "common/schoolidentity.h"
 #include "support/testdatabase.h"
 #include "tests/smscentre/simulatedmodem.h"
 
@@ -90,6 +91,46 @@ private slots:
         QVERIFY2(log.contains(u"received from 0811: 1001"_s), qPrintable(log));
         QVERIFY2(log.contains(u"stopping"_s), qPrintable(log));
         QCOMPARE(db->count(u"tisipesan"_s), 1);
+    }
+
+    // A registered parent texting from the modem's +62 form on a day without his child's day sheet
+    // is told the child has not arrived, once, ending with the school's name; while the school has
+    // no name the log says so at start and no SMS carries a placeholder.
+    void notArrivedToAnInternationalNumber_data()
+    {
+        QTest::addColumn<QString>("school");
+        QTest::newRow("named") << u"SMP Negeri 1 Contoh"_s;
+        QTest::newRow("not named yet") << QString();
+    }
+    void notArrivedToAnInternationalNumber()
+    {
+        QFETCH(QString, school);
+        if (!school.isEmpty())
+            SchoolIdentity{school, {}}.write(db->connectionName());
+        db->addStudent(u"1003"_s, u"Siswa 1003"_s, u"VII A"_s, u"0812-3000-0000"_s); // no day sheet today
+        writeModemSettings(u"demo"_s);
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(QStringLiteral(HADIRAMA_PESANARA_PROGRAM), {u"--headless"_s, u"--home"_s, home->path()});
+        QVERIFY(p.waitForStarted());
+        receive(u"+6281230000000"_s, u"1003"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(db->count(u"tsmskeluar"_s, u"hasil = 1"_s), 1, 20000);
+        ::kill(pid_t(p.processId()), SIGTERM);
+        QVERIFY(p.waitForFinished(20000));
+        const QString log = QString::fromUtf8(p.readAll());
+        QFile sentFile(QDir(home->path()).filePath(u"Modem/sent.txt"_s));
+        QVERIFY(sentFile.open(QIODevice::ReadOnly));
+        const QStringList sent = QString::fromUtf8(sentFile.readAll()).split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(sent.size(), 1);
+        const QString text = sent.first().section(u'\t', 2);
+        QVERIFY2(text.startsWith(u" Putra-Putri Anda Nama Siswa 1003 Belum melakukan Absensi\\n"_s), qPrintable(text));
+        QVERIFY(!text.contains(u"[Nama Sekolah]"_s));
+        if (school.isEmpty()) {
+            QVERIFY2(log.contains(u"Nama sekolah belum diisi"_s), qPrintable(log));
+            QCOMPARE(text.count(u"\\n"_s), 1);
+        } else {
+            QVERIFY(text.endsWith(u"\\n"_s + school));
+        }
     }
 
     void broadcastExitStatus_data()

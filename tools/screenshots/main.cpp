@@ -1,7 +1,9 @@
-// hadirama-screenshots: renders the station's panels and its student search to PNG files.
+// hadirama-screenshots: renders the station's panels, its student search and the SMS centre's windows to
+// PNG files.
 
 #include "common/home.h"
 #include "tools/screenshots/screenshots.h"
+#include "widgets/translations.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -15,10 +17,12 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(u"Hadirama"_s);
     QApplication::setApplicationDisplayName(u"Hadirama"_s);
+    Translations::install(app);
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(u"Renders the attendance station's windows to PNG files, from a copy of the "
-                                     "home's database."_s);
+    parser.setApplicationDescription(
+        u"Renders the attendance station's and the SMS centre's windows to PNG files, from a copy of the "
+        "home's database."_s);
     parser.addHelpOption();
     parser.addOption({u"home"_s, u"The home with DBFile/Hadirama.mdb to show."_s, u"DIR"_s});
     parser.addPositionalArgument(u"DIR"_s, u"Where the PNG files go."_s);

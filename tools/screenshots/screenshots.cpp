@@ -125,5 +125,8 @@ int RenderScreenshots(const QString &home, const QString &outputFolder)
     FDaftarSiswa.cxTextEdit1->setText(u"a"_s);
     FDaftarSiswa.RzBitBtn1Click();
     ok &= save(FDaftarSiswa, outputFolder, u"5-search.png"_s);
+    FDaftarSiswa.close();
+    FMain.close();
+    ok &= RenderSmsCentreScreenshots(copyHome.path(), outputFolder) == 0;
     return ok ? 0 : 1;
 }

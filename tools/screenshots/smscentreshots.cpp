@@ -1,0 +1,132 @@
+#include "tools/screenshots/screenshots.h"
+
+#include "common/clock.h"
+#include "common/home.h"
+#include "common/tfmodul.h"
+#include "smscentre/windows/tfmain.h"
+#include "smscentre/windows/tfsmsabsensiharian.h"
+#include "smscentre/windows/tfsmsabsensirekap.h"
+#include "smscentre/windows/tfsmsmasuk.h"
+#include "tests/support/printingprompter.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTextStream>
+
+#include <functional>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+void waitFor(const std::function<bool()> &done, int ms = 10000)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!done() && waited.elapsed() < ms)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+bool save(QWidget &window, const QString &folder, const QString &name)
+{
+    QApplication::processEvents();
+    const QString path = QDir(folder).filePath(name);
+    if (!window.grab().save(path, "PNG")) {
+        QTextStream(stderr) << "screenshot: cannot write " << path << '\n';
+        return false;
+    }
+    QTextStream(stdout) << path << '\n';
+    return true;
+}
+
+// A parent's SMS dropped into the demo modem's inbox.
+void receive(const QString &home, const QString &name, const QString &number, const QString &text)
+{
+    const QString inbox = QDir(home).filePath(u"Modem/inbox"_s);
+    QDir().mkpath(inbox);
+    QFile f(QDir(inbox).filePath(name + u".tmp"_s));
+    if (f.open(QIODevice::WriteOnly)) {
+        f.write((number + u'\n' + text).toUtf8());
+        f.close();
+        QFile::rename(f.fileName(), QDir(inbox).filePath(name));
+    }
+}
+
+} // namespace
+
+int RenderSmsCentreScreenshots(const QString &home, const QString &outputFolder)
+{
+    {
+        QFile ini(Home::configFile(home, u"CModem.ini"_s));
+        if (ini.open(QIODevice::WriteOnly))
+            ini.write("[Config]\r\nMode=1\r\nProtocol=1\r\nCOMIndex=-1\r\nCom=demo\r\nParameter=demo, 115200\r\n"
+                      "Manufaktur=Hadirama\r\nModel=Demo modem\r\nIMEI=000000000000000\r\n");
+    }
+    Tfmodul fmodul(home);
+    SystemClock clock;
+    PrintingPrompter prompter;
+    Tfmain fmain(fmodul, clock, prompter);
+    fmain.show();
+    bool ok = true;
+
+    // a few parents ask, and are answered
+    QString first, firstPhone;
+    {
+        QSqlQuery q(fmodul.connection());
+        if (q.exec(u"select noinduk, hpsms from qrdaftarsiswa"_s) && q.next()) {
+            first = q.value(0).toString();
+            firstPhone = q.value(1).toString();
+        }
+    }
+    int replies = 0;
+    QObject::connect(&fmain, &Tfmain::replySent, &fmain, [&] { ++replies; });
+    const QString international = u"+62"_s + firstPhone.mid(1);
+    receive(home, u"1"_s, international, first);
+    receive(home, u"2"_s, firstPhone, u"REKAP "_s + first);
+    receive(home, u"3"_s, u"081399990000"_s, first);
+    waitFor([&] { return replies >= 3; });
+    fmain.AdvToolBarPager1->setCurrentIndex(1); // the ribbon's broadcasts
+    ok &= save(fmain, outputFolder, u"6-sms-main.png"_s);
+    fmain.AdvToolBarPager1->setCurrentIndex(0);
+
+    fmain.AdvGlowButton1Click();
+    ok &= save(fmain, outputFolder, u"7-sms-modem.png"_s);
+    fmain.btnokClick();
+
+    fmain.cxPageControl1->setCurrentWidget(fmain.cxTabSheet1);
+    fmain.cxTextEdit1->setText(u"/srv/sekolah/DBFile/Hadirama.mdb"_s);
+    fmain.lblkoneksi->setText(Tfmodul::reason(SqliteConnection::Failure::Missing));
+    ok &= save(fmain, outputFolder, u"8-sms-database.png"_s);
+    fmain.cxPageControl1->setCurrentWidget(fmain.cxTabSheet2);
+
+    {
+        Tfsmsabsensiharian daily(fmodul, fmain.sms, clock, prompter, &fmain);
+        daily.show();
+        QApplication::processEvents();
+        daily.RzBitBtn1Click();
+        waitFor([&] { return daily.RzBitBtn1->isEnabled(); });
+        ok &= save(daily, outputFolder, u"9-sms-daily.png"_s);
+    }
+    {
+        Tfsmsabsensirekap monthly(fmodul, fmain.sms, clock, prompter, &fmain);
+        monthly.show();
+        QApplication::processEvents();
+        ok &= save(monthly, outputFolder, u"10-sms-monthly.png"_s);
+    }
+    {
+        Tfsmsmasuk viewer(fmodul.ADOConnection1(), prompter, clock, &fmain);
+        viewer.show();
+        QApplication::processEvents();
+        ok &= save(viewer, outputFolder, u"11-sms-viewer.png"_s);
+    }
+    return ok ? 0 : 1;
+}

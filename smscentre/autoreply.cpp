@@ -25,11 +25,18 @@ AutoReply::Outcome AutoReply::process(const IncomingSms &sms)
     WriteTransaction transaction(connection);
 
     // The modem delivers an SMS again when it was not yet deleted (a failed delete, a restart):
-    // its number, the modem's timestamp and its text say it is already logged, and answered.
-    if (!sms.Time.isEmpty()) {
-        const QVariant logged = SqlStatement::scalar(
-            connection, u"select kode from tisipesan where nohp = :nohp and waktusms = :waktu and pesan = :pesan"_s,
-            {{u"nohp"_s, sms.Number}, {u"waktu"_s, sms.Time}, {u"pesan"_s, sms.Text}});
+    // the same number, modem timestamp and text at the same place of the modem say it is already
+    // logged, and answered. Two alike at two places are two SMS (a parent pressing send twice).
+    const QVariant place = sms.Location > 0 ? QVariant(u"%1:%2"_s.arg(sms.Folder).arg(sms.Location))
+                                            : QVariant(QMetaType(QMetaType::QString));
+    if (!sms.Time.isEmpty() && !sms.KnownNew) {
+        QVariantMap same{{u"nohp"_s, sms.Number}, {u"waktu"_s, sms.Time}, {u"pesan"_s, sms.Text}};
+        QString where = u"nohp = :nohp and waktusms = :waktu and pesan = :pesan"_s;
+        if (!place.isNull()) {
+            where += u" and (lokasimodem is null or lokasimodem = :lokasi)"_s;
+            same.insert(u"lokasi"_s, place);
+        }
+        const QVariant logged = SqlStatement::scalar(connection, u"select kode from tisipesan where "_s + where, same);
         if (logged.isValid()) {
             outcome.duplicate = true;
             outcome.logKode = logged.toLongLong();
@@ -42,13 +49,14 @@ AutoReply::Outcome AutoReply::process(const IncomingSms &sms)
     outcome.logKode =
         SqlStatement::scalar(
             connection,
-            u"insert into tisipesan (tgl, jam, nohp, pesan, waktusms) values (:tgl, :jam, :nohp, :pesan, :waktu) "
-            "returning kode"_s,
+            u"insert into tisipesan (tgl, jam, nohp, pesan, waktusms, lokasimodem) values (:tgl, :jam, :nohp, :pesan, "
+            ":waktu, :lokasi) returning kode"_s,
             {{u"tgl"_s, now.date().toString(Qt::ISODate)},
              {u"jam"_s, language.timeText(now.time())},
              {u"nohp"_s, sms.Number},
              {u"pesan"_s, sms.Text},
-             {u"waktu"_s, sms.Time.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(sms.Time)}})
+             {u"waktu"_s, sms.Time.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(sms.Time)},
+             {u"lokasi"_s, place}})
             .toLongLong();
 
     const SignOff signOff = m_signOff();

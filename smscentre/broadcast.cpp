@@ -60,6 +60,21 @@ void Broadcast::load(Kind kind, QueryObject &list, const Clock &clock)
         RunQuery(list, u"select * from QRHitungRekap where bulanthn=:bulanthn"_s, {{u"bulanthn"_s, month}});
 }
 
+QString Broadcast::summary() const
+{
+    QString text = u"%1 sent, %2 failed"_s.arg(m_sent - m_failed).arg(m_failed);
+    if (m_skipped > 0)
+        text += u", %1 had it already"_s.arg(m_skipped);
+    if (notSent() > 0)
+        text += u", %1 not sent (stopped)"_s.arg(notSent());
+    return text;
+}
+
+QString Broadcast::jenis() const
+{
+    return m_kind == Kind::Daily ? u"harian"_s : u"rekap"_s;
+}
+
 void Broadcast::start()
 {
     if (m_running)
@@ -69,13 +84,40 @@ void Broadcast::start()
     m_total = m_list.eof() ? 0 : m_list.recordCount() - (m_list.recNo() - 1);
     m_sent = 0;
     m_failed = 0;
+    m_skipped = 0;
     m_lastResult = 1;
+    m_alreadySent.clear();
+    if (m_total > 0) {
+        try {
+            // notices an interrupted run recorded and never saw answered: this run sends them anew
+            SentLog::supersede(m_list.connectionName(), m_clock, jenis());
+            if (m_skipAlreadySent)
+                m_alreadySent = SentLog::alreadySent(m_list.connectionName(), m_clock, jenis());
+        } catch (const AppError &e) {
+            m_running = false;
+            emit stopped(e.message());
+            return;
+        }
+    }
     emit progress(0, m_total, 0);
     sendCurrent();
 }
 
+bool Broadcast::hadItAlready() const
+{
+    if (!m_skipAlreadySent)
+        return false;
+    if (m_kind == Kind::Daily && m_list.value(u"issms"_s).toInt() >= 1)
+        return true;
+    return m_alreadySent.contains(m_list.value(u"noinduk"_s).toString().toCaseFolded());
+}
+
 void Broadcast::sendCurrent()
 {
+    while (!m_list.eof() && !m_stopRequested && hadItAlready()) {
+        ++m_skipped;
+        m_list.next();
+    }
     if (m_list.eof() || m_stopRequested) {
         m_running = false;
         emit finished(m_lastResult);
@@ -91,7 +133,10 @@ void Broadcast::sendCurrent()
         const SignOff signOff = m_signOff();
         number = m_list.value(u"hpsms"_s).toString();
         if (m_kind == Kind::Daily) {
-            text = SmsTexts::arrivalNotice(m_list.value(u"nama"_s), m_list.value(u"jam_masuk"_s), signOff);
+            // a student not marked today has not arrived: "Masuk Pukul" with no time would say he has
+            const bool arrived = !ValueForms::trimBlanks(m_list.value(u"jam_masuk"_s).toString()).isEmpty();
+            text = arrived ? SmsTexts::arrivalNotice(m_list.value(u"nama"_s), m_list.value(u"jam_masuk"_s), signOff)
+                           : SmsTexts::notArrivedNotice(m_list.value(u"nama"_s), signOff);
             dayRow = m_list.value(u"kode"_s);
         } else {
             text = SmsTexts::monthlySummary(
@@ -99,7 +144,8 @@ void Broadcast::sendCurrent()
                 m_list.value(u"totalabsen"_s), m_list.value(u"sakit"_s), m_list.value(u"izin"_s),
                 m_list.value(u"alpha"_s), DatabaseLanguage::read(connection).decimalSeparator(), signOff);
         }
-        sentKode = SentLog::record(connection, m_clock, number, text, m_kind == Kind::Daily ? u"harian"_s : u"rekap"_s);
+        sentKode =
+            SentLog::record(connection, m_clock, number, text, jenis(), 0, m_list.value(u"noinduk"_s).toString());
     } catch (const AppError &e) {
         m_running = false;
         emit stopped(e.message());
@@ -119,6 +165,7 @@ void Broadcast::sent(qint64 sentKode, QVariant dayRow, int listRow, int result)
     ++m_sent;
     if (result <= 0)
         ++m_failed;
+    emit sentOne(m_list.value(u"hpsms"_s).toString(), result);
     try {
         SentLog::recordResult(m_list.connectionName(), sentKode, result);
         if (result >= 1 && dayRow.isValid()) {

@@ -29,6 +29,9 @@ HeadlessService::HeadlessService(Tfmodul &fmodul, const Clock &clock, QTextStrea
 {
     m_reconnect.setInterval(30000);
     m_reconnect.setSingleShot(true);
+    m_stopDeadline.setInterval(7000);
+    m_stopDeadline.setSingleShot(true);
+    connect(&m_stopDeadline, &QTimer::timeout, this, &HeadlessService::stopNow);
     connect(&m_reconnect, &QTimer::timeout, this, &HeadlessService::connectModem);
     connect(&m_responder, &SmsResponder::logged, this, [this](const IncomingSms &sms, const AutoReply::Outcome &o) {
         m_log << "received from " << sms.Number << ": " << oneLine(sms.Text) << "; reply to " << o.number
@@ -37,6 +40,8 @@ HeadlessService::HeadlessService(Tfmodul &fmodul, const Clock &clock, QTextStrea
     });
     connect(&m_responder, &SmsResponder::replySent, this, [this](qint64 kode, int result) {
         m_log << "reply " << kode << (result >= 1 ? " sent" : " failed") << '\n';
+        if (result <= 0 && m_modem)
+            m_log << "  modem: " << oneLine(m_modem->lastError()) << '\n';
         m_log.flush();
         if (m_stopping)
             finishWhenIdle();
@@ -64,6 +69,10 @@ HeadlessService::HeadlessService(Tfmodul &fmodul, const Clock &clock, QTextStrea
     connect(&m_responder, &SmsResponder::resent, this, [this](const QList<SentLog::Pending> &replies) {
         for (const SentLog::Pending &sms : replies)
             m_log << "sending after a restart: " << sms.jenis << ' ' << sms.kode << " to " << sms.number << '\n';
+        m_log.flush();
+    });
+    connect(&m_responder, &SmsResponder::willResend, this, [this](qint64 kode, const QString &number, int attempt) {
+        m_log << "reply " << kode << " to " << number << " failed (try " << attempt << "); trying again\n";
         m_log.flush();
     });
     connect(&m_responder, &SmsResponder::idle, this, [this] {
@@ -103,6 +112,7 @@ bool HeadlessService::start()
     m_modem->ConnectionProtocol = settings->protocol;
     m_modem->ConnectionParameter = settings->parameter;
     m_modem->AutoDeleteNewSMS = 1;
+    setSendTimeLimit(m_modem, settings->sendLimitSeconds);
     m_responder.setModem(m_modem);
     connect(m_modem, &SmsModem::OnNewSMSReceived, this, [this](const IncomingSms &sms) {
         if (m_stopping || m_broadcastKind)
@@ -158,29 +168,42 @@ void HeadlessService::connected(int result)
         emit finished(2);
         return;
     }
+    if (*m_broadcastKind == Broadcast::Kind::Daily && m_list.isEmpty()) {
+        // a school day on which the station never made the sheets must not pass as "nothing to do"
+        m_log << "no day sheets for today: nothing was sent\n";
+        m_log.flush();
+        emit finished(NoDaySheets);
+        return;
+    }
     m_broadcast = new Broadcast(*m_broadcastKind, m_list, m_clock, SignOff::reader(m_fmodul), this);
     m_broadcast->setModem(m_modem);
+    m_broadcast->setSkipAlreadySent(!m_sendAgain);
+    connect(m_broadcast, &Broadcast::sentOne, this, [this](const QString &number, int result) {
+        if (result <= 0) {
+            m_log << "failed: " << number << " (" << oneLine(m_modem->lastError()) << ")\n";
+            m_log.flush();
+        }
+    });
     connect(m_broadcast, &Broadcast::finished, this, [this](int lastResult) {
         if (lastResult < 1)
             m_modem->HandleError(1);
-        const int failed = m_broadcast->failedCount();
-        m_log << m_broadcast->sent() - failed << " sent, " << failed << " failed\n";
+        m_log << m_broadcast->summary() << '\n';
         m_log.flush();
-        emit finished(failed > 0 ? 1 : 0);
+        // a broadcast that did not reach its end, or in which a send failed, is not a success
+        emit finished(m_broadcast->failedCount() > 0 || m_broadcast->notSent() > 0 ? 1 : 0);
     });
     connect(m_broadcast, &Broadcast::stopped, this, [this](const QString &message) {
-        const int failed = m_broadcast->failedCount();
-        m_log << "error: " << oneLine(message) << '\n'
-              << m_broadcast->sent() - failed << " sent, " << failed << " failed\n";
+        m_log << "error: " << oneLine(message) << '\n' << m_broadcast->summary() << '\n';
         m_log.flush();
         emit finished(2);
     });
     m_broadcast->start();
 }
 
-void HeadlessService::broadcast(Broadcast::Kind kind)
+void HeadlessService::broadcast(Broadcast::Kind kind, bool sendAgain)
 {
     m_broadcastKind = kind;
+    m_sendAgain = sendAgain;
 }
 
 void HeadlessService::stop()
@@ -191,6 +214,9 @@ void HeadlessService::stop()
     m_reconnect.stop();
     m_log << "stopping\n";
     m_log.flush();
+    // A send the modem does not answer does not hold the stop: what is unsent stays recorded and
+    // goes at the next start, on its own day.
+    m_stopDeadline.start();
     if (m_broadcast && m_broadcast->isRunning()) {
         m_broadcast->stop(); // its summary and exit status follow the SMS with the modem
         return;
@@ -206,5 +232,19 @@ void HeadlessService::finishWhenIdle()
 {
     if (!m_responder.isIdle() || (m_broadcast && m_broadcast->isRunning()))
         return; // a reply with the modem gets its result first
+    m_stopDeadline.stop();
+    emit finished(0);
+}
+
+void HeadlessService::stopNow()
+{
+    if (m_broadcast && m_broadcast->isRunning()) {
+        m_log << "the modem did not answer in time; " << m_broadcast->summary() << '\n';
+        m_log.flush();
+        emit finished(1);
+        return;
+    }
+    m_log << m_responder.inFlight() << " SMS with the modem left for the next start\n";
+    m_log.flush();
     emit finished(0);
 }

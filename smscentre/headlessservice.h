@@ -32,9 +32,13 @@ public:
     // Answers SMS until stop(), then emits finished(0).
     void stop();
     // Called before start(): instead of answering SMS, sends today's notices (daily) or this month's
-    // summaries (monthly) once, writes "N sent, k failed" to the log and emits finished: 0 when every
-    // send went, 1 when one failed, 2 when the list could not be loaded or the modem not connected.
-    void broadcast(Broadcast::Kind kind);
+    // summaries (monthly) once to those who have not had theirs (all again with sendAgain), writes
+    // "N sent, k failed" (and what was skipped or left out by a stop) and each failed number to the
+    // log and emits finished: 0 when every send went, 1 when one failed or the broadcast was stopped
+    // before its end, 2 when the list could not be loaded or the modem not connected, NoDaySheets
+    // for a daily broadcast on a day without day sheets.
+    void broadcast(Broadcast::Kind kind, bool sendAgain = false);
+    static constexpr int NoDaySheets = 3;
 
     void setReconnectInterval(int ms) { m_reconnect.setInterval(ms); }
     SmsModem *modem() const { return m_modem; }
@@ -46,6 +50,7 @@ private:
     void connectModem();
     void connected(int result);
     void finishWhenIdle();
+    void stopNow(); // the stop's time is up
 
     Tfmodul &m_fmodul;
     const Clock &m_clock;
@@ -53,6 +58,8 @@ private:
     SmsResponder m_responder;
     QPointer<SmsModem> m_modem;
     QTimer m_reconnect;
+    QTimer m_stopDeadline; // a stop ends within it whatever the modem does
+    bool m_sendAgain = false;
     bool m_connected = false;
     bool m_stopping = false;
     // a broadcast waits for the connect

@@ -39,8 +39,10 @@ void addOptions(QCommandLineParser &parser)
     parser.addOption({u"headless"_s, u"Run without windows: answer SMS until SIGTERM, logging to standard error."_s});
     parser.addOption({u"broadcast"_s,
                       u"With --headless: send today's arrival notices (daily) or this month's summaries (monthly) "
-                      "once and exit; the exit status is 1 when a send failed."_s,
+                      "once, to the parents who have not had theirs, and exit; the exit status is 1 when a send "
+                      "failed or the broadcast was stopped, 3 when there are no day sheets for today."_s,
                       u"daily|monthly"_s});
+    parser.addOption({u"again"_s, u"With --broadcast: send to every parent again, also those who had it."_s});
 }
 
 // The unattended service: no display needed.
@@ -93,7 +95,7 @@ int runHeadless(int argc, char *argv[])
         app.quit();
     });
     if (kind)
-        service.broadcast(*kind);
+        service.broadcast(*kind, parser.isSet(u"again"_s));
     if (!service.start())
         return 2;
     app.exec();

@@ -37,6 +37,7 @@ std::optional<ModemSettings> ModemSettings::read(const QString &path)
     s.model = ini.readString(Section, u"Model"_s);
     s.imei = ini.readString(Section, u"IMEI"_s);
     s.com = ini.readString(Section, u"COM"_s);
+    s.sendLimitSeconds = std::clamp(decimal(ini.readString(Section, u"BatasKirim"_s)).value_or(0), 0, 600);
     return s;
 }
 

@@ -16,6 +16,9 @@ struct ModemSettings
     QString manufaktur;
     QString model;
     QString imei;
+    // "BatasKirim": how many seconds one send may take before the modem is opened afresh and the
+    // SMS tried again; 0 for the built-in limit. Only read: a slow network's operator writes it.
+    int sendLimitSeconds = 0;
 
     // The settings kept in the file, or nothing when they cannot be used: a missing file, or a
     // "Mode" or "Protocol" that is not a decimal integer.

@@ -72,8 +72,8 @@ bool ReplyWorker::writeResults(QString *reason, QString *detail)
         return false;
     try {
         while (!m_results.isEmpty()) {
-            const auto [kode, result] = m_results.first();
-            WriteTransaction::retrying([&] { SentLog::recordResult(m_connectionName, kode, result); });
+            const Result r = m_results.first();
+            WriteTransaction::retrying([&] { SentLog::recordResult(m_connectionName, r.kode, r.result, r.attempts); });
             m_results.removeFirst();
         }
     } catch (const AppError &e) {
@@ -101,9 +101,9 @@ void ReplyWorker::process(const IncomingSms &sms)
     }
 }
 
-void ReplyWorker::recordResult(qint64 sentKode, int result)
+void ReplyWorker::recordResult(qint64 sentKode, int result, int attempts)
 {
-    m_results.append({sentKode, result});
+    m_results.append({sentKode, result, attempts});
     QString reason, detail;
     if (!writeResults(&reason, &detail))
         emit failed(reason, detail);
@@ -119,7 +119,7 @@ void ReplyWorker::loadPending()
     try {
         const QList<SentLog::Pending> expired =
             WriteTransaction::retrying([&] { return SentLog::expireOld(m_connectionName, m_clock); });
-        emit pendingLoaded(SentLog::pending(m_connectionName), expired);
+        emit pendingLoaded(SentLog::toSend(m_connectionName, m_clock), expired);
     } catch (const AppError &e) {
         close();
         emit failed(Tfmodul::writeProblem(e.message()), e.message());

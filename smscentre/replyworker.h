@@ -43,7 +43,7 @@ public slots:
     // The database to write to (a file path or a server URI); empty closes it.
     void setDatabase(const QString &location);
     void process(const IncomingSms &sms);
-    void recordResult(qint64 sentKode, int result);
+    void recordResult(qint64 sentKode, int result, int attempts);
     void loadPending();
     // Writes what is kept; the caller waits for it before the thread ends.
     void flush();
@@ -67,7 +67,13 @@ private:
     int m_busyTimeoutMs = 5000;
     std::unique_ptr<SmsCentreQueries> m_queries;
     std::unique_ptr<AutoReply> m_autoReply;
-    QList<QPair<qint64, int>> m_results; // modem results not written yet
+    struct Result
+    {
+        qint64 kode;
+        int result;
+        int attempts;
+    };
+    QList<Result> m_results; // modem results not written yet
 };
 
 Q_DECLARE_METATYPE(AutoReply::Outcome)

@@ -12,28 +12,34 @@ using namespace Qt::StringLiterals;
 namespace SentLog {
 
 qint64 record(const QString &connectionName, const Clock &clock, const QString &number, const QString &text,
-              const QString &jenis, qint64 answers)
+              const QString &jenis, qint64 answers, const QString &noinduk)
 {
     const QDateTime now = clock.now();
     return SqlStatement::scalar(
                connectionName,
-               u"insert into tsmskeluar (tgl, jam, nohp, pesan, jenis, kodeisipesan) values (:tgl, :jam, :nohp, "
-               u":pesan, "
-               ":jenis, :isi) returning kode"_s,
+               u"insert into tsmskeluar (tgl, jam, nohp, pesan, jenis, kodeisipesan, noinduk) values (:tgl, :jam, "
+               ":nohp, :pesan, :jenis, :isi, :noinduk) returning kode"_s,
                {{u"tgl"_s, now.date().toString(Qt::ISODate)},
                 {u"jam"_s, DatabaseLanguage::read(connectionName).timeText(now.time())},
                 {u"nohp"_s, number},
                 {u"pesan"_s, text},
                 {u"jenis"_s, jenis},
-                {u"isi"_s, answers > 0 ? QVariant(answers) : QVariant(QMetaType(QMetaType::LongLong))}})
+                {u"isi"_s, answers > 0 ? QVariant(answers) : QVariant(QMetaType(QMetaType::LongLong))},
+                {u"noinduk"_s, noinduk.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(noinduk)}})
         .toLongLong();
 }
 
-void recordResult(const QString &connectionName, qint64 kode, int result)
+void recordResult(const QString &connectionName, qint64 kode, int result, int attempts)
 {
-    SqlStatement::run(connectionName, u"update tsmskeluar set hasil = :hasil where kode = :kode"_s,
-                      {{u"hasil"_s, result}, {u"kode"_s, kode}})
-        .finish();
+    if (attempts > 0)
+        SqlStatement::run(connectionName,
+                          u"update tsmskeluar set hasil = :hasil, percobaan = :percobaan where kode = :kode"_s,
+                          {{u"hasil"_s, result}, {u"percobaan"_s, attempts}, {u"kode"_s, kode}})
+            .finish();
+    else
+        SqlStatement::run(connectionName, u"update tsmskeluar set hasil = :hasil where kode = :kode"_s,
+                          {{u"hasil"_s, result}, {u"kode"_s, kode}})
+            .finish();
 }
 
 namespace {
@@ -41,8 +47,19 @@ QList<Pending> readPending(QSqlQuery &q)
 {
     QList<Pending> list;
     while (q.next())
-        list.append({q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString()});
+        list.append({q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
+                     q.value(4).toInt()});
     return list;
+}
+
+const QString PendingColumns = u"kode, nohp, pesan, jenis, coalesce(percobaan, 0)"_s;
+
+// The days a notice of the kind belongs to: today, or this month so far.
+QVariantMap period(const Clock &clock, const QString &jenis)
+{
+    const QDate today = clock.now().date();
+    const QDate from = jenis == u"rekap"_s ? QDate(today.year(), today.month(), 1) : today;
+    return {{u"dari"_s, from.toString(Qt::ISODate)}, {u"sampai"_s, today.toString(Qt::ISODate)}, {u"jenis"_s, jenis}};
 }
 
 const QString OldCondition =
@@ -51,8 +68,8 @@ const QString OldCondition =
 
 QList<Pending> pending(const QString &connectionName)
 {
-    QSqlQuery q = SqlStatement::run(
-        connectionName, u"select kode, nohp, pesan, jenis from tsmskeluar where hasil is null order by kode"_s);
+    QSqlQuery q = SqlStatement::run(connectionName, u"select "_s + PendingColumns +
+                                                        u" from tsmskeluar where hasil is null order by kode"_s);
     return readPending(q);
 }
 
@@ -74,6 +91,49 @@ QList<Pending> expireOld(const QString &connectionName, const Clock &clock)
     }
     transaction.commit();
     return old;
+}
+
+QList<Pending> toSend(const QString &connectionName, const Clock &clock)
+{
+    QSqlQuery q = SqlStatement::run(
+        connectionName,
+        u"select "_s + PendingColumns +
+            u" from tsmskeluar where hasil is null or (jenis = 'balasan' and hasil <= 0 and hasil <> :expired "
+            "and coalesce(percobaan, 1) < :tries and tgl = :today) order by kode"_s,
+        {{u"expired"_s, Expired},
+         {u"tries"_s, MaxReplyAttempts},
+         {u"today"_s, clock.now().date().toString(Qt::ISODate)}});
+    return readPending(q);
+}
+
+QSet<QString> alreadySent(const QString &connectionName, const Clock &clock, const QString &jenis)
+{
+    QSqlQuery q = SqlStatement::run(connectionName,
+                                    u"select distinct noinduk from tsmskeluar where jenis = :jenis and hasil >= 1 "
+                                    "and tgl >= :dari and tgl <= :sampai and noinduk is not null"_s,
+                                    period(clock, jenis));
+    QSet<QString> students;
+    while (q.next())
+        students.insert(q.value(0).toString().toCaseFolded());
+    return students;
+}
+
+int supersede(const QString &connectionName, const Clock &clock, const QString &jenis)
+{
+    QVariantMap values = period(clock, jenis);
+    values.insert(u"expired"_s, Expired);
+    WriteTransaction transaction(connectionName);
+    const QString where =
+        u" from tsmskeluar where jenis = :jenis and hasil is null and tgl >= :dari and tgl <= :sampai"_s;
+    const int count = SqlStatement::scalar(connectionName, u"select count(*)"_s + where, period(clock, jenis)).toInt();
+    if (count > 0)
+        SqlStatement::run(connectionName,
+                          u"update tsmskeluar set hasil = :expired where jenis = :jenis and hasil is null and "
+                          "tgl >= :dari and tgl <= :sampai"_s,
+                          values)
+            .finish();
+    transaction.commit();
+    return count;
 }
 
 QString resultText(const QVariant &hasil)

@@ -127,7 +127,7 @@ void SmsResponder::notProcessed(const IncomingSms &, const QString &reason, cons
         emit failed(u"SMS belum dapat dicatat: %1. SMS tetap di modem dan dicatat begitu database siap."_s.arg(reason));
 }
 
-void SmsResponder::sendRecorded(qint64 sentKode, const QString &number, const QString &text)
+void SmsResponder::sendRecorded(qint64 sentKode, const QString &number, const QString &text, int attempts)
 {
     if (!m_modem) {
         // stays recorded without a result; it goes after the next connect
@@ -135,14 +135,27 @@ void SmsResponder::sendRecorded(qint64 sentKode, const QString &number, const QS
         return;
     }
     m_inFlight.insert(sentKode);
-    m_modem->SendSMS(number, text, [this, sentKode, modem = m_modem](int result) {
+    const int attempt = attempts + 1;
+    m_modem->SendSMS(number, text, [this, sentKode, number, text, attempt, modem = m_modem](int result) {
         m_inFlight.remove(sentKode);
         QMetaObject::invokeMethod(
-            m_worker, [worker = m_worker, sentKode, result] { worker->recordResult(sentKode, result); },
+            m_worker,
+            [worker = m_worker, sentKode, result, attempt] { worker->recordResult(sentKode, result, attempt); },
             Qt::QueuedConnection);
         if (result <= 0 && modem)
             modem->HandleError(1);
         emit replySent(sentKode, result);
+        if (result <= 0 && attempt < SentLog::MaxReplyAttempts) {
+            // refused or swallowed: the modem is opened afresh before the next send; this one goes
+            // again after a pause, while the SMS behind it go on
+            m_resending.insert(sentKode);
+            emit willResend(sentKode, number, attempt);
+            QTimer::singleShot(m_resendPauseMs * attempt, this, [this, sentKode, number, text, attempt] {
+                if (!m_resending.remove(sentKode))
+                    return;
+                sendRecorded(sentKode, number, text, attempt);
+            });
+        }
         checkIdle();
     });
 }
@@ -162,9 +175,9 @@ void SmsResponder::pendingLoaded(const QList<SentLog::Pending> &pending, const Q
         emit expired(expiredReplies);
     QList<SentLog::Pending> sending;
     for (const SentLog::Pending &sms : pending) {
-        if (!m_inFlight.contains(sms.kode)) {
+        if (!m_inFlight.contains(sms.kode) && !m_resending.contains(sms.kode)) {
             sending.append(sms);
-            sendRecorded(sms.kode, sms.number, sms.text);
+            sendRecorded(sms.kode, sms.number, sms.text, sms.attempts);
         }
     }
     if (!sending.isEmpty())

@@ -44,8 +44,12 @@ public:
     // The processing of one SMS, queued behind those that wait. The modem's delivering again of
     // one that waits here is ignored.
     void handle(const IncomingSms &sms);
-    // Hands a recorded SMS to the modem and keeps its result.
-    void sendRecorded(qint64 sentKode, const QString &number, const QString &text);
+    // Hands a recorded SMS to the modem and keeps its result. One the modem refuses or lets run out
+    // of time is tried again after a pause (5 s, then 10 s), up to SentLog::MaxReplyAttempts tries
+    // in all; attempts: the tries made before.
+    void sendRecorded(qint64 sentKode, const QString &number, const QString &text, int attempts = 0);
+    // The pause before the second try of a failed send; the third waits twice as long.
+    void setResendPause(int ms) { m_resendPauseMs = ms; }
     // Sends the recorded SMS that never reached the modem (the program stopped in between) on their
     // own day; those whose day is over expire. Those with the modem now are not sent twice.
     void sendPending();
@@ -68,6 +72,8 @@ signals:
     void expired(const QList<SentLog::Pending> &replies);
     // Leftover replies handed to the modem after a start.
     void resent(const QList<SentLog::Pending> &replies);
+    // A send failed and is tried again after a pause (attempt: the try that failed).
+    void willResend(qint64 sentKode, const QString &number, int attempt);
     // The queue is empty and nothing is with the modem.
     void idle();
 
@@ -91,5 +97,7 @@ private:
     int m_firstDelayMs = 2000;
     int m_maxDelayMs = 60000;
     int m_delayMs = 2000;
-    QSet<qint64> m_inFlight; // sent log rows with the modem
+    QSet<qint64> m_inFlight;  // sent log rows with the modem
+    QSet<qint64> m_resending; // sent log rows waiting for their next try
+    int m_resendPauseMs = 5000;
 };

@@ -137,12 +137,16 @@ void DemoModem::SMSHandled(const IncomingSms &sms, bool ok)
     }
 }
 
+// A file keeps its place across runs (derived from its name), as a message keeps its location in a
+// real modem: the same file read again after a restart is the same SMS, another file another one.
 int DemoModem::locationOf(const QString &fileName)
 {
     const auto it = m_locations.constFind(fileName);
     if (it != m_locations.cend())
         return it.value();
-    const int location = ++m_lastLocation;
+    int location = int(qHash(fileName, 0) % 2000000000u) + 1;
+    while (m_files.contains(location))
+        location = location % 2000000000 + 1;
     m_locations.insert(fileName, location);
     m_files.insert(location, fileName);
     return location;

@@ -58,5 +58,4 @@ private:
     QHash<QString, int> m_locations; // inbox file name -> Location given to it
     QHash<int, QString> m_files;     // and back
     QSet<int> m_delivered;           // delivered, handler not reported yet
-    int m_lastLocation = 0;
 };

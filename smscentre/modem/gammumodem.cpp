@@ -24,6 +24,11 @@ GammuModem::GammuModem(QObject *parent) : SmsModem(parent), m_session(new GammuS
                 finishRequest(job, result, error);
             });
     connect(m_session, &GammuSession::sent, this, &GammuModem::finishRequest);
+    connect(m_session, &GammuSession::started, this, [this](quint64 job) {
+        const auto it = m_requests.constFind(job);
+        if (it != m_requests.cend())
+            it->timer->start();
+    });
     connect(m_session, &GammuSession::received, this, &SmsModem::OnNewSMSReceived);
     connect(m_session, &GammuSession::failed, this, [this](const QString &error) { m_lastError = error; });
     m_thread.start();
@@ -73,7 +78,7 @@ void GammuModem::Connect(Result done)
         return;
     }
     settings.logFile = m_logFile;
-    const quint64 job = startRequest(std::move(done));
+    const quint64 job = startRequest(std::move(done), m_timeLimitMs);
     GammuSession *session = m_session;
     QMetaObject::invokeMethod(
         m_session, [session, job, settings] { session->open(job, settings); }, Qt::QueuedConnection);
@@ -81,11 +86,11 @@ void GammuModem::Connect(Result done)
 
 void GammuModem::SendSMS(const QString &number, const QString &text, Result done)
 {
-    const QDeadlineTimer deadline(m_timeLimitMs);
-    const quint64 job = startRequest(std::move(done));
+    const int limitMs = m_sendLimitMs;
+    const quint64 job = startRequest(std::move(done), limitMs);
     GammuSession *session = m_session;
     QMetaObject::invokeMethod(
-        m_session, [session, job, number, text, deadline] { session->send(job, number, text, deadline); },
+        m_session, [session, job, number, text, limitMs] { session->send(job, number, text, limitMs); },
         Qt::QueuedConnection);
 }
 
@@ -116,7 +121,7 @@ void GammuModem::setPollInterval(int ms)
         m_session, [session, ms] { session->setPollInterval(ms); }, Qt::QueuedConnection);
 }
 
-quint64 GammuModem::startRequest(Result done)
+quint64 GammuModem::startRequest(Result done, int limitMs)
 {
     const quint64 job = ++m_lastJob;
     auto *timer = new QTimer(this);
@@ -125,7 +130,7 @@ quint64 GammuModem::startRequest(Result done)
         m_session->cancel(job);
         finishRequest(job, 0, GammuSession::timeoutText());
     });
-    timer->start(m_timeLimitMs);
+    timer->setInterval(limitMs); // from the moment the session begins the job, not while it waits behind another
     m_requests.insert(job, Request{std::move(done), timer});
     return job;
 }

@@ -33,9 +33,17 @@ public:
     QString lastError() const override { return m_lastError; }
     void SMSHandled(const IncomingSms &sms, bool ok) override;
 
-    // How long Connect and each SendSMS may take; 60 s unless set.
-    void setTimeLimit(int ms) { m_timeLimitMs = ms; }
+    // How long Connect and each SendSMS may take; 60 s for Connect and 25 s for a send unless set (a
+    // GSM send takes a few seconds, the simulator's slowest normal one under 2 s): a send that hangs
+    // holds the SMS behind it no longer, and the modem is opened afresh before the next.
+    void setTimeLimit(int ms)
+    {
+        m_timeLimitMs = ms;
+        m_sendLimitMs = ms;
+    }
+    void setSendTimeLimit(int ms) { m_sendLimitMs = ms; }
     int timeLimit() const { return m_timeLimitMs; }
+    int sendTimeLimit() const { return m_sendLimitMs; }
     // How often all folders are read besides the notifications; 5 s unless set.
     void setPollInterval(int ms);
     int pollInterval() const { return m_pollIntervalMs; }
@@ -46,7 +54,7 @@ public:
     static bool parseParameter(const QString &parameter, GammuSettings *settings, QString *error);
 
 private:
-    quint64 startRequest(Result done);
+    quint64 startRequest(Result done, int limitMs);
     void finishRequest(quint64 job, int result, const QString &error);
 
     struct Request
@@ -60,6 +68,7 @@ private:
     QHash<quint64, Request> m_requests;
     quint64 m_lastJob = 0;
     int m_timeLimitMs = 60000;
+    int m_sendLimitMs = 25000;
     int m_pollIntervalMs = 5000;
     QString m_logFile;
     QString m_manufacturer;

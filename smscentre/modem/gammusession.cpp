@@ -205,10 +205,11 @@ void GammuSession::open(quint64 job, const GammuSettings &settings)
     readFolders();
 }
 
-void GammuSession::send(quint64 job, const QString &number, const QString &text, QDeadlineTimer deadline)
+void GammuSession::send(quint64 job, const QString &number, const QString &text, int limitMs)
 {
     if (!beginJob(job))
         return;
+    const QDeadlineTimer deadline(limitMs);
     QString error;
     bool ok = false;
     if (deadline.hasExpired())
@@ -346,6 +347,7 @@ bool GammuSession::beginJob(quint64 job)
     m_cancelled.removeIf([job](quint64 id) { return id < job; });
     m_runningJob = job;
     m_abortRequested = false;
+    emit started(job);
     return true;
 }
 
@@ -526,7 +528,9 @@ void GammuSession::readFolders()
         if (m_delivered.contains(key) || m_kept.contains(delivered.fingerprint))
             continue;
         m_delivered.insert(key, delivered);
-        emit received(sms);
+        IncomingSms fresh = sms;
+        fresh.KnownNew = m_emptied.remove(key); // we emptied this place: what it holds now is new
+        emit received(fresh);
     }
     if (complete) {
         // Forget what has left the modem.
@@ -549,6 +553,7 @@ void GammuSession::deleteHandled()
                 emit failed(failureText(e));
                 return; // tried again at the next read
             }
+            m_emptied.insert(locationKey(message.parts.first().first, message.parts.first().second));
             message.parts.removeFirst();
         }
         // Gone from the modem: a new SMS that comes to the same place is a new SMS, even from the

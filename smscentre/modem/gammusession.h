@@ -36,7 +36,7 @@ public:
     void open(quint64 job, const GammuSettings &settings);
     // Sends text to number, in as many parts as it needs; reopens the modem first when the last
     // operation left it in doubt.
-    void send(quint64 job, const QString &number, const QString &text, QDeadlineTimer deadline);
+    void send(quint64 job, const QString &number, const QString &text, int limitMs);
     // The handler's word on a message delivered by received: ok releases it (deleted from the
     // modem when deleteIt), not ok makes the next read deliver it again.
     void handled(int folder, int location, bool ok, bool deleteIt);
@@ -55,6 +55,8 @@ public:
     static QString timeoutText();
 
 signals:
+    // A job begins now (its time limit runs from here, not from when it was queued).
+    void started(quint64 job);
     void opened(quint64 job, int result, const QString &error, const QString &manufacturer, const QString &model,
                 const QString &imei);
     void sent(quint64 job, int result, const QString &error);
@@ -105,6 +107,7 @@ private:
 
     QHash<QString, Delivered> m_delivered; // "folder:location" of the first part -> message
     QSet<QString> m_kept;                  // fingerprints handled ok but still on the modem
+    QSet<QString> m_emptied;               // "folder:location" of messages this session deleted
     QList<Delivered> m_toDelete;
     QHash<QString, QDeadlineTimer> m_incomplete; // first seen of a multipart SMS with parts missing
 

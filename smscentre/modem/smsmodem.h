@@ -19,6 +19,9 @@ struct IncomingSms
     QString ConcatenatedInfo;
     int Coding = 0; // 0: GSM 7-bit default alphabet, 1: UCS-2, 2: 8-bit data
     int Status = 0; // 0: unread, 1: read
+    // The modem deleted what it held at this place since it last delivered from there: this is a new
+    // message, even one alike in sender, timestamp and text (a parent pressing send twice).
+    bool KnownNew = false;
 };
 Q_DECLARE_METATYPE(IncomingSms)
 

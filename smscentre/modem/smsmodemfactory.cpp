@@ -15,3 +15,9 @@ SmsModem *createSmsModem(const QString &portText, const QString &home, QObject *
         modem->setLogFile(log);
     return modem;
 }
+
+void setSendTimeLimit(SmsModem *modem, int seconds)
+{
+    if (auto *gsm = qobject_cast<GammuModem *>(modem); gsm && seconds > 0)
+        gsm->setSendTimeLimit(seconds * 1000);
+}

@@ -316,6 +316,7 @@ void Tfmain::FormShow()
     sms->ConnectionProtocol = saved->protocol;
     sms->ConnectionParameter = saved->parameter;
     sms->AutoDeleteNewSMS = 1;
+    setSendTimeLimit(sms, saved->sendLimitSeconds);
     sms->Connect([this, modem = QPointer<SmsModem>(sms)](int result) {
         if (!modem)
             return;

@@ -244,6 +244,27 @@ private slots:
         QCOMPARE(db->count(u"tisipesan"_s), 5);
     }
 
+    // A re-delivery is the same message at the same place of the modem; alike at another place, or
+    // at a place the modem emptied since, it is a new SMS (a parent pressing send twice).
+    void placesTellTwoSmsApart()
+    {
+        AutoReply a = autoReply();
+        const auto at = [](int location, bool knownNew = false) {
+            IncomingSms m = sms(u"08121"_s, u"1001"_s);
+            m.Folder = 1;
+            m.Location = location;
+            m.KnownNew = knownNew;
+            return m;
+        };
+        QVERIFY(!a.process(at(1)).duplicate);
+        QVERIFY(!a.process(at(2)).duplicate);
+        QVERIFY(a.process(at(2)).duplicate);
+        QVERIFY(!a.process(at(1, true)).duplicate);
+        QCOMPARE(db->count(u"tisipesan"_s), 3);
+        QCOMPARE(db->count(u"tsmskeluar"_s), 3);
+        QCOMPARE(db->joined(u"select lokasimodem from tisipesan order by kode"_s), u"1:1,1:2,1:1"_s);
+    }
+
     // A failure half-way writes nothing: the SMS stays on the modem and is processed whole later.
     void failureWritesNothing()
     {

@@ -118,8 +118,9 @@ private slots:
         QVERIFY(w.RzBitBtn1->isEnabled());
         QCOMPARE(sentTo(), to);
         QCOMPARE(modem->handleErrorCalls.size(), handleErrors);
-        const QString citra = u" Putra-Putri Anda Nama Citra Masuk Pukul "_s + End;
-        QCOMPARE(modem->sent.last().second, citra); // no arrival time: the line ends there
+        // Citra has no arrival time: she has not arrived, and her parent is told so
+        const QString citra = u" Putra-Putri Anda Nama Citra Belum melakukan Absensi"_s + End;
+        QCOMPARE(modem->sent.last().second, citra);
         if (startRow == 0)
             QCOMPARE(modem->sent.first().second, u" Putra-Putri Anda Nama Adi Masuk Pukul 06.55.10"_s + End);
 

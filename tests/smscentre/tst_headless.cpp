@@ -4,8 +4,11 @@
 #include "tests/smscentre/simulatedmodem.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QJsonObject>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -22,11 +25,64 @@ class TestHeadless : public QObject
     std::unique_ptr<QTemporaryDir> home;
     std::unique_ptr<TestDatabase> db;
 
-    void writeModemSettings(const QString &port)
+    void writeModemSettings(const QString &port, int sendLimitSeconds = 0)
     {
         QFile f(Home::configFile(home->path(), u"CModem.ini"_s));
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(u"[Config]\nMode=1\nProtocol=1\nCom=%1\nParameter=%1, 115200\n"_s.arg(port).toUtf8());
+        if (sendLimitSeconds > 0)
+            f.write(u"BatasKirim=%1\n"_s.arg(sendLimitSeconds).toUtf8());
+    }
+    // Starts the service and waits until its modem is connected; log collects what it writes.
+    bool startService(QProcess &p, QString &log, const QStringList &arguments = {})
+    {
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(QStringLiteral(HADIRAMA_PESANARA_PROGRAM),
+                QStringList{u"--headless"_s, u"--home"_s, home->path()} << arguments);
+        return p.waitForStarted() && waitForLog(p, log, u"modem connected"_s, 30000);
+    }
+    static bool waitForLog(QProcess &p, QString &log, const QString &text, int timeoutMs)
+    {
+        QElapsedTimer waited;
+        waited.start();
+        for (;;) {
+            log += QString::fromUtf8(p.readAll());
+            if (log.contains(text))
+                return true;
+            if (waited.elapsed() > timeoutMs || p.state() == QProcess::NotRunning)
+                return false;
+            p.waitForReadyRead(100);
+        }
+    }
+    // Ends the service with SIGTERM; the time it took, or -1 when it did not end within 20 s.
+    static qint64 terminate(QProcess &p, QString &log)
+    {
+        QElapsedTimer took;
+        took.start();
+        ::kill(pid_t(p.processId()), SIGTERM);
+        if (!p.waitForFinished(20000))
+            return -1;
+        log += QString::fromUtf8(p.readAll());
+        return took.elapsed();
+    }
+    // n more students with this month's recap rows, numbers 2001…, phones 081300000001…
+    void addStudents(int n)
+    {
+        const QDate today = QDate::currentDate();
+        const QString month =
+            QLocale(QLocale::Indonesian).standaloneMonthName(today.month()) + u'-' + QString::number(today.year());
+        for (int i = 1; i <= n; ++i) {
+            const int p = db->addStudent(QString::number(2000 + i), u"Siswa %1"_s.arg(2000 + i), u"VII B"_s,
+                                         u"0813%1"_s.arg(i, 8, 10, QLatin1Char('0')));
+            db->exec(u"insert into tabsenrekap (kode, kodeperiode, bulanthn) values (?, ?, ?)"_s, {100 + i, p, month});
+        }
+    }
+    static QSet<QString> recipients(const SimulatedModem &modem)
+    {
+        QSet<QString> numbers;
+        for (const QJsonObject &sent : modem.events(u"sent"_s))
+            numbers.insert(sent.value(u"number"_s).toString());
+        return numbers;
     }
     void receive(const QString &number, const QString &text)
     {
@@ -172,6 +228,146 @@ private slots:
         QVERIFY(modem.waitFor(u"sent"_s, 1)); // what the simulator reported while the program ran
         QCOMPARE(modem.events(u"sent"_s).size(), 1);
         QCOMPARE(db->count(u"tabsenharian"_s, u"issms = 1"_s), 1);
+    }
+
+    // The modem refuses a reply once: it goes again after a short pause, and is sent.
+    void refusedReplyIsSentAgain()
+    {
+        SimulatedModem modem(home->filePath(u"transcript.txt"_s));
+        QVERIFY(modem.start());
+        writeModemSettings(modem.device());
+        QProcess p;
+        QString log;
+        QVERIFY2(startService(p, log), qPrintable(log));
+        QVERIFY(modem.command(QJsonObject{{u"cmd"_s, u"reject_next_send"_s}, {u"error"_s, 500}}));
+        QVERIFY(!modem.deliver(u"0811"_s, u"1001"_s, u"gsm7"_s, true).isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(db->count(u"tsmskeluar"_s, u"hasil = 1"_s), 1, 30000);
+        QCOMPARE(db->scalar(u"select percobaan from tsmskeluar"_s).toInt(), 2);
+        QVERIFY(terminate(p, log) >= 0);
+        QCOMPARE(modem.events(u"rejected"_s).size(), 1);
+        QCOMPARE(modem.events(u"sent"_s).size(), 1);
+        QVERIFY2(log.contains(u"failed (try 1); trying again"_s), qPrintable(log));
+    }
+
+    // The modem swallows a reply: after the send limit the modem is opened afresh, the reply behind
+    // it goes without waiting a minute, and the swallowed one goes again.
+    void hungReplyHoldsNothingForLong()
+    {
+        SimulatedModem modem(home->filePath(u"transcript.txt"_s));
+        QVERIFY(modem.start());
+        writeModemSettings(modem.device(), 4);
+        QProcess p;
+        QString log;
+        QVERIFY2(startService(p, log), qPrintable(log));
+        QVERIFY(modem.command(QJsonObject{{u"cmd"_s, u"mute_next_send"_s}, {u"stage"_s, u"result"_s}}));
+        QElapsedTimer since;
+        since.start();
+        QVERIFY(!modem.deliver(u"0811"_s, u"1001"_s, u"gsm7"_s, true).isEmpty());
+        QVERIFY(!modem.deliver(u"0812"_s, u"1002"_s, u"gsm7"_s, true).isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(db->count(u"tsmskeluar"_s, u"nohp = '0812' and hasil = 1"_s), 1, 30000);
+        QVERIFY2(since.elapsed() < 20000, qPrintable(QString::number(since.elapsed())));
+        QTRY_COMPARE_WITH_TIMEOUT(db->count(u"tsmskeluar"_s, u"hasil = 1"_s), 2, 30000);
+        QVERIFY(terminate(p, log) >= 0);
+        QCOMPARE(recipients(modem), (QSet<QString>{u"0811"_s, u"0812"_s}));
+    }
+
+    // SIGTERM while a send hangs: the service ends within 10 s, the reply stays recorded and goes
+    // at the next start.
+    void stopWhileASendHangs()
+    {
+        SimulatedModem modem(home->filePath(u"transcript.txt"_s));
+        QVERIFY(modem.start());
+        writeModemSettings(modem.device(), 60);
+        QString log;
+        {
+            QProcess p;
+            QVERIFY2(startService(p, log), qPrintable(log));
+            QVERIFY(modem.command(QJsonObject{{u"cmd"_s, u"mute_next_send"_s}, {u"stage"_s, u"result"_s}}));
+            QVERIFY(!modem.deliver(u"0811"_s, u"1001"_s, u"gsm7"_s, true).isEmpty());
+            QVERIFY(modem.waitFor(u"swallowed"_s, 1, 20000));
+            const qint64 took = terminate(p, log);
+            QVERIFY2(took >= 0 && took < 10000, qPrintable(QString::number(took) + u'\n' + log));
+            QCOMPARE(db->count(u"tsmskeluar"_s, u"hasil is null"_s), 1);
+        }
+        QProcess again;
+        QString log2;
+        QVERIFY2(startService(again, log2), qPrintable(log2));
+        QTRY_COMPARE_WITH_TIMEOUT(db->count(u"tsmskeluar"_s, u"hasil = 1"_s), 1, 30000);
+        QVERIFY(terminate(again, log2) >= 0);
+        QVERIFY2(log2.contains(u"sending after a restart: balasan"_s) && log2.contains(u"to 0811"_s), qPrintable(log2));
+        QCOMPARE(db->count(u"tisipesan"_s), 1);
+    }
+
+    // A parent pressing send twice: two SMS alike in number, text and second, at two places of the
+    // modem. Both are logged and answered.
+    void twoIdenticalSmsInOneSecond()
+    {
+        SimulatedModem modem(home->filePath(u"transcript.txt"_s));
+        QVERIFY(modem.start());
+        writeModemSettings(modem.device());
+        QProcess p;
+        QString log;
+        QVERIFY2(startService(p, log), qPrintable(log));
+        QVERIFY(!modem.deliver(u"0811"_s, u"1001"_s, u"gsm7"_s, true).isEmpty());
+        QVERIFY(!modem.deliver(u"0811"_s, u"1001"_s, u"gsm7"_s, true).isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(db->count(u"tsmskeluar"_s, u"hasil = 1"_s), 2, 30000);
+        QVERIFY(terminate(p, log) >= 0);
+        QVERIFY2(db->count(u"tisipesan"_s) == 2, qPrintable(log));
+        QCOMPARE(modem.events(u"sent"_s).size(), 2);
+    }
+
+    // A broadcast stopped part way says what it left out and exits non-zero; one killed part way
+    // and run again sends only to those who have not had it.
+    void interruptedBroadcast_data()
+    {
+        QTest::addColumn<bool>("kill");
+        QTest::newRow("SIGTERM") << false;
+        QTest::newRow("kill, then run again") << true;
+    }
+    void interruptedBroadcast()
+    {
+        QFETCH(bool, kill);
+        addStudents(18); // 20 in all
+        SimulatedModem modem(home->filePath(u"transcript.txt"_s));
+        QVERIFY(modem.start());
+        writeModemSettings(modem.device());
+        QProcess p;
+        QString log;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(QStringLiteral(HADIRAMA_PESANARA_PROGRAM),
+                {u"--headless"_s, u"--home"_s, home->path(), u"--broadcast"_s, u"monthly"_s});
+        QVERIFY(p.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(db->count(u"tsmskeluar"_s, u"hasil = 1"_s) >= 3, 60000);
+        if (!kill) {
+            QVERIFY(terminate(p, log) >= 0);
+            QCOMPARE(p.exitCode(), 1);
+            const int sent = db->count(u"tsmskeluar"_s, u"hasil = 1"_s);
+            QVERIFY2(log.contains(u"%1 sent, 0 failed, %2 not sent (stopped)"_s.arg(sent).arg(20 - sent)),
+                     qPrintable(log));
+            return;
+        }
+        ::kill(pid_t(p.processId()), SIGKILL);
+        QVERIFY(p.waitForFinished(10000));
+        QVERIFY(modem.waitFor(u"sent"_s, 3));
+        QProcess rerun;
+        QCOMPARE(run(rerun, {u"--broadcast"_s, u"monthly"_s}), 0);
+        const QString rerunLog = QString::fromUtf8(rerun.readAll());
+        QVERIFY2(rerunLog.contains(u"had it already"_s), qPrintable(rerunLog));
+        // every parent had it; only an SMS the modem took at the moment of the kill may go twice
+        QVERIFY(modem.waitFor(u"sent"_s, 20));
+        QCOMPARE(recipients(modem).size(), 20);
+        QVERIFY2(modem.events(u"sent"_s).size() <= 21, qPrintable(QString::number(modem.events(u"sent"_s).size())));
+        QCOMPARE(db->count(u"tsmskeluar"_s, u"jenis = 'rekap' and hasil = 1"_s), modem.events(u"sent"_s).size());
+    }
+
+    // A school day on which the station never made the sheets is not "nothing to do".
+    void dailyBroadcastWithoutDaySheets()
+    {
+        db->exec(u"delete from tabsenharian"_s);
+        writeModemSettings(u"demo"_s);
+        QProcess p;
+        QCOMPARE(run(p, {u"--broadcast"_s, u"daily"_s}), 3);
+        QVERIFY(QString::fromUtf8(p.readAll()).contains(u"no day sheets for today"_s));
     }
 
     void noModemSettings()

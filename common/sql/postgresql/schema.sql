@@ -168,7 +168,8 @@ CREATE TABLE tisipesan (
     jam TEXT,
     nohp CITEXT,
     pesan CITEXT,
-    waktusms TEXT
+    waktusms TEXT,
+    lokasimodem TEXT
 );
 CREATE SEQUENCE tisipesan_kode AS INTEGER OWNED BY tisipesan.kode;
 CREATE TRIGGER tisipesan_key BEFORE INSERT ON tisipesan FOR EACH ROW EXECUTE FUNCTION hadirama_log_key('tisipesan_kode');
@@ -253,7 +254,8 @@ ORDER BY k.namakelas, s.nama;
 -- Every SMS the SMS centre sends (jenis: 'balasan' a keyword reply, 'harian' a daily notice,
 -- 'rekap' a monthly summary), recorded before it goes to the modem; hasil is the modem's result,
 -- NULL until the modem has answered (-9: never sent, its day was over). kodeisipesan names the
--- incoming SMS a reply answers.
+-- incoming SMS a reply answers; percobaan counts the modem's tries of it; noinduk names the
+-- student a notice or summary is about.
 CREATE TABLE tsmskeluar (
     kode INTEGER PRIMARY KEY,
     tgl DATE NOT NULL,
@@ -262,11 +264,14 @@ CREATE TABLE tsmskeluar (
     pesan TEXT NOT NULL,
     jenis TEXT NOT NULL,
     kodeisipesan INTEGER REFERENCES tisipesan (kode) ON DELETE SET NULL,
-    hasil INTEGER
+    hasil INTEGER,
+    percobaan INTEGER,
+    noinduk CITEXT
 );
 CREATE SEQUENCE tsmskeluar_kode AS INTEGER OWNED BY tsmskeluar.kode;
 CREATE TRIGGER tsmskeluar_key BEFORE INSERT ON tsmskeluar FOR EACH ROW EXECUTE FUNCTION hadirama_log_key('tsmskeluar_kode');
 CREATE INDEX tsmskeluar_belum ON tsmskeluar (hasil) WHERE hasil IS NULL;
+CREATE INDEX tsmskeluar_tgl ON tsmskeluar (tgl);
 CREATE INDEX tsmskeluar_isipesan ON tsmskeluar (kodeisipesan);
 INSERT INTO hadirama_rowcount (tablename, n) VALUES ('tsmskeluar', 0);
 CREATE TRIGGER tsmskeluar_counted AFTER INSERT OR DELETE ON tsmskeluar

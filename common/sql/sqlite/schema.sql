@@ -125,15 +125,18 @@ CREATE TABLE tabsenrekap (
 CREATE UNIQUE INDEX tabsenrekap_siswa_bulan ON tabsenrekap (kodeperiode, bulanthn);
 CREATE INDEX tabsenrekap_bulan ON tabsenrekap (bulanthn);
 
--- The log of incoming SMS; kode fills itself. waktusms is the modem's own timestamp of the SMS:
--- with the sender's number and the text it recognises an SMS the modem delivers a second time.
+-- The log of incoming SMS; kode fills itself. waktusms is the modem's own timestamp of the SMS,
+-- lokasimodem where the modem kept it ("folder:location"): with the sender's number and the text
+-- they recognise an SMS the modem delivers a second time (the same message at the same place). Two
+-- SMS alike in all but their place are two SMS, a parent pressing send twice.
 CREATE TABLE tisipesan (
     kode INTEGER PRIMARY KEY AUTOINCREMENT,
     tgl DATE,
     jam VARCHAR(50),
     nohp VARCHAR(50) COLLATE NOCASE,
     pesan VARCHAR(200) COLLATE NOCASE,
-    waktusms VARCHAR(50)
+    waktusms VARCHAR(50),
+    lokasimodem VARCHAR(20)
 );
 CREATE INDEX tisipesan_identitas ON tisipesan (nohp, waktusms);
 CREATE INDEX tisipesan_tgl ON tisipesan (tgl);
@@ -222,7 +225,8 @@ ORDER BY k.namakelas, s.nama;
 -- Every SMS the SMS centre sends (jenis: 'balasan' a keyword reply, 'harian' a daily notice,
 -- 'rekap' a monthly summary), recorded before it goes to the modem; hasil is the modem's result,
 -- NULL until the modem has answered (-9: never sent, its day was over). kodeisipesan names the
--- incoming SMS a reply answers.
+-- incoming SMS a reply answers; percobaan counts the modem's tries of it; noinduk names the
+-- student a notice or summary is about, so a broadcast run again skips those who had theirs.
 CREATE TABLE tsmskeluar (
     kode INTEGER PRIMARY KEY AUTOINCREMENT,
     tgl DATE NOT NULL,
@@ -231,9 +235,12 @@ CREATE TABLE tsmskeluar (
     pesan TEXT NOT NULL,
     jenis VARCHAR(20) NOT NULL,
     kodeisipesan INTEGER REFERENCES tisipesan (kode),
-    hasil INTEGER
+    hasil INTEGER,
+    percobaan INTEGER,
+    noinduk VARCHAR(50)
 );
 CREATE INDEX tsmskeluar_belum ON tsmskeluar (hasil) WHERE hasil IS NULL;
+CREATE INDEX tsmskeluar_tgl ON tsmskeluar (tgl);
 CREATE INDEX tsmskeluar_isipesan ON tsmskeluar (kodeisipesan);
 INSERT INTO hadirama_rowcount (tablename, n) VALUES ('tsmskeluar', 0);
 CREATE TRIGGER tsmskeluar_counted_insert AFTER INSERT ON tsmskeluar

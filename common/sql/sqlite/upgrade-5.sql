@@ -1,5 +1,7 @@
 -- Version 4 to 5: a day's list runs class by class, names A to Z (the newest day first, as before);
--- a parent is found by the canonical form of his number (hpkanonik), through an index.
+-- a parent is found by the canonical form of his number (hpkanonik), through an index; an incoming
+-- SMS keeps where the modem held it (lokasimodem); a sent SMS counts its tries (percobaan) and
+-- names the student it is about (noinduk).
 
 DROP VIEW qrabsenharian;
 CREATE VIEW qrabsenharian AS
@@ -41,3 +43,8 @@ WHERE p.kodethnpelajaran = (SELECT c.kodethnpelajaran FROM tsthnpelajaran c WHER
 ORDER BY k.namakelas, s.nama, s.noinduk;
 
 CREATE INDEX tsiswa_hpkanonik ON tsiswa (ltrim(replace(replace(replace(replace(replace(hpsms, ' ', ''), '-', ''), '.', ''), '(', ''), ')', ''), '+062'));
+
+ALTER TABLE tisipesan ADD COLUMN lokasimodem VARCHAR(20);
+ALTER TABLE tsmskeluar ADD COLUMN percobaan INTEGER;
+ALTER TABLE tsmskeluar ADD COLUMN noinduk VARCHAR(50);
+CREATE INDEX tsmskeluar_tgl ON tsmskeluar (tgl);

@@ -14,6 +14,7 @@
 #include "common/clock.h"
 #include "common/databaseconnection.h"
 #include "common/databaselanguage.h"
+#include "common/home.h"
 #include "common/schema.h"
 #include "common/schoolidentity.h"
 
@@ -36,6 +37,7 @@ const char Usage[] = "usage: hadirama-admin init PATH [--language id|en]\n"
                      "       hadirama-admin students PATH [--year YEAR] [-o FILE.csv|FILE.xlsx]\n"
                      "       hadirama-admin report PATH --month MONTH [--class CLASS] [--format csv|xlsx|pdf] -o FILE\n"
                      "       hadirama-admin school PATH [--name NAME] [--sign-off LINE]\n"
+                     "       hadirama-admin --help | --version\n"
                      "\n"
                      "  init      create an empty attendance database at PATH\n"
                      "  demo      create a demo school at PATH: N students (default 40) with photos, and with\n"
@@ -327,11 +329,16 @@ int main(int argc, char *argv[])
     // Photos and reports are drawn with fonts, which need a GUI application, but never a screen.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    Home::provideRuntimeFolder();
     QGuiApplication app(argc, argv);
     const QStringList args = app.arguments();
 
     if (args.size() >= 2 && (args.at(1) == u"--help"_s || args.at(1) == u"-h"_s)) {
         QTextStream(stdout) << Usage;
+        return 0;
+    }
+    if (args.size() >= 2 && (args.at(1) == u"--version"_s || args.at(1) == u"-v"_s)) {
+        QTextStream(stdout) << "hadirama-admin " << HADIRAMA_VERSION << '\n';
         return 0;
     }
     if (args.size() < 3)

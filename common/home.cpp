@@ -5,6 +5,9 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace Qt::StringLiterals;
 
 namespace Home {
@@ -82,6 +85,21 @@ void ensureConfigFolder(const QString &home)
     QDir dir(home);
     if (!dir.exists(u"Config"_s))
         dir.mkdir(u"Config"_s);
+}
+
+void provideRuntimeFolder()
+{
+    if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+        return;
+    const QByteArray folder = "/tmp/runtime-" + qgetenv("USER").replace('/', '_');
+    const QByteArray path =
+        qEnvironmentVariableIsEmpty("USER") ? "/tmp/runtime-" + QByteArray::number(::getuid()) : folder;
+    ::mkdir(path.constData(), 0700);
+    struct stat st = {};
+    // only a folder of our own that nobody else may enter; else Qt's own warning stays the truth
+    if (::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() &&
+        (st.st_mode & 0077) == 0)
+        qputenv("XDG_RUNTIME_DIR", path);
 }
 
 } // namespace Home

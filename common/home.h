@@ -28,4 +28,10 @@ QString configFile(const QString &home, const QString &fileName);
 // A folder that cannot be made is left for the first settings write to report.
 void ensureConfigFolder(const QString &home);
 
+// Called before a GUI application is made. Qt's platform start looks for a display server's socket
+// in the user's runtime folder ($XDG_RUNTIME_DIR); a service, a root shell or CI has none set, and Qt
+// then warns on every start. Without one, the folder Qt would fall back to (/tmp/runtime-<user>,
+// private to the user) is made and named, so the start is quiet. A folder that is set stays.
+void provideRuntimeFolder();
+
 } // namespace Home

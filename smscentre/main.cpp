@@ -1,9 +1,13 @@
 // pesanara: the SMS centre.
 
+#include "common/apperror.h"
 #include "common/clock.h"
+#include "common/commandline.h"
 #include "common/home.h"
 #include "common/tfmodul.h"
 #include "smscentre/headlessservice.h"
+#include "smscentre/modemsettings.h"
+#include "smscentre/smscentrefiles.h"
 #include "smscentre/windows/tfmain.h"
 #include "widgets/prompter.h"
 #include "widgets/translations.h"
@@ -42,6 +46,10 @@ void addOptions(QCommandLineParser &parser)
                       "once, to the parents who have not had theirs, and exit; the exit status is 1 when a send "
                       "failed or the broadcast was stopped, 3 when there are no day sheets for today."_s,
                       u"daily|monthly"_s});
+    parser.addOption({u"port"_s,
+                      u"With --headless: remember the modem's port (a device such as /dev/ttyUSB0, or demo) in "
+                      "Config/CModem.ini, as the window's modem page does, and use it."_s,
+                      u"DEVICE"_s});
     parser.addOption({u"again"_s, u"With --broadcast: send to every parent again, also those who had it."_s});
 }
 
@@ -81,6 +89,19 @@ int runHeadless(int argc, char *argv[])
     const QString home = Home::resolve(app.arguments());
     Home::ensureConfigFolder(home);
     Tfmodul fmodul(home);
+    if (parser.isSet(u"port"_s)) {
+        ModemSettings settings;
+        settings.com = parser.value(u"port"_s).trimmed();
+        settings.parameter = ModemSettings::parameterFor(settings.com);
+        try {
+            settings.write(fmodul.settingsFile(SmsCentreFiles::ModemSettings), -1);
+        } catch (const AppError &e) {
+            log << "pesanara: " << e.message() << '\n';
+            return 2;
+        }
+        log << "modem port " << settings.com << " written to " << fmodul.settingsFile(SmsCentreFiles::ModemSettings)
+            << '\n';
+    }
     SystemClock clock;
     HeadlessService service(fmodul, clock, log);
     QSocketNotifier notifier(signalPipe[1], QSocketNotifier::Read);
@@ -107,10 +128,14 @@ int runHeadless(int argc, char *argv[])
 
 int main(int argc, char *argv[])
 {
+    // the unattended service, and the help and the version, need no display
     for (int i = 1; i < argc; ++i) {
         if (qstrcmp(argv[i], "--headless") == 0)
             return runHeadless(argc, argv);
     }
+    if (CommandLine::asksOnlyToPrint(argc, argv))
+        return runHeadless(argc, argv);
+    Home::provideRuntimeFolder();
     QApplication app(argc, argv);
     QApplication::setApplicationName(u"Pesanara"_s);
     QApplication::setApplicationVersion(QStringLiteral(HADIRAMA_VERSION));

@@ -25,8 +25,11 @@ std::optional<ModemSettings> ModemSettings::read(const QString &path)
     const IniFile ini(path);
     if (!QFileInfo::exists(ini.resolvedPath()))
         return std::nullopt;
-    const auto mode = decimal(ini.readString(Section, u"Mode"_s));
-    const auto protocol = decimal(ini.readString(Section, u"Protocol"_s));
+    // a file with only the Parameter (written by hand for a service) takes 1 for both
+    const QString modeText = ini.readString(Section, u"Mode"_s);
+    const QString protocolText = ini.readString(Section, u"Protocol"_s);
+    const auto mode = modeText.isEmpty() ? std::optional(1) : decimal(modeText);
+    const auto protocol = protocolText.isEmpty() ? std::optional(1) : decimal(protocolText);
     if (!mode || !protocol)
         return std::nullopt;
     ModemSettings s;

@@ -21,7 +21,7 @@ struct ModemSettings
     int sendLimitSeconds = 0;
 
     // The settings kept in the file, or nothing when they cannot be used: a missing file, or a
-    // "Mode" or "Protocol" that is not a decimal integer.
+    // "Mode" or "Protocol" that is not a decimal integer (a missing one reads 1).
     static std::optional<ModemSettings> read(const QString &path);
 
     // Writes the eight keys in their order (Mode, Protocol, COMIndex, Com, Parameter, Manufaktur,

@@ -1,6 +1,7 @@
 // hadirama: the attendance station.
 
 #include "common/clock.h"
+#include "common/commandline.h"
 #include "common/home.h"
 #include "common/tfmodul.h"
 #include "station/kiosk.h"
@@ -15,21 +16,43 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+void addOptions(QCommandLineParser &parser)
+{
+    parser.setApplicationDescription(u"Hadirama attendance station"_s);
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addOption({u"home"_s, u"The program folder with DBFile/ and Config/."_s, u"DIR"_s});
+    parser.addOption({u"kiosk"_s, u"Kiosk mode: the window in front of a full-screen backdrop, the window manager's "
+                                  "close refused; \"Batal\" ends the program."_s});
+}
+
+} // namespace
+
 int main(int argc, char *argv[])
 {
+    if (CommandLine::asksOnlyToPrint(argc, argv)) {
+        // the help and the version need no display
+        QCoreApplication app(argc, argv);
+        QCoreApplication::setApplicationName(u"hadirama"_s);
+        QCoreApplication::setApplicationVersion(QStringLiteral(HADIRAMA_VERSION));
+        QCommandLineParser parser;
+        addOptions(parser);
+        parser.process(app);
+        return 0;
+    }
+    Home::provideRuntimeFolder();
     QApplication app(argc, argv);
     Translations::install(app);
     QApplication::setApplicationName(u"Hadirama"_s);
+    QApplication::setApplicationVersion(QStringLiteral(HADIRAMA_VERSION));
     // The installed desktop entry and icon (packaging/), for task bars and window lists.
     QGuiApplication::setDesktopFileName(u"hadirama"_s);
     QApplication::setWindowIcon(QIcon::fromTheme(u"hadirama"_s));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(u"Hadirama attendance station"_s);
-    parser.addHelpOption();
-    parser.addOption({u"home"_s, u"The program folder with DBFile/ and Config/."_s, u"DIR"_s});
-    parser.addOption({u"kiosk"_s, u"Kiosk mode: the window in front of a full-screen backdrop, the window manager's "
-                                  "close refused; \"Batal\" ends the program."_s});
+    addOptions(parser);
     parser.process(app);
 
     const QString home = Home::resolve(app.arguments());

@@ -326,6 +326,7 @@ private slots:
             << 0 << u"name\tSMP Negeri 1 Contoh\nsign-off\tSMPN 1 Contoh\n"_s << false;
         QTest::newRow("an empty name") << QStringList{u"school"_s, u"%db"_s, u"--name"_s, QString()} << 2
                                        << u"--name needs a value"_s << false;
+        QTest::newRow("version") << QStringList{u"--version"_s} << 0 << u"hadirama-admin "_s << false;
         QTest::newRow("help") << QStringList{u"--help"_s} << 0
                               << u"hadirama-admin import PATH ROSTER.csv|ROSTER.xlsx --year YEAR"_s << false;
     }

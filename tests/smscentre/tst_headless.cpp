@@ -370,6 +370,44 @@ private slots:
         QVERIFY(QString::fromUtf8(p.readAll()).contains(u"no day sheets for today"_s));
     }
 
+    // The port once from the command line, remembered as the window's modem page does.
+    void portFromTheCommandLine()
+    {
+        QProcess p;
+        QString log;
+        QVERIFY2(startService(p, log, {u"--port"_s, u"demo"_s}), qPrintable(log));
+        QVERIFY(terminate(p, log) >= 0);
+        QCOMPARE(p.exitCode(), 0);
+        QFile ini(Home::configFile(home->path(), u"CModem.ini"_s));
+        QVERIFY(ini.open(QIODevice::ReadOnly));
+        QVERIFY(ini.readAll().contains("Parameter=demo, 115200"));
+    }
+
+    // The help and the version need no display.
+    void helpAndVersionWithoutADisplay_data()
+    {
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("help") << u"--help"_s << u"--headless"_s;
+        QTest::newRow("version") << u"--version"_s << QStringLiteral(HADIRAMA_VERSION);
+    }
+    void helpAndVersionWithoutADisplay()
+    {
+        QFETCH(QString, option);
+        QFETCH(QString, says);
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(u"DISPLAY"_s);
+        env.remove(u"WAYLAND_DISPLAY"_s);
+        env.remove(u"QT_QPA_PLATFORM"_s);
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(HADIRAMA_PESANARA_PROGRAM), {option});
+        QVERIFY(p.waitForFinished(20000));
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 0);
+        QVERIFY(QString::fromUtf8(p.readAllStandardOutput()).contains(says));
+    }
+
     void noModemSettings()
     {
         QProcess p;

@@ -114,6 +114,8 @@ private slots:
         QTest::newRow("no database") << false << QByteArray() << u"database"_s << u"Connect"_s;
         QTest::newRow("first start, no modem settings") << true << QByteArray() << u"modem"_s << u"Connect"_s;
         QTest::newRow("saved settings") << true << QByteArray(DemoSettings) << u"main"_s << u"Disconnect"_s;
+        QTest::newRow("only the parameter, as written by hand")
+            << true << QByteArray("[Config]\nParameter=demo\n") << u"main"_s << u"Disconnect"_s;
         QTest::newRow("mode not a number")
             << true << QByteArray("[Config]\nMode=x\nProtocol=1\nParameter=demo\n") << u"modem"_s << u"Connect"_s;
         QTest::newRow("saved device that fails")

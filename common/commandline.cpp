@@ -1,0 +1,14 @@
+#include "common/commandline.h"
+
+#include <cstring>
+
+bool CommandLine::asksOnlyToPrint(int argc, char *argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        const char *a = argv[i];
+        if (std::strcmp(a, "-h") == 0 || std::strcmp(a, "--help") == 0 || std::strcmp(a, "--help-all") == 0 ||
+            std::strcmp(a, "-v") == 0 || std::strcmp(a, "--version") == 0)
+            return true;
+    }
+    return false;
+}

@@ -316,6 +316,8 @@ int report(const QString &path, const QString &connection, const Arguments &a)
     qsizetype students = 0;
     for (const RecapClass &c : recap.classes)
         students += c.students.size();
+    if (recap.blank)
+        QTextStream(stdout) << "no attendance is recorded for " << recap.monthKey << " yet: a blank form\n";
     QTextStream(stdout) << "wrote the recap of " << recap.monthKey << " (" << recap.classes.size()
                         << (recap.classes.size() == 1 ? " class, " : " classes, ") << students
                         << (students == 1 ? " student) to " : " students) to ") << a.output << '\n';

@@ -57,6 +57,42 @@ std::optional<QDate> parseMonth(const QString &text)
     return std::nullopt;
 }
 
+namespace {
+
+// A month without sheets (a school just imported, a month to come): the current school year's
+// classes and students with empty days, a form to print and fill in by hand.
+void readBlankForm(const QString &c, const QString &className, MonthlyRecap &recap)
+{
+    recap.blank = true;
+    QVariantMap bindings;
+    if (!className.isEmpty())
+        bindings.insert(u"kelas"_s, className);
+    QSqlQuery q = SqlStatement::run(c,
+                                    u"SELECT d.noinduk, d.nama, d.kelas, y.namathnpelajaran FROM qrdaftarsiswa d "
+                                    "JOIN tthnpelajaran y ON y.kodethnpelajaran = d.kodethnpelajaran"_s +
+                                        (className.isEmpty() ? QString() : u" WHERE d.kelas = :kelas"_s),
+                                    bindings);
+    while (q.next()) {
+        RecapStudent student;
+        student.number = q.value(0).toString();
+        student.name = q.value(1).toString();
+        student.marks = QStringList(recap.days(), QString());
+        const QString kelas = q.value(2).toString();
+        recap.schoolYear = q.value(3).toString();
+        if (recap.classes.isEmpty() || recap.classes.constLast().name != kelas)
+            recap.classes.append({kelas, {}});
+        recap.classes.last().students.append(student);
+    }
+    if (recap.classes.isEmpty())
+        throw AppError(
+            className.isEmpty()
+                ? u"no attendance is recorded for %1 and the current school year has no students"_s.arg(recap.monthKey)
+                : u"no attendance of %1 is recorded for %2 and the class has no students this school "
+                  "year"_s.arg(className, recap.monthKey));
+}
+
+} // namespace
+
 MonthlyRecap read(const QString &connectionName, const QDate &month, const QString &className)
 {
     const QString &c = connectionName;
@@ -139,9 +175,7 @@ MonthlyRecap read(const QString &connectionName, const QDate &month, const QStri
             !SqlStatement::scalar(c, u"SELECT 1 FROM tkelas WHERE namakelas = :kelas"_s, {{u"kelas"_s, className}})
                  .isValid())
             throw AppError(u"there is no class '%1'"_s.arg(className));
-        throw AppError(className.isEmpty()
-                           ? u"no attendance is recorded for %1"_s.arg(recap.monthKey)
-                           : u"no attendance of %1 is recorded for %2"_s.arg(className, recap.monthKey));
+        readBlankForm(c, className, recap);
     }
     return recap;
 }

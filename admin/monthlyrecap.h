@@ -38,6 +38,7 @@ struct MonthlyRecap
     QDate firstDay;     // the month's first day
     QString schoolYear; // of the students' enrolments, e.g. "2026/2027"
     QString schoolName; // the school's own name, empty while none is set
+    bool blank = false; // no sheets that month: the current year's students with empty days
     QList<RecapClass> classes;
 
     int days() const { return firstDay.daysInMonth(); }

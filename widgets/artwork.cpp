@@ -255,6 +255,36 @@ QImage ribbonIcon(RibbonIcon icon, int size)
     return image;
 }
 
+QImage portrait(const QString &name, int index)
+{
+    QImage image(120, 150, QImage::Format_RGB32);
+    const QColor background = QColor::fromHsv((index * 47) % 360, 90, 230);
+    image.fill(background);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    // Shoulders and head in a darker tone of the card.
+    const QColor figure = background.darker(160);
+    p.setPen(Qt::NoPen);
+    p.setBrush(figure);
+    p.drawEllipse(QRectF(15, 100, 90, 90));
+    p.setBrush(QColor(0xf1, 0xd3, 0xb5).darker(100 + (index % 4) * 12));
+    p.drawEllipse(QRectF(35, 28, 50, 60));
+    // Initials on a band at the bottom.
+    QString initials;
+    for (const QString &part : name.split(u' ', Qt::SkipEmptyParts))
+        initials += part.at(0).toUpper();
+    p.setBrush(QColor(255, 255, 255, 200));
+    p.drawRect(QRectF(0, 122, 120, 28));
+    QFont font(u"DejaVu Sans"_s);
+    font.setPixelSize(18);
+    font.setBold(true);
+    p.setFont(font);
+    p.setPen(figure.darker(130));
+    p.drawText(QRectF(0, 122, 120, 28), Qt::AlignCenter, initials.left(3));
+    p.end();
+    return image;
+}
+
 QImage infoPicture(const QSize &size, const QString &product, const QString &version, const QString &contact)
 {
     QImage image = background(size);

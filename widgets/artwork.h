@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QSize>
+#include <QString>
 
 // The programs' pictures, drawn at run time: nothing is shipped as an image file.
 namespace Artwork {
@@ -15,6 +16,9 @@ QImage smsIcon(int size); // the SMS centre's icon: a speech bubble over a check
 // The pictures of the SMS centre's ribbon buttons, one each, light on the ribbon's dark ground.
 enum class RibbonIcon { Modem, Minimize, Inbox, Daily, Monthly, Info };
 QImage ribbonIcon(RibbonIcon icon, int size);
+// A student's picture where no photo is: a coloured card (its tone from index) with a figure and
+// the name's initials, 120 x 150. The demo school's photos are these too.
+QImage portrait(const QString &name, int index);
 // The information window's picture: the product's name, its version and the project's contact line.
 QImage infoPicture(const QSize &size, const QString &product, const QString &version, const QString &contact);
 

@@ -356,6 +356,8 @@ void TFMain::showStudent(const QString &nama, const QByteArray &photoData)
     QPixmap photo;
     if (photo.loadFromData(photoData)) // JPEG, PNG or any other picture Qt reads
         cxDBImage1->setPixmap(photo);
+    else if (!nama.isEmpty()) // no photo (yet): the initials, as the demo school's pictures show them
+        cxDBImage1->setPixmap(QPixmap::fromImage(Artwork::portrait(nama, int(qHash(nama, 0) % 360))));
     else
         cxDBImage1->clear();
 }

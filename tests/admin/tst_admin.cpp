@@ -315,9 +315,12 @@ private slots:
             << QStringList{u"report"_s,  u"%db"_s,  u"--month"_s, u"Desember-2026"_s,
                            u"--class"_s, u"IX Z"_s, u"-o"_s,      u"%out/rekap.pdf"_s}
             << 1 << u"there is no class 'IX Z'"_s << false;
+        // a printable blank form: the students with empty days
         QTest::newRow("report of a month without sheets")
-            << QStringList{u"report"_s, u"%db"_s, u"--month"_s, u"2027-01"_s, u"-o"_s, u"%out/rekap.pdf"_s} << 1
-            << u"no attendance is recorded for Januari-2027"_s << false;
+            << QStringList{u"report"_s, u"%db"_s, u"--month"_s, u"2027-01"_s, u"-o"_s, u"%out/rekap.pdf"_s} << 0
+            << u"no attendance is recorded for Januari-2027 yet: a blank form\nwrote the recap of Januari-2027 (6 "
+               "classes, 6 students)"_s
+            << false;
         QTest::newRow("the school's name") << QStringList{u"school"_s, u"%db"_s} << 0
                                            << u"name\tSMP Demo Hadirama\nsign-off\tSMP Demo Hadirama\n"_s << false;
         QTest::newRow("a new name with a sign-off of its own")

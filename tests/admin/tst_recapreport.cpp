@@ -154,30 +154,51 @@ private slots:
         QCOMPARE(recap.classes.at(0).students.at(0).name, u"Citra"_s);
     }
 
-    void refused_data()
+    // A month without sheets gives the classes' grids with empty days, a form to print and fill in
+    // by hand; a class that does not exist is refused.
+    void monthWithoutSheets_data()
     {
         QTest::addColumn<QDate>("month");
         QTest::addColumn<QString>("className");
-        QTest::addColumn<QString>("says");
+        QTest::addColumn<QStringList>("classes");
+        QTest::addColumn<int>("students");
         QTest::newRow("a month without sheets")
-            << QDate(2027, 1, 1) << QString() << u"no attendance is recorded for Januari-2027"_s;
-        QTest::newRow("a class that does not exist")
-            << QDate(2026, 12, 1) << u"IX Z"_s << u"there is no class 'IX Z'"_s;
-        QTest::newRow("a class without sheets")
-            << QDate(2026, 11, 1) << u"VII B"_s << u"no attendance of VII B is recorded for November-2026"_s;
+            << QDate(2027, 1, 1) << QString() << QStringList{u"VII A"_s, u"VII B"_s} << 3;
+        QTest::newRow("a class without sheets") << QDate(2026, 11, 1) << u"VII B"_s << QStringList{u"VII B"_s} << 1;
     }
-    void refused()
+    void monthWithoutSheets()
     {
         QFETCH(QDate, month);
         QFETCH(QString, className);
-        QFETCH(QString, says);
+        QFETCH(QStringList, classes);
+        QFETCH(int, students);
+        TestDatabase db;
+        seedDecember(db);
+        const MonthlyRecap recap = MonthlyRecapReader::read(db.connectionName(), month, className);
+        QVERIFY(recap.blank);
+        QStringList names;
+        int count = 0;
+        for (const RecapClass &c : recap.classes) {
+            names << c.name;
+            for (const RecapStudent &s : c.students) {
+                ++count;
+                QCOMPARE(s.marks, QStringList(month.daysInMonth(), QString()));
+                QCOMPARE(s.present + s.sick + s.excused + s.absent, 0);
+            }
+        }
+        QCOMPARE(names, classes);
+        QCOMPARE(count, students);
+        QVERIFY(recap.schoolYear.contains(u"/"_s));
+    }
+    void unknownClassRefused()
+    {
         TestDatabase db;
         seedDecember(db);
         try {
-            MonthlyRecapReader::read(db.connectionName(), month, className);
+            MonthlyRecapReader::read(db.connectionName(), QDate(2026, 12, 1), u"IX Z"_s);
             QFAIL("a recap was made");
         } catch (const AppError &e) {
-            QCOMPARE(e.message(), says);
+            QCOMPARE(e.message(), u"there is no class 'IX Z'"_s);
         }
     }
 

@@ -191,6 +191,8 @@ private slots:
         QTest::keyClicks(w->cxTextEdit2, u"4002"_s);
         QTest::keyClick(w->cxTextEdit2, Qt::Key_Return);
         QTRY_COMPARE(w->ElDBLabel1->text(), u"Eka Putri"_s);
+        // imported without a photo: the initials' picture, not an empty frame
+        QVERIFY(!w->cxDBImage1->pixmap().isNull());
         QVERIFY(!w->lblpesan->isVisible());
         QCOMPARE(::panels(*w), u"pabsen"_s);
         QVERIFY(w->cxTextEdit2->hasFocus());

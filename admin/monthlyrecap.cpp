@@ -70,7 +70,8 @@ void readBlankForm(const QString &c, const QString &className, MonthlyRecap &rec
     QSqlQuery q = SqlStatement::run(c,
                                     u"SELECT d.noinduk, d.nama, d.kelas, y.namathnpelajaran FROM qrdaftarsiswa d "
                                     "JOIN tthnpelajaran y ON y.kodethnpelajaran = d.kodethnpelajaran"_s +
-                                        (className.isEmpty() ? QString() : u" WHERE d.kelas = :kelas"_s),
+                                        (className.isEmpty() ? QString() : u" WHERE d.kelas = :kelas"_s) +
+                                        u" ORDER BY d.kelas, d.nama, d.noinduk"_s,
                                     bindings);
     while (q.next()) {
         RecapStudent student;

@@ -14,8 +14,18 @@ set(HADIRAMA_TEST_POSTGRES
 # hadirama_add_test(NAME SOURCES ... [LIBS ...] [BOTH_ENGINES])
 # BOTH_ENGINES: the test touches the attendance database and runs once per engine: NAME on SQLite
 # files, NAME_postgresql on the run's PostgreSQL server (CTest labels sqlite and postgresql).
+# KIND labels what the test drives: unit (logic classes, the default), window (windows, offscreen)
+# or system (the programs as processes); SLOW adds the label slow, which scripts/test --quick
+# leaves out.
 function(hadirama_add_test name)
-    cmake_parse_arguments(ARG "BOTH_ENGINES" "" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "BOTH_ENGINES;SLOW" "KIND" "SOURCES;LIBS" ${ARGN})
+    if(NOT ARG_KIND)
+        set(ARG_KIND unit)
+    endif()
+    set(labels ${ARG_KIND})
+    if(ARG_SLOW)
+        list(APPEND labels slow)
+    endif()
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE Qt6::Test hadirama_testsupport ${ARG_LIBS})
     set(environment "QT_QPA_PLATFORM=offscreen;LANG=C.UTF-8;LC_ALL=C.UTF-8;HADIRAMA_HOME=;ASAN_OPTIONS=detect_leaks=1;LSAN_OPTIONS=suppressions=${HADIRAMA_LSAN_SUPPRESSIONS};UBSAN_OPTIONS=print_stacktrace=1")
@@ -24,14 +34,14 @@ function(hadirama_add_test name)
     # tests check for leaks.
     string(REPLACE "ASAN_OPTIONS=detect_leaks=1" "ASAN_OPTIONS=detect_leaks=0" environment_postgresql "${environment}")
     add_test(NAME ${name} COMMAND ${name})
-    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${environment}" TIMEOUT 120)
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${environment}" TIMEOUT 120 LABELS "${labels}")
     if(ARG_BOTH_ENGINES)
-        set_tests_properties(${name} PROPERTIES LABELS sqlite)
+        set_tests_properties(${name} PROPERTIES LABELS "${labels};sqlite")
         add_test(NAME ${name}_postgresql COMMAND ${name})
         set_tests_properties(${name}_postgresql PROPERTIES
             ENVIRONMENT "${environment_postgresql};HADIRAMA_TEST_ENGINE=postgresql;HADIRAMA_TEST_POSTGRES=${HADIRAMA_TEST_POSTGRES}"
             TIMEOUT 120
-            LABELS postgresql
+            LABELS "${labels};postgresql"
             FIXTURES_REQUIRED postgresql)
     endif()
 endfunction()

@@ -83,11 +83,32 @@ private:
     std::unique_ptr<SimulatedModem> m_sim;
     std::unique_ptr<GammuModem> m_modem;
 
+    // The rows of these tables share one simulated modem and one connection, as opening a modem costs
+    // gammu some 3.5 s of identification; a row that fails starts the next one afresh.
+    static bool sharesConnection()
+    {
+        const QByteArray function = QTest::currentTestFunction();
+        return function == "send" || function == "incoming";
+    }
+    QByteArray m_sharedBy; // the table whose rows use the open connection
+    bool m_connected = false;
+
     int connectModem(int pollMs)
     {
         m_modem->setPollInterval(pollMs);
+        if (m_connected && !m_sharedBy.isEmpty())
+            return 1;
         m_modem->ConnectionParameter = m_sim->device() + u", 115200"_s;
-        return await([this](SmsModem::Result done) { m_modem->Connect(std::move(done)); }, 30000);
+        const int result = await([this](SmsModem::Result done) { m_modem->Connect(std::move(done)); }, 30000);
+        m_connected = result >= 1;
+        return result;
+    }
+    void tearDown()
+    {
+        m_modem.reset();
+        m_sim.reset();
+        m_connected = false;
+        m_sharedBy.clear();
     }
     int send(const QString &text)
     {
@@ -112,6 +133,11 @@ private:
 private slots:
     void init()
     {
+        if (m_modem && sharesConnection() && m_sharedBy == QTest::currentTestFunction())
+            return; // the table's next row on the same modem
+        tearDown();
+        if (sharesConnection())
+            m_sharedBy = QTest::currentTestFunction();
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(m_dir->isValid());
         m_sim = std::make_unique<SimulatedModem>(m_dir->filePath(u"transcript.txt"_s));
@@ -123,8 +149,9 @@ private slots:
 
     void cleanup()
     {
-        m_modem.reset();
-        m_sim.reset();
+        if (sharesConnection() && !QTest::currentTestFailed())
+            return; // kept for the table's next row; the next table starts afresh
+        tearDown();
         // HADIRAMA_MODEM_TRACE=1 shows the conversation of passing cases too.
         if (QTest::currentTestFailed() || qEnvironmentVariableIsSet("HADIRAMA_MODEM_TRACE")) {
             for (const QString &name : {u"transcript.txt"_s, u"gammu.log"_s}) {
@@ -135,6 +162,8 @@ private slots:
         }
         m_dir.reset();
     }
+
+    void cleanupTestCase() { tearDown(); }
 
     void parameter_data()
     {
@@ -217,16 +246,18 @@ private slots:
         QFETCH(QString, coding);
         QFETCH(int, parts);
         QCOMPARE(connectModem(60000), 1);
+        const qsizetype before = m_sim->events(u"sent"_s).size(); // the earlier rows' SMS
         QVERIFY2(send(text) == 1, qPrintable(m_modem->lastError()));
-        QVERIFY(m_sim->waitFor(u"sent"_s, parts));
-        const Received received = joinParts(m_sim->events(u"sent"_s));
+        QVERIFY(m_sim->waitFor(u"sent"_s, before + parts));
+        const QList<QJsonObject> sent = m_sim->events(u"sent"_s).mid(before);
+        const Received received = joinParts(sent);
         QCOMPARE(received.parts, parts);
         QVERIFY(received.partsConsistent);
         QCOMPARE(received.number, recipient);
         QCOMPARE(received.coding, coding);
         QCOMPARE(received.text, text);
         // the centre's number read from the modem goes with every part
-        for (const QJsonObject &part : m_sim->events(u"sent"_s))
+        for (const QJsonObject &part : sent)
             QCOMPARE(part.value(u"smsc"_s).toString(), u"+6281100000"_s);
     }
 
@@ -342,6 +373,9 @@ private slots:
         QCOMPARE(next, first); // the same place on the modem
         QTRY_COMPARE_WITH_TIMEOUT(received.size(), 2, 10000);
         QCOMPARE(received.constLast().constFirst().value<IncomingSms>().Text, second);
+        // the place was emptied by the modem since: what it holds now is new whatever it says
+        QVERIFY(!received.constFirst().constFirst().value<IncomingSms>().KnownNew);
+        QVERIFY(received.constLast().constFirst().value<IncomingSms>().KnownNew);
     }
 
     void handled_data()

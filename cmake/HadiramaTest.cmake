@@ -17,8 +17,10 @@ set(HADIRAMA_TEST_POSTGRES
 # KIND labels what the test drives: unit (logic classes, the default), window (windows, offscreen)
 # or system (the programs as processes); SLOW adds the label slow, which scripts/test --quick
 # leaves out.
+# PARTS splits a slow program into tests that CTest runs side by side: each entry
+# "PART:function,function" is a test NAME_PART running those test functions (not with BOTH_ENGINES).
 function(hadirama_add_test name)
-    cmake_parse_arguments(ARG "BOTH_ENGINES;SLOW" "KIND" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "BOTH_ENGINES;SLOW" "KIND" "SOURCES;LIBS;PARTS" ${ARGN})
     if(NOT ARG_KIND)
         set(ARG_KIND unit)
     endif()
@@ -33,6 +35,18 @@ function(hadirama_add_test name)
     # PostgreSQL driver loads, so the PostgreSQL runs go without it; the SQLite runs of the same
     # tests check for leaks.
     string(REPLACE "ASAN_OPTIONS=detect_leaks=1" "ASAN_OPTIONS=detect_leaks=0" environment_postgresql "${environment}")
+    if(ARG_PARTS)
+        foreach(part IN LISTS ARG_PARTS)
+            string(REPLACE ":" ";" fields "${part}")
+            list(GET fields 0 partName)
+            list(GET fields 1 functions)
+            string(REPLACE "," ";" functions "${functions}")
+            add_test(NAME ${name}_${partName} COMMAND ${name} ${functions})
+            set_tests_properties(${name}_${partName} PROPERTIES ENVIRONMENT "${environment}" TIMEOUT 120
+                                 LABELS "${labels}")
+        endforeach()
+        return()
+    endif()
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "${environment}" TIMEOUT 120 LABELS "${labels}")
     if(ARG_BOTH_ENGINES)
@@ -53,3 +67,4 @@ function(hadirama_test_properties name)
         set_tests_properties(${name}_postgresql PROPERTIES ${ARGN})
     endif()
 endfunction()
+

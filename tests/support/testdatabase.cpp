@@ -50,16 +50,68 @@ void onMaintenanceDatabase(const QString &statement)
     DatabaseConnection::remove(name);
 }
 
-// Makes an empty database on the run's server; its URI, and its name in *name.
-QString newServerDatabase(QString *name)
+QString serverDatabaseUri(const QString &name)
+{
+    QUrl url(serverUri());
+    url.setPath(u"/"_s + name);
+    return url.toString();
+}
+
+// The run's database with the whole layout that every test database is copied from: made once per
+// run (the first test process to need it makes it while the others wait), as making the layout
+// costs far more than copying it.
+QString schemaTemplate()
+{
+    static const QString name = u"hadirama_template_v%1"_s.arg(Schema::CurrentVersion);
+    static bool ready = false;
+    if (ready)
+        return name;
+    const QString lock = u"testdb-template-%1"_s.arg(++counter);
+    QString error;
+    if (!DatabaseConnection::open(lock, serverUri(), {}, &error)) {
+        DatabaseConnection::remove(lock);
+        throw AppError(u"the test server does not answer: "_s + error);
+    }
+    try {
+        SqlStatement::run(lock, u"SELECT pg_advisory_lock(4242)"_s).finish();
+        const bool made =
+            SqlStatement::scalar(lock, u"SELECT 1 FROM pg_database WHERE datname = :name AND datistemplate"_s,
+                                 {{u"name"_s, name}})
+                .isValid();
+        if (!made) {
+            SqlStatement::run(lock, u"DROP DATABASE IF EXISTS %1 WITH (FORCE)"_s.arg(name)).finish();
+            SqlStatement::run(lock, u"CREATE DATABASE "_s + name).finish();
+            const QString maker = u"testdb-template-maker-%1"_s.arg(++counter);
+            if (!DatabaseConnection::open(maker, serverDatabaseUri(name), {}, &error))
+                throw AppError(error);
+            try {
+                Schema::create(maker);
+            } catch (...) {
+                DatabaseConnection::remove(maker);
+                throw;
+            }
+            DatabaseConnection::remove(maker); // a template may have no connection while it is copied
+            SqlStatement::run(lock, u"ALTER DATABASE %1 IS_TEMPLATE true"_s.arg(name)).finish();
+        }
+        SqlStatement::run(lock, u"SELECT pg_advisory_unlock(4242)"_s).finish();
+    } catch (...) {
+        DatabaseConnection::remove(lock);
+        throw;
+    }
+    DatabaseConnection::remove(lock);
+    ready = true;
+    return name;
+}
+
+// Makes a database on the run's server, empty or with the layout; its URI, and its name in *name.
+QString newServerDatabase(QString *name, bool withLayout = false)
 {
     if (serverUri().isEmpty())
         throw AppError(u"HADIRAMA_TEST_POSTGRES names no server (the test suite starts one)"_s);
     *name = u"hadirama_test_%1_%2"_s.arg(QCoreApplication::applicationPid()).arg(++counter);
-    onMaintenanceDatabase(u"CREATE DATABASE "_s + *name);
-    QUrl url(serverUri());
-    url.setPath(u"/"_s + *name);
-    return url.toString();
+    onMaintenanceDatabase(u"CREATE DATABASE "_s + *name +
+                          (withLayout ? u" TEMPLATE "_s + schemaTemplate() : QString()));
+    return serverDatabaseUri(*name);
 }
 
 void dropServerDatabase(const QString &name)
@@ -95,8 +147,9 @@ bool TestDatabase::onServer()
 TestDatabase::TestDatabase(const QString &file)
 {
     m_connectionName = u"testdb-%1"_s.arg(++counter);
-    if (file.isEmpty() && onServer()) {
-        m_path = newServerDatabase(&m_serverDatabase);
+    const bool copied = file.isEmpty() && onServer();
+    if (copied) {
+        m_path = newServerDatabase(&m_serverDatabase, true);
     } else {
         m_path = file.isEmpty() ? m_dir.filePath(u"Hadirama.mdb"_s) : file;
         QDir().mkpath(QFileInfo(m_path).absolutePath());
@@ -106,7 +159,8 @@ TestDatabase::TestDatabase(const QString &file)
     QString error;
     if (!DatabaseConnection::open(m_connectionName, m_path, options, &error))
         throw AppError(error);
-    Schema::create(m_connectionName);
+    if (!copied)
+        Schema::create(m_connectionName);
     exec(u"INSERT INTO tthnpelajaran (kodethnpelajaran, namathnpelajaran) VALUES (1, '2025/2026'), (2, '2026/2027')"_s);
     exec(u"INSERT INTO tsthnpelajaran (kode, kodethnpelajaran) VALUES (1, 2)"_s);
 }

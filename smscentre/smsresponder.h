@@ -19,8 +19,8 @@ class Clock;
 // window and by the unattended service.
 //
 // An SMS that cannot be logged now (the database locked, full, gone) stays on the modem and waits
-// here, in the order it came; it is tried again after a pause that grows (2 s, 4 s, … up to a
-// minute) or when the next SMS comes, never at each read of the modem. One failure episode, from
+// here, in the order it came; it is tried again after a pause that grows (2 s, 4 s, … up to half
+// a minute) or when the next SMS comes, never at each read of the modem. One failure episode, from
 // the first SMS that waits until the queue is empty again, raises failed() once; waiting() says
 // how many wait and why until it clears.
 class SmsResponder : public QObject
@@ -95,7 +95,7 @@ private:
     QString m_waitReason;         // non-empty during a failure episode
     QTimer m_retry;
     int m_firstDelayMs = 2000;
-    int m_maxDelayMs = 60000;
+    int m_maxDelayMs = 30000;
     int m_delayMs = 2000;
     QSet<qint64> m_inFlight;  // sent log rows with the modem
     QSet<qint64> m_resending; // sent log rows waiting for their next try

@@ -12,12 +12,12 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-QAtomicInt serial;
+QAtomicInt replySerial;
 }
 
 ReplyWorker::ReplyWorker(const Clock &clock, SignOffFor signOffFor, QObject *parent)
     : QObject(parent), m_clock(clock), m_signOffFor(std::move(signOffFor)),
-      m_connectionName(u"replies-%1"_s.arg(serial.fetchAndAddRelaxed(1)))
+      m_connectionName(u"replies-%1"_s.arg(replySerial.fetchAndAddRelaxed(1)))
 {
     qRegisterMetaType<IncomingSms>();
     qRegisterMetaType<AutoReply::Outcome>();

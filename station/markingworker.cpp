@@ -14,12 +14,12 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-QAtomicInt serial;
+QAtomicInt workerSerial;
 }
 
 MarkingWorker::MarkingWorker(QString queuePath, QObject *parent)
     : QObject(parent), m_queuePath(std::move(queuePath)),
-      m_connectionName(u"marking-%1"_s.arg(serial.fetchAndAddRelaxed(1))), m_retry(this)
+      m_connectionName(u"marking-%1"_s.arg(workerSerial.fetchAndAddRelaxed(1))), m_retry(this)
 {
     m_retry.setInterval(2000);
     m_retry.setSingleShot(true);

@@ -13,10 +13,10 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-QAtomicInt serial;
+QAtomicInt queueSerial;
 }
 
-ScanQueue::ScanQueue(const QString &path) : m_connectionName(u"scanqueue-%1"_s.arg(serial.fetchAndAddRelaxed(1)))
+ScanQueue::ScanQueue(const QString &path) : m_connectionName(u"scanqueue-%1"_s.arg(queueSerial.fetchAndAddRelaxed(1)))
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, m_connectionName);

@@ -14,6 +14,7 @@
 #include "widgets/artwork.h"
 #include "widgets/gridstyle.h"
 #include "widgets/lazytablemodel.h"
+#include "widgets/named.h"
 #include "widgets/prompter.h"
 #include "widgets/style.h"
 
@@ -35,12 +36,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-template <typename W> W *named(W *widget, const char *name)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
 
 QLabel *label(const QString &text, QWidget *parent, int x, int y)
 {

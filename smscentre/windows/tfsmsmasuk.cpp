@@ -8,6 +8,7 @@
 #include "widgets/gridstyle.h"
 #include "widgets/headerband.h"
 #include "widgets/lazytablemodel.h"
+#include "widgets/named.h"
 #include "widgets/prompter.h"
 #include "widgets/style.h"
 
@@ -33,12 +34,6 @@ namespace {
 const QDate NoDate(1900, 1, 1);
 
 const QList<int> ColumnWidths = {43, 76, 82, 110, 289};
-
-template <typename W> W *named(W *widget, const char *name)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
 
 // A date field that may be empty. Delete empties it, and so does erasing its text; the drop-down
 // calendar of an empty field opens on the current month.

@@ -7,6 +7,7 @@
 #include "station/scanqueue.h"
 #include "station/windows/tfdaftarsiswa.h"
 #include "widgets/artwork.h"
+#include "widgets/named.h"
 #include "widgets/picturebutton.h"
 #include "widgets/prompter.h"
 #include "widgets/style.h"
@@ -20,12 +21,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-template <typename W> W *named(W *widget, const char *name)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
 
 PictureButton *button(QWidget *panel, const char *name, const QString &text, Artwork::Glyph glyph, int x, int y, int h)
 {

@@ -60,4 +60,55 @@ bool looksLikeMobile(const QString &number)
     return canonical.size() >= 9 && canonical.size() <= 13;
 }
 
+bool isPhoneNumber(const QString &sender)
+{
+    int digits = 0;
+    for (qsizetype i = 0; i < sender.size(); ++i) {
+        const QChar c = sender.at(i);
+        if (c.isDigit() && c.unicode() < 128)
+            ++digits;
+        else if (c == u'+' && digits == 0)
+            continue;
+        else if (c != u' ' && c != u'-' && c != u'.' && c != u'(' && c != u')')
+            return false;
+    }
+    return digits >= 1 && digits <= 15;
+}
+
+namespace {
+bool isControl(char16_t c)
+{
+    return c < 0x20 || (c >= 0x7f && c <= 0x9f);
+}
+} // namespace
+
+QString storableText(const QString &text)
+{
+    QString result = text;
+    for (QChar &c : result) {
+        const char16_t u = c.unicode();
+        if (isControl(u) && u != u'\n' && u != u'\r' && u != u'\t')
+            c = QChar(0xFFFD);
+    }
+    return result;
+}
+
+QString forLog(const QString &text)
+{
+    QString result;
+    result.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text.at(i).unicode();
+        if (u == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n')
+            continue; // CR LF is one break
+        if (u == u'\n' || u == u'\r')
+            result += QStringLiteral(" | ");
+        else if (isControl(u))
+            result += QStringLiteral("\\x%1").arg(int(u), 2, 16, QLatin1Char('0'));
+        else
+            result += QChar(u);
+    }
+    return result;
+}
+
 } // namespace ValueForms

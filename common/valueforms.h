@@ -31,4 +31,16 @@ QString canonicalPhone(const QString &number);
 // True when a number can be an Indonesian mobile number: 9 to 13 digits after the 0.
 bool looksLikeMobile(const QString &number);
 
+// True when a sender can be answered: a phone number of at most 15 digits (blanks and ( ) . -
+// ignored, a leading + allowed). A sender's name ("TU-SEKOLAH") or a longer string of digits is not.
+bool isPhoneNumber(const QString &sender);
+
+// A received text as both engines can store it: NUL and the other control characters that are not
+// line breaks or tabs (C0, DEL, C1) become U+FFFD, a visible mark; everything else stays.
+QString storableText(const QString &text);
+
+// A text for a one-line log: line breaks as " | ", other control characters as \xNN, so an SMS
+// cannot clear a terminal or forge a log line.
+QString forLog(const QString &text);
+
 } // namespace ValueForms

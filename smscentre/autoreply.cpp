@@ -18,8 +18,12 @@ AutoReply::AutoReply(SmsCentreQueries &queries, const Clock &clock, std::functio
 {
 }
 
-AutoReply::Outcome AutoReply::process(const IncomingSms &sms)
+AutoReply::Outcome AutoReply::process(const IncomingSms &received)
 {
+    // what a database cannot keep (a NUL) is marked, so the SMS is logged and answered once
+    IncomingSms sms = received;
+    sms.Text = ValueForms::storableText(received.Text);
+    sms.Number = ValueForms::storableText(received.Number);
     const QString connection = m_queries.adosiswa.connectionName();
     Outcome outcome;
     WriteTransaction transaction(connection);
@@ -59,6 +63,13 @@ AutoReply::Outcome AutoReply::process(const IncomingSms &sms)
              {u"lokasi"_s, place}})
             .toLongLong();
 
+    if (!ValueForms::isPhoneNumber(sms.Number)) {
+        // a reply to a sender's name or a string of digits would go nowhere, or somewhere wrong
+        outcome.kind = Kind::NotAnswered;
+        outcome.number = sms.Number;
+        transaction.commit();
+        return outcome;
+    }
     const SignOff signOff = m_signOff();
     const QString number = ValueForms::trimBlanks(sms.Number);
     const QString keyword = ValueForms::trimBlanks(sms.Text);

@@ -15,20 +15,23 @@ struct IncomingSms;
 // The processing of one received SMS: it is logged, its sender is looked up among the parents of
 // the current school year (numbers compared in their canonical form), its keyword among today's
 // attendance, the students of the year and then this month's totals, and
-// exactly one reply is composed. The log row and the reply, recorded as not yet sent, are written
-// in one transaction, so a crash leaves either neither or both (the reply is then sent at the next
-// start). An SMS already logged (the modem delivered it again) is neither logged nor answered.
+// exactly one reply is composed. A text is logged as the database can keep it (control characters
+// other than line breaks marked), the same on both engines. The log row and the reply, recorded as not yet sent, are
+// written in one transaction, so a crash leaves either neither or both (the reply is then sent at the next start). An
+// SMS already logged (the modem delivered it again) is neither logged nor answered.
 class AutoReply
 {
 public:
     AutoReply(SmsCentreQueries &queries, const Clock &clock, std::function<SignOff()> signOff);
 
-    enum class Kind { Arrival, NotArrived, Monthly, Unregistered, KeywordNotFound };
+    // NotAnswered: the sender is no phone number (a name such as "TU-SEKOLAH", too many digits):
+    // logged, and no reply is recorded.
+    enum class Kind { Arrival, NotArrived, Monthly, Unregistered, KeywordNotFound, NotAnswered };
     struct Outcome
     {
         bool duplicate = false; // already logged: nothing written, nothing to send
         qint64 logKode = 0;     // the log row
-        qint64 sentKode = 0;    // the reply's row in the sent log
+        qint64 sentKode = 0;    // the reply's row in the sent log; 0: no reply
         Kind kind = Kind::KeywordNotFound;
         QString number; // where the reply goes
         QString text;

@@ -4,6 +4,7 @@
 #include "common/clock.h"
 #include "common/databaseconnection.h"
 #include "common/tfmodul.h"
+#include "common/valueforms.h"
 #include "smscentre/modem/smsmodemfactory.h"
 #include "smscentre/modemsettings.h"
 #include "smscentre/schoolnotice.h"
@@ -16,9 +17,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString oneLine(QString text)
+// SMS texts and numbers come from anyone: control characters reach the journal escaped
+QString oneLine(const QString &text)
 {
-    return text.replace(u"\r\n"_s, u" | "_s).replace(u'\n', u" | "_s);
+    return ValueForms::forLog(text);
 }
 } // namespace
 
@@ -34,8 +36,11 @@ HeadlessService::HeadlessService(Tfmodul &fmodul, const Clock &clock, QTextStrea
     connect(&m_stopDeadline, &QTimer::timeout, this, &HeadlessService::stopNow);
     connect(&m_reconnect, &QTimer::timeout, this, &HeadlessService::connectModem);
     connect(&m_responder, &SmsResponder::logged, this, [this](const IncomingSms &sms, const AutoReply::Outcome &o) {
-        m_log << "received from " << sms.Number << ": " << oneLine(sms.Text) << "; reply to " << o.number
-              << " recorded (" << o.sentKode << ")\n";
+        m_log << "received from " << oneLine(sms.Number) << ": " << oneLine(sms.Text);
+        if (o.sentKode > 0)
+            m_log << "; reply to " << oneLine(o.number) << " recorded (" << o.sentKode << ")\n";
+        else
+            m_log << "; not answered: the sender is no phone number\n";
         m_log.flush();
     });
     connect(&m_responder, &SmsResponder::replySent, this, [this](qint64 kode, int result) {

@@ -100,7 +100,8 @@ void SmsResponder::processed(const IncomingSms &sms, const AutoReply::Outcome &o
         m_modem->SMSHandled(sms, true);
     if (!outcome.duplicate) {
         emit logged(sms, outcome);
-        sendRecorded(outcome.sentKode, outcome.number, outcome.text);
+        if (outcome.sentKode > 0)
+            sendRecorded(outcome.sentKode, outcome.number, outcome.text);
     }
     if (!m_waitReason.isEmpty() && m_queue.isEmpty()) {
         m_waitReason.clear(); // the episode is over

@@ -86,6 +86,49 @@ private slots:
         QFETCH(QString, trimmed);
         QCOMPARE(ValueForms::trimBlanks(input), trimmed);
     }
+
+    // What an SMS may carry reaches the database, the reply and the log safely.
+    void smsText_data()
+    {
+        QTest::addColumn<QString>("received");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("plain") << u"REKAP 1005"_s << u"REKAP 1005"_s << u"REKAP 1005"_s;
+        QTest::newRow("line breaks stay")
+            << u"1005\r\nterima kasih"_s << u"1005\r\nterima kasih"_s << u"1005 | terima kasih"_s;
+        QTest::newRow("NUL") << QString(u"10"_s + QChar(0) + u"05"_s) << u"10\uFFFD05"_s << u"10\\x0005"_s;
+        QTest::newRow("escape and bell") << u"1005\x1b[2J\x07"_s << u"1005\uFFFD[2J\uFFFD"_s << u"1005\\x1b[2J\\x07"_s;
+        QTest::newRow("C1 control") << u"a\u0085b"_s << u"a\uFFFDb"_s << u"a\\x85b"_s;
+        QTest::newRow("emoji and Arabic stay") << u"Hadir 😀 حضر"_s << u"Hadir 😀 حضر"_s << u"Hadir 😀 حضر"_s;
+    }
+    void smsText()
+    {
+        QFETCH(QString, received);
+        QFETCH(QString, stored);
+        QFETCH(QString, logged);
+        QCOMPARE(ValueForms::storableText(received), stored);
+        QCOMPARE(ValueForms::forLog(received), logged);
+    }
+
+    void senders_data()
+    {
+        QTest::addColumn<QString>("sender");
+        QTest::addColumn<bool>("answered");
+        QTest::newRow("international") << u"+6281230000000"_s << true;
+        QTest::newRow("national with dashes") << u"0812-3000-0000"_s << true;
+        QTest::newRow("an operator's short code") << u"3636"_s << true;
+        QTest::newRow("a name") << u"TU-SEKOLAH"_s << false;
+        QTest::newRow("sixteen digits") << u"1234567890123456"_s << false;
+        QTest::newRow("fifteen digits") << u"+123456789012345"_s << true;
+        QTest::newRow("nothing") << QString() << false;
+        QTest::newRow("a plus inside") << u"0812+3000"_s << false;
+    }
+    void senders()
+    {
+        QFETCH(QString, sender);
+        QFETCH(bool, answered);
+        QCOMPARE(ValueForms::isPhoneNumber(sender), answered);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestValueForms)

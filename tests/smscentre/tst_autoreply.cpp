@@ -179,7 +179,6 @@ private slots:
         QTest::newRow("+62 against brackets and dots") << u"(0812) 3000.0000"_s << u"+6281230000000"_s << true;
         QTest::newRow("+62 (0) against 0") << u"081230000000"_s << u"+62 (0)812 3000 0000"_s << true;
         QTest::newRow("another number") << u"081230000000"_s << u"+6281230000001"_s << false;
-        QTest::newRow("a sender's name") << u"081230000000"_s << u"TU-SEKOLAH"_s << false;
         QTest::newRow("no number stored") << QString() << u"0899"_s << false;
         QTest::newRow("no number stored, a sender of nothing but 0") << QString() << u"+620"_s << false;
     }
@@ -263,6 +262,37 @@ private slots:
         QCOMPARE(db->count(u"tisipesan"_s), 3);
         QCOMPARE(db->count(u"tsmskeluar"_s), 3);
         QCOMPARE(db->joined(u"select lokasimodem from tisipesan order by kode"_s), u"1:1,1:2,1:1"_s);
+    }
+
+    // What an SMS may carry: a NUL is logged as a mark on both engines and the SMS answered once;
+    // a sender that is no phone number is logged and not answered.
+    void hostileSms_data()
+    {
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("logged");
+        QTest::addColumn<bool>("answered");
+        QTest::newRow("a NUL in the keyword")
+            << u"08121"_s << QString(u"10"_s + QChar(0) + u"01"_s) << u"10\uFFFD01"_s << true;
+        QTest::newRow("terminal escapes") << u"08121"_s << u"1001\x1b[2J\x07"_s << u"1001\uFFFD[2J\uFFFD"_s << true;
+        QTest::newRow("quotes and SQL") << u"08121"_s << u"1001'; DROP TABLE tsiswa; --"_s
+                                        << u"1001'; DROP TABLE tsiswa; --"_s << true;
+        QTest::newRow("a sender's name") << u"TU-SEKOLAH"_s << u"1001"_s << u"1001"_s << false;
+        QTest::newRow("twenty digits") << u"12345678901234567890"_s << u"1001"_s << u"1001"_s << false;
+    }
+    void hostileSms()
+    {
+        QFETCH(QString, number);
+        QFETCH(QString, text);
+        QFETCH(QString, logged);
+        QFETCH(bool, answered);
+        const AutoReply::Outcome outcome = autoReply().process(sms(number, text));
+        QCOMPARE(db->scalar(u"select pesan from tisipesan where kode = ?"_s, {outcome.logKode}).toString(), logged);
+        QCOMPARE(outcome.sentKode > 0, answered);
+        QCOMPARE(db->count(u"tsmskeluar"_s), answered ? 1 : 0);
+        if (!answered)
+            QCOMPARE(outcome.kind, AutoReply::Kind::NotAnswered);
+        QCOMPARE(db->count(u"tsiswa"_s), 3);
     }
 
     // A failure half-way writes nothing: the SMS stays on the modem and is processed whole later.

@@ -77,7 +77,8 @@ AutoReply::Outcome AutoReply::process(const IncomingSms &received)
         RunQuery(m_queries.adosthnpelajaran, u"select * from tsthnpelajaran where kode=1"_s);
     const int schoolYear = m_queries.adosthnpelajaran.value(u"kodethnpelajaran"_s).toInt();
     // The sender and the stored numbers meet in their canonical form: the modem writes +62…, the
-    // school 08…, a spreadsheet 8…; the reply still goes to the number as received.
+    // school 08…, a spreadsheet 8…; neither is rewritten, and a reply to the sender goes to the
+    // number as received.
     const QString sender = ValueForms::canonicalPhone(number);
     RunQuery(m_queries.adosiswa, u"select * from qrdaftarsiswa where kodethnpelajaran=:thn and hpkanonik=:hp"_s,
              {{u"thn"_s, schoolYear}, {u"hp"_s, sender.isEmpty() ? u"-"_s : sender}});

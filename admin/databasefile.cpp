@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 
 using namespace Qt::StringLiterals;
@@ -49,6 +50,21 @@ void createOnServer(const QString &uri, const QString &connectionName,
     DatabaseConnection::refreshStatistics(connectionName);
 }
 
+// Everything into the file itself, and the file checked, before it takes its name: a disk that
+// fills up while the write-ahead log is copied back would otherwise leave a file that claims to
+// be a database and is not whole.
+void settle(QSqlDatabase &db, const QString &path)
+{
+    QSqlQuery q(db);
+    if (!q.exec(u"PRAGMA wal_checkpoint(TRUNCATE)"_s) || !q.next() || q.value(0).toInt() != 0)
+        throw AppError(u"cannot write %1: %2"_s.arg(path, SqlStatement::errorText(q.lastError())));
+    q.finish();
+    if (!q.exec(u"PRAGMA quick_check"_s) || !q.next() || q.value(0).toString() != u"ok"_s)
+        throw AppError(u"cannot write %1: the new file does not check out (%2)"_s.arg(
+            path, q.lastError().isValid() ? SqlStatement::errorText(q.lastError()) : q.value(0).toString()));
+    q.finish();
+}
+
 } // namespace
 
 void create(const QString &path, const QString &connectionName,
@@ -79,7 +95,18 @@ void create(const QString &path, const QString &connectionName,
         if (fill)
             fill(connectionName);
         transaction.commit();
-        db.close(); // the last connection checkpoints the write-ahead log into the file
+        settle(db, path);
+        db.close();
+    } catch (const AppError &e) {
+        db.close();
+        removePartial();
+        // a full disk says so, not "cannot reopen"; nothing of the attempt is left behind
+        const bool full = e.message().contains(u"full"_s, Qt::CaseInsensitive) ||
+                          e.message().contains(u"disk I/O"_s, Qt::CaseInsensitive);
+        if (full)
+            throw AppError(
+                u"%1 was not made, nothing of it is left: the disk is full or failing (%2)"_s.arg(path, e.message()));
+        throw;
     } catch (...) {
         db.close();
         removePartial();

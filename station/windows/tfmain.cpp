@@ -105,6 +105,11 @@ void TFMain::buildWindow()
     btn_presensi = button(pcreate, "btn_presensi", u"Presensi "_s, Artwork::Glyph::Sun, 80, 88, 61);
     btn_absensi = button(pcreate, "btn_absensi", u"Absensi"_s, Artwork::Glyph::Check, 192, 88, 61);
     AdvSmoothButton2 = button(pcreate, "AdvSmoothButton2", u"Batal"_s, Artwork::Glyph::Cross, 136, 264, 61);
+    // the creation panel's buttons take the mouse; the keyboard stays with the number box, so the
+    // first students' scans are not Enter presses on "Absensi"
+    for (QWidget *b : {static_cast<QWidget *>(btn_presensi), static_cast<QWidget *>(btn_absensi),
+                       static_cast<QWidget *>(AdvSmoothButton2)})
+        b->setFocusPolicy(Qt::NoFocus);
     auto *hint = new QLabel(u"Absensi: siswa dianggap tidak hadir sampai absen.\n"
                             "Presensi: siswa dianggap hadir; absen mencatat jam datang."_s,
                             pcreate);
@@ -177,11 +182,12 @@ void TFMain::showMarkingPanel(bool offerCreation)
     if (offerCreation) {
         pcreate->show();
         pcreate->raise();
-        btn_absensi->setFocus();
     } else {
         pcreate->hide();
-        cxTextEdit2->setFocus(); // a scanner types into the number box without a click
     }
+    // a scanner types into the number box without a click, also while the creation panel is
+    // offered (a station left on overnight): marking makes a student's missing rows itself
+    cxTextEdit2->setFocus();
 }
 
 void TFMain::RzBitBtn1Click()

@@ -478,6 +478,43 @@ private slots:
     // A row the server refuses (a date that is no date, which an SQLite file takes) fails the
     // whole copy: the server's database is left empty, with no table made. A database that holds
     // something else is not made an attendance database.
+    // A disk that fills up while a database is made (a file-size limit stands in for it): the
+    // command says the disk is full or failing, leaves no file behind, and the next try on a disk with room
+    // is not told the file "already exists".
+    void fullDiskLeavesNothing_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("demo") << u"demo"_s;
+        QTest::newRow("copy") << u"copy"_s;
+    }
+    void fullDiskLeavesNothing()
+    {
+        QFETCH(QString, command);
+        if (TestDatabase::onServer())
+            QSKIP("files only");
+        QTemporaryDir dir;
+        const QString source = dir.filePath(u"source.mdb"_s);
+        QCOMPARE(runAdmin({u"demo"_s, source, u"--students"_s, u"300"_s}).exitCode, 0);
+        const QString target = dir.filePath(u"DBFile/Hadirama.mdb"_s);
+        const QStringList arguments = command == u"demo"_s ? QStringList{u"demo"_s, target, u"--students"_s, u"300"_s}
+                                                           : QStringList{u"copy"_s, source, target};
+        QStringList quoted;
+        for (const QString &a : arguments)
+            quoted << u"'"_s + a + u"'"_s;
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        // beyond 200 KB a write fails as on a full disk (the signal a process gets for it ignored)
+        p.start(u"bash"_s, {u"-c"_s, u"trap '' XFSZ; ulimit -f 200; exec '%1' %2"_s.arg(
+                                         QString::fromUtf8(HADIRAMA_ADMIN_PROGRAM), quoted.join(u' '))});
+        QVERIFY(p.waitForFinished(60000));
+        const QString output = QString::fromUtf8(p.readAll());
+        QCOMPARE(p.exitCode(), 1);
+        QVERIFY2(output.contains(u"was not made, nothing of it is left: the disk is full"_s), qPrintable(output));
+        QCOMPARE(QDir(dir.filePath(u"DBFile"_s)).entryList(QDir::Files), QStringList());
+        const Run again = runAdmin(arguments);
+        QVERIFY2(again.exitCode == 0, qPrintable(again.output));
+    }
+
     void failedCopyLeavesTheServerDatabaseEmpty()
     {
         if (!TestDatabase::onServer())

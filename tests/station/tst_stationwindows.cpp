@@ -141,8 +141,28 @@ private slots:
         QCOMPARE(prompter.errors.size(), situation == u"broken"_s ? 1 : 0);
         QVERIFY(w->cxTextEdit1->text().isEmpty());
         QVERIFY(w->ElDBLabel1->text().isEmpty());
-        if (panels == u"pabsen"_s)
+        if (panels == u"pabsen"_s || panels == u"pcreate pabsen"_s)
             QVERIFY(w->cxTextEdit2->hasFocus());
+    }
+
+    // A station left on overnight offers the new day's sheets; the first students scan before
+    // anyone presses a button: each is marked (his rows are made), the offer stays.
+    void scansWhileCreationIsOffered()
+    {
+        makeLocalDatabase();
+        createSheets(QDate(2024, 6, 4));
+        auto w = start();
+        QCOMPARE(::panels(*w), u"pcreate pabsen"_s);
+        QVERIFY(w->cxTextEdit2->hasFocus());
+        for (const QString &noinduk : {u"1002"_s, u"2001"_s}) {
+            QTest::keyClicks(w->cxTextEdit2, noinduk);
+            QTest::keyClick(w->cxTextEdit2, Qt::Key_Return);
+            QVERIFY(w->cxTextEdit2->text().isEmpty());
+        }
+        QTRY_COMPARE(w->ElDBLabel1->text(), u"Citra Dewi"_s);
+        QCOMPARE(db->count(u"tabsenharian"_s, u"tgl=5 and bulanthn='Juni-2024' and masuk=1"_s), 2);
+        QCOMPARE(::panels(*w), u"pcreate pabsen"_s);
+        QVERIFY(prompter.errors.isEmpty());
     }
 
     void createThenMarkWithEnter()

@@ -3,10 +3,13 @@
 #include "common/sqlstatement.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUrl>
+
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -26,6 +29,23 @@ Failure classify(const QString &engineText)
     if (t.contains(u"unable to open"_s))
         return Failure::NotReadable;
     return Failure::Other;
+}
+
+// A file made in a folder its group may write (a home shared by the school's staff, mode 2775) is
+// the group's to write too: SQLite makes files 0644 whatever the umask, and the write-ahead log
+// and its index take the database file's mode.
+void shareWithGroup(const QString &path)
+{
+    struct stat folder = {};
+    if (::stat(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), &folder) != 0 ||
+        (folder.st_mode & S_IWGRP) == 0)
+        return;
+    for (const char *suffix : {"", "-wal", "-shm"}) {
+        const QByteArray file = QFile::encodeName(path) + suffix;
+        struct stat st = {};
+        if (::stat(file.constData(), &st) == 0)
+            ::chmod(file.constData(), (st.st_mode & 07777) | S_IRGRP | S_IWGRP);
+    }
 }
 
 } // namespace
@@ -49,6 +69,7 @@ bool open(QSqlDatabase &db, const QString &path, const Options &options, QString
     if (path.isEmpty())
         return fail(Failure::NoPath, u"no database path"_s);
     const QFileInfo info(path);
+    const bool existed = info.exists();
     if (!options.mayCreate) {
         if (!info.isFile())
             return fail(Failure::Missing, u"%1: no such database file"_s.arg(path));
@@ -87,6 +108,8 @@ bool open(QSqlDatabase &db, const QString &path, const Options &options, QString
         }
         q.finish();
     }
+    if (!existed)
+        shareWithGroup(info.absoluteFilePath());
     return true;
 }
 

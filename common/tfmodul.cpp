@@ -9,9 +9,11 @@
 
 #include <QDebug>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QUrl>
 
 #include <atomic>
 
@@ -182,5 +184,10 @@ QString Tfmodul::StartupDatabasePath(const QString &settingsFileName, bool share
 
 void Tfmodul::StoreDatabasePath(const QString &settingsFileName, const QString &path)
 {
-    IniFile(settingsFile(settingsFileName)).writeString(LocationSection, LocationKey, path);
+    const QString file = settingsFile(settingsFileName);
+    IniFile ini(file);
+    ini.writeString(LocationSection, LocationKey, path);
+    // a server's password in the location is for this user's eyes only
+    if (DatabaseConnection::isServer(path) && !QUrl(path).password().isEmpty())
+        QFile::setPermissions(ini.resolvedPath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }

@@ -11,6 +11,7 @@
 
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -367,6 +368,56 @@ private slots:
             QFAIL("the write should have failed");
         } catch (const AppError &e) {
             QCOMPARE(e.message(), u"Unable to write to %1"_s.arg(bare.filePath(u"Config/inifile.ini"_s)));
+        }
+    }
+
+    // A settings file holding a server's password is its owner's alone.
+    void passwordKeptPrivate_data()
+    {
+        QTest::addColumn<QString>("location");
+        QTest::addColumn<bool>("ownerOnly");
+        QTest::newRow("a server's password") << u"postgresql://hadirama:rahasia@server/hadirama"_s << true;
+        QTest::newRow("a server without one") << u"postgresql://hadirama@server/hadirama"_s << false;
+        QTest::newRow("a file") << u"/srv/sekolah/DBFile/Hadirama.mdb"_s << false;
+    }
+    void passwordKeptPrivate()
+    {
+        QFETCH(QString, location);
+        QFETCH(bool, ownerOnly);
+        QTemporaryDir home;
+        Home::ensureConfigFolder(home.path());
+        Tfmodul fmodul(home.path());
+        fmodul.StoreDatabasePath(u"Config.ini"_s, location);
+        const QFileDevice::Permissions others =
+            QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther;
+        const QFileDevice::Permissions mode = QFile::permissions(fmodul.settingsFile(u"Config.ini"_s));
+        QCOMPARE((mode & others) == 0, ownerOnly);
+    }
+
+    // Databases made in a folder the group may write (a home shared by the staff, 2775) are the
+    // group's to write too, their write-ahead log and its index included; elsewhere they stay as
+    // the engine makes them.
+    void sharedFolderFiles_data()
+    {
+        QTest::addColumn<int>("folderMode");
+        QTest::addColumn<bool>("groupWrites");
+        QTest::newRow("shared folder") << 02775 << true;
+        QTest::newRow("private folder") << 0755 << false;
+    }
+    void sharedFolderFiles()
+    {
+        QFETCH(int, folderMode);
+        QFETCH(bool, groupWrites);
+        QTemporaryDir dir;
+        QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), mode_t(folderMode)) == 0);
+        const QString path = dir.filePath(u"Hadirama.mdb"_s);
+        {
+            TestDatabase db(path); // made as hadirama-admin makes one, and written (the log appears)
+            db.exec(u"insert into tkelas (kodekelas, namakelas) values (1, 'VII A')"_s);
+            for (const QString &file : {path, path + u"-wal"_s, path + u"-shm"_s}) {
+                QVERIFY2(QFile::exists(file), qPrintable(file));
+                QCOMPARE(bool(QFile::permissions(file) & QFileDevice::WriteGroup), groupWrites);
+            }
         }
     }
 };

@@ -187,7 +187,13 @@ TextRows read(const QString &path)
 
 QByteArray field(const QString &text, char separator)
 {
-    const QByteArray utf8 = text.toUtf8();
+    // a spreadsheet runs a cell that starts like a formula (CSV injection): such a cell is kept as
+    // text by the usual leading apostrophe, which the roster import takes off again
+    // (a lone "-", the recap's day without a mark, is no formula)
+    const bool formula = !text.isEmpty() && (text.front() == u'\t' || text.front() == u'\r' ||
+                                             (text.size() > 1 && (text.front() == u'=' || text.front() == u'+' ||
+                                                                  text.front() == u'-' || text.front() == u'@')));
+    const QByteArray utf8 = formula ? "'" + text.toUtf8() : text.toUtf8();
     const bool quote = utf8.contains(separator) || utf8.contains('"') || utf8.contains('\n') || utf8.contains('\r') ||
                        utf8.startsWith(' ') || utf8.endsWith(' ');
     if (!quote)

@@ -25,7 +25,9 @@ TextRows parse(QByteArray data);
 // Reads a CSV file. Throws AppError.
 TextRows read(const QString &path);
 
-// One field of CSV: quoted when it holds the separator, a quote, a line break or blanks at its ends.
+// One field of CSV: quoted when it holds the separator, a quote, a line break or blanks at its ends;
+// a text that starts with = + - @, a tab or a CR gets a leading apostrophe, so that a spreadsheet
+// opening the file shows it rather than running it as a formula.
 QByteArray field(const QString &text, char separator);
 
 // One line of CSV with separator, ending in CRLF.

@@ -102,7 +102,12 @@ namespace Roster {
 
 QString cleanName(const QString &cell)
 {
-    return cell.simplified();
+    QString name = cell.simplified();
+    // the apostrophe our own CSV puts before a text that starts like a formula
+    if (name.size() >= 2 && name.front() == u'\'' &&
+        (name.at(1) == u'=' || name.at(1) == u'+' || name.at(1) == u'-' || name.at(1) == u'@'))
+        name.remove(0, 1);
+    return name;
 }
 
 QString cleanNumber(const QString &cell, QString *problem)

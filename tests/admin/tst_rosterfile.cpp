@@ -156,6 +156,30 @@ private slots:
         QCOMPARE(back.at(1).cells, fields);
     }
 
+    // A cell that starts like a formula is written so that a spreadsheet shows it, not runs it,
+    // and reads back as it was.
+    void csvCellsAreNotFormulas_data()
+    {
+        QTest::addColumn<QString>("cell");
+        QTest::addColumn<QByteArray>("written");
+        QTest::newRow("a link") << u"=HYPERLINK(\"http://x\",\"klik\")"_s
+                                << QByteArray("\"'=HYPERLINK(\"\"http://x\"\",\"\"klik\"\")\"");
+        QTest::newRow("a command") << u"+cmd|' /C calc'!A0"_s << QByteArray("'+cmd|' /C calc'!A0");
+        QTest::newRow("a sum") << u"@SUM(1+1)"_s << QByteArray("'@SUM(1+1)");
+        QTest::newRow("a minus") << u"-2+3"_s << QByteArray("'-2+3");
+        QTest::newRow("a phone") << u"+6281230000000"_s << QByteArray("'+6281230000000");
+        QTest::newRow("plain") << u"Adi Pratama"_s << QByteArray("Adi Pratama");
+        QTest::newRow("a day without a mark") << u"-"_s << QByteArray("-");
+    }
+    void csvCellsAreNotFormulas()
+    {
+        QFETCH(QString, cell);
+        QFETCH(QByteArray, written);
+        QCOMPARE(CsvFile::field(cell, ';'), written);
+        QString problem;
+        QCOMPARE(Roster::cleanName(CsvFile::parse("h\r\n" + written + "\r\n").at(1).cells.at(0)), cell);
+    }
+
     void number_data()
     {
         QTest::addColumn<QString>("cell");

@@ -5,6 +5,7 @@
 #include "common/apperror.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
 
@@ -91,6 +92,26 @@ std::optional<QString> fromScientific(const QString &text, bool *rounded)
     return m.captured(1) + fraction;
 }
 
+// Characters no name or number of a roster holds: control characters (a line break or tab inside
+// a cell is only a wrapped cell, and becomes a blank) and the marks that turn the direction of text
+// (which can make a name read as something else).
+bool hasHiddenCharacters(const QString &text)
+{
+    return std::any_of(text.cbegin(), text.cend(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u < 0x20 && u != u'\n' && u != u'\r' && u != u'\t') || (u >= 0x7f && u <= 0x9f) ||
+               (u >= 0x202a && u <= 0x202e) || (u >= 0x2066 && u <= 0x2069) || u == 0x200e || u == 0x200f ||
+               u == 0x061c;
+    });
+}
+
+// The longest name and class the database's columns are laid out for.
+constexpr qsizetype MaxNameLength = 150;
+constexpr qsizetype MaxClassLength = 100;
+constexpr qsizetype MaxNumberLength = 50;
+// A school of 20,000 students is a few MB of roster.
+constexpr qint64 MaxRosterBytes = 32 * 1024 * 1024;
+
 bool isPhoneSeparator(QChar c)
 {
     return c.isSpace() || c == u'-' || c == u'.' || c == u'(' || c == u')';
@@ -121,6 +142,17 @@ QString cleanNumber(const QString &cell, QString *problem)
         *problem = u"student number %1 was rounded by the spreadsheet; format the column as text"_s.arg(t);
     else if (t.isEmpty())
         *problem = u"no student number"_s;
+    else if (hasHiddenCharacters(t))
+        *problem = u"student number has control or direction characters in it"_s;
+    else if (t.size() > MaxNumberLength)
+        *problem = u"student number is longer than %1 characters"_s.arg(MaxNumberLength);
+    else if (!std::all_of(t.cbegin(), t.cend(),
+                          [](QChar c) {
+                              return c.isSpace() || (c.unicode() < 128 &&
+                                                     (c.isLetterOrNumber() || c == u'.' || c == u'-' || c == u'/'));
+                          }) ||
+             t.contains(u".."_s) || t.startsWith(u'/'))
+        *problem = u"student number '%1' may hold only letters, digits and . - / (not .. or a leading /)"_s.arg(t);
     else if (std::any_of(t.cbegin(), t.cend(), [](QChar c) { return c.isSpace(); }))
         *problem = u"student number '%1' has blanks in it"_s.arg(t);
     return t;
@@ -235,12 +267,19 @@ RosterFile interpret(const TextRows &rows, const QString &lineWord)
         entry.number = cleanNumber(cell(Number), &problem);
         if (!problem.isEmpty())
             file.problems.append({row.line, problem});
+        // control characters are checked before cleaning, which would turn some into blanks
+        if (hasHiddenCharacters(cell(Name)) || hasHiddenCharacters(cell(Class)))
+            file.problems.append({row.line, u"the name or class has control or direction characters in it"_s});
         entry.name = cleanName(cell(Name));
         if (entry.name.isEmpty())
             file.problems.append({row.line, u"no name"_s});
+        else if (entry.name.size() > MaxNameLength)
+            file.problems.append({row.line, u"the name is longer than %1 characters"_s.arg(MaxNameLength)});
         entry.className = cleanName(cell(Class));
         if (entry.className.isEmpty())
             file.problems.append({row.line, u"no class"_s});
+        else if (entry.className.size() > MaxClassLength)
+            file.problems.append({row.line, u"the class is longer than %1 characters"_s.arg(MaxClassLength)});
         entry.phone = cleanPhone(cell(Phone), &problem);
         if (!problem.isEmpty())
             file.problems.append({row.line, problem});
@@ -259,6 +298,13 @@ RosterFile interpret(const TextRows &rows, const QString &lineWord)
 
 RosterFile read(const QString &path)
 {
+    // a device, a pipe or a folder is no roster (/dev/zero would be read for ever)
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile())
+        throw AppError(u"%1 is not a file"_s.arg(path));
+    if (info.size() > MaxRosterBytes)
+        throw AppError(u"%1 is larger than a roster can be (%2 MB; a school of 20,000 students is a few MB)"_s.arg(
+            path, QString::number(info.size() / (1024 * 1024))));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw AppError(u"cannot read %1: %2"_s.arg(path, file.errorString()));

@@ -16,7 +16,9 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // No part of a roster comes near this; a larger one is a damaged or hostile archive.
-constexpr zip_uint64_t MaxPartSize = 256u * 1024u * 1024u;
+// What one part of a roster's workbook may unpack to: a school of 20,000 students is a few MB, and a
+// small file that unpacks to hundreds of MB is refused before it fills the memory.
+constexpr zip_uint64_t MaxPartSize = 32u * 1024u * 1024u;
 
 // Texts escape control characters as _xHHHH_ (a line break in a cell may come as _x000D_).
 QString unescapeText(QString text)
@@ -175,7 +177,7 @@ QByteArray XlsxFile::part(const QString &name, bool required) const
         throw AppError(u"%1 is not an XLSX workbook: it has no %2"_s.arg(m_path, name));
     }
     if (!(stat.valid & ZIP_STAT_SIZE) || stat.size > MaxPartSize)
-        throw AppError(u"%1: the part %2 is too large"_s.arg(m_path, name));
+        throw AppError(u"%1: the part %2 unpacks to more than a roster can hold (over 32 MB)"_s.arg(m_path, name));
     zip_file_t *file = zip_fopen_index(m_zip->archive, stat.index, 0);
     if (!file)
         throw AppError(

@@ -355,6 +355,58 @@ private slots:
                               u"7|1003|VIII A|Budi Ma'ruf|+6281233334444"_s}));
     }
 
+    // What a roster may not carry in: each refused with its line, nothing written.
+    void hostileRoster_data()
+    {
+        QTest::addColumn<QByteArray>("row");
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("a NUL in the number") << QByteArray("10\x0001;Adi;VII A", 16) << u"control or direction"_s;
+        QTest::newRow("escape and bell in the name")
+            << QByteArray("1001;Adi\x1b[2J\x07;VII A") << u"control or direction"_s;
+        QTest::newRow("a right-to-left override") << QByteArray("1001;Adi \xE2\x80\xAE"
+                                                                "amtarP;VII A")
+                                                  << u"control or direction"_s;
+        QTest::newRow("a path as the number") << QByteArray("../../etc/passwd;Adi;VII A") << u"may hold only"_s;
+        QTest::newRow("a number of 60 characters") << QByteArray(60, '7') + ";Adi;VII A" << u"longer than 50"_s;
+        QTest::newRow("a name of 200 characters") << "1001;" + QByteArray(200, 'a') + ";VII A" << u"longer than 150"_s;
+    }
+    void hostileRoster()
+    {
+        QFETCH(QByteArray, row);
+        QFETCH(QString, problem);
+        const RosterFile file = Roster::interpret(CsvFile::parse("No. Induk;Nama;Kelas\n" + row + "\n"));
+        const QStringList problems = problemTexts(file);
+        QCOMPARE(problems.size(), 1);
+        QVERIFY2(problems.first().startsWith(u"2: "_s) && problems.first().contains(problem),
+                 qPrintable(problems.first()));
+        QVERIFY(problems.first().size() < 200); // the note never prints a huge cell
+    }
+
+    // A device, a pipe or a file larger than any school's roster is refused before it is read.
+    void notARosterFile()
+    {
+        for (const QString &path : {u"/dev/zero"_s, u"/tmp"_s}) {
+            try {
+                Roster::read(path);
+                QFAIL("the file was taken");
+            } catch (const AppError &e) {
+                QVERIFY2(e.message().contains(u"is not a file"_s), qPrintable(e.message()));
+            }
+        }
+        QTemporaryDir dir;
+        const QString big = dir.filePath(u"siswa.csv"_s);
+        QFile f(big);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QVERIFY(f.resize(40 * 1024 * 1024)); // sparse: no disk is spent
+        f.close();
+        try {
+            Roster::read(big);
+            QFAIL("the file was taken");
+        } catch (const AppError &e) {
+            QVERIFY2(e.message().contains(u"larger than a roster can be"_s), qPrintable(e.message()));
+        }
+    }
+
     void unreadableFiles_data()
     {
         QTest::addColumn<QByteArray>("content");

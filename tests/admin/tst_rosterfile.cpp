@@ -360,7 +360,8 @@ private slots:
     {
         QTest::addColumn<QByteArray>("row");
         QTest::addColumn<QString>("problem");
-        QTest::newRow("a NUL in the number") << QByteArray("10\x0001;Adi;VII A", 16) << u"control or direction"_s;
+        QTest::newRow("a NUL in the number")
+            << QByteArray("10") + '\0' + QByteArray("01;Adi;VII A") << u"control or direction"_s;
         QTest::newRow("escape and bell in the name")
             << QByteArray("1001;Adi\x1b[2J\x07;VII A") << u"control or direction"_s;
         QTest::newRow("a right-to-left override") << QByteArray("1001;Adi \xE2\x80\xAE"

@@ -25,13 +25,11 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-void waitFor(const std::function<bool()> &done)
+void waitFor(const std::function<bool()> &done, int ms)
 {
     QElapsedTimer waited;
     waited.start();
-    while (!done() && waited.elapsed() < 10000)
+    while (!done() && waited.elapsed() < ms)
         QApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
@@ -46,6 +44,8 @@ bool save(QWidget &window, const QString &folder, const QString &name)
     QTextStream(stdout) << path << '\n';
     return true;
 }
+
+namespace {
 
 // A consistent copy of a database that may be in use.
 bool copyDatabase(const QString &from, const QString &to)

@@ -28,26 +28,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-void waitFor(const std::function<bool()> &done, int ms = 10000)
-{
-    QElapsedTimer waited;
-    waited.start();
-    while (!done() && waited.elapsed() < ms)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-}
-
-bool save(QWidget &window, const QString &folder, const QString &name)
-{
-    QApplication::processEvents();
-    const QString path = QDir(folder).filePath(name);
-    if (!window.grab().save(path, "PNG")) {
-        QTextStream(stderr) << "screenshot: cannot write " << path << '\n';
-        return false;
-    }
-    QTextStream(stdout) << path << '\n';
-    return true;
-}
-
 // A parent's SMS dropped into the demo modem's inbox.
 void receive(const QString &home, const QString &name, const QString &number, const QString &text)
 {

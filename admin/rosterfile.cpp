@@ -3,6 +3,7 @@
 #include "admin/csvfile.h"
 #include "admin/xlsxfile.h"
 #include "common/apperror.h"
+#include "common/valueforms.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -99,7 +100,7 @@ bool hasHiddenCharacters(const QString &text)
 {
     return std::any_of(text.cbegin(), text.cend(), [](QChar c) {
         const char16_t u = c.unicode();
-        return (u < 0x20 && u != u'\n' && u != u'\r' && u != u'\t') || (u >= 0x7f && u <= 0x9f) ||
+        return (ValueForms::isControlCharacter(c) && c != u'\n' && c != u'\r' && c != u'\t') ||
                (u >= 0x202a && u <= 0x202e) || (u >= 0x2066 && u <= 0x2069) || u == 0x200e || u == 0x200f ||
                u == 0x061c;
     });

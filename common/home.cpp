@@ -91,9 +91,9 @@ void provideRuntimeFolder()
 {
     if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
         return;
-    const QByteArray folder = "/tmp/runtime-" + qgetenv("USER").replace('/', '_');
+    QByteArray user = qgetenv("USER");
     const QByteArray path =
-        qEnvironmentVariableIsEmpty("USER") ? "/tmp/runtime-" + QByteArray::number(::getuid()) : folder;
+        "/tmp/runtime-" + (user.isEmpty() ? QByteArray::number(::getuid()) : user.replace('/', '_'));
     ::mkdir(path.constData(), 0700);
     struct stat st = {};
     // only a folder of our own that nobody else may enter; else Qt's own warning stays the truth

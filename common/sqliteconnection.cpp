@@ -15,21 +15,26 @@ using namespace Qt::StringLiterals;
 
 namespace SqliteConnection {
 
-namespace {
-
 Failure classify(const QString &engineText)
 {
     const QString t = engineText.toLower();
     if (t.contains(u"not a database"_s) || t.contains(u"malformed"_s))
         return Failure::NotADatabase;
-    if (t.contains(u"disk is full"_s) || t.contains(u"disk full"_s))
+    if (t.contains(u"disk is full"_s) || t.contains(u"disk full"_s) || t.contains(u"no space"_s))
         return Failure::DiskFull;
-    if (t.contains(u"readonly"_s) || t.contains(u"read-only"_s) || t.contains(u"read only"_s))
+    if (t.contains(u"readonly"_s) || t.contains(u"read-only"_s) || t.contains(u"read only"_s) ||
+        t.contains(u"permission"_s))
         return Failure::NotWritable;
+    if (t.contains(u"locked"_s) || t.contains(u"busy"_s) || t.contains(u"lock timeout"_s))
+        return Failure::Locked;
+    if (t.contains(u"server closed"_s) || t.contains(u"could not connect"_s) || t.contains(u"no connection"_s))
+        return Failure::ServerUnreachable;
     if (t.contains(u"unable to open"_s))
         return Failure::NotReadable;
     return Failure::Other;
 }
+
+namespace {
 
 // A file made in a folder its group may write (a home shared by the school's staff, mode 2775) is
 // the group's to write too: SQLite makes files 0644 whatever the umask, and the write-ahead log

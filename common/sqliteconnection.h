@@ -19,8 +19,13 @@ enum class Failure {
     DiskFull,
     ServerUnreachable, // a database server that refused or did not answer
     LoginRefused,      // a database server that refused the user or the password
+    Locked,            // another program holds the write lock past the busy or lock timeout
     Other
 };
+
+// The kind of failure an engine's text names, for either engine ("database is locked" and "lock
+// timeout" are Locked, "server closed the connection" ServerUnreachable, ...).
+Failure classify(const QString &engineText);
 
 struct Options
 {

@@ -128,6 +128,8 @@ QString Tfmodul::reason(SqliteConnection::Failure failure)
         return u"Server database tidak menjawab"_s;
     case F::LoginRefused:
         return u"Server database menolak nama pengguna atau kata sandi"_s;
+    case F::Locked:
+        return u"Database sedang dipakai program lain"_s;
     case F::None:
     case F::Other:
         break;
@@ -137,20 +139,8 @@ QString Tfmodul::reason(SqliteConnection::Failure failure)
 
 QString Tfmodul::writeProblem(const QString &engineText)
 {
-    const auto has = [&engineText](const char *word) {
-        return engineText.contains(QLatin1StringView(word), Qt::CaseInsensitive);
-    };
-    if (has("locked") || has("busy") || has("lock timeout"))
-        return u"Database sedang dipakai program lain"_s;
-    if (has("full") || has("no space"))
-        return u"Disk penuh"_s;
-    if (has("readonly") || has("read-only") || has("permission"))
-        return u"Tidak ada izin menulis database"_s;
-    if (has("server closed") || has("could not connect") || has("connection") || has("not open"))
-        return u"Server database tidak menjawab"_s;
-    if (has("unable to open") || has("no such file") || has("disk i/o"))
-        return u"Berkas database tidak dapat dibuka"_s;
-    return u"Database menolak perubahan"_s;
+    const SqliteConnection::Failure failure = SqliteConnection::classify(engineText);
+    return failure == SqliteConnection::Failure::Other ? u"Database menolak perubahan"_s : reason(failure);
 }
 
 void Tfmodul::ShareDatabaseFolder()

@@ -33,15 +33,19 @@ QString trimBlanks(const QString &text)
     return text.mid(begin, end - begin);
 }
 
+namespace {
+// What a phone number may be written with besides its digits; the database's canonical form drops
+// the same characters (qrdaftarsiswa.hpkanonik).
+bool isPhoneSeparator(QChar c)
+{
+    return c == u' ' || c == u'-' || c == u'.' || c == u'(' || c == u')';
+}
+} // namespace
+
 QString canonicalPhone(const QString &number)
 {
-    QString digits;
-    digits.reserve(number.size());
-    for (const QChar c : number) {
-        if (c == u' ' || c == u'-' || c == u'.' || c == u'(' || c == u')')
-            continue;
-        digits.append(c);
-    }
+    QString digits = number;
+    digits.removeIf(isPhoneSeparator);
     qsizetype start = 0;
     while (start < digits.size() &&
            (digits[start] == u'+' || digits[start] == u'0' || digits[start] == u'6' || digits[start] == u'2'))
@@ -63,31 +67,26 @@ bool looksLikeMobile(const QString &number)
 bool isPhoneNumber(const QString &sender)
 {
     int digits = 0;
-    for (qsizetype i = 0; i < sender.size(); ++i) {
-        const QChar c = sender.at(i);
+    for (const QChar c : sender) {
         if (c.isDigit() && c.unicode() < 128)
             ++digits;
-        else if (c == u'+' && digits == 0)
-            continue;
-        else if (c != u' ' && c != u'-' && c != u'.' && c != u'(' && c != u')')
+        else if (!(c == u'+' && digits == 0) && !isPhoneSeparator(c))
             return false;
     }
     return digits >= 1 && digits <= 15;
 }
 
-namespace {
-bool isControl(char16_t c)
+bool isControlCharacter(QChar c)
 {
-    return c < 0x20 || (c >= 0x7f && c <= 0x9f);
+    const char16_t u = c.unicode();
+    return u < 0x20 || (u >= 0x7f && u <= 0x9f);
 }
-} // namespace
 
 QString storableText(const QString &text)
 {
     QString result = text;
     for (QChar &c : result) {
-        const char16_t u = c.unicode();
-        if (isControl(u) && u != u'\n' && u != u'\r' && u != u'\t')
+        if (isControlCharacter(c) && c != u'\n' && c != u'\r' && c != u'\t')
             c = QChar(0xFFFD);
     }
     return result;
@@ -103,7 +102,7 @@ QString forLog(const QString &text)
             continue; // CR LF is one break
         if (u == u'\n' || u == u'\r')
             result += QStringLiteral(" | ");
-        else if (isControl(u))
+        else if (isControlCharacter(QChar(u)))
             result += QStringLiteral("\\x%1").arg(int(u), 2, 16, QLatin1Char('0'));
         else
             result += QChar(u);

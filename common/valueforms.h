@@ -35,6 +35,9 @@ bool looksLikeMobile(const QString &number);
 // ignored, a leading + allowed). A sender's name ("TU-SEKOLAH") or a longer string of digits is not.
 bool isPhoneNumber(const QString &sender);
 
+// C0 control characters, DEL and the C1 controls.
+bool isControlCharacter(QChar c);
+
 // A received text as both engines can store it: NUL and the other control characters that are not
 // line breaks or tabs (C0, DEL, C1) become U+FFFD, a visible mark; everything else stays.
 QString storableText(const QString &text);

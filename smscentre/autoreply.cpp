@@ -80,8 +80,9 @@ AutoReply::Outcome AutoReply::process(const IncomingSms &received)
     // school 08…, a spreadsheet 8…; neither is rewritten, and a reply to the sender goes to the
     // number as received.
     const QString sender = ValueForms::canonicalPhone(number);
-    RunQuery(m_queries.adosiswa, u"select * from qrdaftarsiswa where kodethnpelajaran=:thn and hpkanonik=:hp"_s,
-             {{u"thn"_s, schoolYear}, {u"hp"_s, sender.isEmpty() ? u"-"_s : sender}});
+    if (!sender.isEmpty())
+        RunQuery(m_queries.adosiswa, u"select * from qrdaftarsiswa where kodethnpelajaran=:thn and hpkanonik=:hp"_s,
+                 {{u"thn"_s, schoolYear}, {u"hp"_s, sender}});
     if (sender.isEmpty() || m_queries.adosiswa.isEmpty()) {
         outcome.kind = Kind::Unregistered;
         outcome.number = sms.Number; // as received, blanks and all

@@ -44,11 +44,9 @@ public:
     // Ends the broadcast after the SMS with the modem now; finished() follows.
     void stop() { m_stopRequested = true; }
     bool isRunning() const { return m_running; }
-    bool wasStopped() const { return m_stopRequested; }
     int total() const { return m_total; }
     int sent() const { return m_sent; }
     int failedCount() const { return m_failed; }
-    int skipped() const { return m_skipped; }
     // Rows neither sent nor skipped: what a stop left out.
     int notSent() const { return m_total - m_sent - m_skipped; }
     // "3 sent, 0 failed", with what was skipped and what a stop left out.

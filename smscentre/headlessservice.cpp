@@ -100,8 +100,8 @@ bool HeadlessService::start()
     }
     m_responder.setDatabase(path);
     try {
-        if (SignOff::reader(m_fmodul)().schoolUnnamed)
-            m_log << SchoolNotice::unnamed() << '\n';
+        if (const QString notice = SchoolNotice::standing(m_fmodul); !notice.isEmpty())
+            m_log << notice << '\n';
     } catch (const AppError &e) {
         m_log << "error: " << oneLine(e.message()) << '\n';
     }
@@ -148,7 +148,7 @@ void HeadlessService::connected(int result)
         if (m_broadcastKind) {
             m_log << "0 sent, 0 failed: the modem could not be connected\n";
             m_log.flush();
-            emit finished(2);
+            finish(2);
             return;
         }
         m_log << "modem not connected; trying again in " << m_reconnect.interval() / 1000 << " s\n";
@@ -170,14 +170,14 @@ void HeadlessService::connected(int result)
     } catch (const AppError &e) {
         m_log << "cannot load the list: " << oneLine(e.message()) << '\n';
         m_log.flush();
-        emit finished(2);
+        finish(2);
         return;
     }
     if (*m_broadcastKind == Broadcast::Kind::Daily && m_list.isEmpty()) {
         // a school day on which the station never made the sheets must not pass as "nothing to do"
         m_log << "no day sheets for today: nothing was sent\n";
         m_log.flush();
-        emit finished(NoDaySheets);
+        finish(NoDaySheets);
         return;
     }
     m_broadcast = new Broadcast(*m_broadcastKind, m_list, m_clock, SignOff::reader(m_fmodul), this);
@@ -195,12 +195,12 @@ void HeadlessService::connected(int result)
         m_log << m_broadcast->summary() << '\n';
         m_log.flush();
         // a broadcast that did not reach its end, or in which a send failed, is not a success
-        emit finished(m_broadcast->failedCount() > 0 || m_broadcast->notSent() > 0 ? 1 : 0);
+        finish(m_broadcast->failedCount() > 0 || m_broadcast->notSent() > 0 ? 1 : 0);
     });
     connect(m_broadcast, &Broadcast::stopped, this, [this](const QString &message) {
         m_log << "error: " << oneLine(message) << '\n' << m_broadcast->summary() << '\n';
         m_log.flush();
-        emit finished(2);
+        finish(2);
     });
     m_broadcast->start();
 }
@@ -227,7 +227,7 @@ void HeadlessService::stop()
         return;
     }
     if (m_broadcastKind && !m_broadcast) {
-        emit finished(2); // nothing was sent yet
+        finish(2); // nothing was sent yet
         return;
     }
     finishWhenIdle();
@@ -237,8 +237,7 @@ void HeadlessService::finishWhenIdle()
 {
     if (!m_responder.isIdle() || (m_broadcast && m_broadcast->isRunning()))
         return; // a reply with the modem gets its result first
-    m_stopDeadline.stop();
-    emit finished(0);
+    finish(0);
 }
 
 void HeadlessService::stopNow()
@@ -246,10 +245,21 @@ void HeadlessService::stopNow()
     if (m_broadcast && m_broadcast->isRunning()) {
         m_log << "the modem did not answer in time; " << m_broadcast->summary() << '\n';
         m_log.flush();
-        emit finished(1);
+        finish(1);
         return;
     }
     m_log << m_responder.inFlight() << " SMS with the modem left for the next start\n";
     m_log.flush();
-    emit finished(0);
+    finish(0);
+}
+
+// The run ends once: a stop whose time ran out is not followed by a second end when the modem
+// answers after all.
+void HeadlessService::finish(int exitCode)
+{
+    if (m_finished)
+        return;
+    m_finished = true;
+    m_stopDeadline.stop();
+    emit finished(exitCode);
 }

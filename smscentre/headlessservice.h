@@ -51,6 +51,7 @@ private:
     void connected(int result);
     void finishWhenIdle();
     void stopNow(); // the stop's time is up
+    void finish(int exitCode);
 
     Tfmodul &m_fmodul;
     const Clock &m_clock;
@@ -60,6 +61,7 @@ private:
     QTimer m_reconnect;
     QTimer m_stopDeadline; // a stop ends within it whatever the modem does
     bool m_sendAgain = false;
+    bool m_finished = false;
     bool m_connected = false;
     bool m_stopping = false;
     // a broadcast waits for the connect

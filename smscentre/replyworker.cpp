@@ -104,9 +104,7 @@ void ReplyWorker::process(const IncomingSms &sms)
 void ReplyWorker::recordResult(qint64 sentKode, int result, int attempts)
 {
     m_results.append({sentKode, result, attempts});
-    QString reason, detail;
-    if (!writeResults(&reason, &detail))
-        emit failed(reason, detail);
+    flush();
 }
 
 void ReplyWorker::loadPending()

@@ -3,9 +3,10 @@
 #include "common/clock.h"
 #include "common/databaselanguage.h"
 #include "common/sqlstatement.h"
-#include "common/transaction.h"
 
 #include <QSqlQuery>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -31,15 +32,13 @@ qint64 record(const QString &connectionName, const Clock &clock, const QString &
 
 void recordResult(const QString &connectionName, qint64 kode, int result, int attempts)
 {
-    if (attempts > 0)
-        SqlStatement::run(connectionName,
-                          u"update tsmskeluar set hasil = :hasil, percobaan = :percobaan where kode = :kode"_s,
-                          {{u"hasil"_s, result}, {u"percobaan"_s, attempts}, {u"kode"_s, kode}})
-            .finish();
-    else
-        SqlStatement::run(connectionName, u"update tsmskeluar set hasil = :hasil where kode = :kode"_s,
-                          {{u"hasil"_s, result}, {u"kode"_s, kode}})
-            .finish();
+    SqlStatement::run(
+        connectionName,
+        u"update tsmskeluar set hasil = :hasil, percobaan = coalesce(:percobaan, percobaan) where kode = :kode"_s,
+        {{u"hasil"_s, result},
+         {u"percobaan"_s, attempts > 0 ? QVariant(attempts) : QVariant(QMetaType(QMetaType::Int))},
+         {u"kode"_s, kode}})
+        .finish();
 }
 
 namespace {
@@ -76,20 +75,15 @@ QList<Pending> pending(const QString &connectionName)
 QList<Pending> expireOld(const QString &connectionName, const Clock &clock)
 {
     const QDate today = clock.now().date();
-    const QVariantMap bounds{{u"today"_s, today.toString(Qt::ISODate)},
-                             {u"monthstart"_s, QDate(today.year(), today.month(), 1).toString(Qt::ISODate)}};
-    WriteTransaction transaction(connectionName);
-    QSqlQuery q = SqlStatement::run(
-        connectionName,
-        u"select kode, nohp, pesan, jenis from tsmskeluar where "_s + OldCondition + u" order by kode"_s, bounds);
-    const QList<Pending> old = readPending(q);
-    if (!old.isEmpty()) {
-        QVariantMap values = bounds;
-        values.insert(u"expired"_s, Expired);
-        SqlStatement::run(connectionName, u"update tsmskeluar set hasil = :expired where "_s + OldCondition, values)
-            .finish();
-    }
-    transaction.commit();
+    // one statement: what it expires is what it gives
+    QSqlQuery q = SqlStatement::run(connectionName,
+                                    u"update tsmskeluar set hasil = :expired where "_s + OldCondition +
+                                        u" returning "_s + PendingColumns,
+                                    {{u"expired"_s, Expired},
+                                     {u"today"_s, today.toString(Qt::ISODate)},
+                                     {u"monthstart"_s, QDate(today.year(), today.month(), 1).toString(Qt::ISODate)}});
+    QList<Pending> old = readPending(q);
+    std::sort(old.begin(), old.end(), [](const Pending &a, const Pending &b) { return a.kode < b.kode; });
     return old;
 }
 
@@ -122,18 +116,12 @@ int supersede(const QString &connectionName, const Clock &clock, const QString &
 {
     QVariantMap values = period(clock, jenis);
     values.insert(u"expired"_s, Expired);
-    WriteTransaction transaction(connectionName);
-    const QString where =
-        u" from tsmskeluar where jenis = :jenis and hasil is null and tgl >= :dari and tgl <= :sampai"_s;
-    const int count = SqlStatement::scalar(connectionName, u"select count(*)"_s + where, period(clock, jenis)).toInt();
-    if (count > 0)
+    QSqlQuery q =
         SqlStatement::run(connectionName,
                           u"update tsmskeluar set hasil = :expired where jenis = :jenis and hasil is null and "
                           "tgl >= :dari and tgl <= :sampai"_s,
-                          values)
-            .finish();
-    transaction.commit();
-    return count;
+                          values);
+    return q.numRowsAffected();
 }
 
 QString resultText(const QVariant &hasil)

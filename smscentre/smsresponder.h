@@ -48,8 +48,6 @@ public:
     // of time is tried again after a pause (5 s, then 10 s), up to SentLog::MaxReplyAttempts tries
     // in all; attempts: the tries made before.
     void sendRecorded(qint64 sentKode, const QString &number, const QString &text, int attempts = 0);
-    // The pause before the second try of a failed send; the third waits twice as long.
-    void setResendPause(int ms) { m_resendPauseMs = ms; }
     // Sends the recorded SMS that never reached the modem (the program stopped in between) on their
     // own day; those whose day is over expire. Those with the modem now are not sent twice.
     void sendPending();
@@ -97,7 +95,7 @@ private:
     int m_firstDelayMs = 2000;
     int m_maxDelayMs = 30000;
     int m_delayMs = 2000;
-    QSet<qint64> m_inFlight;  // sent log rows with the modem
-    QSet<qint64> m_resending; // sent log rows waiting for their next try
-    int m_resendPauseMs = 5000;
+    QSet<qint64> m_inFlight;    // sent log rows with the modem
+    QSet<qint64> m_resending;   // sent log rows waiting for their next try
+    int m_resendPauseMs = 5000; // before the second try of a failed send; the third waits twice as long
 };

@@ -43,7 +43,6 @@ public:
     }
     void setSendTimeLimit(int ms) { m_sendLimitMs = ms; }
     int timeLimit() const { return m_timeLimitMs; }
-    int sendTimeLimit() const { return m_sendLimitMs; }
     // How often all folders are read besides the notifications; 5 s unless set.
     void setPollInterval(int ms);
     int pollInterval() const { return m_pollIntervalMs; }

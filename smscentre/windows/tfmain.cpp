@@ -212,10 +212,8 @@ void Tfmain::buildWindow()
 
     AdvOfficeStatusBar1 = named(new QLabel(cxTabSheet4), "AdvOfficeStatusBar1");
     AdvOfficeStatusBar1->setStyleSheet(u"QLabel { background: #2b2b2b; color: white; padding-left: 6px; }"_s);
-    // the fixed text takes what it needs (set in FormCreate); the rest of the bar says what happens
-    AdvOfficeStatusBar1->setGeometry(0, 479, 249, 24);
+    // the fixed text takes what it needs, the rest of the bar says what happens (placed in FormCreate)
     auto *statusRest = named(new QLabel(cxTabSheet4), "lblstatus");
-    statusRest->setGeometry(249, 479, 361, 24);
     statusRest->setStyleSheet(u"QLabel { background: #2b2b2b; color: #f0c674; padding-left: 6px; }"_s);
 
     if (QSystemTrayIcon::isSystemTrayAvailable()) {
@@ -537,8 +535,7 @@ void Tfmain::databaseOpened()
     m_responder.setDatabase(m_fmodul.databasePath());
     // a school that has not said its name yet: its SMS end without the placeholder line
     try {
-        const SignOff lines = SignOff::reader(m_fmodul)();
-        m_standingNotice = lines.schoolUnnamed ? SchoolNotice::unnamed() : QString();
+        m_standingNotice = SchoolNotice::standing(m_fmodul);
     } catch (const AppError &e) {
         qWarning().noquote() << e.message();
     }

@@ -475,12 +475,9 @@ private slots:
         QVERIFY(!QFile::exists(dir.filePath(u"new.mdb"_s)));
     }
 
-    // A row the server refuses (a date that is no date, which an SQLite file takes) fails the
-    // whole copy: the server's database is left empty, with no table made. A database that holds
-    // something else is not made an attendance database.
     // A disk that fills up while a database is made (a file-size limit stands in for it): the
-    // command says the disk is full or failing, leaves no file behind, and the next try on a disk with room
-    // is not told the file "already exists".
+    // command says the disk is full or failing, leaves no file behind, and the next try on a disk
+    // with room is not told the file "already exists".
     void fullDiskLeavesNothing_data()
     {
         QTest::addColumn<QString>("command");
@@ -515,6 +512,9 @@ private slots:
         QVERIFY2(again.exitCode == 0, qPrintable(again.output));
     }
 
+    // A row the server refuses (a date that is no date, which an SQLite file takes) fails the
+    // whole copy: the server's database is left empty, with no table made. A database that holds
+    // something else is not made an attendance database.
     void failedCopyLeavesTheServerDatabaseEmpty()
     {
         if (!TestDatabase::onServer())

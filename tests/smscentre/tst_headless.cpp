@@ -166,14 +166,11 @@ private slots:
         db->addStudent(u"1003"_s, u"Siswa 1003"_s, u"VII A"_s, u"0812-3000-0000"_s); // no day sheet today
         writeModemSettings(u"demo"_s);
         QProcess p;
-        p.setProcessChannelMode(QProcess::MergedChannels);
-        p.start(QStringLiteral(HADIRAMA_PESANARA_PROGRAM), {u"--headless"_s, u"--home"_s, home->path()});
-        QVERIFY(p.waitForStarted());
+        QString log;
+        QVERIFY2(startService(p, log), qPrintable(log));
         receive(u"+6281230000000"_s, u"1003"_s);
         QTRY_COMPARE_WITH_TIMEOUT(db->count(u"tsmskeluar"_s, u"hasil = 1"_s), 1, 20000);
-        ::kill(pid_t(p.processId()), SIGTERM);
-        QVERIFY(p.waitForFinished(20000));
-        const QString log = QString::fromUtf8(p.readAll());
+        QVERIFY(terminate(p, log) >= 0);
         QFile sentFile(QDir(home->path()).filePath(u"Modem/sent.txt"_s));
         QVERIFY(sentFile.open(QIODevice::ReadOnly));
         const QStringList sent = QString::fromUtf8(sentFile.readAll()).split(u'\n', Qt::SkipEmptyParts);

@@ -17,6 +17,7 @@
 #include <QUrl>
 
 #include <atomic>
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -31,23 +32,28 @@ QString serverUri()
     return qEnvironmentVariable("HADIRAMA_TEST_POSTGRES");
 }
 
-// Runs one statement on the server's maintenance database (making or dropping a database cannot
-// run inside one).
-void onMaintenanceDatabase(const QString &statement)
+// Runs work on a connection of its own to the database at uri (by default the server's maintenance
+// database, where databases are made and dropped), closed afterwards whatever happens.
+void withConnection(const std::function<void(const QString &connection)> &work, const QString &uri = serverUri())
 {
     const QString name = u"testdb-maintenance-%1"_s.arg(++counter);
     QString error;
-    if (!DatabaseConnection::open(name, serverUri(), {}, &error)) {
+    if (!DatabaseConnection::open(name, uri, {}, &error)) {
         DatabaseConnection::remove(name);
         throw AppError(u"the test server does not answer: "_s + error);
     }
     try {
-        SqlStatement::run(name, statement).finish();
+        work(name);
     } catch (...) {
         DatabaseConnection::remove(name);
         throw;
     }
     DatabaseConnection::remove(name);
+}
+
+void onMaintenanceDatabase(const QString &statement)
+{
+    withConnection([&](const QString &connection) { SqlStatement::run(connection, statement).finish(); });
 }
 
 QString serverDatabaseUri(const QString &name)
@@ -66,39 +72,19 @@ QString schemaTemplate()
     static bool ready = false;
     if (ready)
         return name;
-    const QString lock = u"testdb-template-%1"_s.arg(++counter);
-    QString error;
-    if (!DatabaseConnection::open(lock, serverUri(), {}, &error)) {
-        DatabaseConnection::remove(lock);
-        throw AppError(u"the test server does not answer: "_s + error);
-    }
-    try {
+    withConnection([](const QString &lock) {
+        // the lock goes with the connection, also when the making fails
         SqlStatement::run(lock, u"SELECT pg_advisory_lock(4242)"_s).finish();
-        const bool made =
-            SqlStatement::scalar(lock, u"SELECT 1 FROM pg_database WHERE datname = :name AND datistemplate"_s,
+        if (SqlStatement::scalar(lock, u"SELECT 1 FROM pg_database WHERE datname = :name AND datistemplate"_s,
                                  {{u"name"_s, name}})
-                .isValid();
-        if (!made) {
-            SqlStatement::run(lock, u"DROP DATABASE IF EXISTS %1 WITH (FORCE)"_s.arg(name)).finish();
-            SqlStatement::run(lock, u"CREATE DATABASE "_s + name).finish();
-            const QString maker = u"testdb-template-maker-%1"_s.arg(++counter);
-            if (!DatabaseConnection::open(maker, serverDatabaseUri(name), {}, &error))
-                throw AppError(error);
-            try {
-                Schema::create(maker);
-            } catch (...) {
-                DatabaseConnection::remove(maker);
-                throw;
-            }
-            DatabaseConnection::remove(maker); // a template may have no connection while it is copied
-            SqlStatement::run(lock, u"ALTER DATABASE %1 IS_TEMPLATE true"_s.arg(name)).finish();
-        }
-        SqlStatement::run(lock, u"SELECT pg_advisory_unlock(4242)"_s).finish();
-    } catch (...) {
-        DatabaseConnection::remove(lock);
-        throw;
-    }
-    DatabaseConnection::remove(lock);
+                .isValid())
+            return;
+        SqlStatement::run(lock, u"DROP DATABASE IF EXISTS %1 WITH (FORCE)"_s.arg(name)).finish();
+        SqlStatement::run(lock, u"CREATE DATABASE "_s + name).finish();
+        // a template may have no connection while it is copied: the maker's is closed first
+        withConnection([](const QString &maker) { Schema::create(maker); }, serverDatabaseUri(name));
+        SqlStatement::run(lock, u"ALTER DATABASE %1 IS_TEMPLATE true"_s.arg(name)).finish();
+    });
     ready = true;
     return name;
 }

@@ -1,0 +1,14 @@
+#include "smscentre/schoolnotice.h"
+
+#include "smscentre/smstexts.h"
+
+QString SchoolNotice::unnamed()
+{
+    return QStringLiteral("Nama sekolah belum diisi; SMS dikirim tanpa nama sekolah "
+                          "(hadirama-admin school DATABASE --name \"…\")");
+}
+
+QString SchoolNotice::standing(const Tfmodul &fmodul)
+{
+    return SignOff::reader(fmodul)().schoolUnnamed ? unnamed() : QString();
+}

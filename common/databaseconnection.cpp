@@ -54,8 +54,12 @@ QSqlDatabase connectionFor(const QString &connectionName, const QString &locatio
     if (!QSqlDatabase::contains(connectionName))
         QSqlDatabase::addDatabase(driver, connectionName);
     QSqlDatabase db = QSqlDatabase::database(connectionName, false);
-    if (db.driver())
-        db.driver()->setProperty("hadiramaConnectionLost", false); // closed on purpose, not lost
+    if (db.driver()) {
+        // closed on purpose, not lost
+        db.driver()->setProperty("hadiramaConnectionLost", false);
+        db.driver()->setProperty("hadiramaOpened", false);
+        db.driver()->setProperty("hadiramaFileMoved", false);
+    }
     return db;
 }
 

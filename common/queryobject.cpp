@@ -127,8 +127,11 @@ void QueryObject::open()
 {
     if (m_open)
         close();
-    if (!SqlStatement::isOpen(m_connectionName))
-        throw AppError(m_name + u": the database connection is not open"_s);
+    try {
+        SqlStatement::ensureOpen(m_connectionName);
+    } catch (const AppError &e) {
+        throw AppError(m_name + u": "_s + e.message(), e.code());
+    }
 
     SqlStatement statement(m_connectionName, m_sql);
     QSqlQuery &q = statement.exec(m_bindings);
@@ -204,8 +207,11 @@ void QueryObject::close()
 
 void QueryObject::execSql()
 {
-    if (!SqlStatement::isOpen(m_connectionName))
-        throw AppError(m_name + u": the database connection is not open"_s);
+    try {
+        SqlStatement::ensureOpen(m_connectionName);
+    } catch (const AppError &e) {
+        throw AppError(m_name + u": "_s + e.message(), e.code());
+    }
     SqlStatement statement(m_connectionName, m_sql);
     statement.exec(m_bindings).finish();
 }

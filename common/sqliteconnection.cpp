@@ -2,9 +2,14 @@
 
 #include "common/sqlstatement.h"
 
+#include <QDateTime>
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QMutex>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUrl>
@@ -25,6 +30,8 @@ Failure classify(const QString &engineText)
     if (t.contains(u"readonly"_s) || t.contains(u"read-only"_s) || t.contains(u"read only"_s) ||
         t.contains(u"permission"_s))
         return Failure::NotWritable;
+    if (t.contains(u"removed or replaced"_s))
+        return Failure::Moved;
     if (t.contains(u"locked"_s) || t.contains(u"busy"_s) || t.contains(u"lock timeout"_s))
         return Failure::Locked;
     if (t.contains(u"server closed"_s) || t.contains(u"could not connect"_s) || t.contains(u"no connection"_s))
@@ -53,7 +60,67 @@ void shareWithGroup(const QString &path)
     }
 }
 
+// Where a file is: its device and inode, or an empty text when nothing is at the path.
+QString identity(const QString &path)
+{
+    struct stat st = {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    return u"%1:%2"_s.arg(quint64(st.st_dev)).arg(quint64(st.st_ino));
+}
+
+// Kept on the connection's driver at open, so every handle of the connection sees them.
+constexpr char FileMark[] = "hadiramaFile";         // the absolute path opened
+constexpr char IdentityMark[] = "hadiramaIdentity"; // the identity of the file opened there
+constexpr char WalMark[] = "hadiramaWal";           // the identities of its log and index
+constexpr char ShmMark[] = "hadiramaShm";
+constexpr char OursMark[] = "hadiramaRequireOurs"; // the options it was opened with
+constexpr char BusyMark[] = "hadiramaBusyTimeout";
+
+// The log and index files that belonged to a file that went from its path, by the path and the
+// suffix: they are put aside when the path is opened again.
+QMutex staleMutex;
+QHash<QString, QString> staleCompanions; // "<path>-wal" -> identity
+
+void setAsideStaleCompanions(const QString &path)
+{
+    const QMutexLocker lock(&staleMutex);
+    for (const char *suffix : {"-wal", "-shm"}) {
+        const QString companion = path + QLatin1String(suffix);
+        const QString stale = staleCompanions.take(companion);
+        if (stale.isEmpty() || identity(companion) != stale)
+            continue; // gone already, or made since for the file now at the path
+        const QString aside = companion + u".replaced-"_s + QDateTime::currentDateTime().toString(u"yyyyMMdd-HHmmss"_s);
+        if (QFile::rename(companion, aside))
+            qWarning().noquote() << companion << u"belonged to the database file that was replaced; kept as"_s << aside;
+        else if (QFile::remove(companion))
+            qWarning().noquote() << companion << u"belonged to the database file that was replaced; removed"_s;
+    }
+}
+
 } // namespace
+
+QString movedAway(const QSqlDatabase &db)
+{
+    const QSqlDriver *driver = db.driver();
+    if (!driver || !db.isOpen())
+        return {};
+    const QString path = driver->property(FileMark).toString();
+    const QString opened = driver->property(IdentityMark).toString();
+    if (path.isEmpty() || opened.isEmpty())
+        return {};
+    const QString now = identity(path);
+    if (now == opened)
+        return {};
+    {
+        const QMutexLocker lock(&staleMutex);
+        staleCompanions.insert(path + u"-wal"_s, driver->property(WalMark).toString());
+        staleCompanions.insert(path + u"-shm"_s, driver->property(ShmMark).toString());
+    }
+    return now.isEmpty()
+               ? u"%1: the database file was removed or replaced while it was open (it is gone)"_s.arg(path)
+               : u"%1: the database file was removed or replaced while it was open (another file is there)"_s.arg(path);
+}
 
 bool refuse(QSqlDatabase &db, Failure kind, const QString &text, QString *error, Failure *failure)
 {
@@ -90,6 +157,8 @@ bool open(QSqlDatabase &db, const QString &path, const Options &options, QString
     uri += options.mayCreate ? u"?mode=rwc"_s : u"?mode=rw"_s;
     db.setDatabaseName(uri);
     db.setConnectOptions(u"QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1"_s.arg(options.busyTimeoutMs));
+    const QString absolute = info.absoluteFilePath();
+    setAsideStaleCompanions(absolute);
     if (!db.open()) {
         const QString text = SqlStatement::errorText(db.lastError());
         return fail(classify(text), text);
@@ -114,7 +183,31 @@ bool open(QSqlDatabase &db, const QString &path, const Options &options, QString
         q.finish();
     }
     if (!existed)
-        shareWithGroup(info.absoluteFilePath());
+        shareWithGroup(absolute);
+    // what is at the path now, with its log and index (made by the read above): a file put in its
+    // place later is noticed by movedAway
+    QSqlDriver *driver = db.driver();
+    driver->setProperty(FileMark, absolute);
+    driver->setProperty(IdentityMark, identity(absolute));
+    driver->setProperty(WalMark, identity(absolute + u"-wal"_s));
+    driver->setProperty(ShmMark, identity(absolute + u"-shm"_s));
+    driver->setProperty(OursMark, options.requireOurs);
+    driver->setProperty(BusyMark, options.busyTimeoutMs);
+    return true;
+}
+
+bool reopen(QSqlDatabase &db, QString *error)
+{
+    const QSqlDriver *driver = db.driver();
+    const QString path = driver ? driver->property(FileMark).toString() : QString();
+    if (path.isEmpty())
+        return refuse(db, Failure::NoPath, u"the database connection is not open"_s, error, nullptr);
+    Options options;
+    options.requireOurs = driver->property(OursMark).toBool();
+    options.busyTimeoutMs = driver->property(BusyMark).toInt();
+    if (!open(db, path, options, error))
+        return false;
+    qWarning().noquote() << path << u"was opened afresh"_s;
     return true;
 }
 

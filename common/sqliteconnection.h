@@ -20,6 +20,7 @@ enum class Failure {
     ServerUnreachable, // a database server that refused or did not answer
     LoginRefused,      // a database server that refused the user or the password
     Locked,            // another program holds the write lock past the busy or lock timeout
+    Moved,             // the open file was removed, or another file was put at its path
     Other
 };
 
@@ -48,5 +49,18 @@ bool refuse(QSqlDatabase &db, Failure kind, const QString &text, QString *error,
 
 // The same with the default options: never creates a missing file unless mayCreate.
 bool open(QSqlDatabase &db, const QString &path, bool mayCreate, QString *error = nullptr);
+
+// Why the file db has open is no longer the file at its path (it was removed, or another file was
+// put in its place: a backup restored, another school's file copied over it), or an empty text
+// while it still is. A stat of the path; for any other connection always empty. The write-ahead
+// log and index beside the path then belong to the file that went: the next open of the path in
+// this program puts them aside (the log as "<path>-wal.replaced-<time>") instead of applying
+// another file's changes to the new one. SQLite itself neither checkpoints into a moved file nor
+// deletes the log at its path when such a connection closes.
+QString movedAway(const QSqlDatabase &db);
+
+// Opens db again on the path it was opened on, with the same options (after movedAway, the file
+// now at the path). False with the reason when there is none, or it cannot be opened.
+bool reopen(QSqlDatabase &db, QString *error);
 
 } // namespace SqliteConnection

@@ -1,8 +1,10 @@
 #include "common/sqlstatement.h"
 
 #include "common/apperror.h"
+#include "common/sqliteconnection.h"
 #include "common/transaction.h"
 
+#include <QDateTime>
 #include <QDebug>
 #include <QRegularExpression>
 #include <QSqlDatabase>
@@ -16,6 +18,15 @@ namespace {
 // Marks the connection of a driver as lost and not yet opened again (the mark lives with the
 // connection's driver, which every handle of the connection shares).
 constexpr char LostMark[] = "hadiramaConnectionLost";
+// Set by the open of a server connection and cleared when the program closes it: a connection
+// with this mark that the driver reports closed was lost.
+constexpr char OpenedMark[] = "hadiramaOpened";
+constexpr char LastTryMark[] = "hadiramaLastReopen";     // when an attempt to reopen last failed
+constexpr char LastReasonMark[] = "hadiramaReopenError"; // and why
+constexpr qint64 ReopenPauseMs = 1000;
+// An SQLite connection closed because its file was removed or replaced: the next statement opens
+// the path afresh.
+constexpr char MovedMark[] = "hadiramaFileMoved";
 
 // A connection to the database server that is gone (the server restarted, the network dropped).
 bool lostConnection(const QSqlDatabase &db, const QSqlError &error)
@@ -47,13 +58,45 @@ QString failureCode(const QSqlDatabase &db, const QSqlError &error)
     return code.startsWith(u"08"_s) || code.startsWith(u"57P"_s) ? code : u"08006"_s;
 }
 
+// Opens a lost server connection again. While the server stays away it is tried at most once
+// per ReopenPauseMs whatever the callers do (no busy loop against a server that is starting), and
+// the loss and the return are logged once each. *why says why it is not open yet.
+bool reopenLost(QSqlDatabase &db, QString *why, const QString &lostBecause = {})
+{
+    QSqlDriver *driver = db.driver();
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const qint64 lastTry = driver->property(LastTryMark).toLongLong();
+    driver->setProperty(LostMark, true);
+    if (lastTry > 0 && now - lastTry < ReopenPauseMs) {
+        *why = driver->property(LastReasonMark).toString();
+        return false;
+    }
+    if (lastTry == 0)
+        qWarning().noquote() << u"the database server's connection was lost:"_s
+                             << (lostBecause.isEmpty() ? u"the driver found it closed"_s : lostBecause);
+    db.close();
+    if (!db.open()) {
+        *why = SqlStatement::errorText(db.lastError()).simplified();
+        driver->setProperty(LastTryMark, now);
+        driver->setProperty(LastReasonMark, *why);
+        return false;
+    }
+    driver->setProperty(LostMark, false);
+    driver->setProperty(LastTryMark, 0);
+    qWarning().noquote() << u"the database server's connection was opened again"_s;
+    return true;
+}
+
 } // namespace
 
 SqlStatement::SqlStatement(const QString &connectionName, const QString &sql)
     : m_connectionName(connectionName), m_sql(sql)
 {
-    if (!isOpen(connectionName))
-        throw AppError(u"the database connection is not open\n"_s + sql);
+    try {
+        ensureOpen(connectionName);
+    } catch (const AppError &e) {
+        throw AppError(e.message() + u"\n"_s + sql, e.code());
+    }
     QSqlDatabase db = QSqlDatabase::database(connectionName, false);
     // PostgreSQL prepares only queries and data changes; the rest (a table made, a transaction
     // begun, a setting) runs as it stands and takes no values.
@@ -66,12 +109,47 @@ SqlStatement::SqlStatement(const QString &connectionName, const QString &sql)
 
 bool SqlStatement::isOpen(const QString &connectionName)
 {
-    QSqlDatabase db = QSqlDatabase::database(connectionName, false);
-    if (!db.isOpen() && db.driver() && db.driver()->property(LostMark).toBool() && db.open()) {
-        db.driver()->setProperty(LostMark, false);
-        qWarning().noquote() << u"the database server's connection, lost a while ago, was opened again"_s;
+    try {
+        ensureOpen(connectionName);
+        return true;
+    } catch (const AppError &) {
+        return false;
     }
-    return db.isOpen();
+}
+
+void SqlStatement::ensureOpen(const QString &connectionName)
+{
+    QSqlDatabase db = QSqlDatabase::database(connectionName, false);
+    if (db.driverName() == u"QSQLITE"_s) {
+        if (db.isOpen()) {
+            const QString moved = SqliteConnection::movedAway(db);
+            if (!moved.isEmpty()) {
+                // Nothing more is written to, or read from, a file that is no longer the database:
+                // what the caller was doing stops here, and the next statement opens the file now
+                // at the path.
+                qWarning().noquote() << moved;
+                db.close();
+                db.driver()->setProperty(MovedMark, true);
+                throw AppError(moved);
+            }
+        } else if (db.driver() && db.driver()->property(MovedMark).toBool()) {
+            QString error;
+            if (!SqliteConnection::reopen(db, &error))
+                throw AppError(error);
+            db.driver()->setProperty(MovedMark, false);
+        }
+    } else if (!db.isOpen() && db.driver() &&
+               (db.driver()->property(LostMark).toBool() || db.driver()->property(OpenedMark).toBool())) {
+        // lost: marked so by a failed statement, or found closed by the driver itself (libpq notices
+        // a lost connection also while a statement is freed), though the program never closed it
+        if (WriteTransaction::isOpen(connectionName)) // its transaction went with it: the caller runs it again
+            throw AppError(u"the database server's connection was lost during a transaction"_s, u"08006"_s);
+        QString why;
+        if (!reopenLost(db, &why))
+            throw AppError(u"the database server's connection was lost and is not back yet: "_s + why, u"08006"_s);
+    }
+    if (!db.isOpen())
+        throw AppError(u"the database connection is not open"_s);
 }
 
 bool SqlStatement::prepare()
@@ -91,16 +169,12 @@ bool SqlStatement::reopenIfLost()
     const QSqlError lost = m_query.lastError();
     m_query = QSqlQuery();
     db.close();
-    if (!db.open()) {
+    QString why;
+    if (!reopenLost(db, &why, errorText(lost).simplified())) {
         // the server is still away: a later statement tries again; the caller learns both why the
         // connection went and why it stays
-        db.driver()->setProperty(LostMark, true);
-        throw AppError(errorText(lost, m_sql).simplified() + u"\n"_s + errorText(db.lastError()).simplified(),
-                       u"08006"_s);
+        throw AppError(errorText(lost, m_sql).simplified() + u"\n"_s + why, u"08006"_s);
     }
-    db.driver()->setProperty(LostMark, false);
-    qWarning().noquote() << u"the database server's connection was lost and was opened again:"_s
-                         << errorText(lost).simplified();
     return true;
 }
 

@@ -30,6 +30,12 @@ public:
 
     // True when the named connection is open; one to a server that was lost is tried again first.
     static bool isOpen(const QString &connectionName);
+    // The same, throwing AppError with the reason when it is not. An SQLite file that was removed
+    // or replaced while open is closed here (its connection is not open afterwards, and the
+    // programs open the path afresh); a server connection that was lost (noticed by any statement,
+    // also while one was freed or committed) is opened again, at most once a second while the
+    // server stays away.
+    static void ensureOpen(const QString &connectionName); // throws AppError
 
     // The engine's text of an error, as the error dialog shows it.
     static QString errorText(const QSqlError &error);

@@ -130,6 +130,8 @@ QString Tfmodul::reason(SqliteConnection::Failure failure)
         return u"Server database menolak nama pengguna atau kata sandi"_s;
     case F::Locked:
         return u"Database sedang dipakai program lain"_s;
+    case F::Moved:
+        return u"Berkas database dihapus atau diganti saat dipakai"_s;
     case F::None:
     case F::Other:
         break;

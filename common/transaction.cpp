@@ -17,9 +17,9 @@ thread_local QHash<QString, int> openTransactions;
 
 WriteTransaction::WriteTransaction(QString connectionName) : m_connectionName(std::move(connectionName))
 {
-    // a server connection that was lost is opened afresh here
-    if (!SqlStatement::isOpen(m_connectionName))
-        throw AppError(u"the database connection is not open"_s);
+    // a server connection that was lost is opened afresh here; a database file that went is not
+    // written to
+    SqlStatement::ensureOpen(m_connectionName);
     const QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
     int &depth = openTransactions[m_connectionName];
     if (depth > 0) {

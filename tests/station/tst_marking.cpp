@@ -1,10 +1,13 @@
 #include "common/apperror.h"
 #include "common/clock.h"
+#include "common/sqlstatement.h"
 #include "station/marking.h"
 #include "station/sheetcreator.h"
 #include "station/stationqueries.h"
 #include "support/testdatabase.h"
 
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTest>
 #include <QUrl>
 
@@ -160,6 +163,7 @@ private slots:
         QTest::newRow("between markings") << u"between"_s;
         QTest::newRow("inside the marking's transaction") << u"inside"_s;
         QTest::newRow("server away for a while") << u"away"_s;
+        QTest::newRow("noticed while a statement is freed") << u"freed"_s;
     }
     void lostServerConnectionIsOpenedAgain()
     {
@@ -178,6 +182,18 @@ private slots:
                      "if nextval('cuts') = 1 then perform pg_terminate_backend(pg_backend_pid()); end if; "
                      "return new; end $$"_s);
             db->exec(u"create trigger cut before update on tabsenharian for each row execute function cut()"_s);
+        } else if (cut == u"freed"_s) {
+            // the driver learns of the loss as it frees a prepared statement, not from a statement
+            // of ours: the connection is found closed by the next one
+            {
+                SqlStatement held(db->connectionName(), u"select noinduk from tsiswa where noinduk = :n"_s);
+                held.exec({{u"n"_s, u"1001"_s}}).finish();
+                QVERIFY(q.exec(u"select pg_terminate_backend(%1)"_s.arg(pid.toInt())) && q.next() &&
+                        q.value(0).toBool());
+                QTRY_VERIFY(q.exec(u"select count(*) from pg_stat_activity where pid = %1"_s.arg(pid.toInt())) &&
+                            q.next() && q.value(0).toInt() == 0);
+            }
+            QVERIFY(!QSqlDatabase::database(db->connectionName(), false).isOpen());
         } else {
             if (cut == u"away"_s)
                 QVERIFY(q.exec(u"alter database %1 with allow_connections false"_s.arg(name)));
@@ -193,6 +209,7 @@ private slots:
                          qPrintable(e.message()));
             }
             QVERIFY(q.exec(u"alter database %1 with allow_connections true"_s.arg(name)));
+            QTest::qWait(1100); // a server that stays away is tried again at most once a second
         }
         QCOMPARE(marking().mark(u"1001"_s).kind, Marking::Outcome::Marked);
         QCOMPARE(recapDay(adi).toInt(), 1);

@@ -3,6 +3,7 @@
 #include "common/apperror.h"
 #include "common/clock.h"
 #include "common/databaseconnection.h"
+#include "common/tfmodul.h"
 #include "station/marking.h"
 #include "station/scanqueue.h"
 #include "station/stationqueries.h"
@@ -38,14 +39,14 @@ void MarkingWorker::setDatabase(const QString &path)
     process();
 }
 
-bool MarkingWorker::openDatabase(QString *error)
+bool MarkingWorker::openDatabase(QString *error, DatabaseConnection::Failure *failure)
 {
     if (m_queries)
         return true;
     DatabaseConnection::Options options;
     options.requireOurs = true;
     options.busyTimeoutMs = m_busyTimeoutMs;
-    if (!DatabaseConnection::open(m_connectionName, m_databasePath, options, error))
+    if (!DatabaseConnection::open(m_connectionName, m_databasePath, options, error, failure))
         return false;
     m_queries = std::make_unique<StationQueries>(m_connectionName);
     return true;
@@ -60,6 +61,7 @@ void MarkingWorker::closeDatabase()
 void MarkingWorker::process()
 {
     m_retry.stop();
+    DatabaseConnection::Failure openFailure = DatabaseConnection::Failure::None;
     try {
         if (!m_queue)
             m_queue = std::make_unique<ScanQueue>(m_queuePath);
@@ -69,7 +71,7 @@ void MarkingWorker::process()
             return;
         }
         QString error;
-        if (!openDatabase(&error))
+        if (!openDatabase(&error, &openFailure))
             throw AppError(error);
         for (;;) {
             const QList<ScanQueue::Scan> scans = m_queue->waiting();
@@ -97,8 +99,11 @@ void MarkingWorker::process()
             count = -1;
         }
         qWarning().noquote() << u"station: %1 scan(s) waiting for the database:"_s.arg(count) << e.message();
-        closeDatabase(); // a database that went away is opened afresh at the next try
-        emit waiting(count, e.message());
+        closeDatabase(); // a database that went away (or a file put in its place) is opened afresh at the next try
+        m_queue.reset(); // so is the queue
+        // the operator reads why in words; the engine's own are in the log
+        emit waiting(count, openFailure != DatabaseConnection::Failure::None ? Tfmodul::reason(openFailure)
+                                                                             : Tfmodul::writeProblem(e.message()));
         m_retry.start();
     }
 }

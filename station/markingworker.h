@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/databaseconnection.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -38,7 +40,7 @@ signals:
     void waiting(int count, const QString &reason);
 
 private:
-    bool openDatabase(QString *error);
+    bool openDatabase(QString *error, DatabaseConnection::Failure *failure);
     void closeDatabase();
 
     QString m_queuePath;

@@ -1,5 +1,6 @@
 #include "station/windows/tfmain.h"
 
+#include "common/apperror.h"
 #include "common/clock.h"
 #include "common/tfmodul.h"
 #include "common/valueforms.h"
@@ -13,6 +14,7 @@
 #include "widgets/style.h"
 #include "widgets/translucentpanel.h"
 
+#include <QDebug>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -52,6 +54,9 @@ TFMain::TFMain(Tfmodul &fmodul, const Clock &clock, Prompter &prompter, QWidget 
     m_markingThread.setObjectName(u"marking"_s);
     m_markingThread.start();
     openScanQueue();
+    m_saveRetry.setInterval(1000);
+    m_saveRetry.setSingleShot(true);
+    connect(&m_saveRetry, &QTimer::timeout, this, &TFMain::saveScans);
 
     // A kiosk left on overnight offers the new day's sheets in the morning.
     m_day = clock.now().date();
@@ -264,34 +269,65 @@ void TFMain::emptyStudentDisplay()
 }
 
 // Enter (or the Tab a scanner may send after the number) takes the scan: it is on disk in the
-// queue with the moment of the key before the box clears for the next student, and is written to
-// the database by the marking thread; its result shows when it comes.
+// queue with the moment of the key, and is written to the database by the marking thread; its
+// result shows when it comes. The box clears whatever happens, since the scanner types the next
+// number at once: a scan the queue cannot take now (a full disk) is held here, said on the banner
+// as not yet on disk, and saved, in order, as soon as the queue takes it. No dialog waits for a key.
 void TFMain::cxTextEdit2KeyDown(int key, Qt::KeyboardModifiers)
 {
     if (key != Qt::Key_Return && key != Qt::Key_Enter && key != Qt::Key_Tab)
         return;
     lblpesan->hide();
     const QString noinduk = ValueForms::trimBlanks(cxTextEdit2->text());
-    cxTextEdit2->setFocus();
-    if (noinduk.isEmpty()) {
-        cxTextEdit2->clear();
-        return;
-    }
-    const QDateTime at = m_clock.now();
-    if (!openScanQueue())
-        return; // the box keeps the number
-    if (!reportErrors([&] { m_scanQueue->add(noinduk, at); }))
-        return; // the box keeps the number
     cxTextEdit2->clear();
+    cxTextEdit2->setFocus();
+    if (noinduk.isEmpty())
+        return;
+    m_unsaved.append({0, noinduk, m_clock.now()});
+    saveScans();
+}
+
+void TFMain::saveScans()
+{
+    if (m_unsaved.isEmpty())
+        return;
+    QString problem;
+    if (openScanQueue(&problem)) {
+        try {
+            while (!m_unsaved.isEmpty()) {
+                m_scanQueue->add(m_unsaved.first().noinduk, m_unsaved.first().at);
+                m_unsaved.removeFirst();
+            }
+        } catch (const AppError &e) {
+            qWarning().noquote() << u"station: %1 scan(s) held until the queue takes them:"_s.arg(m_unsaved.size())
+                                 << e.message();
+            problem = Tfmodul::writeProblem(e.message());
+            m_scanQueue.reset(); // opened afresh at the next try
+        }
+    }
+    if (m_unsaved.isEmpty())
+        m_saveRetry.stop();
+    else
+        m_saveRetry.start();
+    m_unsavedReason = problem;
+    updateBanner();
     QMetaObject::invokeMethod(m_worker, &MarkingWorker::process, Qt::QueuedConnection);
 }
 
 // The queue is opened at start; a home that could not hold it then is tried again at the next scan.
-bool TFMain::openScanQueue()
+bool TFMain::openScanQueue(QString *problem)
 {
-    if (!m_scanQueue)
-        reportErrors([&] { m_scanQueue = std::make_unique<ScanQueue>(ScanQueue::pathIn(m_fmodul.home())); });
-    return m_scanQueue != nullptr;
+    if (m_scanQueue)
+        return true;
+    try {
+        m_scanQueue = std::make_unique<ScanQueue>(ScanQueue::pathIn(m_fmodul.home()));
+    } catch (const AppError &e) {
+        qWarning().noquote() << e.message();
+        if (problem)
+            *problem = Tfmodul::writeProblem(e.message());
+        return false;
+    }
+    return true;
 }
 
 void TFMain::useDatabase(const QString &path)
@@ -310,11 +346,23 @@ void TFMain::showConnectFailure()
 
 void TFMain::showWaiting(int count, const QString &reason)
 {
-    if (count == 0) {
+    m_waiting = count;
+    m_waitingReason = reason;
+    updateBanner();
+}
+
+// One banner for both: scans not yet on disk come first, as they are the ones a crash would lose.
+void TFMain::updateBanner()
+{
+    if (!m_unsaved.isEmpty())
+        lblantrian->setText(u"%1 absen belum tersimpan di disk: %2"_s.arg(m_unsaved.size()).arg(m_unsavedReason));
+    else if (m_waiting > 0)
+        lblantrian->setText(
+            u"%1 absen menunggu database: %2"_s.arg(m_waiting).arg(m_waitingReason.section(u'\n', 0, 0)));
+    else {
         lblantrian->hide();
         return;
     }
-    lblantrian->setText(u"%1 absen menunggu database: %2"_s.arg(count).arg(reason.section(u'\n', 0, 0)));
     lblantrian->show();
     lblantrian->raise();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "station/scanqueue.h"
 #include "station/sheetcreator.h"
 #include "station/stationqueries.h"
 #include "widgets/prompter.h"
@@ -13,7 +14,6 @@
 
 class Clock;
 class MarkingWorker;
-class ScanQueue;
 class PictureButton;
 class QLabel;
 class QLineEdit;
@@ -84,7 +84,9 @@ private:
     void showStudent(const QString &nama, const QByteArray &photo);
     void showWaiting(int count, const QString &reason);
     void useDatabase(const QString &path);
-    bool openScanQueue();
+    bool openScanQueue(QString *problem = nullptr);
+    void saveScans();
+    void updateBanner();
     void showConnectFailure();
     void showNotice(const QString &text);
     template <typename Work> bool reportErrors(Work &&work) { return ::reportErrors(m_prompter, this, work); }
@@ -97,6 +99,11 @@ private:
     QThread m_markingThread;
     MarkingWorker *m_worker; // lives on m_markingThread
     std::unique_ptr<ScanQueue> m_scanQueue;
+    QList<ScanQueue::Scan> m_unsaved; // taken, not yet in the queue on disk; oldest first
+    QString m_unsavedReason;
+    QTimer m_saveRetry;
+    int m_waiting = 0; // in the queue, not yet in the database
+    QString m_waitingReason;
     QTimer m_dayTimer;
     QDate m_day;
 };

@@ -2,6 +2,7 @@
 #include "common/home.h"
 #include "common/tfmodul.h"
 #include "station/markingworker.h"
+#include "station/scanqueue.h"
 #include "station/sheetcreator.h"
 #include "station/stationqueries.h"
 #include "station/windows/tfdaftarsiswa.h"
@@ -13,7 +14,9 @@
 #include "widgets/translucentpanel.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSqlDatabase>
@@ -22,6 +25,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <cstdio>
 
 using namespace Qt::StringLiterals;
 
@@ -289,6 +294,141 @@ private slots:
     }
 
     // A kiosk left on overnight offers the new day's sheets once the date has changed.
+    // The home's disk full, so the queue takes no scan: the box clears at every scan all the same
+    // (the scanner types the next number at once), no dialog waits for a key, the banner says the
+    // scans are not yet on disk, and once the queue takes them again they are saved and marked in
+    // the order they came.
+    void scansHeldWhileTheQueueTakesNone()
+    {
+        makeLocalDatabase();
+        createSheets(QDate(2024, 6, 5));
+        const QString queueFile = ScanQueue::pathIn(home->path());
+        QVERIFY(QDir().mkpath(QFileInfo(queueFile).absolutePath()));
+        const QString full = u"full-queue"_s;
+        {
+            QSqlDatabase queue = QSqlDatabase::addDatabase(u"QSQLITE"_s, full);
+            queue.setDatabaseName(queueFile);
+            QVERIFY(queue.open());
+            QSqlQuery q(queue);
+            QVERIFY(q.exec(u"create table antrian (id integer primary key autoincrement, noinduk text not null, "
+                           "waktu text not null)"_s));
+            QVERIFY(q.exec(u"create trigger full before insert on antrian "
+                           "begin select raise(abort, 'database or disk is full'); end"_s));
+        }
+        auto w = start();
+        quickRetries(*w);
+        const QStringList numbers{u"1002"_s, u"2001"_s, u"1001"_s};
+        for (int i = 0; i < numbers.size(); ++i) {
+            clock.set(QDateTime(QDate(2024, 6, 5), QTime(7, 10 + i, 0)));
+            QTest::keyClicks(w->cxTextEdit2, numbers.at(i));
+            QTest::keyClick(w->cxTextEdit2, Qt::Key_Return);
+            QVERIFY(w->cxTextEdit2->text().isEmpty());
+        }
+        QCOMPARE(w->lblantrian->text(), u"3 absen belum tersimpan di disk: Disk penuh"_s);
+        QVERIFY(w->lblantrian->isVisible());
+        QVERIFY(prompter.errors.isEmpty());
+        QCOMPARE(db->count(u"tabsenharian"_s, u"jam_masuk is not null"_s), 0);
+
+        QVERIFY(QSqlQuery(QSqlDatabase::database(full, false)).exec(u"drop trigger full"_s)); // room again
+        QSqlDatabase::database(full, false).close();
+        QSqlDatabase::removeDatabase(full);
+        QTRY_COMPARE_WITH_TIMEOUT(db->joined(u"select pesan || ' ' || jam_masuk from qrabsenharian "
+                                             "where jam_masuk is not null order by jam_masuk"_s,
+                                             u", "_s),
+                                  u"1002 07.10.00, 2001 07.11.00, 1001 07.12.00"_s, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->lblantrian->isVisible(), 10000);
+        QVERIFY(prompter.errors.isEmpty());
+    }
+
+    // The database file removed (and later a backup put back), or another school's file moved
+    // over it, while the station runs and another program still has the old file open: no scan
+    // goes into the file that went, the scans wait with the reason, and the file at the path then
+    // takes them without the old file's unsaved changes mixed into it.
+    void databaseFileRemovedOrReplaced_data()
+    {
+        QTest::addColumn<bool>("removedFirst");
+        QTest::newRow("replaced by another file") << false;
+        QTest::newRow("removed, then a file put back") << true;
+    }
+    void databaseFileRemovedOrReplaced()
+    {
+        QFETCH(bool, removedFirst);
+        if (TestDatabase::onServer())
+            QSKIP("a database file; a server's database has no file");
+        makeLocalDatabase();
+        createSheets(QDate(2024, 6, 5));
+        QTemporaryDir elsewhere;
+        TestDatabase other(elsewhere.filePath(u"other.mdb"_s)); // another school, its own students
+        other.addStudent(u"1001"_s, u"Eko Saputra"_s, u"IX A"_s);
+        other.addStudent(u"1002"_s, u"Fajar Nugroho"_s, u"IX A"_s);
+        {
+            StationQueries q(other.connectionName());
+            FixedClock at(QDateTime(QDate(2024, 6, 5), QTime(6, 0)));
+            SheetCreator(q, at).create(SheetKind::AbsentByDefault);
+        }
+        other.exec(u"PRAGMA wal_checkpoint(TRUNCATE)"_s); // all of it in its file, which moves alone
+
+        auto w = start();
+        quickRetries(*w);
+        const auto scan = [&](const QString &number, const QTime &at) {
+            clock.set(QDateTime(QDate(2024, 6, 5), at));
+            QTest::keyClicks(w->cxTextEdit2, number);
+            QTest::keyClick(w->cxTextEdit2, Qt::Key_Return);
+            QVERIFY(w->cxTextEdit2->text().isEmpty());
+        };
+        scan(u"1001"_s, QTime(7, 10));
+        QTRY_COMPARE_WITH_TIMEOUT(db->count(u"tabsenharian"_s, u"jam_masuk is not null"_s), 1, 10000);
+
+        const QString path = db->path();
+        // the marks in the file that went, read through a connection that still has it open
+        const auto oldFileMarks = [&] {
+            QSqlQuery q(db->db());
+            return q.exec(u"select count(*) from tabsenharian where jam_masuk is not null"_s) && q.next()
+                       ? q.value(0).toInt()
+                       : -1;
+        };
+        if (removedFirst) {
+            for (const char *suffix : {"", "-wal", "-shm"})
+                QVERIFY(QFile::remove(path + QLatin1String(suffix)));
+            scan(u"1002"_s, QTime(7, 11));
+            QTRY_VERIFY_WITH_TIMEOUT(w->lblantrian->isVisible(), 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(w->lblantrian->text(),
+                                      u"1 absen menunggu database: Berkas database tidak ditemukan"_s, 10000);
+            QCOMPARE(oldFileMarks(), 1); // not into the removed file
+        }
+        // as mv does it: one rename over whatever is at the path
+        QCOMPARE(std::rename(QFile::encodeName(other.path()).constData(), QFile::encodeName(path).constData()), 0);
+        if (!removedFirst)
+            scan(u"1002"_s, QTime(7, 11));
+        QTRY_COMPARE_WITH_TIMEOUT(w->ElDBLabel1->text(), u"Fajar Nugroho"_s, 10000); // the new school's student
+        QTRY_VERIFY_WITH_TIMEOUT(!w->lblantrian->isVisible(), 10000);
+
+        // read as any program opening the path now reads it
+        const QString reader = u"fresh-reader"_s;
+        QString marks;
+        {
+            QSqlDatabase fresh = QSqlDatabase::addDatabase(u"QSQLITE"_s, reader);
+            fresh.setDatabaseName(path);
+            QVERIFY(fresh.open());
+            QSqlQuery q(fresh);
+            QVERIFY(q.exec(u"select count(*) from tabsenharian where jam_masuk is not null"_s) && q.next());
+            QCOMPARE(q.value(0).toInt(), 1);
+            QVERIFY(q.exec(u"select nama || ' ' || coalesce(jam_masuk, '-') from qrabsenharian order by nama"_s));
+            QStringList rows;
+            while (q.next())
+                rows << q.value(0).toString();
+            marks = rows.join(u", "_s);
+            QVERIFY(q.exec(u"pragma integrity_check"_s) && q.next());
+            QCOMPARE(q.value(0).toString(), u"ok"_s);
+        }
+        QSqlDatabase::removeDatabase(reader);
+        QCOMPARE(marks, u"Eko Saputra -, Fajar Nugroho 07.11.00"_s);
+        QCOMPARE(oldFileMarks(), 1); // the old file got nothing more
+        if (!removedFirst)           // the old file's log, which another program still had open, was put aside
+            QCOMPARE(QDir(QFileInfo(path).absolutePath()).entryList({u"Hadirama.mdb-wal.replaced-*"_s}).size(), 1);
+        QVERIFY(prompter.errors.isEmpty());
+    }
+
     void newDayOffersSheets()
     {
         makeLocalDatabase();

@@ -144,8 +144,9 @@ void Broadcast::sendCurrent()
                 m_list.value(u"totalabsen"_s), m_list.value(u"sakit"_s), m_list.value(u"izin"_s),
                 m_list.value(u"alpha"_s), DatabaseLanguage::read(connection).decimalSeparator(), signOff);
         }
-        sentKode =
-            SentLog::record(connection, m_clock, number, text, jenis(), 0, m_list.value(u"noinduk"_s).toString());
+        // handed to the modem at once: a stop before its result leaves it "may have gone"
+        sentKode = SentLog::record(connection, m_clock, number, text, jenis(), 0, m_list.value(u"noinduk"_s).toString(),
+                                   m_modem != nullptr);
     } catch (const AppError &e) {
         m_running = false;
         emit stopped(e.message());

@@ -76,6 +76,12 @@ HeadlessService::HeadlessService(Tfmodul &fmodul, const Clock &clock, QTextStrea
             m_log << "sending after a restart: " << sms.jenis << ' ' << sms.kode << " to " << sms.number << '\n';
         m_log.flush();
     });
+    connect(&m_responder, &SmsResponder::unconfirmed, this, [this](const QList<SentLog::Pending> &sms) {
+        for (const SentLog::Pending &one : sms)
+            m_log << "may have gone before the stop, not sent again: " << one.jenis << ' ' << one.kode << " to "
+                  << one.number << '\n';
+        m_log.flush();
+    });
     connect(&m_responder, &SmsResponder::willResend, this, [this](qint64 kode, const QString &number, int attempt) {
         m_log << "reply " << kode << " to " << number << " failed (try " << attempt << "); trying again\n";
         m_log.flush();
@@ -118,6 +124,7 @@ bool HeadlessService::start()
     m_modem->ConnectionParameter = settings->parameter;
     m_modem->AutoDeleteNewSMS = 1;
     setSendTimeLimit(m_modem, settings->sendLimitSeconds);
+    m_responder.setResendMinutes(settings->resendMinutes);
     m_responder.setModem(m_modem);
     connect(m_modem, &SmsModem::OnNewSMSReceived, this, [this](const IncomingSms &sms) {
         if (m_stopping || m_broadcastKind)

@@ -41,6 +41,8 @@ std::optional<ModemSettings> ModemSettings::read(const QString &path)
     s.imei = ini.readString(Section, u"IMEI"_s);
     s.com = ini.readString(Section, u"COM"_s);
     s.sendLimitSeconds = std::clamp(decimal(ini.readString(Section, u"BatasKirim"_s)).value_or(0), 0, 600);
+    s.resendMinutes =
+        std::clamp(decimal(ini.readString(Section, u"KirimUlangMenit"_s)).value_or(s.resendMinutes), 0, 24 * 60);
     return s;
 }
 

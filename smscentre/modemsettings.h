@@ -19,6 +19,9 @@ struct ModemSettings
     // "BatasKirim": how many seconds one send may take before the modem is opened afresh and the
     // SMS tried again; 0 for the built-in limit. Only read: a slow network's operator writes it.
     int sendLimitSeconds = 0;
+    // "KirimUlangMenit": after a restart, a reply the modem may have been sending when the program
+    // stopped goes again when it is at most this many minutes old; 0 never. Only read.
+    int resendMinutes = 5;
 
     // The settings kept in the file, or nothing when they cannot be used: a missing file, or a
     // "Mode" or "Protocol" that is not a decimal integer (a missing one reads 1).

@@ -107,7 +107,25 @@ void ReplyWorker::recordResult(qint64 sentKode, int result, int attempts)
     flush();
 }
 
-void ReplyWorker::loadPending()
+void ReplyWorker::markSending(qint64 sentKode, int attempt)
+{
+    QString reason, detail;
+    if (!writeResults(&reason, &detail) || !ensureOpen(&reason, &detail)) {
+        emit sendingMarked(sentKode, false);
+        emit failed(reason, detail);
+        return;
+    }
+    try {
+        WriteTransaction::retrying([&] { SentLog::markSending(m_connectionName, sentKode, attempt); });
+        emit sendingMarked(sentKode, true);
+    } catch (const AppError &e) {
+        close();
+        emit sendingMarked(sentKode, false);
+        emit failed(Tfmodul::writeProblem(e.message()), e.message());
+    }
+}
+
+void ReplyWorker::loadPending(int resendMinutes)
 {
     QString reason, detail;
     if (!writeResults(&reason, &detail) || !ensureOpen(&reason, &detail)) {
@@ -117,7 +135,14 @@ void ReplyWorker::loadPending()
     try {
         const QList<SentLog::Pending> expired =
             WriteTransaction::retrying([&] { return SentLog::expireOld(m_connectionName, m_clock); });
-        emit pendingLoaded(SentLog::toSend(m_connectionName, m_clock), expired);
+        QList<SentLog::Pending> unconfirmed;
+        const QList<SentLog::Pending> pending = WriteTransaction::retrying([&] {
+            WriteTransaction transaction(m_connectionName);
+            QList<SentLog::Pending> sending = SentLog::toSend(m_connectionName, m_clock, resendMinutes, &unconfirmed);
+            transaction.commit();
+            return sending;
+        });
+        emit pendingLoaded(pending, expired, unconfirmed);
     } catch (const AppError &e) {
         close();
         emit failed(Tfmodul::writeProblem(e.message()), e.message());

@@ -44,7 +44,12 @@ public slots:
     void setDatabase(const QString &location);
     void process(const IncomingSms &sms);
     void recordResult(qint64 sentKode, int result, int attempts);
-    void loadPending();
+    // Marks a recorded SMS as handed to the modem for its attempt-th try; sendingMarked says whether
+    // it could be, and only then does it go.
+    void markSending(qint64 sentKode, int attempt);
+    // Reads what is to be sent after a start (see SentLog::toSend); a reply that may have gone is
+    // sent again when it was recorded at most resendMinutes before.
+    void loadPending(int resendMinutes = SentLog::DefaultResendMinutes);
     // Writes what is kept; the caller waits for it before the thread ends.
     void flush();
 
@@ -52,7 +57,9 @@ signals:
     void processed(const IncomingSms &sms, const AutoReply::Outcome &outcome);
     // reason for the operator, detail (the engine's text) for the log
     void notProcessed(const IncomingSms &sms, const QString &reason, const QString &detail);
-    void pendingLoaded(const QList<SentLog::Pending> &pending, const QList<SentLog::Pending> &expired);
+    void pendingLoaded(const QList<SentLog::Pending> &pending, const QList<SentLog::Pending> &expired,
+                       const QList<SentLog::Pending> &unconfirmed);
+    void sendingMarked(qint64 sentKode, bool marked);
     void failed(const QString &reason, const QString &detail);
 
 private:

@@ -13,20 +13,21 @@ using namespace Qt::StringLiterals;
 namespace SentLog {
 
 qint64 record(const QString &connectionName, const Clock &clock, const QString &number, const QString &text,
-              const QString &jenis, qint64 answers, const QString &noinduk)
+              const QString &jenis, qint64 answers, const QString &noinduk, bool handedOver)
 {
     const QDateTime now = clock.now();
     return SqlStatement::scalar(
                connectionName,
-               u"insert into tsmskeluar (tgl, jam, nohp, pesan, jenis, kodeisipesan, noinduk) values (:tgl, :jam, "
-               ":nohp, :pesan, :jenis, :isi, :noinduk) returning kode"_s,
+               u"insert into tsmskeluar (tgl, jam, nohp, pesan, jenis, kodeisipesan, noinduk, percobaan) values "
+               "(:tgl, :jam, :nohp, :pesan, :jenis, :isi, :noinduk, :percobaan) returning kode"_s,
                {{u"tgl"_s, now.date().toString(Qt::ISODate)},
                 {u"jam"_s, DatabaseLanguage::read(connectionName).timeText(now.time())},
                 {u"nohp"_s, number},
                 {u"pesan"_s, text},
                 {u"jenis"_s, jenis},
                 {u"isi"_s, answers > 0 ? QVariant(answers) : QVariant(QMetaType(QMetaType::LongLong))},
-                {u"noinduk"_s, noinduk.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(noinduk)}})
+                {u"noinduk"_s, noinduk.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(noinduk)},
+                {u"percobaan"_s, handedOver ? QVariant(1) : QVariant(QMetaType(QMetaType::Int))}})
         .toLongLong();
 }
 
@@ -38,6 +39,14 @@ void recordResult(const QString &connectionName, qint64 kode, int result, int at
         {{u"hasil"_s, result},
          {u"percobaan"_s, attempts > 0 ? QVariant(attempts) : QVariant(QMetaType(QMetaType::Int))},
          {u"kode"_s, kode}})
+        .finish();
+}
+
+void markSending(const QString &connectionName, qint64 kode, int attempt)
+{
+    SqlStatement::run(connectionName,
+                      u"update tsmskeluar set hasil = null, percobaan = :percobaan where kode = :kode"_s,
+                      {{u"percobaan"_s, attempt}, {u"kode"_s, kode}})
         .finish();
 }
 
@@ -87,14 +96,38 @@ QList<Pending> expireOld(const QString &connectionName, const Clock &clock)
     return old;
 }
 
-QList<Pending> toSend(const QString &connectionName, const Clock &clock)
+QList<Pending> toSend(const QString &connectionName, const Clock &clock, int resendMinutes, QList<Pending> *unconfirmed)
 {
+    // handed to the modem, no result: maybe gone
+    const QDateTime now = clock.now();
+    QList<Pending> maybeGone;
+    {
+        QSqlQuery q =
+            SqlStatement::run(connectionName, u"select "_s + PendingColumns +
+                                                  u", tgl, jam from tsmskeluar where hasil is null and percobaan >= 1 "
+                                                  "order by kode"_s);
+        while (q.next()) {
+            // the time as either language writes it: 07.15.32 or 07:15:32
+            const QDateTime recorded(QDate::fromString(q.value(5).toString(), Qt::ISODate),
+                                     QTime::fromString(q.value(6).toString().replace(u'.', u':'), u"HH:mm:ss"_s));
+            const bool recent = recorded.isValid() && recorded <= now && recorded.secsTo(now) <= resendMinutes * 60;
+            if (q.value(3).toString() != u"balasan"_s || !recent)
+                maybeGone.append({q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString(),
+                                  q.value(3).toString(), q.value(4).toInt()});
+        }
+    }
+    for (const Pending &sms : std::as_const(maybeGone))
+        recordResult(connectionName, sms.kode, Unconfirmed);
+    if (unconfirmed)
+        *unconfirmed = maybeGone;
+
     QSqlQuery q = SqlStatement::run(
         connectionName,
         u"select "_s + PendingColumns +
             u" from tsmskeluar where hasil is null or (jenis = 'balasan' and hasil <= 0 and hasil <> :expired "
-            "and coalesce(percobaan, 1) < :tries and tgl = :today) order by kode"_s,
+            "and hasil <> :unconfirmed and coalesce(percobaan, 1) < :tries and tgl = :today) order by kode"_s,
         {{u"expired"_s, Expired},
+         {u"unconfirmed"_s, Unconfirmed},
          {u"tries"_s, MaxReplyAttempts},
          {u"today"_s, clock.now().date().toString(Qt::ISODate)}});
     return readPending(q);
@@ -131,7 +164,9 @@ QString resultText(const QVariant &hasil)
     const int result = hasil.toInt();
     if (result >= 1)
         return u"terkirim"_s;
-    return result == Expired ? u"kedaluwarsa"_s : u"gagal"_s;
+    if (result == Expired)
+        return u"kedaluwarsa"_s;
+    return result == Unconfirmed ? u"tidak pasti"_s : u"gagal"_s;
 }
 
 } // namespace SentLog

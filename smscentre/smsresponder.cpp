@@ -21,6 +21,7 @@ SmsResponder::SmsResponder(const Clock &clock, ReplyWorker::SignOffFor signOffFo
     connect(m_worker, &ReplyWorker::processed, this, &SmsResponder::processed);
     connect(m_worker, &ReplyWorker::notProcessed, this, &SmsResponder::notProcessed);
     connect(m_worker, &ReplyWorker::pendingLoaded, this, &SmsResponder::pendingLoaded);
+    connect(m_worker, &ReplyWorker::sendingMarked, this, &SmsResponder::sendingMarked);
     connect(m_worker, &ReplyWorker::failed, this, &SmsResponder::workerFailed);
     m_retry.setSingleShot(true);
     connect(&m_retry, &QTimer::timeout, this, [this] {
@@ -128,6 +129,9 @@ void SmsResponder::notProcessed(const IncomingSms &, const QString &reason, cons
         emit failed(u"SMS belum dapat dicatat: %1. SMS tetap di modem dan dicatat begitu database siap."_s.arg(reason));
 }
 
+// A reply goes in two steps: its row is marked as handed to the modem (so that a restart can tell
+// "may have gone" from "never went"), then the modem sends it; its result is kept as soon as the
+// modem gives it.
 void SmsResponder::sendRecorded(qint64 sentKode, const QString &number, const QString &text, int attempts)
 {
     if (!m_modem) {
@@ -136,7 +140,31 @@ void SmsResponder::sendRecorded(qint64 sentKode, const QString &number, const QS
         return;
     }
     m_inFlight.insert(sentKode);
-    const int attempt = attempts + 1;
+    m_marking.insert(sentKode, {number, text, attempts + 1});
+    QMetaObject::invokeMethod(
+        m_worker, [worker = m_worker, sentKode, attempt = attempts + 1] { worker->markSending(sentKode, attempt); },
+        Qt::QueuedConnection);
+}
+
+void SmsResponder::sendingMarked(qint64 sentKode, bool marked)
+{
+    const auto it = m_marking.constFind(sentKode);
+    if (it == m_marking.cend())
+        return;
+    const Outgoing sms = it.value();
+    m_marking.erase(it);
+    if (!marked || !m_modem) {
+        // never handed over: it stays recorded and goes once the database (or the modem) is back
+        m_inFlight.remove(sentKode);
+        m_pendingWanted = true;
+        if (!m_retry.isActive())
+            m_retry.start(m_delayMs);
+        checkIdle();
+        return;
+    }
+    const int attempt = sms.attempt;
+    const QString number = sms.number;
+    const QString text = sms.text;
     m_modem->SendSMS(number, text, [this, sentKode, number, text, attempt, modem = m_modem](int result) {
         m_inFlight.remove(sentKode);
         QMetaObject::invokeMethod(
@@ -165,15 +193,20 @@ void SmsResponder::sendPending()
 {
     m_loadingPending = true;
     m_pendingWanted = true;
-    QMetaObject::invokeMethod(m_worker, &ReplyWorker::loadPending, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        m_worker, [worker = m_worker, minutes = m_resendMinutes] { worker->loadPending(minutes); },
+        Qt::QueuedConnection);
 }
 
-void SmsResponder::pendingLoaded(const QList<SentLog::Pending> &pending, const QList<SentLog::Pending> &expiredReplies)
+void SmsResponder::pendingLoaded(const QList<SentLog::Pending> &pending, const QList<SentLog::Pending> &expiredReplies,
+                                 const QList<SentLog::Pending> &maybeGone)
 {
     m_loadingPending = false;
     m_pendingWanted = false;
     if (!expiredReplies.isEmpty())
         emit expired(expiredReplies);
+    if (!maybeGone.isEmpty())
+        emit unconfirmed(maybeGone);
     QList<SentLog::Pending> sending;
     for (const SentLog::Pending &sms : pending) {
         if (!m_inFlight.contains(sms.kode) && !m_resending.contains(sms.kode)) {

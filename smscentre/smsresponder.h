@@ -4,6 +4,7 @@
 #include "smscentre/modem/smsmodem.h"
 #include "smscentre/replyworker.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -40,6 +41,9 @@ public:
     void setRetryDelays(int firstMs, int maxMs);
     // How long one try waits for another program's write lock.
     void setBusyTimeout(int ms);
+    // After a restart, a reply the modem may have been sending when the program stopped goes again
+    // when it is at most this many minutes old (0: never); the SMS centre's "KirimUlangMenit".
+    void setResendMinutes(int minutes) { m_resendMinutes = minutes; }
 
     // The processing of one SMS, queued behind those that wait. The modem's delivering again of
     // one that waits here is ignored.
@@ -70,6 +74,8 @@ signals:
     void expired(const QList<SentLog::Pending> &replies);
     // Leftover replies handed to the modem after a start.
     void resent(const QList<SentLog::Pending> &replies);
+    // SMS the modem may have been sending when the program stopped, not sent again after it.
+    void unconfirmed(const QList<SentLog::Pending> &sms);
     // A send failed and is tried again after a pause (attempt: the try that failed).
     void willResend(qint64 sentKode, const QString &number, int attempt);
     // The queue is empty and nothing is with the modem.
@@ -79,7 +85,9 @@ private:
     void processNext();
     void processed(const IncomingSms &sms, const AutoReply::Outcome &outcome);
     void notProcessed(const IncomingSms &sms, const QString &reason, const QString &detail);
-    void pendingLoaded(const QList<SentLog::Pending> &pending, const QList<SentLog::Pending> &expiredReplies);
+    void pendingLoaded(const QList<SentLog::Pending> &pending, const QList<SentLog::Pending> &expiredReplies,
+                       const QList<SentLog::Pending> &maybeGone);
+    void sendingMarked(qint64 sentKode, bool marked);
     void workerFailed(const QString &reason, const QString &detail);
     void checkIdle();
 
@@ -95,7 +103,15 @@ private:
     int m_firstDelayMs = 2000;
     int m_maxDelayMs = 30000;
     int m_delayMs = 2000;
-    QSet<qint64> m_inFlight;    // sent log rows with the modem
-    QSet<qint64> m_resending;   // sent log rows waiting for their next try
+    QSet<qint64> m_inFlight;  // sent log rows with the modem
+    QSet<qint64> m_resending; // sent log rows waiting for their next try
+    struct Outgoing
+    {
+        QString number;
+        QString text;
+        int attempt = 1;
+    };
+    QHash<qint64, Outgoing> m_marking; // sent log rows being marked as handed to the modem
+    int m_resendMinutes = SentLog::DefaultResendMinutes;
     int m_resendPauseMs = 5000; // before the second try of a failed send; the third waits twice as long
 };

@@ -310,6 +310,7 @@ void Tfmain::FormShow()
     sms->ConnectionParameter = saved->parameter;
     sms->AutoDeleteNewSMS = 1;
     setSendTimeLimit(sms, saved->sendLimitSeconds);
+    m_responder.setResendMinutes(saved->resendMinutes);
     sms->Connect([this, modem = QPointer<SmsModem>(sms)](int result) {
         if (!modem)
             return;

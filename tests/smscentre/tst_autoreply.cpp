@@ -226,6 +226,49 @@ private slots:
         QVERIFY(SentLog::expireOld(db->connectionName(), clock).isEmpty()); // once
     }
 
+    // After a stop: an SMS never handed to the modem goes at once; one the modem may have been
+    // sending goes again only when it is a reply of the last few minutes (the operator's rule),
+    // else it is marked "tidak pasti" and left; a refused reply of today is tried again.
+    void afterAStop_data()
+    {
+        QTest::addColumn<QString>("jenis");
+        QTest::addColumn<QVariant>("hasil");
+        QTest::addColumn<QVariant>("percobaan");
+        QTest::addColumn<int>("minutesAgo");
+        QTest::addColumn<QString>("outcome");
+        const QVariant none;
+        QTest::newRow("reply never handed to the modem") << u"balasan"_s << none << none << 30 << u"send"_s;
+        QTest::newRow("notice never handed to the modem") << u"harian"_s << none << none << 30 << u"send"_s;
+        QTest::newRow("reply maybe gone, 2 minutes ago") << u"balasan"_s << none << QVariant(1) << 2 << u"send"_s;
+        QTest::newRow("reply maybe gone, 10 minutes ago")
+            << u"balasan"_s << none << QVariant(1) << 10 << u"unconfirmed"_s;
+        QTest::newRow("notice maybe gone, a minute ago") << u"harian"_s << none << QVariant(1) << 1 << u"unconfirmed"_s;
+        QTest::newRow("reply refused once") << u"balasan"_s << QVariant(0) << QVariant(1) << 1 << u"send"_s;
+        QTest::newRow("reply left unconfirmed before")
+            << u"balasan"_s << QVariant(SentLog::Unconfirmed) << QVariant(1) << 1 << u"none"_s;
+    }
+    void afterAStop()
+    {
+        QFETCH(QString, jenis);
+        QFETCH(QVariant, hasil);
+        QFETCH(QVariant, percobaan);
+        QFETCH(int, minutesAgo);
+        QFETCH(QString, outcome);
+        const FixedClock then(clock.now().addSecs(-60 * minutesAgo));
+        const qint64 kode = SentLog::record(db->connectionName(), then, u"08121"_s, u"teks"_s, jenis);
+        db->exec(u"update tsmskeluar set hasil = ?, percobaan = ? where kode = ?"_s, {hasil, percobaan, kode});
+        QList<SentLog::Pending> unconfirmed;
+        const QList<SentLog::Pending> send = SentLog::toSend(db->connectionName(), clock, 5, &unconfirmed);
+        QCOMPARE(send.size(), outcome == u"send"_s ? 1 : 0);
+        QCOMPARE(unconfirmed.size(), outcome == u"unconfirmed"_s ? 1 : 0);
+        if (outcome == u"unconfirmed"_s) {
+            QCOMPARE(SentLog::resultText(db->scalar(u"select hasil from tsmskeluar where kode = ?"_s, {kode})),
+                     u"tidak pasti"_s);
+            QVERIFY(SentLog::toSend(db->connectionName(), clock, 5, &unconfirmed).isEmpty()); // once
+            QVERIFY(unconfirmed.isEmpty());
+        }
+    }
+
     // The same keyword twice is two SMS, answered twice; the same SMS delivered twice is one.
     void repeatsAndRedeliveries()
     {

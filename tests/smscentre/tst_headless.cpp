@@ -1,5 +1,6 @@
 #include "common/home.h"
 #include "common/schoolidentity.h"
+#include "smscentre/sentlog.h"
 #include "support/testdatabase.h"
 #include "tests/smscentre/simulatedmodem.h"
 
@@ -25,13 +26,14 @@ class TestHeadless : public QObject
     std::unique_ptr<QTemporaryDir> home;
     std::unique_ptr<TestDatabase> db;
 
-    void writeModemSettings(const QString &port, int sendLimitSeconds = 0)
+    void writeModemSettings(const QString &port, int sendLimitSeconds = 0, const QString &more = {})
     {
         QFile f(Home::configFile(home->path(), u"CModem.ini"_s));
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(u"[Config]\nMode=1\nProtocol=1\nCom=%1\nParameter=%1, 115200\n"_s.arg(port).toUtf8());
         if (sendLimitSeconds > 0)
             f.write(u"BatasKirim=%1\n"_s.arg(sendLimitSeconds).toUtf8());
+        f.write(more.toUtf8());
     }
     // Starts the service and waits until its modem is connected; log collects what it writes.
     bool startService(QProcess &p, QString &log, const QStringList &arguments = {})
@@ -268,13 +270,24 @@ private slots:
         QCOMPARE(recipients(modem), (QSet<QString>{u"0811"_s, u"0812"_s}));
     }
 
-    // SIGTERM while a send hangs: the service ends within 10 s, the reply stays recorded and goes
-    // at the next start.
+    // SIGTERM while a send hangs: the service ends within 10 s, and the reply, which may have
+    // gone, stays recorded as handed to the modem. At the next start it goes again while it is
+    // recent (by default, up to five minutes); by an operator's rule of 0 minutes it is left as
+    // "may have gone", said in the log, and not sent twice.
+    void stopWhileASendHangs_data()
+    {
+        QTest::addColumn<QString>("rule");
+        QTest::addColumn<bool>("sentAgain");
+        QTest::newRow("default: a recent reply goes again") << QString() << true;
+        QTest::newRow("KirimUlangMenit=0: not again") << u"KirimUlangMenit=0\n"_s << false;
+    }
     void stopWhileASendHangs()
     {
+        QFETCH(QString, rule);
+        QFETCH(bool, sentAgain);
         SimulatedModem modem(home->filePath(u"transcript.txt"_s));
         QVERIFY(modem.start());
-        writeModemSettings(modem.device(), 60);
+        writeModemSettings(modem.device(), 60, rule);
         QString log;
         {
             QProcess p;
@@ -284,14 +297,24 @@ private slots:
             QVERIFY(modem.waitFor(u"swallowed"_s, 1, 20000));
             const qint64 took = terminate(p, log);
             QVERIFY2(took >= 0 && took < 10000, qPrintable(QString::number(took) + u'\n' + log));
-            QCOMPARE(db->count(u"tsmskeluar"_s, u"hasil is null"_s), 1);
+            QCOMPARE(db->count(u"tsmskeluar"_s, u"hasil is null and percobaan = 1"_s), 1); // handed over, no result
         }
         QProcess again;
         QString log2;
         QVERIFY2(startService(again, log2), qPrintable(log2));
-        QTRY_COMPARE_WITH_TIMEOUT(db->count(u"tsmskeluar"_s, u"hasil = 1"_s), 1, 30000);
-        QVERIFY(terminate(again, log2) >= 0);
-        QVERIFY2(log2.contains(u"sending after a restart: balasan"_s) && log2.contains(u"to 0811"_s), qPrintable(log2));
+        if (sentAgain) {
+            QTRY_COMPARE_WITH_TIMEOUT(db->count(u"tsmskeluar"_s, u"hasil = 1"_s), 1, 30000);
+            QVERIFY(terminate(again, log2) >= 0);
+            QVERIFY2(log2.contains(u"sending after a restart: balasan"_s) && log2.contains(u"to 0811"_s),
+                     qPrintable(log2));
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(db->count(u"tsmskeluar"_s, u"hasil = %1"_s.arg(SentLog::Unconfirmed)), 1, 30000);
+            QVERIFY(terminate(again, log2) >= 0);
+            QVERIFY2(log2.contains(u"may have gone before the stop, not sent again: balasan"_s) &&
+                         !log2.contains(u"sending after a restart"_s),
+                     qPrintable(log2));
+            QCOMPARE(modem.events(u"sent"_s).size(), 0); // the swallowed one only
+        }
         QCOMPARE(db->count(u"tisipesan"_s), 1);
     }
 

@@ -135,6 +135,20 @@ bool HeadlessService::start()
         m_log << "modem: " << oneLine(text) << '\n';
         m_log.flush();
     });
+    connect(m_modem, &SmsModem::linkChanged, this, [this](bool up, const QString &reason) {
+        const QDateTime now = QDateTime::currentDateTime();
+        if (!up) {
+            m_lostAt = now;
+            m_log << now.toString(u"HH:mm:ss"_s) << " modem lost: " << oneLine(reason)
+                  << " (it is opened again as soon as it is back)\n";
+        } else {
+            m_log << now.toString(u"HH:mm:ss"_s) << " modem back";
+            if (m_lostAt.isValid())
+                m_log << " after " << m_lostAt.secsTo(now) << " s";
+            m_log << '\n';
+        }
+        m_log.flush();
+    });
     m_log << "database " << DatabaseConnection::shown(path) << ", modem " << settings->parameter << '\n';
     m_log.flush();
     connectModem();

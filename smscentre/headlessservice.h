@@ -6,6 +6,7 @@
 #include "smscentre/smscentrequeries.h"
 #include "smscentre/smsresponder.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QPointer>
 #include <QTextStream>
@@ -63,6 +64,7 @@ private:
     bool m_sendAgain = false;
     bool m_finished = false;
     bool m_connected = false;
+    QDateTime m_lostAt; // when the modem last went away
     bool m_stopping = false;
     // a broadcast waits for the connect
     std::optional<Broadcast::Kind> m_broadcastKind;

@@ -31,6 +31,7 @@ GammuModem::GammuModem(QObject *parent) : SmsModem(parent), m_session(new GammuS
     });
     connect(m_session, &GammuSession::received, this, &SmsModem::OnNewSMSReceived);
     connect(m_session, &GammuSession::failed, this, [this](const QString &error) { m_lastError = error; });
+    connect(m_session, &GammuSession::linkChanged, this, &SmsModem::linkChanged);
     m_thread.start();
 }
 

@@ -259,8 +259,7 @@ bool GammuSession::sendPart(GSM_SMSMessage *part, const QDeadlineTimer &deadline
     m_sendStatus = statusPending;
     const GSM_Error e = GSM_SendSMS(m_state.get(), part);
     if (e != ERR_NONE) {
-        noteFailure(e);
-        *error = failureText(e);
+        *error = noteFailure(e);
         return false;
     }
     // gammu reports the modem's answer through sendStatus while the port is read.
@@ -272,8 +271,7 @@ bool GammuSession::sendPart(GSM_SMSMessage *part, const QDeadlineTimer &deadline
         }
         const int read = GSM_ReadDevice(m_state.get(), FALSE);
         if (read < 0) {
-            m_broken = true;
-            *error = failureText(ERR_NOTCONNECTED);
+            *error = noteFailure(ERR_NOTCONNECTED);
             return false;
         }
         if (read == 0)
@@ -428,7 +426,14 @@ bool GammuSession::ensureOpen(QString *error)
         *error = u"Modem belum tersambung."_s;
         return false;
     }
-    return connectState(m_settings, error);
+    if (!connectState(m_settings, error))
+        return false;
+    if (m_lost) {
+        m_lost = false;
+        m_lastLogged = -1;
+        emit linkChanged(true, {});
+    }
+    return true;
 }
 
 void GammuSession::tick()
@@ -436,7 +441,7 @@ void GammuSession::tick()
     if (!m_state || !m_connected || m_broken || m_shuttingDown)
         return;
     if (GSM_ReadDevice(m_state.get(), FALSE) < 0) {
-        m_broken = true;
+        backgroundFailure(ERR_DEVICEREADERROR);
         return;
     }
     if (m_readRequested)
@@ -451,6 +456,9 @@ void GammuSession::poll()
         QString error;
         if (!ensureOpen(&error)) {
             emit failed(error);
+            // however it was noticed (a read, a delete, a send), a modem that cannot be opened
+            // again is gone
+            lostLink(error);
             return;
         }
     }
@@ -474,8 +482,7 @@ void GammuSession::readFolders()
             break;
         }
         if (e != ERR_NONE) {
-            noteFailure(e);
-            emit failed(failureText(e));
+            backgroundFailure(e);
             break;
         }
         if (message->Number > 0 && message->SMS[0].PDU == SMS_Deliver)
@@ -549,8 +556,7 @@ void GammuSession::deleteHandled()
             sms->Location = message.parts.first().second;
             const GSM_Error e = GSM_DeleteSMS(m_state.get(), sms.get());
             if (e != ERR_NONE && e != ERR_EMPTY && e != ERR_INVALIDLOCATION) {
-                noteFailure(e);
-                emit failed(failureText(e));
+                backgroundFailure(e);
                 return; // tried again at the next read
             }
             m_emptied.insert(locationKey(message.parts.first().first, message.parts.first().second));
@@ -563,29 +569,55 @@ void GammuSession::deleteHandled()
     }
 }
 
-void GammuSession::noteFailure(GSM_Error error)
+QString GammuSession::noteFailure(GSM_Error error)
 {
+    const QString text = failureText(error);
     switch (error) {
-    case ERR_TIMEOUT:
-    case ERR_ABORTED:
     case ERR_DEVICEREADERROR:
     case ERR_DEVICEWRITEERROR:
     case ERR_DEVICENOTEXIST:
-    case ERR_DEVICEOPENERROR:
     case ERR_NOTCONNECTED:
+        // the port itself failed, whatever the session was doing: the modem went away
+        lostLink(text);
+        [[fallthrough]];
+    case ERR_TIMEOUT:
+    case ERR_ABORTED:
+    case ERR_DEVICEOPENERROR:
         m_broken = true;
         break;
     default:
         break;
     }
+    return text;
 }
 
-// The operator reads what went wrong in his words; gammu's own text goes to the log.
+void GammuSession::backgroundFailure(GSM_Error error)
+{
+    const QString text = noteFailure(error);
+    emit failed(text);
+    if (m_broken)
+        lostLink(text);
+}
+
+void GammuSession::lostLink(const QString &reason)
+{
+    if (m_lost || m_shuttingDown)
+        return;
+    m_lost = true;
+    emit linkChanged(false, reason);
+}
+
+// The operator reads what went wrong in his words; gammu's own text goes to the log (once while
+// the port stays away, not at every try to open it again).
 QString GammuSession::failureText(GSM_Error error) const
 {
     if (error == ERR_ABORTED)
         return timeoutText();
-    qWarning().noquote() << u"modem:"_s << QString::fromUtf8(GSM_ErrorString(error)) << u"(gammu %1)"_s.arg(int(error));
+    if (!m_lost || m_lastLogged != int(error))
+        qWarning().noquote() << u"modem:"_s << QString::fromUtf8(GSM_ErrorString(error))
+                             << u"(gammu %1)"_s.arg(int(error));
+    if (m_lost)
+        m_lastLogged = int(error);
     switch (error) {
     case ERR_DEVICENOTEXIST:
         return u"Modem tidak ditemukan: perangkatnya tidak ada (kabel USB terlepas?)."_s;

@@ -63,6 +63,9 @@ signals:
     void received(const IncomingSms &sms);
     // A failure of the background work (reading the folders, deleting, reconnecting).
     void failed(const QString &error);
+    // The port of a modem that worked went away (a pulled USB cable, a modem that stopped
+    // answering): up false, once, with the reason for the operator; up true once it is open again.
+    void linkChanged(bool up, const QString &reason);
 
 private:
     struct StateDeleter
@@ -89,8 +92,14 @@ private:
     void poll();
     void readFolders();
     void deleteHandled();
-    void noteFailure(GSM_Error error);
+    // Marks the session for reopening after a failure that leaves the port in doubt, says once that
+    // the modem went away when the port itself failed, and gives the operator's text of it.
+    QString noteFailure(GSM_Error error);
     QString failureText(GSM_Error error) const;
+    // A failure of the background work: the session is reopened at the next poll, and a port that
+    // went away is said once.
+    void backgroundFailure(GSM_Error error);
+    void lostLink(const QString &reason);
     GSM_Debug_Info *debugInfo() const;
 
     static void incomingSms(GSM_StateMachine *s, GSM_SMSMessage *sms, void *user);
@@ -100,7 +109,9 @@ private:
     GammuSettings m_settings;
     bool m_haveSettings = false;
     bool m_connected = false;
-    bool m_broken = false; // the last operation timed out or was aborted: reopen before the next
+    bool m_broken = false;         // the last operation timed out or was aborted: reopen before the next
+    bool m_lost = false;           // the port went away while the background work used it; said once
+    mutable int m_lastLogged = -1; // the gammu error last written to the log while the port is lost
     GSM_SMSC m_smsc{};
     bool m_readRequested = false;
     int m_sendStatus = 0; // while a part waits: -2 pending, else the modem's status (0: sent)

@@ -73,4 +73,7 @@ signals:
     void OnNewSMSReceived(const IncomingSms &sms);
     // HandleError's report, for the status bar and the program's log.
     void errorReported(const QString &text);
+    // The modem went away after it worked (up false, with the reason for the operator) and, once
+    // it is open again by itself, came back (up true).
+    void linkChanged(bool up, const QString &reason);
 };

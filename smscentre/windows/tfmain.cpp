@@ -31,6 +31,7 @@
 #include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTime>
 #include <QToolButton>
 
 using namespace Qt::StringLiterals;
@@ -476,6 +477,10 @@ void Tfmain::useModemFor(const QString &parameter)
     sms->setProperty("demo", demo);
     connect(sms, &SmsModem::OnNewSMSReceived, this, &Tfmain::smsNewSMSReceived);
     connect(sms, &SmsModem::errorReported, this, &Tfmain::showStatus);
+    connect(sms, &SmsModem::linkChanged, this, [this](bool up, const QString &reason) {
+        const QString at = QTime::currentTime().toString(u"HH.mm"_s);
+        showStatus(up ? u"Modem tersambung kembali (%1)"_s.arg(at) : u"Modem terlepas (%1): %2"_s.arg(at, reason));
+    });
     m_responder.setModem(sms);
 }
 

@@ -25,7 +25,14 @@ Input:
                                                         PDU is taken and never answered; with seconds
                                                         the modem then ignores everything for that
                                                         long and reports {"event": "awake"} after
+  {"cmd": "unplug"}                                     the modem goes away as a pulled USB modem does:
+                                                        the pseudo-terminal is closed and --link removed
+  {"cmd": "plug"}                                       it comes back on a new pseudo-terminal, --link
+                                                        pointing at it, with what it stored before
   {"cmd": "quit"}
+
+With --link PATH the port is also reachable as PATH (a symbolic link to the pseudo-terminal), a
+name that stays the same across unplug and plug as a udev name of a USB modem does.
 """
 
 import argparse
@@ -220,8 +227,9 @@ def decode_submit(hexpdu):
 # --- the modem -----------------------------------------------------------------------------------
 
 class Modem:
-    def __init__(self, master, args):
+    def __init__(self, master, slave, args):
         self.master = master
+        self.slave = slave
         self.args = args
         self.echo = True
         self.buffer = b""
@@ -429,9 +437,45 @@ class Modem:
         elif cmd == "mute_next_send":
             self.mute = request.get("stage", "result")
             self.mute_seconds = float(request.get("seconds", 0))
+        elif cmd == "unplug":
+            self.unplug()
+        elif cmd == "plug":
+            self.plug()
         elif cmd == "quit":
             return False
         return True
+
+    def unplug(self):
+        if self.master is None:
+            return
+        if self.args.link and os.path.islink(self.args.link):
+            os.unlink(self.args.link)
+        os.close(self.master)
+        os.close(self.slave)
+        self.master = self.slave = None
+        self.buffer = b""
+        self.pdu_length = None
+        self.mute = None
+        self.silent_until = None
+        out({"event": "unplugged"})
+
+    def plug(self):
+        if self.master is not None:
+            return
+        self.master, self.slave = open_port(self.args.link)
+        self.echo = True
+        out({"event": "plugged", "device": os.ttyname(self.slave)})
+
+
+def open_port(link):
+    master, slave = pty.openpty()
+    tty.setraw(slave)
+    # The slave stays open here too, so the port survives the program closing and reopening it.
+    if link:
+        if os.path.islink(link):
+            os.unlink(link)
+        os.symlink(os.ttyname(slave), link)
+    return master, slave
 
 
 def main():
@@ -442,23 +486,23 @@ def main():
     parser.add_argument("--smsc", default="+6281100000")
     parser.add_argument("--transcript", help="append every byte read and written to this file")
     parser.add_argument("--echo-commands", action="store_true", help="report each command line on stdout")
+    parser.add_argument("--link", help="a symbolic link to the port that follows it across unplug and plug")
     args = parser.parse_args()
 
-    master, slave = pty.openpty()
-    tty.setraw(slave)
-    # The slave stays open here too, so the port survives the program closing and reopening it.
+    master, slave = open_port(args.link)
     device = os.ttyname(slave)
-    modem = Modem(master, args)
+    modem = Modem(master, slave, args)
     out({"event": "ready", "device": device})
 
     stdin = sys.stdin.fileno()
     pending = b""
     running = True
     while running:
-        readable, _, _ = select.select([master, stdin], [], [], 0.05)
-        if master in readable:
+        ports = [modem.master] if modem.master is not None else []
+        readable, _, _ = select.select(ports + [stdin], [], [], 0.05)
+        if modem.master is not None and modem.master in readable:
             try:
-                data = os.read(master, 4096)
+                data = os.read(modem.master, 4096)
             except OSError:
                 data = b""
             if data:
@@ -473,10 +517,10 @@ def main():
                 if line.strip():
                     running = modem.control(json.loads(line)) and running
                     out({"event": "done"})
-        modem.wake_up()
-        modem.flush_unsolicited()
-    os.close(master)
-    os.close(slave)
+        if modem.master is not None:
+            modem.wake_up()
+            modem.flush_unsolicited()
+    modem.unplug()
 
 
 if __name__ == "__main__":

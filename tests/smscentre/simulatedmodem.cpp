@@ -31,6 +31,8 @@ bool SimulatedModem::start()
     if (!m_transcript.isEmpty())
         arguments << u"--transcript"_s << m_transcript;
     arguments << u"--echo-commands"_s;
+    if (!m_link.isEmpty())
+        arguments << u"--link"_s << m_link;
     m_process.start(QStringLiteral(HADIRAMA_PYTHON), arguments);
     if (!m_process.waitForStarted(5000))
         return false;

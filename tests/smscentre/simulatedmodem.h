@@ -16,6 +16,9 @@ public:
     explicit SimulatedModem(const QString &transcript, QObject *parent = nullptr);
     ~SimulatedModem() override;
 
+    // Before start: the port is also reachable as this symbolic link, which follows it when the
+    // modem is unplugged ({"cmd": "unplug"}) and plugged in again ({"cmd": "plug"}).
+    void setLink(const QString &path) { m_link = path; }
     // Starts the simulator and waits for its port; false when it did not come up.
     bool start();
     // The port's device, for ConnectionParameter.
@@ -40,4 +43,5 @@ private:
     QByteArray m_pending;
     QList<QJsonObject> m_events;
     QString m_device;
+    QString m_link;
 };

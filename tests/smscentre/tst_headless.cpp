@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
@@ -316,6 +317,35 @@ private slots:
             QCOMPARE(modem.events(u"sent"_s).size(), 0); // the swallowed one only
         }
         QCOMPARE(db->count(u"tisipesan"_s), 1);
+    }
+
+    // The modem pulled out and put back (its pseudo-terminal gone, then a new one behind the same
+    // name): the journal says when it went and when it was back, it is back within half a minute,
+    // and an SMS that came meanwhile is answered.
+    void modemUnpluggedAndBack()
+    {
+        SimulatedModem modem(home->filePath(u"transcript.txt"_s));
+        const QString port = home->filePath(u"ttyModem"_s);
+        modem.setLink(port);
+        QVERIFY(modem.start());
+        writeModemSettings(port);
+        QProcess p;
+        QString log;
+        QVERIFY2(startService(p, log), qPrintable(log));
+        QTest::qWait(1500); // a few reads of the folders
+        QVERIFY(modem.command(QJsonObject{{u"cmd"_s, u"unplug"_s}}));
+        QVERIFY2(waitForLog(p, log, u"modem lost"_s, 20000), qPrintable(log));
+        QTest::qWait(3000);
+        QVERIFY(!modem.deliver(u"0811"_s, u"1001"_s, u"gsm7"_s, false).isEmpty());
+        QElapsedTimer back;
+        back.start();
+        QVERIFY(modem.command(QJsonObject{{u"cmd"_s, u"plug"_s}}));
+        QVERIFY2(waitForLog(p, log, u"modem back"_s, 30000), qPrintable(log));
+        QVERIFY2(back.elapsed() < 30000, qPrintable(QString::number(back.elapsed())));
+        QTRY_COMPARE_WITH_TIMEOUT(db->count(u"tsmskeluar"_s, u"nohp = '0811' and hasil = 1"_s), 1, 30000);
+        QVERIFY(terminate(p, log) >= 0);
+        static const QRegularExpression stamped(u"\\d\\d:\\d\\d:\\d\\d modem lost"_s);
+        QVERIFY2(log.contains(stamped), qPrintable(log));
     }
 
     // A parent pressing send twice: two SMS alike in number, text and second, at two places of the

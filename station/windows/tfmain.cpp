@@ -20,6 +20,8 @@
 #include <QLineEdit>
 #include <QPixmap>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -363,6 +365,8 @@ void TFMain::updateBanner()
         lblantrian->hide();
         return;
     }
+    // a long reason takes a second line rather than being squeezed into one
+    lblantrian->resize(lblantrian->width(), std::max(26, lblantrian->heightForWidth(lblantrian->width()) + 6));
     lblantrian->show();
     lblantrian->raise();
 }

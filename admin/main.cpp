@@ -1,6 +1,7 @@
 // hadirama-admin: creates attendance databases and demo schools, imports a school's roster and
 // writes the monthly recap report.
 
+#include "admin/databasebackup.h"
 #include "admin/databasecopy.h"
 #include "admin/databasefile.h"
 #include "admin/demoschool.h"
@@ -18,6 +19,7 @@
 #include "common/schema.h"
 #include "common/schoolidentity.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -37,6 +39,8 @@ const char Usage[] = "usage: hadirama-admin init PATH [--language id|en]\n"
                      "       hadirama-admin students PATH [--year YEAR] [-o FILE.csv|FILE.xlsx]\n"
                      "       hadirama-admin report PATH --month MONTH [--class CLASS] [--format csv|xlsx|pdf] -o FILE\n"
                      "       hadirama-admin school PATH [--name NAME] [--sign-off LINE]\n"
+                     "       hadirama-admin backup PATH FOLDER [--keep N]\n"
+                     "       hadirama-admin restore BACKUP PATH [--force]\n"
                      "       hadirama-admin --help | --version\n"
                      "\n"
                      "  init      create an empty attendance database at PATH\n"
@@ -68,6 +72,13 @@ const char Usage[] = "usage: hadirama-admin init PATH [--language id|en]\n"
                      "            and heads the reports; --sign-off gives the SMS a shorter last line of its own.\n"
                      "            While no name is set, SMS end without one. A machine's Config/Config.ini\n"
                      "            [SMS] Penutup2 still overrides the SMS line there\n"
+                     "  backup    copy the database at PATH, also while stations and the SMS centre write to it,\n"
+                     "            into FOLDER as Hadirama-DATE-TIME.mdb, checked (quick_check and the rows of every\n"
+                     "            table) before it takes its name; only the newest N backups of FOLDER stay\n"
+                     "            (default 14, 0 keeps all). A server database is dumped by pg_dump (.dump)\n"
+                     "  restore   put BACKUP back as the database at PATH; refused while a program has PATH\n"
+                     "            open unless --force (the programs then open the restored file). The file it\n"
+                     "            replaces is kept as PATH.replaced-DATE-TIME\n"
                      "\n"
                      "  --language  the language of the database's month names and times: id (Indonesian,\n"
                      "              the default) or en (English); every program on the database uses it\n"
@@ -324,6 +335,47 @@ int report(const QString &path, const QString &connection, const Arguments &a)
     return 0;
 }
 
+// backup PATH FOLDER [--keep N], restore BACKUP PATH [--force]
+int backupOrRestore(const QString &command, const QStringList &args)
+{
+    if (args.size() < 4)
+        return usage(command == u"backup"_s ? u"backup takes a PATH and a FOLDER"_s
+                                            : u"restore takes a BACKUP and a PATH"_s);
+    int keep = 14;
+    bool force = false;
+    for (qsizetype i = 4; i < args.size(); ++i) {
+        QString error;
+        if (command == u"backup"_s && args.at(i) == u"--keep"_s) {
+            if (!readCount(args, i, &keep, &error))
+                return usage(error);
+        } else if (command == u"restore"_s && args.at(i) == u"--force"_s) {
+            force = true;
+        } else {
+            return usage(u"unknown argument '%1'"_s.arg(args.at(i)));
+        }
+    }
+    QTextStream out(stdout);
+    try {
+        const QDateTime now = QDateTime::currentDateTime();
+        if (command == u"backup"_s) {
+            const DatabaseBackup::Made made = DatabaseBackup::backup(args.at(2), args.at(3), keep, now);
+            out << "backed up " << DatabaseConnection::shown(args.at(2)) << " to " << made.file << '\n';
+            for (const DatabaseCopy::TableCount &count : made.counts)
+                out << "  " << count.table << ": " << count.rows << " rows\n";
+            for (const QString &old : made.removed)
+                out << "removed the older backup " << old << '\n';
+            return 0;
+        }
+        const QString kept = DatabaseBackup::restore(args.at(2), args.at(3), force, now);
+        out << "restored " << args.at(2) << " as " << DatabaseConnection::shown(args.at(3)) << '\n';
+        if (!kept.isEmpty())
+            out << "the database it replaced is kept as " << kept << '\n';
+        return 0;
+    } catch (const AppError &e) {
+        return fail(e.message());
+    }
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -348,6 +400,8 @@ int main(int argc, char *argv[])
     const QString command = args.at(1);
     const QString path = args.at(2);
     const QStringList creating = {u"init"_s, u"demo"_s, u"upgrade"_s, u"copy"_s};
+    if (command == u"backup"_s || command == u"restore"_s)
+        return backupOrRestore(command, args);
     const QStringList working = {u"import"_s, u"year"_s, u"students"_s, u"report"_s, u"school"_s};
     if (!creating.contains(command) && !working.contains(command))
         return usage(u"unknown command '%1'"_s.arg(command));

@@ -82,7 +82,8 @@ set(expected
     ${PREFIX}/${MANDIR}/man1/hadirama-admin.1.gz
     ${share}/doc/hadirama/copyright ${share}/doc/hadirama/changelog.gz
     ${share}/doc/hadirama/examples/hadirama-kiosk.desktop
-    ${UNIT_DIR}/pesanara.service ${UNIT_DIR}/pesanara-daily.service ${UNIT_DIR}/pesanara-daily.timer)
+    ${UNIT_DIR}/pesanara.service ${UNIT_DIR}/pesanara-daily.service ${UNIT_DIR}/pesanara-daily.timer
+    ${UNIT_DIR}/hadirama-backup.service ${UNIT_DIR}/hadirama-backup.timer)
 foreach(program hadirama pesanara)
     foreach(size 48 64 128 256)
         list(APPEND expected ${share}/icons/hicolor/${size}x${size}/apps/${program}.png)
@@ -158,15 +159,18 @@ endforeach()
 # The installed tree: what units, desktop entries and manual pages name is there.
 set(root ${WORK_DIR}/root)
 run(ignored dpkg-deb -x ${debs} ${root})
-foreach(unit pesanara.service pesanara-daily.service)
+foreach(unit pesanara.service:pesanara pesanara-daily.service:pesanara hadirama-backup.service:hadirama-admin)
+    string(REPLACE ":" ";" unit "${unit}")
+    list(GET unit 1 wanted)
+    list(GET unit 0 unit)
     file(STRINGS ${root}/${UNIT_DIR}/${unit} exec REGEX "^ExecStart=")
     if(NOT exec MATCHES "^ExecStart=([^ ]+)")
         fail("${unit} has no ExecStart")
         continue()
     endif()
     set(program ${CMAKE_MATCH_1})
-    if(NOT program STREQUAL "${PREFIX}/${BINDIR}/pesanara" OR NOT EXISTS ${root}/${program})
-        fail("${unit} starts ${program}, which the package does not install as ${PREFIX}/${BINDIR}/pesanara")
+    if(NOT program STREQUAL "${PREFIX}/${BINDIR}/${wanted}" OR NOT EXISTS ${root}/${program})
+        fail("${unit} starts ${program}, which the package does not install as ${PREFIX}/${BINDIR}/${wanted}")
     endif()
 endforeach()
 foreach(entry applications/hadirama.desktop applications/pesanara.desktop doc/hadirama/examples/hadirama-kiosk.desktop)

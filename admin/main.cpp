@@ -11,6 +11,7 @@
 #include "admin/rosterfile.h"
 #include "admin/rosterimport.h"
 #include "admin/schoolyears.h"
+#include "admin/studentcards.h"
 #include "common/apperror.h"
 #include "common/clock.h"
 #include "common/databaseconnection.h"
@@ -30,60 +31,67 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const char Usage[] = "usage: hadirama-admin init PATH [--language id|en]\n"
-                     "       hadirama-admin demo PATH [--students N] [--history DAYS] [--language id|en]\n"
-                     "       hadirama-admin upgrade PATH\n"
-                     "       hadirama-admin copy SOURCE DESTINATION\n"
-                     "       hadirama-admin import PATH ROSTER.csv|ROSTER.xlsx --year YEAR [--photos DIR] [--dry-run]\n"
-                     "       hadirama-admin year PATH [--current YEAR]\n"
-                     "       hadirama-admin students PATH [--year YEAR] [-o FILE.csv|FILE.xlsx]\n"
-                     "       hadirama-admin report PATH --month MONTH [--class CLASS] [--format csv|xlsx|pdf] -o FILE\n"
-                     "       hadirama-admin school PATH [--name NAME] [--sign-off LINE]\n"
-                     "       hadirama-admin backup PATH FOLDER [--keep N]\n"
-                     "       hadirama-admin restore BACKUP PATH [--force]\n"
-                     "       hadirama-admin --help | --version\n"
-                     "\n"
-                     "  init      create an empty attendance database at PATH\n"
-                     "  demo      create a demo school at PATH: N students (default 40) with photos, and with\n"
-                     "            --history the sheets and marks of the last DAYS school days of this month\n"
-                     "  upgrade   bring the database at PATH to this version's layout (the programs also do\n"
-                     "            this when they open it)\n"
-                     "  copy      copy the whole database SOURCE (every row and photo) to DESTINATION, a new\n"
-                     "            file or an empty database on a server; in one transaction, refused when\n"
-                     "            DESTINATION holds data, the rows of every table counted on both sides\n"
-                     "  import    enrol the students of a roster file in the school year YEAR (e.g. 2026/2027),\n"
-                     "            making the year and the classes it names. Columns by their header, in any order:\n"
-                     "            No. Induk (or NIS, number), Nama (name), Kelas (class), HP (No. HP, phone).\n"
-                     "            A number the database knows updates that student's name, phone and class;\n"
-                     "            students of the year missing from the file are listed, never removed. The file\n"
-                     "            is checked first: with any problem nothing is written (exit status 1)\n"
-                     "    --photos DIR  photos DIR/<number>.jpg, .jpeg or .png, stored at most 480 pixels high\n"
-                     "    --dry-run     only say what would change\n"
-                     "  year      list the school years, or with --current make YEAR the current one (made\n"
-                     "            when missing); the station and the SMS centre work on the current year\n"
-                     "  students  list the students of YEAR (default: the current year), tab-separated: number,\n"
-                     "            name, class, phone; with -o write them as a roster file the import reads\n"
-                     "  report    the monthly recap of MONTH (Desember-2026, December-2026 or 2026-12): per\n"
-                     "            class a row per student with the days (H hadir, S sakit, I izin, A alpha,\n"
-                     "            - no mark, blank: no sheet) and the totals Masuk, Sakit, Izin, Alpha. CSV is\n"
-                     "            ';'-separated UTF-8; XLSX has a sheet per class; PDF is landscape A4. The\n"
-                     "            format defaults to FILE's suffix\n"
-                     "  school    show the school's name, or set it with --name: it ends every SMS to parents\n"
-                     "            and heads the reports; --sign-off gives the SMS a shorter last line of its own.\n"
-                     "            While no name is set, SMS end without one. A machine's Config/Config.ini\n"
-                     "            [SMS] Penutup2 still overrides the SMS line there\n"
-                     "  backup    copy the database at PATH, also while stations and the SMS centre write to it,\n"
-                     "            into FOLDER as Hadirama-DATE-TIME.mdb, checked (quick_check and the rows of every\n"
-                     "            table) before it takes its name; only the newest N backups of FOLDER stay\n"
-                     "            (default 14, 0 keeps all). A server database is dumped by pg_dump (.dump)\n"
-                     "  restore   put BACKUP back as the database at PATH; refused while a program has PATH\n"
-                     "            open unless --force (the programs then open the restored file). The file it\n"
-                     "            replaces is kept as PATH.replaced-DATE-TIME\n"
-                     "\n"
-                     "  --language  the language of the database's month names and times: id (Indonesian,\n"
-                     "              the default) or en (English); every program on the database uses it\n"
-                     "\n"
-                     "exit status: 0 done, 1 failed (nothing changed), 2 wrong arguments\n";
+const char Usage[] =
+    "usage: hadirama-admin init PATH [--language id|en]\n"
+    "       hadirama-admin demo PATH [--students N] [--history DAYS] [--language id|en]\n"
+    "       hadirama-admin upgrade PATH\n"
+    "       hadirama-admin copy SOURCE DESTINATION\n"
+    "       hadirama-admin import PATH ROSTER.csv|ROSTER.xlsx --year YEAR [--photos DIR] [--dry-run]\n"
+    "       hadirama-admin year PATH [--current YEAR]\n"
+    "       hadirama-admin students PATH [--year YEAR] [-o FILE.csv|FILE.xlsx]\n"
+    "       hadirama-admin report PATH --month MONTH [--class CLASS] [--format csv|xlsx|pdf] -o FILE\n"
+    "       hadirama-admin school PATH [--name NAME] [--sign-off LINE]\n"
+    "       hadirama-admin cards PATH [--year YEAR] [--class CLASS] [--number N]... [--qr] -o FILE.pdf\n"
+    "       hadirama-admin backup PATH FOLDER [--keep N]\n"
+    "       hadirama-admin restore BACKUP PATH [--force]\n"
+    "       hadirama-admin --help | --version\n"
+    "\n"
+    "  init      create an empty attendance database at PATH\n"
+    "  demo      create a demo school at PATH: N students (default 40) with photos, and with\n"
+    "            --history the sheets and marks of the last DAYS school days of this month\n"
+    "  upgrade   bring the database at PATH to this version's layout (the programs also do\n"
+    "            this when they open it)\n"
+    "  copy      copy the whole database SOURCE (every row and photo) to DESTINATION, a new\n"
+    "            file or an empty database on a server; in one transaction, refused when\n"
+    "            DESTINATION holds data, the rows of every table counted on both sides\n"
+    "  import    enrol the students of a roster file in the school year YEAR (e.g. 2026/2027),\n"
+    "            making the year and the classes it names. Columns by their header, in any order:\n"
+    "            No. Induk (or NIS, number), Nama (name), Kelas (class), HP (No. HP, phone).\n"
+    "            A number the database knows updates that student's name, phone and class;\n"
+    "            students of the year missing from the file are listed, never removed. The file\n"
+    "            is checked first: with any problem nothing is written (exit status 1)\n"
+    "    --photos DIR  photos DIR/<number>.jpg, .jpeg or .png, stored at most 480 pixels high\n"
+    "    --dry-run     only say what would change\n"
+    "  year      list the school years, or with --current make YEAR the current one (made\n"
+    "            when missing); the station and the SMS centre work on the current year\n"
+    "  students  list the students of YEAR (default: the current year), tab-separated: number,\n"
+    "            name, class, phone; with -o write them as a roster file the import reads\n"
+    "  report    the monthly recap of MONTH (Desember-2026, December-2026 or 2026-12): per\n"
+    "            class a row per student with the days (H hadir, S sakit, I izin, A alpha,\n"
+    "            - no mark, blank: no sheet) and the totals Masuk, Sakit, Izin, Alpha. CSV is\n"
+    "            ';'-separated UTF-8; XLSX has a sheet per class; PDF is landscape A4. The\n"
+    "            format defaults to FILE's suffix\n"
+    "  school    show the school's name, or set it with --name: it ends every SMS to parents\n"
+    "            and heads the reports; --sign-off gives the SMS a shorter last line of its own.\n"
+    "            While no name is set, SMS end without one. A machine's Config/Config.ini\n"
+    "            [SMS] Penutup2 still overrides the SMS line there\n"
+    "  cards     student cards to print and scan: ID-1 cards (85.6 x 54 mm), ten to an A4 page\n"
+    "            with cutting marks, with the school's name, photo, name, class, school year and\n"
+    "            No. Induk, and the number as a Code 128 barcode the station's scanner reads\n"
+    "            (--qr: a QR code too); the students of YEAR (default: the current year), of\n"
+    "            CLASS, or the numbers given (--number, once per number)\n"
+    "  backup    copy the database at PATH, also while stations and the SMS centre write to it,\n"
+    "            into FOLDER as Hadirama-DATE-TIME.mdb, checked (quick_check and the rows of every\n"
+    "            table) before it takes its name; only the newest N backups of FOLDER stay\n"
+    "            (default 14, 0 keeps all). A server database is dumped by pg_dump (.dump)\n"
+    "  restore   put BACKUP back as the database at PATH; refused while a program has PATH\n"
+    "            open unless --force (the programs then open the restored file). The file it\n"
+    "            replaces is kept as PATH.replaced-DATE-TIME\n"
+    "\n"
+    "  --language  the language of the database's month names and times: id (Indonesian,\n"
+    "              the default) or en (English); every program on the database uses it\n"
+    "\n"
+    "exit status: 0 done, 1 failed (nothing changed), 2 wrong arguments\n";
 
 int fail(const QString &message)
 {
@@ -139,6 +147,8 @@ struct Arguments
     QString output;
     QString schoolName;
     QString signOff;
+    QStringList numbers;
+    bool qr = false;
 };
 
 // The options of the commands that work on an existing database. Returns an error for the usage.
@@ -150,7 +160,7 @@ QString parseDatabaseCommand(const QString &command, const QStringList &args, Ar
         bool ok = true;
         if (command == u"import"_s && !arg.startsWith(u'-') && a->roster.isEmpty())
             a->roster = arg;
-        else if ((command == u"import"_s || command == u"students"_s) && arg == u"--year"_s)
+        else if ((command == u"import"_s || command == u"students"_s || command == u"cards"_s) && arg == u"--year"_s)
             ok = readText(args, i, &a->year, &error);
         else if (command == u"import"_s && arg == u"--photos"_s)
             ok = readText(args, i, &a->photos, &error);
@@ -160,15 +170,22 @@ QString parseDatabaseCommand(const QString &command, const QStringList &args, Ar
             ok = readText(args, i, &a->current, &error);
         else if (command == u"report"_s && arg == u"--month"_s)
             ok = readText(args, i, &a->month, &error);
-        else if (command == u"report"_s && arg == u"--class"_s)
+        else if ((command == u"report"_s || command == u"cards"_s) && arg == u"--class"_s)
             ok = readText(args, i, &a->className, &error);
+        else if (command == u"cards"_s && arg == u"--number"_s) {
+            QString number;
+            ok = readText(args, i, &number, &error);
+            a->numbers << number;
+        } else if (command == u"cards"_s && arg == u"--qr"_s)
+            a->qr = true;
         else if (command == u"report"_s && arg == u"--format"_s)
             ok = readText(args, i, &a->format, &error);
         else if (command == u"school"_s && arg == u"--name"_s)
             ok = readText(args, i, &a->schoolName, &error);
         else if (command == u"school"_s && arg == u"--sign-off"_s)
             ok = readText(args, i, &a->signOff, &error);
-        else if ((command == u"report"_s || command == u"students"_s) && (arg == u"-o"_s || arg == u"--output"_s))
+        else if ((command == u"report"_s || command == u"students"_s || command == u"cards"_s) &&
+                 (arg == u"-o"_s || arg == u"--output"_s))
             ok = readText(args, i, &a->output, &error);
         else
             return u"unknown argument '%1'"_s.arg(arg);
@@ -188,6 +205,8 @@ QString parseDatabaseCommand(const QString &command, const QStringList &args, Ar
         return badYear.arg(a->current);
     if (command == u"students"_s && !a->output.isEmpty() && !RosterExport::canWrite(a->output))
         return u"-o takes a file ending in .csv or .xlsx"_s;
+    if (command == u"cards"_s && !a->output.endsWith(u".pdf"_s, Qt::CaseInsensitive))
+        return u"cards needs -o FILE.pdf"_s;
     if (command == u"report"_s) {
         if (a->month.isEmpty())
             return u"report needs --month, e.g. --month Desember-2026"_s;
@@ -316,6 +335,26 @@ int school(const QString &path, const QString &connection, const Arguments &a)
     return 0;
 }
 
+int cards(const QString &path, const QString &connection, const Arguments &a)
+{
+    DatabaseFile::open(path, connection);
+    const std::optional<int> year =
+        a.year.isEmpty() ? SchoolYears::current(connection) : SchoolYears::find(connection, a.year);
+    if (!year)
+        throw AppError(a.year.isEmpty() ? u"the database has no current school year; name one with --year"_s
+                                        : u"the database has no school year %1"_s.arg(a.year));
+    const QList<StudentCards::Card> chosen = StudentCards::select(connection, *year, a.className, a.numbers);
+    StudentCards::Sheet sheet;
+    sheet.school = SchoolIdentity::read(connection).name;
+    sheet.yearName = SchoolYears::name(connection, *year);
+    sheet.qr = a.qr;
+    StudentCards::writePdf(chosen, sheet, a.output);
+    const qsizetype pages = (chosen.size() + StudentCards::CardsPerPage - 1) / StudentCards::CardsPerPage;
+    QTextStream(stdout) << "wrote " << chosen.size() << (chosen.size() == 1 ? " card" : " cards") << " on " << pages
+                        << (pages == 1 ? " page" : " pages") << " to " << a.output << '\n';
+    return 0;
+}
+
 int report(const QString &path, const QString &connection, const Arguments &a)
 {
     const RecapReport::Format format =
@@ -402,7 +441,7 @@ int main(int argc, char *argv[])
     const QStringList creating = {u"init"_s, u"demo"_s, u"upgrade"_s, u"copy"_s};
     if (command == u"backup"_s || command == u"restore"_s)
         return backupOrRestore(command, args);
-    const QStringList working = {u"import"_s, u"year"_s, u"students"_s, u"report"_s, u"school"_s};
+    const QStringList working = {u"import"_s, u"year"_s, u"students"_s, u"report"_s, u"school"_s, u"cards"_s};
     if (!creating.contains(command) && !working.contains(command))
         return usage(u"unknown command '%1'"_s.arg(command));
     DemoOptions options;
@@ -452,6 +491,8 @@ int main(int argc, char *argv[])
             status = report(path, connection, arguments);
         } else if (command == u"school"_s) {
             status = school(path, connection, arguments);
+        } else if (command == u"cards"_s) {
+            status = cards(path, connection, arguments);
         } else if (command == u"upgrade"_s) {
             QString error;
             DatabaseConnection::Options options;

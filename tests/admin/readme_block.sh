@@ -26,6 +26,7 @@ done <<< "$block"
 
 # what the block should have left
 test -s sekolah/rekap.pdf
+head -c 4 sekolah/kartu.pdf | grep -q "%PDF"
 [ "$(wc -l < sekolah/siswa.tsv)" -eq 6 ] || { echo "readme_block: siswa.tsv has not the 6 students" >&2; exit 1; }
 grep -q "^1003	Bagus Utomo	VII A	+6281230000003$" sekolah/siswa.tsv
 echo "readme_block: the README's block ran as written"

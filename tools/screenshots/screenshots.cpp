@@ -1,7 +1,11 @@
 #include "tools/screenshots/screenshots.h"
 
+#include "admin/schoolyears.h"
+#include "admin/studentcards.h"
+#include "common/apperror.h"
 #include "common/clock.h"
 #include "common/home.h"
+#include "common/schoolidentity.h"
 #include "common/tfmodul.h"
 #include "station/windows/tfdaftarsiswa.h"
 #include "station/windows/tfmain.h"
@@ -12,8 +16,10 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -67,6 +73,36 @@ bool copyDatabase(const QString &from, const QString &to)
     }
     QSqlDatabase::removeDatabase(u"screenshot-copy"_s);
     return ok;
+}
+
+// The first page of the current year's student cards, as hadirama-admin cards prints it, at
+// 100 dots per inch.
+bool renderCards(const QString &connection, const QString &outputFolder)
+{
+    try {
+        const std::optional<int> year = SchoolYears::current(connection);
+        if (!year)
+            throw AppError(u"no current school year"_s);
+        StudentCards::Sheet sheet;
+        sheet.school = SchoolIdentity::read(connection).name;
+        sheet.yearName = SchoolYears::name(connection, *year);
+        constexpr double DotsPerMm = 100 / 25.4;
+        QImage page(int(210 * DotsPerMm), int(297 * DotsPerMm), QImage::Format_RGB32);
+        page.setDotsPerMeterX(int(DotsPerMm * 1000));
+        page.setDotsPerMeterY(int(DotsPerMm * 1000));
+        page.fill(Qt::white);
+        {
+            QPainter painter(&page);
+            painter.setRenderHint(QPainter::TextAntialiasing);
+            StudentCards::drawPage(painter, DotsPerMm, StudentCards::select(connection, *year), 0, sheet);
+        }
+        if (!page.save(QDir(outputFolder).filePath(u"12-cards.png"_s), "PNG"))
+            throw AppError(u"cannot save 12-cards.png"_s);
+    } catch (const AppError &e) {
+        QTextStream(stderr) << "screenshot: the cards: " << e.message() << '\n';
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -128,5 +164,6 @@ int RenderScreenshots(const QString &home, const QString &outputFolder)
     FDaftarSiswa.close();
     FMain.close();
     ok &= RenderSmsCentreScreenshots(copyHome.path(), outputFolder) == 0;
+    ok &= renderCards(fmodul.ADOConnection1(), outputFolder);
     return ok ? 0 : 1;
 }

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QRectF>
+#include <QString>
+#include <QStringList>
+
+class QPainter;
+
+// Student cards to scan at the station: ID-1 cards (85.6 x 54 mm), ten to an A4 page with cutting
+// marks, each with the school's name, the photo (or the initials picture the station shows), name,
+// class, school year and No. Induk, and the number as a Code 128 barcode (or a QR code) that a
+// scanner types back exactly.
+namespace StudentCards {
+
+struct Card
+{
+    QString number; // noinduk
+    QString name;
+    QString className;
+    QByteArray photo; // as stored; empty for none
+};
+
+struct Sheet
+{
+    QString school;   // the school's name; empty draws none
+    QString yearName; // "2026/2027"
+    bool qr = false;  // a QR code beside the Code 128 barcode
+};
+
+inline constexpr int CardsPerPage = 10;
+
+// The cards of the students of the school year yearKode, in class and name order; only those of
+// className and of numbers when given. A number the year does not know throws AppError naming it.
+QList<Card> select(const QString &connectionName, int yearKode, const QString &className = {},
+                   const QStringList &numbers = {});
+
+// The bars of text as rectangles, in a box of *size (modules of the symbol), drawn by libzint:
+// Code 128, or a QR code with qr. Throws AppError for a text the symbology cannot hold.
+QList<QRectF> barcode(const QString &text, bool qr, QSizeF *size);
+
+// Draws page (0-based) of the cards on painter, whose device has dotsPerMm dots per millimetre
+// and the size of an A4 page.
+void drawPage(QPainter &painter, double dotsPerMm, const QList<Card> &cards, int page, const Sheet &sheet);
+
+// Writes the cards as a PDF; the file appears only when complete. Throws AppError.
+void writePdf(const QList<Card> &cards, const Sheet &sheet, const QString &path);
+
+} // namespace StudentCards

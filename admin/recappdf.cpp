@@ -1,5 +1,6 @@
 #include "admin/recapreport.h"
 
+#include "admin/printfont.h"
 #include "common/apperror.h"
 
 #include <QFontMetricsF>
@@ -17,14 +18,6 @@ constexpr double DotsPerMm = Resolution / 25.4;
 double mm(double millimetres)
 {
     return millimetres * DotsPerMm;
-}
-
-QFont font(double points, bool bold = false)
-{
-    QFont f(u"DejaVu Sans"_s);
-    f.setPointSizeF(points);
-    f.setBold(bold);
-    return f;
 }
 
 // One page: the header of the month, year and class, the table of some of the class's students,
@@ -50,10 +43,10 @@ public:
     {
         const QRectF a = m_area;
         m_p.setPen(Qt::black);
-        m_p.setFont(font(14, true));
+        m_p.setFont(printFont(14, true));
         m_p.drawText(QRectF(a.left(), a.top(), a.width(), mm(8)), Qt::AlignLeft | Qt::AlignVCenter,
                      u"Rekap Absensi %1"_s.arg(m_recap.monthKey));
-        m_p.setFont(font(10));
+        m_p.setFont(printFont(10));
         const QString continued = first > 0 ? u" (lanjutan)"_s : QString();
         m_p.drawText(QRectF(a.left(), a.top() + mm(8), a.width(), mm(7)), Qt::AlignLeft | Qt::AlignVCenter,
                      m_recap.subtitle(kelas.name) + continued);
@@ -74,12 +67,12 @@ public:
         m_p.fillRect(QRectF(a.left(), headerTop, a.width(), headerHeight), QColor(0xdd, 0xe4, 0xee));
 
         const QStringList titles = QStringList{u"No"_s} + RecapReport::columnTitles(m_recap);
-        m_p.setFont(font(7, true));
+        m_p.setFont(printFont(7, true));
         for (int c = 0; c < titles.size(); ++c)
             m_p.drawText(cell(c, headerTop, headerHeight), Qt::AlignCenter, titles.at(c));
 
-        const QFont cellFont = font(7);
-        const QFont totalFont = font(7, true);
+        const QFont cellFont = printFont(7);
+        const QFont totalFont = printFont(7, true);
         const QFontMetricsF metrics(cellFont, m_p.device());
         for (qsizetype i = 0; i < count; ++i) {
             const RecapStudent &s = kelas.students.at(first + i);
@@ -107,7 +100,7 @@ public:
         for (int c = 0; c <= m_columns.size(); ++c)
             m_p.drawLine(QPointF(x(c), headerTop), QPointF(x(c), tableBottom));
 
-        m_p.setFont(font(7));
+        m_p.setFont(printFont(7));
         const QRectF foot(a.left(), a.bottom() - mm(5), a.width(), mm(5));
         m_p.drawText(foot, Qt::AlignLeft | Qt::AlignVCenter, RecapReport::legend());
         m_p.drawText(foot, Qt::AlignRight | Qt::AlignVCenter, u"Halaman %1 dari %2"_s.arg(page).arg(pages));

@@ -1,6 +1,7 @@
 #include "admin/studentcards.h"
 
 #include "admin/outputfile.h"
+#include "admin/printfont.h"
 #include "common/apperror.h"
 #include "common/sqlstatement.h"
 #include "widgets/artwork.h"
@@ -31,14 +32,6 @@ constexpr int Columns = 2;
 constexpr int Rows = 5;
 constexpr double MarkLength = 4.0; // the cutting marks outside the cards
 
-QFont font(double points, bool bold = false)
-{
-    QFont f(u"DejaVu Sans"_s);
-    f.setPointSizeF(points);
-    f.setBold(bold);
-    return f;
-}
-
 struct SymbolDeleter
 {
     void operator()(zint_symbol *s) const { ZBarcode_Delete(s); }
@@ -56,7 +49,7 @@ void drawCard(QPainter &p, double k, const Card &card, const Sheet &sheet)
     const QRectF band(0, 0, whole.width(), mm(9));
     p.fillRect(band, QColor(0x2e, 0x7d, 0x32));
     p.setPen(Qt::white);
-    p.setFont(font(8.5, true));
+    p.setFont(printFont(8.5, true));
     const QString school = sheet.school.isEmpty() ? u"KARTU PELAJAR"_s : sheet.school;
     p.drawText(band.adjusted(mm(3), 0, -mm(3), 0), Qt::AlignCenter,
                QFontMetricsF(p.font()).elidedText(school, Qt::ElideRight, band.width() - mm(6)));
@@ -76,10 +69,10 @@ void drawCard(QPainter &p, double k, const Card &card, const Sheet &sheet)
     const double textLeft = mm(26);
     const double textWidth = whole.width() - textLeft - mm(3) - (sheet.qr ? mm(24) : 0); // the QR code's room
     p.setPen(Qt::black);
-    p.setFont(font(9, true));
+    p.setFont(printFont(9, true));
     QRectF line(textLeft, mm(11.5), textWidth, mm(10));
     p.drawText(line, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, card.name);
-    p.setFont(font(7.5));
+    p.setFont(printFont(7.5));
     // "T.P." is how a school year is written where the whole words do not fit
     const QFontMetricsF metrics(p.font());
     const QString year = metrics.horizontalAdvance(u"Tahun Pelajaran %1"_s.arg(sheet.yearName)) <= textWidth
@@ -209,6 +202,18 @@ void drawPage(QPainter &painter, double dotsPerMm, const QList<Card> &cards, int
         painter.drawLine(QPointF(left - gap - MarkLength * k, y), QPointF(left - gap, y));
         painter.drawLine(QPointF(right + gap, y), QPointF(right + gap + MarkLength * k, y));
     }
+}
+
+QImage pageImage(const QList<Card> &cards, int page, const Sheet &sheet, double dotsPerMm)
+{
+    QImage image(int(210 * dotsPerMm), int(297 * dotsPerMm), QImage::Format_RGB32);
+    image.setDotsPerMeterX(int(dotsPerMm * 1000)); // so that a point of type is a point on paper
+    image.setDotsPerMeterY(int(dotsPerMm * 1000));
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    drawPage(painter, dotsPerMm, cards, page, sheet);
+    return image;
 }
 
 void writePdf(const QList<Card> &cards, const Sheet &sheet, const QString &path)

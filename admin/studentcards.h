@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QImage>
 #include <QList>
 #include <QRectF>
 #include <QString>
@@ -43,6 +44,10 @@ QList<QRectF> barcode(const QString &text, bool qr, QSizeF *size);
 // Draws page (0-based) of the cards on painter, whose device has dotsPerMm dots per millimetre
 // and the size of an A4 page.
 void drawPage(QPainter &painter, double dotsPerMm, const QList<Card> &cards, int page, const Sheet &sheet);
+
+// Page (0-based) of the cards as a picture at dotsPerMm dots per millimetre, as a printer would
+// put it on paper.
+QImage pageImage(const QList<Card> &cards, int page, const Sheet &sheet, double dotsPerMm);
 
 // Writes the cards as a PDF; the file appears only when complete. Throws AppError.
 void writePdf(const QList<Card> &cards, const Sheet &sheet, const QString &path);

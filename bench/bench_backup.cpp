@@ -122,6 +122,7 @@ qint64 percentile(QList<qint64> values, double p)
 int main(int argc, char *argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    Home::provideRuntimeFolder();
     QGuiApplication app(argc, argv);
     int students = 2000;
     int sms = 100000;

@@ -9,7 +9,6 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
-#include <QPainter>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -45,15 +44,8 @@ class TestStudentCards : public QObject
     // decoded text per line ("" when zbarimg is missing).
     QStringList scan(const QList<StudentCards::Card> &cards, int page, bool qr, const QString &png)
     {
-        constexpr double DotsPerMm = 300 / 25.4;
-        QImage sheet(int(210 * DotsPerMm), int(297 * DotsPerMm), QImage::Format_RGB32);
-        sheet.setDotsPerMeterX(int(DotsPerMm * 1000));
-        sheet.setDotsPerMeterY(int(DotsPerMm * 1000));
-        sheet.fill(Qt::white);
-        {
-            QPainter painter(&sheet);
-            StudentCards::drawPage(painter, DotsPerMm, cards, page, {u"SMP Negeri 1 Contoh"_s, u"2026/2027"_s, qr});
-        }
+        const QImage sheet =
+            StudentCards::pageImage(cards, page, {u"SMP Negeri 1 Contoh"_s, u"2026/2027"_s, qr}, 300 / 25.4);
         if (!sheet.save(png))
             return {u"cannot save"_s};
         QProcess zbar;

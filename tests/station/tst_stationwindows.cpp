@@ -88,6 +88,15 @@ class TestStationWindows : public QObject
             },
             Qt::BlockingQueuedConnection);
     }
+    // A scan at the given time of the day: the number and Enter; the box is empty after it, for the
+    // next student.
+    void scan(TFMain &w, const QString &number, const QTime &at)
+    {
+        clock.set(QDateTime(QDate(2024, 6, 5), at));
+        QTest::keyClicks(w.cxTextEdit2, number);
+        QTest::keyClick(w.cxTextEdit2, Qt::Key_Return);
+        QVERIFY(w.cxTextEdit2->text().isEmpty());
+    }
     std::unique_ptr<TFMain> start()
     {
         auto w = std::make_unique<TFMain>(*fmodul, clock, prompter);
@@ -259,12 +268,8 @@ private slots:
         quickRetries(*w); // opens the database afresh: a file that went away is missed now
 
         const QStringList numbers{u"1002"_s, u"2001"_s, u"1001"_s};
-        for (int i = 0; i < numbers.size(); ++i) {
-            clock.set(QDateTime(QDate(2024, 6, 5), QTime(7, 10 + i, 0)));
-            QTest::keyClicks(w->cxTextEdit2, numbers.at(i));
-            QTest::keyClick(w->cxTextEdit2, Qt::Key_Return);
-            QVERIFY(w->cxTextEdit2->text().isEmpty());
-        }
+        for (int i = 0; i < numbers.size(); ++i)
+            scan(*w, numbers.at(i), QTime(7, 10 + i, 0));
         QTRY_VERIFY_WITH_TIMEOUT(w->lblantrian->text().startsWith(u"3 absen menunggu database"_s), 10000);
         QVERIFY(w->lblantrian->isVisible());
         QVERIFY(prompter.errors.isEmpty());
@@ -318,12 +323,8 @@ private slots:
         auto w = start();
         quickRetries(*w);
         const QStringList numbers{u"1002"_s, u"2001"_s, u"1001"_s};
-        for (int i = 0; i < numbers.size(); ++i) {
-            clock.set(QDateTime(QDate(2024, 6, 5), QTime(7, 10 + i, 0)));
-            QTest::keyClicks(w->cxTextEdit2, numbers.at(i));
-            QTest::keyClick(w->cxTextEdit2, Qt::Key_Return);
-            QVERIFY(w->cxTextEdit2->text().isEmpty());
-        }
+        for (int i = 0; i < numbers.size(); ++i)
+            scan(*w, numbers.at(i), QTime(7, 10 + i, 0));
         QCOMPARE(w->lblantrian->text(), u"3 absen belum tersimpan di disk: Disk penuh"_s);
         QVERIFY(w->lblantrian->isVisible());
         QVERIFY(prompter.errors.isEmpty());
@@ -370,13 +371,7 @@ private slots:
 
         auto w = start();
         quickRetries(*w);
-        const auto scan = [&](const QString &number, const QTime &at) {
-            clock.set(QDateTime(QDate(2024, 6, 5), at));
-            QTest::keyClicks(w->cxTextEdit2, number);
-            QTest::keyClick(w->cxTextEdit2, Qt::Key_Return);
-            QVERIFY(w->cxTextEdit2->text().isEmpty());
-        };
-        scan(u"1001"_s, QTime(7, 10));
+        scan(*w, u"1001"_s, QTime(7, 10));
         QTRY_COMPARE_WITH_TIMEOUT(db->count(u"tabsenharian"_s, u"jam_masuk is not null"_s), 1, 10000);
 
         const QString path = db->path();
@@ -390,7 +385,7 @@ private slots:
         if (removedFirst) {
             for (const char *suffix : {"", "-wal", "-shm"})
                 QVERIFY(QFile::remove(path + QLatin1String(suffix)));
-            scan(u"1002"_s, QTime(7, 11));
+            scan(*w, u"1002"_s, QTime(7, 11));
             QTRY_VERIFY_WITH_TIMEOUT(w->lblantrian->isVisible(), 10000);
             QTRY_COMPARE_WITH_TIMEOUT(w->lblantrian->text(),
                                       u"1 absen menunggu database: Berkas database tidak ditemukan"_s, 10000);
@@ -399,7 +394,7 @@ private slots:
         // as mv does it: one rename over whatever is at the path
         QCOMPARE(std::rename(QFile::encodeName(other.path()).constData(), QFile::encodeName(path).constData()), 0);
         if (!removedFirst)
-            scan(u"1002"_s, QTime(7, 11));
+            scan(*w, u"1002"_s, QTime(7, 11));
         QTRY_COMPARE_WITH_TIMEOUT(w->ElDBLabel1->text(), u"Fajar Nugroho"_s, 10000); // the new school's student
         QTRY_VERIFY_WITH_TIMEOUT(!w->lblantrian->isVisible(), 10000);
 

@@ -86,16 +86,8 @@ bool renderCards(const QString &connection, const QString &outputFolder)
         StudentCards::Sheet sheet;
         sheet.school = SchoolIdentity::read(connection).name;
         sheet.yearName = SchoolYears::name(connection, *year);
-        constexpr double DotsPerMm = 100 / 25.4;
-        QImage page(int(210 * DotsPerMm), int(297 * DotsPerMm), QImage::Format_RGB32);
-        page.setDotsPerMeterX(int(DotsPerMm * 1000));
-        page.setDotsPerMeterY(int(DotsPerMm * 1000));
-        page.fill(Qt::white);
-        {
-            QPainter painter(&page);
-            painter.setRenderHint(QPainter::TextAntialiasing);
-            StudentCards::drawPage(painter, DotsPerMm, StudentCards::select(connection, *year), 0, sheet);
-        }
+        const QImage page =
+            StudentCards::pageImage(StudentCards::select(connection, *year), 0, sheet, 100 / 25.4); // 100 dpi
         if (!page.save(QDir(outputFolder).filePath(u"12-cards.png"_s), "PNG"))
             throw AppError(u"cannot save 12-cards.png"_s);
     } catch (const AppError &e) {

@@ -57,7 +57,6 @@ QSqlDatabase connectionFor(const QString &connectionName, const QString &locatio
     if (db.driver()) {
         // closed on purpose, not lost
         db.driver()->setProperty("hadiramaConnectionLost", false);
-        db.driver()->setProperty("hadiramaOpened", false);
         db.driver()->setProperty("hadiramaFileMoved", false);
     }
     return db;

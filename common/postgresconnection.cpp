@@ -3,7 +3,6 @@
 #include "common/sqlstatement.h"
 
 #include <QCoreApplication>
-#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUrl>
@@ -113,8 +112,6 @@ bool open(QSqlDatabase &db, const QString &uri, const SqliteConnection::Options 
     q.finish();
     if (options.requireOurs && !ours)
         return fail(Failure::NotOurs, u"%1: not an attendance database"_s.arg(db.databaseName()));
-    // open until the program closes it: one the driver finds closed was lost, and is opened again
-    db.driver()->setProperty("hadiramaOpened", true);
     return true;
 }
 

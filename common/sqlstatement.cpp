@@ -18,9 +18,6 @@ namespace {
 // Marks the connection of a driver as lost and not yet opened again (the mark lives with the
 // connection's driver, which every handle of the connection shares).
 constexpr char LostMark[] = "hadiramaConnectionLost";
-// Set by the open of a server connection and cleared when the program closes it: a connection
-// with this mark that the driver reports closed was lost.
-constexpr char OpenedMark[] = "hadiramaOpened";
 constexpr char LastTryMark[] = "hadiramaLastReopen";     // when an attempt to reopen last failed
 constexpr char LastReasonMark[] = "hadiramaReopenError"; // and why
 constexpr qint64 ReopenPauseMs = 1000;
@@ -56,6 +53,19 @@ QString failureCode(const QSqlDatabase &db, const QSqlError &error)
         db.driver()->setProperty(LostMark, true);
     const QString code = error.nativeErrorCode();
     return code.startsWith(u"08"_s) || code.startsWith(u"57P"_s) ? code : u"08006"_s;
+}
+
+// A server connection the driver still holds but reports closed: libpq found it broken, also
+// where no statement of ours did (while a statement was freed). One the program closed, or never
+// opened, holds none.
+bool droppedByServer(const QSqlDatabase &db)
+{
+    if (db.driverName() != u"QPSQL"_s)
+        return false;
+    const QVariant handle = db.driver()->handle();
+    // the driver's PGconn pointer
+    return handle.isValid() && handle.metaType().flags().testFlag(QMetaType::IsPointer) &&
+           *static_cast<void *const *>(handle.constData()) != nullptr;
 }
 
 // Opens a lost server connection again. While the server stays away it is tried at most once
@@ -138,8 +148,7 @@ void SqlStatement::ensureOpen(const QString &connectionName)
                 throw AppError(error);
             db.driver()->setProperty(MovedMark, false);
         }
-    } else if (!db.isOpen() && db.driver() &&
-               (db.driver()->property(LostMark).toBool() || db.driver()->property(OpenedMark).toBool())) {
+    } else if (!db.isOpen() && db.driver() && (db.driver()->property(LostMark).toBool() || droppedByServer(db))) {
         // lost: marked so by a failed statement, or found closed by the driver itself (libpq notices
         // a lost connection also while a statement is freed), though the program never closed it
         if (WriteTransaction::isOpen(connectionName)) // its transaction went with it: the caller runs it again

@@ -75,11 +75,15 @@ QString scalar(sqlite3 *db, const QString &sql)
     return value;
 }
 
+// The rows of every table the database has (one of an older layout lacks the newer tables).
 QList<DatabaseCopy::TableCount> countRows(sqlite3 *db)
 {
     QList<DatabaseCopy::TableCount> counts;
-    for (const QString &table : DatabaseCopy::tables())
-        counts.append({table, scalar(db, u"select count(*) from "_s + table).toLongLong()});
+    for (const QString &table : DatabaseCopy::tables()) {
+        if (scalar(db, u"select count(*) from sqlite_master where type = 'table' and name = '%1'"_s.arg(table)) ==
+            u"1"_s)
+            counts.append({table, scalar(db, u"select count(*) from "_s + table).toLongLong()});
+    }
     return counts;
 }
 

@@ -16,9 +16,12 @@
 #include "common/clock.h"
 #include "common/databaseconnection.h"
 #include "common/databaselanguage.h"
+#include "common/excuses.h"
 #include "common/home.h"
 #include "common/schema.h"
 #include "common/schoolidentity.h"
+#include "common/sqlstatement.h"
+#include "common/transaction.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -42,6 +45,7 @@ const char Usage[] =
     "       hadirama-admin report PATH --month MONTH [--class CLASS] [--format csv|xlsx|pdf] -o FILE\n"
     "       hadirama-admin school PATH [--name NAME] [--sign-off LINE]\n"
     "       hadirama-admin cards PATH [--year YEAR] [--class CLASS] [--number N]... [--qr] -o FILE.pdf\n"
+    "       hadirama-admin excuse PATH --number N (--sakit | --izin | --clear) [--date DATE] [--note TEXT]\n"
     "       hadirama-admin backup PATH FOLDER [--keep N]\n"
     "       hadirama-admin restore BACKUP PATH [--force]\n"
     "       hadirama-admin --help | --version\n"
@@ -80,6 +84,11 @@ const char Usage[] =
     "            No. Induk, and the number as a Code 128 barcode the station's scanner reads\n"
     "            (--qr: a QR code too); the students of YEAR (default: the current year), of\n"
     "            CLASS, or the numbers given (--number, once per number)\n"
+    "  excuse    record the student N sick (--sakit) or excused (--izin) on DATE (YYYY-MM-DD,\n"
+    "            default today): today or a past day of this month goes into the day row (made\n"
+    "            when missing), one of the next 7 days waits for its sheets; --clear takes the\n"
+    "            excuse of that day away (absent again). A student who arrives that day is\n"
+    "            present all the same\n"
     "  backup    copy the database at PATH, also while stations and the SMS centre write to it,\n"
     "            into FOLDER as Hadirama-DATE-TIME.mdb, checked (quick_check and the rows of every\n"
     "            table) before it takes its name; only the newest N backups of FOLDER stay\n"
@@ -149,6 +158,9 @@ struct Arguments
     QString signOff;
     QStringList numbers;
     bool qr = false;
+    QString excuseKind; // "sakit", "izin" or "clear"
+    QString date;
+    QString note;
 };
 
 // The options of the commands that work on an existing database. Returns an error for the usage.
@@ -172,7 +184,15 @@ QString parseDatabaseCommand(const QString &command, const QStringList &args, Ar
             ok = readText(args, i, &a->month, &error);
         else if ((command == u"report"_s || command == u"cards"_s) && arg == u"--class"_s)
             ok = readText(args, i, &a->className, &error);
-        else if (command == u"cards"_s && arg == u"--number"_s) {
+        else if (command == u"excuse"_s && (arg == u"--sakit"_s || arg == u"--izin"_s || arg == u"--clear"_s)) {
+            if (!a->excuseKind.isEmpty())
+                return u"excuse takes one of --sakit, --izin and --clear"_s;
+            a->excuseKind = arg.mid(2);
+        } else if (command == u"excuse"_s && arg == u"--date"_s)
+            ok = readText(args, i, &a->date, &error);
+        else if (command == u"excuse"_s && arg == u"--note"_s)
+            ok = readText(args, i, &a->note, &error);
+        else if ((command == u"cards"_s || command == u"excuse"_s) && arg == u"--number"_s) {
             QString number;
             ok = readText(args, i, &number, &error);
             a->numbers << number;
@@ -205,6 +225,14 @@ QString parseDatabaseCommand(const QString &command, const QStringList &args, Ar
         return badYear.arg(a->current);
     if (command == u"students"_s && !a->output.isEmpty() && !RosterExport::canWrite(a->output))
         return u"-o takes a file ending in .csv or .xlsx"_s;
+    if (command == u"excuse"_s) {
+        if (a->numbers.size() != 1)
+            return u"excuse needs one --number"_s;
+        if (a->excuseKind.isEmpty())
+            return u"excuse needs --sakit, --izin or --clear"_s;
+        if (!a->date.isEmpty() && !QDate::fromString(a->date, Qt::ISODate).isValid())
+            return u"'%1' is not a date: write it as 2026-12-14"_s.arg(a->date);
+    }
     if (command == u"cards"_s && !a->output.endsWith(u".pdf"_s, Qt::CaseInsensitive))
         return u"cards needs -o FILE.pdf"_s;
     if (command == u"report"_s) {
@@ -355,6 +383,49 @@ int cards(const QString &path, const QString &connection, const Arguments &a)
     return 0;
 }
 
+int excuse(const QString &path, const QString &connection, const Arguments &a, const Clock &clock)
+{
+    DatabaseFile::open(path, connection);
+    const QDate today = clock.now().date();
+    const QDate date = a.date.isEmpty() ? today : QDate::fromString(a.date, Qt::ISODate);
+    // staff bring the notes of this month's past days; a coming day is a week ahead at most
+    if (date < QDate(today.year(), today.month(), 1) || date > today.addDays(Excuses::MaxDaysAhead))
+        throw AppError(u"%1 is outside this month's past days and the next %2 days"_s.arg(date.toString(Qt::ISODate))
+                           .arg(Excuses::MaxDaysAhead));
+    const QString number = a.numbers.constFirst();
+    const QVariant kodeperiode = SqlStatement::scalar(
+        connection, u"select kodeperiode from qrdaftarsiswa where noinduk = :n"_s, {{u"n"_s, number}});
+    if (!kodeperiode.isValid())
+        throw AppError(u"no student %1 in the current school year"_s.arg(number));
+    QTextStream out(stdout);
+    const QString day = date.toString(Qt::ISODate);
+    if (a.excuseKind == u"clear"_s) {
+        const bool had = WriteTransaction::retrying([&] {
+            WriteTransaction transaction(connection);
+            const bool cleared = Excuses::clear(connection, kodeperiode.toInt(), date, clock);
+            transaction.commit();
+            return cleared;
+        });
+        out << (had ? u"took away the excuse of %1 on %2"_s : u"%1 had no excuse on %2; nothing changed"_s)
+                   .arg(number, day)
+            << '\n';
+        return 0;
+    }
+    const Excuses::Kind kind = a.excuseKind == u"sakit"_s ? Excuses::Kind::Sakit : Excuses::Kind::Izin;
+    const Excuses::Outcome outcome = WriteTransaction::retrying([&] {
+        WriteTransaction transaction(connection);
+        const Excuses::Outcome recorded =
+            Excuses::record(connection, kodeperiode.toInt(), date, kind, a.note, Excuses::Source::Staff, clock);
+        transaction.commit();
+        return recorded;
+    });
+    if (outcome.result == Excuses::Outcome::AlreadyPresent)
+        throw AppError(u"%1 arrived on %2 at %3; nothing was recorded"_s.arg(number, day, outcome.arrival));
+    out << number << " is " << Excuses::name(kind) << " on " << day
+        << (outcome.result == Excuses::Outcome::Waiting ? ": kept until that day's sheets are made" : "") << '\n';
+    return 0;
+}
+
 int report(const QString &path, const QString &connection, const Arguments &a)
 {
     const RecapReport::Format format =
@@ -441,7 +512,8 @@ int main(int argc, char *argv[])
     const QStringList creating = {u"init"_s, u"demo"_s, u"upgrade"_s, u"copy"_s};
     if (command == u"backup"_s || command == u"restore"_s)
         return backupOrRestore(command, args);
-    const QStringList working = {u"import"_s, u"year"_s, u"students"_s, u"report"_s, u"school"_s, u"cards"_s};
+    const QStringList working = {u"import"_s, u"year"_s,  u"students"_s, u"report"_s,
+                                 u"school"_s, u"cards"_s, u"excuse"_s};
     if (!creating.contains(command) && !working.contains(command))
         return usage(u"unknown command '%1'"_s.arg(command));
     DemoOptions options;
@@ -493,6 +565,8 @@ int main(int argc, char *argv[])
             status = school(path, connection, arguments);
         } else if (command == u"cards"_s) {
             status = cards(path, connection, arguments);
+        } else if (command == u"excuse"_s) {
+            status = excuse(path, connection, arguments, clock);
         } else if (command == u"upgrade"_s) {
             QString error;
             DatabaseConnection::Options options;

@@ -2,6 +2,7 @@
 
 #include "common/clock.h"
 #include "common/databaselanguage.h"
+#include "common/excuses.h"
 #include "common/sqlstatement.h"
 #include "common/transaction.h"
 #include "common/valueforms.h"
@@ -9,6 +10,7 @@
 #include "smscentre/sentlog.h"
 #include "smscentre/smscentrequeries.h"
 
+#include <QRegularExpression>
 #include <QSqlQuery>
 
 using namespace Qt::StringLiterals;
@@ -87,6 +89,8 @@ AutoReply::Outcome AutoReply::process(const IncomingSms &received)
         outcome.kind = Kind::Unregistered;
         outcome.number = sms.Number; // as received, blanks and all
         outcome.text = SmsTexts::unregisteredNumberReply(signOff);
+    } else if (answerExcuse(keyword, sender, now.date(), signOff, schoolYear, outcome)) {
+        outcome.number = sms.Number; // the parent who wrote, as received
     } else if (!answerToday(keyword, now.date(), language, signOff, schoolYear, outcome)) {
         RunQuery(m_queries.adorekap, u"select * from QRHitungRekap where pesan=:pesan and bulanthn=:bulanthn"_s,
                  {{u"pesan"_s, keyword}, {u"bulanthn"_s, language.monthKey(now.date())}});
@@ -108,6 +112,67 @@ AutoReply::Outcome AutoReply::process(const IncomingSms &received)
         SentLog::record(connection, m_clock, outcome.number, outcome.text, u"balasan"_s, outcome.logKode);
     transaction.commit();
     return outcome;
+}
+
+// "SAKIT <No. Induk> [dd/mm] [keterangan]" or "IZIN …" from the student's own parent (the sender's
+// number, in its canonical form, is the student's): the excuse for today, or for one of the next
+// days, is recorded and confirmed; anything else is refused with its reason and writes nothing.
+// False when the text is no such keyword.
+bool AutoReply::answerExcuse(const QString &keyword, const QString &sender, const QDate &today, const SignOff &signOff,
+                             int schoolYear, Outcome &outcome)
+{
+    static const QRegularExpression form(
+        u"^(sakit|izin)\\s+(\\S+)(?:\\s+(\\d{1,2})[/.-](\\d{1,2})(?:[/.-](\\d{2}|\\d{4}))?(?=\\s|$))?\\s*(.*)$"_s,
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch match = form.match(keyword);
+    if (!match.hasMatch())
+        return false;
+    outcome.kind = Kind::Excuse;
+    const Excuses::Kind kind =
+        match.captured(1).compare(u"sakit"_s, Qt::CaseInsensitive) == 0 ? Excuses::Kind::Sakit : Excuses::Kind::Izin;
+    const QString kindWord = kind == Excuses::Kind::Sakit ? u"Sakit"_s : u"Izin"_s;
+    const QString noinduk = match.captured(2);
+    const QString connection = m_queries.adoabsen.connectionName();
+    QSqlQuery student = SqlStatement::run(connection,
+                                          u"select kodeperiode, nama, hpkanonik from qrdaftarsiswa where "
+                                          "kodethnpelajaran = :thn and noinduk = :noinduk"_s,
+                                          {{u"thn"_s, schoolYear}, {u"noinduk"_s, noinduk}});
+    if (!student.next()) {
+        outcome.text = SmsTexts::excuseUnknownStudent(noinduk, signOff);
+        return true;
+    }
+    const int kodeperiode = student.value(0).toInt();
+    const QVariant nama = student.value(1);
+    if (student.value(2).toString() != sender) {
+        outcome.text = SmsTexts::excuseNotParent(noinduk, signOff);
+        return true;
+    }
+    student.finish();
+    QDate date = today;
+    if (!match.captured(3).isEmpty()) {
+        // a day and month without a year: the next such day from today
+        const int day = match.captured(3).toInt();
+        const int month = match.captured(4).toInt();
+        int year = today.year();
+        if (!match.captured(5).isEmpty())
+            year = match.captured(5).size() == 2 ? 2000 + match.captured(5).toInt() : match.captured(5).toInt();
+        date = QDate(year, month, day);
+        if (match.captured(5).isEmpty() && date.isValid() && date < today.addDays(-31))
+            date = date.addYears(1); // "02/01" sent on 30 December
+        const QString given = match.captured(3) + u'/' + match.captured(4) +
+                              (match.captured(5).isEmpty() ? QString() : u'/' + match.captured(5));
+        if (!date.isValid() || date < today || date > today.addDays(Excuses::MaxDaysAhead)) {
+            outcome.text = SmsTexts::excuseBadDate(given, Excuses::MaxDaysAhead, signOff);
+            return true;
+        }
+    }
+    const Excuses::Outcome recorded =
+        Excuses::record(connection, kodeperiode, date, kind, match.captured(6), Excuses::Source::Sms, m_clock);
+    if (recorded.result == Excuses::Outcome::AlreadyPresent)
+        outcome.text = SmsTexts::excuseAlreadyArrived(nama, recorded.arrival, signOff);
+    else
+        outcome.text = SmsTexts::excuseRecorded(nama, kindWord, date, date == today, signOff);
+    return true;
 }
 
 // The daily keyword answers from today's day row only: an earlier day's arrival, read today, would

@@ -26,7 +26,8 @@ public:
 
     // NotAnswered: the sender is no phone number (a name such as "TU-SEKOLAH", too many digits):
     // logged, and no reply is recorded.
-    enum class Kind { Arrival, NotArrived, Monthly, Unregistered, KeywordNotFound, NotAnswered };
+    // Excuse: a parent's SAKIT or IZIN, recorded or refused (the reply says which).
+    enum class Kind { Arrival, NotArrived, Monthly, Unregistered, KeywordNotFound, NotAnswered, Excuse };
     struct Outcome
     {
         bool duplicate = false; // already logged: nothing written, nothing to send
@@ -41,6 +42,8 @@ public:
     Outcome process(const IncomingSms &sms);
 
 private:
+    bool answerExcuse(const QString &keyword, const QString &sender, const QDate &today, const SignOff &signOff,
+                      int schoolYear, Outcome &outcome);
     bool answerToday(const QString &keyword, const QDate &today, const DatabaseLanguage &language,
                      const SignOff &signOff, int schoolYear, Outcome &outcome);
 

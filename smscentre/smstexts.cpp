@@ -86,6 +86,36 @@ QString keywordNotFoundReply(const SignOff &signOff)
     return withSignOff(u"Kata Kunci Tidak Ditemukan"_s, signOff);
 }
 
+QString excuseRecorded(const QVariant &nama, const QString &kind, const QDate &date, bool today, const SignOff &signOff)
+{
+    const QString dateText = date.toString(u"dd/MM/yyyy"_s);
+    return withSignOff(u" Putra-Putri Anda Nama "_s + text(nama) + u" tercatat "_s + kind +
+                           (today ? u" hari ini ("_s + dateText + u')' : u" pada "_s + dateText),
+                       signOff);
+}
+
+QString excuseNotParent(const QString &noinduk, const SignOff &signOff)
+{
+    return withSignOff(u"No. HP Anda bukan No. HP orang tua siswa "_s + noinduk, signOff);
+}
+
+QString excuseAlreadyArrived(const QVariant &nama, const QString &jamMasuk, const SignOff &signOff)
+{
+    return withSignOff(u" Putra-Putri Anda Nama "_s + text(nama) + u" sudah Masuk Pukul "_s + jamMasuk, signOff);
+}
+
+QString excuseUnknownStudent(const QString &noinduk, const SignOff &signOff)
+{
+    return withSignOff(u"No. Induk "_s + noinduk + u" tidak terdaftar"_s, signOff);
+}
+
+QString excuseBadDate(const QString &dateText, int daysAhead, const SignOff &signOff)
+{
+    return withSignOff(u"Tanggal "_s + dateText + u" tidak dapat dicatat: hanya hari ini sampai "_s +
+                           QString::number(daysAhead) + u" hari ke depan"_s,
+                       signOff);
+}
+
 QString generalFloat(const QVariant &value, QChar decimalSeparator)
 {
     const double v = value.isNull() ? 0.0 : value.toDouble();

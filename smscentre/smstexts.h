@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QChar>
+#include <QDate>
 #include <QString>
 #include <QVariant>
 
@@ -40,6 +41,16 @@ QString monthlySummary(const QVariant &nama, const QString &monthPart, const QVa
                        const SignOff &signOff);
 QString unregisteredNumberReply(const SignOff &signOff);
 QString keywordNotFoundReply(const SignOff &signOff);
+
+// The replies to a parent's SAKIT or IZIN: the excuse recorded for today (dated) or for a coming
+// day; refused because the sender is not the student's parent, the student arrived already, the
+// number is no student's, or the date is not today or one of the next days.
+QString excuseRecorded(const QVariant &nama, const QString &kind, const QDate &date, bool today,
+                       const SignOff &signOff);
+QString excuseNotParent(const QString &noinduk, const SignOff &signOff);
+QString excuseAlreadyArrived(const QVariant &nama, const QString &jamMasuk, const SignOff &signOff);
+QString excuseUnknownStudent(const QString &noinduk, const SignOff &signOff);
+QString excuseBadDate(const QString &dateText, int daysAhead, const SignOff &signOff);
 
 // A number to 15 significant digits: no separator for a whole number (2), the decimal separator
 // otherwise (1,5), scientific notation below 0.00001 or beyond 15 digits before the separator.

@@ -2,6 +2,7 @@
 
 #include "common/clock.h"
 #include "common/databaselanguage.h"
+#include "common/excuses.h"
 #include "common/keygen.h"
 #include "common/sqlstatement.h"
 #include "common/transaction.h"
@@ -75,10 +76,12 @@ Marking::Outcome Marking::mark(const QString &boxText)
                 .finish();
             rowsCreated = true;
         } else {
+            // present: an excuse given for the day gives way to his arrival, its note stays
             ExecQuery(m_queries.ADOQuery1,
-                      u"update tabsenharian set jam_masuk=:jam, alpha=0, masuk=1 where kode=:kode"_s,
+                      u"update tabsenharian set jam_masuk=:jam, alpha=0, masuk=1, sakit=0, izin=0 where kode=:kode"_s,
                       {{u"jam"_s, time}, {u"kode"_s, m_queries.adoharian.value(u"kode"_s).toInt()}});
         }
+        Excuses::arrived(connection, p, now.date());
         transaction.commit();
         return rowsCreated;
     });

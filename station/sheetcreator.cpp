@@ -3,6 +3,7 @@
 #include "common/clock.h"
 #include "common/databaseconnection.h"
 #include "common/databaselanguage.h"
+#include "common/excuses.h"
 #include "common/sqlstatement.h"
 #include "common/transaction.h"
 #include "common/valueforms.h"
@@ -116,5 +117,12 @@ SheetCreator::Created SheetCreator::create(SheetKind kind)
     Created created;
     created.recapRows = createRecapRows();
     created.dayRows = createDayRows(kind);
+    // excuses parents or staff gave for today before its sheets were made
+    const QString connection = m_queries.adomax.connectionName();
+    WriteTransaction::retrying([&] {
+        WriteTransaction transaction(connection);
+        Excuses::applyWaiting(connection, m_clock.now().date());
+        transaction.commit();
+    });
     return created;
 }

@@ -373,6 +373,53 @@ private slots:
         QCOMPARE(f.readAll(), QByteArray("keep me"));
     }
 
+    // Staff record a note a child brings: today into the day row (made when the sheets are not),
+    // a coming day kept for its sheets, taken away again with --clear; refused for a student or a
+    // day it cannot be, and without saying what to record.
+    void excuseCommand()
+    {
+        QTemporaryDir dir;
+        const QString school = schoolCopy(dir);
+        QVERIFY(!school.isEmpty());
+        const QDate today = QDate::currentDate();
+        const QString todayText = today.toString(Qt::ISODate);
+        const auto dayRow = [&] {
+            TestDatabase::Connection reader(school);
+            QSqlQuery q(QSqlDatabase::database(reader.name(), false));
+            q.prepare(u"select h.sakit || ' ' || h.izin || ' ' || h.alpha || ' ' || coalesce(h.ket, '') from "
+                      "tabsenharian h join qrdaftarsiswa s on s.kodeperiode = h.kodeperiode where s.noinduk = '1004' "
+                      "and h.tanggal = ?"_s);
+            q.addBindValue(todayText);
+            return q.exec() && q.next() ? q.value(0).toString().trimmed() : q.lastError().text();
+        };
+        Run run = runAdmin({u"excuse"_s, school, u"--number"_s, u"1004"_s, u"--sakit"_s, u"--note"_s, u"demam"_s});
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(run.output.contains(u"1004 is sakit on %1"_s.arg(todayText)), qPrintable(run.output));
+        QCOMPARE(dayRow(), u"1 0 0 demam"_s);
+        run = runAdmin({u"excuse"_s, school, u"--number"_s, u"1004"_s, u"--izin"_s, u"--date"_s,
+                        today.addDays(3).toString(Qt::ISODate)});
+        QVERIFY2(run.exitCode == 0 && run.output.contains(u"kept until that day's sheets are made"_s),
+                 qPrintable(run.output));
+        run = runAdmin({u"excuse"_s, school, u"--number"_s, u"1004"_s, u"--clear"_s});
+        QVERIFY2(run.exitCode == 0 && run.output.contains(u"took away the excuse of 1004 on %1"_s.arg(todayText)),
+                 qPrintable(run.output));
+        QCOMPARE(dayRow(), u"0 0 1"_s);
+
+        const QString lastMonth = QDate(today.year(), today.month(), 1).addDays(-1).toString(Qt::ISODate);
+        const QList<std::pair<QStringList, QString>> refused{
+            {{u"--number"_s, u"9999"_s, u"--sakit"_s}, u"no student 9999"_s},
+            {{u"--number"_s, u"1004"_s, u"--sakit"_s, u"--date"_s, lastMonth}, u"outside this month's past days"_s},
+            {{u"--number"_s, u"1004"_s}, u"excuse needs --sakit, --izin or --clear"_s},
+            {{u"--number"_s, u"1004"_s, u"--sakit"_s, u"--izin"_s},
+             u"excuse takes one of --sakit, --izin and --clear"_s},
+            {{u"--number"_s, u"1004"_s, u"--sakit"_s, u"--date"_s, u"14/12/2026"_s}, u"is not a date"_s}};
+        for (const auto &[arguments, says] : refused) {
+            run = runAdmin(QStringList{u"excuse"_s, school} + arguments);
+            QVERIFY2(run.exitCode != 0 && run.output.contains(says), qPrintable(run.output));
+        }
+        QCOMPARE(dayRow(), u"0 0 1"_s);
+    }
+
     // A roster as Excel saves it: the values as stored, and what students then lists.
     void importedRoster()
     {

@@ -39,6 +39,17 @@ class TestAutoReply : public QObject
     std::unique_ptr<TestDatabase> db;
     std::unique_ptr<SmsCentreQueries> queries;
     FixedClock clock{QDateTime(QDate(2026, 12, 12), QTime(7, 20, 5))};
+    int adi = 0, maruf = 0, budi = 0; // their enrolments
+
+    // A student's day row of the day: "sakit izin alpha masuk ket", or "-" when there is none.
+    QString dayRow(int kodeperiode, int day = 12)
+    {
+        const QVariant row = db->scalar(u"select sakit || ' ' || izin || ' ' || alpha || ' ' || masuk || ' ' || "
+                                        "coalesce(ket, '') from tabsenharian where kodeperiode = ? and tgl = ? and "
+                                        "bulanthn = 'Desember-2026'"_s,
+                                        {kodeperiode, day});
+        return row.isValid() ? row.toString().trimmed() : u"-"_s;
+    }
 
     AutoReply autoReply()
     {
@@ -50,9 +61,9 @@ private slots:
     {
         db = std::make_unique<TestDatabase>();
         queries = std::make_unique<SmsCentreQueries>(db->connectionName());
-        const int adi = db->addStudent(u"1001"_s, u"Adi Pratama"_s, u"VII A"_s, u"08121"_s);
-        const int maruf = db->addStudent(u"A'01"_s, u"Ma'ruf"_s, u"VII A"_s, u"08122"_s);
-        const int budi = db->addStudent(u"1002"_s, u"Budi"_s, u"VII B"_s, u"08123"_s);
+        adi = db->addStudent(u"1001"_s, u"Adi Pratama"_s, u"VII A"_s, u"08121"_s);
+        maruf = db->addStudent(u"A'01"_s, u"Ma'ruf"_s, u"VII A"_s, u"08122"_s);
+        budi = db->addStudent(u"1002"_s, u"Budi"_s, u"VII B"_s, u"08123"_s);
         db->exec(
             u"insert into tabsenharian (kode, kodeperiode, tgl, bulanthn, tanggal, jam_masuk, masuk, alpha, sakit, "
             "izin) values (1, ?, 12, 'Desember-2026', '2026-12-12', '06.55.10', 1, 0, 0, 0), (2, ?, 12, "
@@ -120,6 +131,89 @@ private slots:
         QCOMPARE(db->scalar(u"select kodeisipesan from tsmskeluar"_s).toLongLong(), outcome.logKode);
         SentLog::recordResult(db->connectionName(), outcome.sentKode, 1);
         QVERIFY(SentLog::pending(db->connectionName()).isEmpty());
+    }
+
+    // A parent reports his child sick or excused by SMS: only the student's own parent, only for
+    // today or one of the next seven days, and not for a child who arrived already. The reply says
+    // what was recorded or why nothing was.
+    void excuseBySms_data()
+    {
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<QString>("marufToday"); // Ma'ruf's day row afterwards
+        QTest::addColumn<QString>("budiToday");  // Budi's, who had no sheet today
+        QTest::addColumn<QString>("waiting");    // the excuses kept for a coming day
+        const QString absent = u"0 0 1 0"_s;
+        QTest::newRow("the parent, today") << u"08122"_s << u"SAKIT A'01 demam tinggi"_s
+                                           << u" Putra-Putri Anda Nama Ma'ruf tercatat Sakit hari ini (12/12/2026)"_s
+                                           << u"1 0 0 0 demam tinggi"_s << u"-"_s << QString();
+        QTest::newRow("the parent's modem form, lower case")
+            << u"+628122"_s << u"  izin   a'01  acara keluarga "_s
+            << u" Putra-Putri Anda Nama Ma'ruf tercatat Izin hari ini (12/12/2026)"_s << u"0 1 0 0 acara keluarga"_s
+            << u"-"_s << QString();
+        QTest::newRow("no sheet made yet today") << u"08123"_s << u"IZIN 1002 lomba"_s
+                                                 << u" Putra-Putri Anda Nama Budi tercatat Izin hari ini (12/12/2026)"_s
+                                                 << absent << u"0 1 0 0 lomba"_s << QString();
+        QTest::newRow("a coming day") << u"08122"_s << u"SAKIT A'01 14/12 kontrol dokter"_s
+                                      << u" Putra-Putri Anda Nama Ma'ruf tercatat Sakit pada 14/12/2026"_s << absent
+                                      << u"-"_s << u"2026-12-14 sakit kontrol dokter"_s;
+        QTest::newRow("another parent") << u"08121"_s << u"SAKIT A'01"_s
+                                        << u"No. HP Anda bukan No. HP orang tua siswa A'01"_s << absent << u"-"_s
+                                        << QString();
+        QTest::newRow("an unknown sender")
+            << u"0899"_s << u"SAKIT A'01"_s << u"No.HP Anda Tidak Terdaftar Sebagai No. HP Siswa"_s << absent << u"-"_s
+            << QString();
+        QTest::newRow("an unknown student")
+            << u"08122"_s << u"SAKIT 9999"_s << u"No. Induk 9999 tidak terdaftar"_s << absent << u"-"_s << QString();
+        QTest::newRow("arrived already") << u"08121"_s << u"SAKIT 1001"_s
+                                         << u" Putra-Putri Anda Nama Adi Pratama sudah Masuk Pukul 06.55.10"_s << absent
+                                         << u"-"_s << QString();
+        const QString badDate = u"Tanggal %1 tidak dapat dicatat: hanya hari ini sampai 7 hari ke depan"_s;
+        QTest::newRow("a past day") << u"08122"_s << u"SAKIT A'01 11/12"_s << badDate.arg(u"11/12"_s) << absent
+                                    << u"-"_s << QString();
+        QTest::newRow("too far ahead") << u"08122"_s << u"SAKIT A'01 21/12/2026"_s << badDate.arg(u"21/12/2026"_s)
+                                       << absent << u"-"_s << QString();
+        QTest::newRow("no such date") << u"08122"_s << u"SAKIT A'01 31/02"_s << badDate.arg(u"31/02"_s) << absent
+                                      << u"-"_s << QString();
+    }
+    void excuseBySms()
+    {
+        QFETCH(QString, number);
+        QFETCH(QString, text);
+        QFETCH(QString, reply);
+        QFETCH(QString, marufToday);
+        QFETCH(QString, budiToday);
+        QFETCH(QString, waiting);
+        const AutoReply::Outcome outcome = autoReply().process(sms(number, text));
+        QCOMPARE(outcome.text, reply + End);
+        QCOMPARE(outcome.number, number); // to the sender, as received
+        QCOMPARE(dayRow(maruf), marufToday);
+        QCOMPARE(dayRow(budi), budiToday);
+        QCOMPARE(db->joined(u"select tanggal || ' ' || jenis || ' ' || coalesce(ket, '') from tizin where diterapkan "
+                            "= 0"_s),
+                 waiting);
+        QCOMPARE(db->count(u"tisipesan"_s), 1); // logged like any SMS
+    }
+
+    // The same report twice (a parent pressing send again) is confirmed twice and written once; the
+    // month's summary then counts the day as Sakit, not Alpha.
+    void excuseRepeatedAndCounted()
+    {
+        for (int i = 0; i < 2; ++i) {
+            // a minute apart: two SMS, not one delivered twice
+            const AutoReply::Outcome outcome =
+                autoReply().process(sms(u"08123"_s, u"IZIN 1002 lomba"_s, u"2026-12-12T07:2%1:00+07:00"_s.arg(i)));
+            QVERIFY2(outcome.text.contains(u"tercatat Izin hari ini"_s), qPrintable(outcome.text));
+        }
+        QCOMPARE(db->count(u"tizin"_s), 1);
+        // Budi was sick yesterday and is excused today
+        QCOMPARE(db->scalar(u"select cast(sakit as integer) || ' ' || cast(izin as integer) || ' ' || cast(alpha as "
+                            "integer) from QRHitungRekap where noinduk = '1002' and bulanthn = 'Desember-2026'"_s)
+                     .toString(),
+                 u"1 1 0"_s);
+        const AutoReply::Outcome summary = autoReply().process(sms(u"08123"_s, u"REKAP 1002"_s));
+        QVERIFY2(summary.text.contains(u"Sakit=1\r\nIzin=1\r\nAlpha=0"_s), qPrintable(summary.text));
     }
 
     // The daily keyword answers from today's day row only. A day without one (a Sunday, the

@@ -1,6 +1,8 @@
 #include "common/apperror.h"
 #include "common/clock.h"
+#include "common/excuses.h"
 #include "common/sqlstatement.h"
+#include "common/transaction.h"
 #include "station/marking.h"
 #include "station/sheetcreator.h"
 #include "station/stationqueries.h"
@@ -78,9 +80,10 @@ private slots:
                                     << marked;
         QTest::newRow("neither row") << u"1001"_s << u"delete from tabsenharian; delete from tabsenrekap"_s
                                      << Marking::Outcome::Marked << u"1"_s << marked;
+        // arrived after all: an excuse of the day gives way, its note stays
         QTest::newRow("present-by-default row keeps masuk")
             << u"1001"_s << u"update tabsenharian set alpha=0, masuk=1, sakit=1, ket='x'"_s << Marking::Outcome::Marked
-            << u"1"_s << u"07.12.34 a0 m1 s1 i0 kx"_s;
+            << u"1"_s << u"07.12.34 a0 m1 s0 i0 kx"_s;
     }
     void mark()
     {
@@ -217,6 +220,49 @@ private slots:
         QVERIFY(db->scalar(u"select pg_backend_pid()"_s) != pid);
         if (cut == u"inside"_s)
             QCOMPARE(db->scalar(u"select last_value from cuts"_s).toInt(), 2); // cut once, then run again whole
+    }
+
+    // Excuses meet the station: one given for a coming day goes into that day's row when its sheets
+    // are made, or, when the student is marked before any sheet, stays as the note of a day he came
+    // after all; a student excused today who then arrives is present, the note kept.
+    void excusesAndTheStation_data()
+    {
+        QTest::addColumn<bool>("waiting");    // given the day before, else on the day
+        QTest::addColumn<bool>("sheetsMade"); // the day's sheets made before the scan
+        QTest::addColumn<bool>("scanned");
+        QTest::addColumn<QString>("row");
+        QTest::newRow("waiting, then the sheets") << true << true << false << u"- a0 m0 s1 i0 kdemam"_s;
+        QTest::newRow("waiting, then the sheets and a scan")
+            << true << true << true << u"07.20.00 a0 m1 s0 i0 kdemam"_s;
+        QTest::newRow("waiting, scanned before any sheet") << true << false << true << u"07.20.00 a0 m1 s0 i0 kdemam"_s;
+        QTest::newRow("on the day, then a scan") << false << true << true << u"07.20.00 a0 m1 s0 i0 kdemam"_s;
+    }
+    void excusesAndTheStation()
+    {
+        QFETCH(bool, waiting);
+        QFETCH(bool, sheetsMade);
+        QFETCH(bool, scanned);
+        QFETCH(QString, row);
+        const QDate thursday(2024, 6, 6);
+        const FixedClock given(QDateTime(waiting ? QDate(2024, 6, 5) : thursday, QTime(6, 30)));
+        {
+            WriteTransaction transaction(db->connectionName());
+            const Excuses::Outcome outcome = Excuses::record(
+                db->connectionName(), maruf, thursday, Excuses::Kind::Sakit, u"demam"_s, Excuses::Source::Sms, given);
+            QCOMPARE(outcome.result, waiting ? Excuses::Outcome::Waiting : Excuses::Outcome::Written);
+            transaction.commit();
+        }
+        clock.set(QDateTime(thursday, QTime(7, 20)));
+        if (sheetsMade)
+            SheetCreator(*queries, clock).create(SheetKind::AbsentByDefault);
+        if (scanned)
+            QCOMPARE(marking().mark(u"A'01"_s).kind, Marking::Outcome::Marked);
+        QCOMPARE(db->scalar(u"select coalesce(jam_masuk,'-')||' a'||alpha||' m'||masuk||' s'||sakit||' i'||izin||' k'||"
+                            "ket from tabsenharian where kodeperiode=? and tgl=6"_s,
+                            {maruf})
+                     .toString(),
+                 row);
+        QCOMPARE(db->count(u"tizin"_s, u"diterapkan = 0"_s), 0);
     }
 
     // A failure part-way leaves nothing half-done: the recap column is not set without the day row.

@@ -1,4 +1,4 @@
--- Hadirama attendance database, PostgreSQL dialect: the current layout (version 5), the same
+-- Hadirama attendance database, PostgreSQL dialect: the current layout (version 6), the same
 -- tables, keys, indexes and views as the SQLite file, for a school whose stations and SMS centre
 -- share one database server. Later versions add upgrade-<n>.sql steps beside this file.
 --
@@ -281,4 +281,23 @@ CREATE TRIGGER tsmskeluar_counted AFTER INSERT OR DELETE ON tsmskeluar
 -- expression.
 CREATE INDEX tsiswa_kuncirekap ON tsiswa ((('REKAP ' || noinduk)::citext));
 
-INSERT INTO hadirama_schema (version) VALUES (5);
+-- Excuses for a student's absence (jenis 'sakit' or 'izin'), one per student and day, from the
+-- parent's SMS (sumber 'sms') or from the school's staff ('staf'), with the note and the moment it
+-- was recorded. One for today or a past day is written into the day row at once (diterapkan 1); one
+-- for a coming day waits until that day's row is made.
+CREATE TABLE tizin (
+    kode INTEGER PRIMARY KEY,
+    kodeperiode INTEGER NOT NULL REFERENCES tperiode (kodeperiode) ON DELETE CASCADE,
+    tanggal DATE NOT NULL,
+    jenis TEXT NOT NULL CHECK (jenis IN ('sakit', 'izin')),
+    ket TEXT,
+    sumber TEXT NOT NULL CHECK (sumber IN ('sms', 'staf')),
+    dicatat TEXT NOT NULL,
+    diterapkan INTEGER NOT NULL DEFAULT 0
+);
+CREATE SEQUENCE tizin_kode AS INTEGER OWNED BY tizin.kode;
+CREATE TRIGGER tizin_key BEFORE INSERT ON tizin FOR EACH ROW EXECUTE FUNCTION hadirama_log_key('tizin_kode');
+CREATE UNIQUE INDEX tizin_siswa_hari ON tizin (kodeperiode, tanggal);
+CREATE INDEX tizin_hari ON tizin (tanggal);
+
+INSERT INTO hadirama_schema (version) VALUES (6);

@@ -1,0 +1,194 @@
+#include "common/excuses.h"
+
+#include "common/clock.h"
+#include "common/databaselanguage.h"
+#include "common/sqlstatement.h"
+#include "common/valueforms.h"
+
+#include <QSqlQuery>
+
+using namespace Qt::StringLiterals;
+
+namespace Excuses {
+
+namespace {
+
+constexpr int NoteLength = 255; // tabsenharian.ket, tizin.ket
+
+// The keys of a student's day row for date.
+QVariantMap dayKeys(const QString &connectionName, int kodeperiode, const QDate &date)
+{
+    return {{u"p"_s, kodeperiode},
+            {u"b"_s, DatabaseLanguage::read(connectionName).monthKey(date)},
+            {u"t"_s, ValueForms::dayNumber(date)}};
+}
+
+const QString DayRow = u"kodeperiode = :p and bulanthn = :b and tgl = :t"_s;
+
+// Writes the excuse into the day row, which exists; only while the student has not arrived.
+int writeDayRow(const QString &connectionName, const QVariantMap &keys, const QString &jenis, const QString &note)
+{
+    QVariantMap values = keys;
+    values.insert(u"s"_s, jenis == u"sakit"_s ? 1 : 0);
+    values.insert(u"i"_s, jenis == u"izin"_s ? 1 : 0);
+    values.insert(u"ket"_s, note);
+    QSqlQuery q = SqlStatement::run(connectionName,
+                                    u"update tabsenharian set sakit = :s, izin = :i, alpha = 0, masuk = 0, ket = :ket "
+                                    "where "_s +
+                                        DayRow + u" and (jam_masuk is null or jam_masuk = '')"_s,
+                                    values);
+    return q.numRowsAffected();
+}
+
+void keep(const QString &connectionName, int kodeperiode, const QDate &date, const QString &jenis, const QString &note,
+          Source source, const Clock &clock, bool written)
+{
+    SqlStatement::run(connectionName,
+                      u"insert into tizin (kodeperiode, tanggal, jenis, ket, sumber, dicatat, diterapkan) values (:p, "
+                      ":d, :jenis, :ket, :sumber, :dicatat, :diterapkan) on conflict (kodeperiode, tanggal) do update "
+                      "set jenis = excluded.jenis, ket = excluded.ket, sumber = excluded.sumber, dicatat = "
+                      "excluded.dicatat, diterapkan = excluded.diterapkan"_s,
+                      {{u"p"_s, kodeperiode},
+                       {u"d"_s, date.toString(Qt::ISODate)},
+                       {u"jenis"_s, jenis},
+                       {u"ket"_s, note},
+                       {u"sumber"_s, source == Source::Sms ? u"sms"_s : u"staf"_s},
+                       {u"dicatat"_s, clock.now().toString(Qt::ISODate)},
+                       {u"diterapkan"_s, written ? 1 : 0}})
+        .finish();
+}
+
+} // namespace
+
+QString name(Kind kind)
+{
+    return kind == Kind::Sakit ? u"sakit"_s : u"izin"_s;
+}
+
+Outcome record(const QString &connectionName, int kodeperiode, const QDate &date, Kind kind, const QString &text,
+               Source source, const Clock &clock)
+{
+    const QString jenis = name(kind);
+    const QString note = ValueForms::storableText(ValueForms::trimBlanks(text)).left(NoteLength);
+    const QDate today = clock.now().date();
+    const QVariantMap keys = dayKeys(connectionName, kodeperiode, date);
+    Outcome outcome;
+
+    // the same excuse again (a parent sending twice): confirmed, not written twice
+    QSqlQuery known = SqlStatement::run(
+        connectionName,
+        u"select jenis, coalesce(ket, ''), diterapkan from tizin where kodeperiode = :p and tanggal = :d"_s,
+        {{u"p"_s, kodeperiode}, {u"d"_s, date.toString(Qt::ISODate)}});
+    const bool same = known.next() && known.value(0).toString() == jenis && known.value(1).toString() == note;
+    known.finish();
+
+    if (date > today) {
+        if (same) {
+            outcome.result = Outcome::Repeated;
+            return outcome;
+        }
+        keep(connectionName, kodeperiode, date, jenis, note, source, clock, false);
+        outcome.result = Outcome::Waiting;
+        return outcome;
+    }
+
+    QSqlQuery day = SqlStatement::run(
+        connectionName, u"select coalesce(jam_masuk, ''), sakit, izin from tabsenharian where "_s + DayRow, keys);
+    if (day.next()) {
+        const QString arrival = ValueForms::trimBlanks(day.value(0).toString());
+        if (!arrival.isEmpty()) {
+            outcome.result = Outcome::AlreadyPresent;
+            outcome.arrival = arrival;
+            return outcome;
+        }
+        if (same && day.value(jenis == u"sakit"_s ? 1 : 2).toInt() == 1) {
+            outcome.result = Outcome::Repeated;
+            return outcome;
+        }
+    } else {
+        // no sheets for that day yet: the rows are made, as marking makes them
+        day.finish();
+        SqlStatement::run(connectionName,
+                          u"insert into tabsenrekap (kodeperiode, bulanthn) select :p, :b where not exists (select 1 "
+                          "from tabsenrekap where kodeperiode = :p and bulanthn = :b)"_s,
+                          {{u"p"_s, kodeperiode}, {u"b"_s, keys.value(u"b"_s)}})
+            .finish();
+        QVariantMap values = keys;
+        values.insert(u"tanggal"_s, date.toString(Qt::ISODate));
+        SqlStatement::run(connectionName,
+                          u"insert into tabsenharian (kodeperiode, tgl, bulanthn, tanggal, masuk, izin, sakit, alpha, "
+                          "ket) values (:p, :t, :b, :tanggal, 0, 0, 0, 1, '')"_s,
+                          values)
+            .finish();
+    }
+    day.finish();
+    writeDayRow(connectionName, keys, jenis, note);
+    keep(connectionName, kodeperiode, date, jenis, note, source, clock, true);
+    outcome.result = Outcome::Written;
+    return outcome;
+}
+
+bool clear(const QString &connectionName, int kodeperiode, const QDate &date, const Clock &)
+{
+    const QVariantMap excuse{{u"p"_s, kodeperiode}, {u"d"_s, date.toString(Qt::ISODate)}};
+    const QVariant written = SqlStatement::scalar(
+        connectionName, u"select diterapkan from tizin where kodeperiode = :p and tanggal = :d"_s, excuse);
+    if (!written.isValid())
+        return false;
+    if (written.toInt() == 1) {
+        SqlStatement::run(connectionName,
+                          u"update tabsenharian set sakit = 0, izin = 0, alpha = 1, masuk = 0, ket = '' where "_s +
+                              DayRow + u" and (jam_masuk is null or jam_masuk = '')"_s,
+                          dayKeys(connectionName, kodeperiode, date))
+            .finish();
+    }
+    SqlStatement::run(connectionName, u"delete from tizin where kodeperiode = :p and tanggal = :d"_s, excuse).finish();
+    return true;
+}
+
+int applyWaiting(const QString &connectionName, const QDate &date)
+{
+    QSqlQuery waiting = SqlStatement::run(
+        connectionName,
+        u"select kode, kodeperiode, jenis, coalesce(ket, '') from tizin where tanggal = :d and diterapkan = 0"_s,
+        {{u"d"_s, date.toString(Qt::ISODate)}});
+    struct Waiting
+    {
+        qint64 kode;
+        int kodeperiode;
+        QString jenis;
+        QString note;
+    };
+    QList<Waiting> excuses;
+    while (waiting.next())
+        excuses.append({waiting.value(0).toLongLong(), waiting.value(1).toInt(), waiting.value(2).toString(),
+                        waiting.value(3).toString()});
+    waiting.finish();
+    int applied = 0;
+    for (const Waiting &e : std::as_const(excuses)) {
+        if (writeDayRow(connectionName, dayKeys(connectionName, e.kodeperiode, date), e.jenis, e.note) == 0)
+            continue; // no row for him yet, or he has arrived
+        SqlStatement::run(connectionName, u"update tizin set diterapkan = 1 where kode = :k"_s, {{u"k"_s, e.kode}})
+            .finish();
+        ++applied;
+    }
+    return applied;
+}
+
+void arrived(const QString &connectionName, int kodeperiode, const QDate &date)
+{
+    const QVariantMap excuse{{u"p"_s, kodeperiode}, {u"d"_s, date.toString(Qt::ISODate)}};
+    const QVariant note = SqlStatement::scalar(
+        connectionName,
+        u"select coalesce(ket, '') from tizin where kodeperiode = :p and tanggal = :d and diterapkan = 0"_s, excuse);
+    if (!note.isValid())
+        return;
+    QVariantMap values = dayKeys(connectionName, kodeperiode, date);
+    values.insert(u"ket"_s, note);
+    SqlStatement::run(connectionName, u"update tabsenharian set ket = :ket where "_s + DayRow, values).finish();
+    SqlStatement::run(connectionName, u"update tizin set diterapkan = 1 where kodeperiode = :p and tanggal = :d"_s,
+                      excuse)
+        .finish();
+}
+
+} // namespace Excuses

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+
+class Clock;
+
+// Excuses for a student's absence: sick (sakit) or excused (izin), reported by the parent's SMS or
+// recorded by the school's staff (tizin). An excuse for today or a past day goes into the student's
+// day row at once (sakit or izin 1, alpha and masuk 0, the note in ket), making the day row, and the
+// month's recap row, when the sheets are not made yet; one for a coming day waits until that day's
+// row is made. A student who arrives that day after all is present: his arrival wins and the note
+// stays. Every function runs inside the caller's write transaction and throws AppError.
+namespace Excuses {
+
+enum class Kind { Sakit, Izin };
+enum class Source { Sms, Staff };
+
+// "sakit" or "izin", as the day rows' columns and tizin name them.
+QString name(Kind kind);
+
+// How many days ahead an excuse may be given.
+inline constexpr int MaxDaysAhead = 7;
+
+struct Outcome
+{
+    enum Result {
+        Written,        // the day row says so now
+        Waiting,        // kept for its coming day
+        Repeated,       // the same excuse was there already: nothing written
+        AlreadyPresent, // the student arrived that day: nothing written
+    };
+    Result result = Written;
+    QString arrival; // the arrival time, for AlreadyPresent
+};
+
+// Records the excuse of the enrolment kodeperiode for date (today, a past day, or a coming day up
+// to MaxDaysAhead; the caller checks the range it allows). note is cut to the column's length.
+Outcome record(const QString &connectionName, int kodeperiode, const QDate &date, Kind kind, const QString &note,
+               Source source, const Clock &clock);
+
+// Takes the excuse of the enrolment for date away: a written one leaves the student absent again
+// (alpha 1), a waiting one is removed. False when there was none.
+bool clear(const QString &connectionName, int kodeperiode, const QDate &date, const Clock &clock);
+
+// Writes the waiting excuses of date into the day rows that exist now (after the day's sheets were
+// made). Returns how many.
+int applyWaiting(const QString &connectionName, const QDate &date);
+
+// The student of the enrolment arrived on date: a waiting excuse of that day gives his day row its
+// note and is done with.
+void arrived(const QString &connectionName, int kodeperiode, const QDate &date);
+
+} // namespace Excuses

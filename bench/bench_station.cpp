@@ -8,11 +8,11 @@
 #include "common/databaselanguage.h"
 #include "common/keygen.h"
 #include "common/sqlstatement.h"
+#include "common/studentsearch.h"
 #include "common/valueforms.h"
 #include "station/marking.h"
 #include "station/sheetcreator.h"
 #include "station/stationqueries.h"
-#include "station/studentsearch.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>

@@ -175,6 +175,22 @@ int applyWaiting(const QString &connectionName, const QDate &date)
     return applied;
 }
 
+QList<Listed> listFor(const QString &connectionName, const QDate &date)
+{
+    QSqlQuery q = SqlStatement::run(
+        connectionName,
+        u"select z.kodeperiode, s.noinduk, s.nama, s.kelas, z.jenis, coalesce(z.ket, ''), z.sumber, z.dicatat, "
+        "z.diterapkan from tizin z join qrdaftarsiswa s on s.kodeperiode = z.kodeperiode where z.tanggal = :d "
+        "order by s.kelas, s.nama"_s,
+        {{u"d"_s, date.toString(Qt::ISODate)}});
+    QList<Listed> list;
+    while (q.next())
+        list.append({q.value(0).toInt(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
+                     q.value(4).toString(), q.value(5).toString(), q.value(6).toString(),
+                     QDateTime::fromString(q.value(7).toString(), Qt::ISODate), q.value(8).toInt() == 0});
+    return list;
+}
+
 void arrived(const QString &connectionName, int kodeperiode, const QDate &date)
 {
     const QVariantMap excuse{{u"p"_s, kodeperiode}, {u"d"_s, date.toString(Qt::ISODate)}};

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QDate>
+#include <QDateTime>
+#include <QList>
 #include <QString>
 
 class Clock;
@@ -46,6 +48,23 @@ bool clear(const QString &connectionName, int kodeperiode, const QDate &date, co
 // Writes the waiting excuses of date into the day rows that exist now (after the day's sheets were
 // made). Returns how many.
 int applyWaiting(const QString &connectionName, const QDate &date);
+
+// One excuse of a day, as the SMS centre lists them.
+struct Listed
+{
+    int kodeperiode = 0;
+    QString noinduk;
+    QString nama;
+    QString kelas;
+    QString jenis; // "sakit" or "izin"
+    QString note;
+    QString sumber; // "sms" or "staf"
+    QDateTime dicatat;
+    bool waiting = false; // for a coming day, not in its day row yet
+};
+
+// The excuses of date, by class and name.
+QList<Listed> listFor(const QString &connectionName, const QDate &date);
 
 // The student of the enrolment arrived on date: a waiting excuse of that day gives his day row its
 // note and is done with.

@@ -251,6 +251,15 @@ QImage ribbonIcon(RibbonIcon icon, int size)
         p.drawRoundedRect(QRectF(7 * u, 6.7 * u, 2 * u, 6 * u), 0.6 * u, 0.6 * u);
         break;
     }
+    case RibbonIcon::Excuse: {
+        // a day's page with a red cross: sick or excused
+        calendar(QColor(0xef, 0x53, 0x50));
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0xc6, 0x28, 0x28));
+        p.drawRect(QRectF(7 * u, 7.3 * u, 2 * u, 5.4 * u));
+        p.drawRect(QRectF(5.3 * u, 9 * u, 5.4 * u, 2 * u));
+        break;
+    }
     }
     return image;
 }

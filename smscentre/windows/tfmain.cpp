@@ -7,6 +7,7 @@
 #include "smscentre/modemsettings.h"
 #include "smscentre/schoolnotice.h"
 #include "smscentre/smscentrefiles.h"
+#include "smscentre/windows/excuseswindow.h"
 #include "smscentre/windows/tfinfo.h"
 #include "smscentre/windows/tfsmsabsensiharian.h"
 #include "smscentre/windows/tfsmsabsensirekap.h"
@@ -184,6 +185,7 @@ void Tfmain::buildWindow()
     QWidget *smsPage = ribbonPage(AdvToolBarPager1, u"SMS"_s);
     AdvGlowButton3 = ribbonButton(u"SMS Absensi Harian"_s, Artwork::RibbonIcon::Daily, smsPage, "AdvGlowButton3");
     AdvGlowButton4 = ribbonButton(u"SMS Absensi Rekap"_s, Artwork::RibbonIcon::Monthly, smsPage, "AdvGlowButton4");
+    btnizinsakit = ribbonButton(u"Izin/Sakit"_s, Artwork::RibbonIcon::Excuse, smsPage, "btnizinsakit");
     QWidget *info = ribbonPage(AdvToolBarPager1, u"Info"_s);
     AdvGlowButton5 = ribbonButton(u"Info"_s, Artwork::RibbonIcon::Info, info, "AdvGlowButton5");
 
@@ -242,6 +244,7 @@ void Tfmain::buildWindow()
     connect(AdvGlowButton4, &QToolButton::clicked, this, &Tfmain::AdvGlowButton4Click);
     connect(AdvGlowButton5, &QToolButton::clicked, this, &Tfmain::AdvGlowButton5Click);
     connect(AdvGlowButton6, &QToolButton::clicked, this, &Tfmain::AdvGlowButton6Click);
+    connect(btnizinsakit, &QToolButton::clicked, this, &Tfmain::openExcuses);
 }
 
 void Tfmain::FormCreate()
@@ -462,6 +465,16 @@ void Tfmain::AdvGlowButton6Click()
     // the viewer may have deleted logged SMS
     if (m_fmodul.isConnected())
         reportErrors(m_prompter, this, [this] { ADOQuery1->reload(); });
+}
+
+void Tfmain::openExcuses()
+{
+    if (!m_fmodul.isConnected()) {
+        m_prompter.showInformation(this, u"Sambungkan database lebih dahulu."_s);
+        return;
+    }
+    ExcusesWindow excuses(m_fmodul.ADOConnection1(), m_prompter, m_clock, this);
+    excuses.exec();
 }
 
 // A device and the demo modem are different modems: the right one is made for the parameter.

@@ -64,6 +64,7 @@ public:
     QToolButton *AdvGlowButton1;
     QToolButton *AdvGlowButton2;
     QToolButton *AdvGlowButton6;
+    QToolButton *btnizinsakit; // "Izin/Sakit": the day's excused absences
     QToolButton *AdvGlowButton3;
     QToolButton *AdvGlowButton4;
     QToolButton *AdvGlowButton5;
@@ -88,6 +89,7 @@ public slots:
     void AdvGlowButton4Click();
     void AdvGlowButton5Click();
     void AdvGlowButton6Click();
+    void openExcuses(); // the "Izin/Sakit" window
     void smsNewSMSReceived(const IncomingSms &message);
     void epesanChange();
 

@@ -1,6 +1,6 @@
 #include "station/windows/tfdaftarsiswa.h"
 
-#include "station/studentsearch.h"
+#include "common/studentsearch.h"
 #include "widgets/artwork.h"
 #include "widgets/gridstyle.h"
 #include "widgets/picturebutton.h"

@@ -1,8 +1,11 @@
 #include "tools/screenshots/screenshots.h"
 
 #include "common/clock.h"
+#include "common/excuses.h"
 #include "common/home.h"
 #include "common/tfmodul.h"
+#include "common/transaction.h"
+#include "smscentre/windows/excuseswindow.h"
 #include "smscentre/windows/tfmain.h"
 #include "smscentre/windows/tfsmsabsensiharian.h"
 #include "smscentre/windows/tfsmsabsensirekap.h"
@@ -107,6 +110,36 @@ int RenderSmsCentreScreenshots(const QString &home, const QString &outputFolder)
         viewer.show();
         QApplication::processEvents();
         ok &= save(viewer, outputFolder, u"11-sms-viewer.png"_s);
+    }
+    {
+        // two of today's absences excused: one by a parent's SMS, one by the staff
+        QSqlQuery students(fmodul.connection());
+        QList<int> enrolments;
+        if (students.exec(u"select kodeperiode from qrdaftarsiswa"_s)) {
+            while (students.next() && enrolments.size() < 3)
+                enrolments << students.value(0).toInt();
+        }
+        students.finish();
+        if (enrolments.size() == 3) {
+            WriteTransaction transaction(fmodul.ADOConnection1());
+            const QDate today = clock.now().date();
+            Excuses::record(fmodul.ADOConnection1(), enrolments.at(1), today, Excuses::Kind::Sakit, u"demam"_s,
+                            Excuses::Source::Sms, clock);
+            Excuses::record(fmodul.ADOConnection1(), enrolments.at(2), today, Excuses::Kind::Izin, u"acara keluarga"_s,
+                            Excuses::Source::Staff, clock);
+            transaction.commit();
+        }
+        ExcusesWindow excuses(fmodul.ADOConnection1(), prompter, clock, &fmain);
+        excuses.show();
+        QApplication::processEvents();
+        ok &= save(excuses, outputFolder, u"13-sms-excuses.png"_s);
+        ExcuseDialog add(fmodul.ADOConnection1(), prompter, clock, &excuses);
+        add.searchField->setText(u"putra"_s);
+        add.search();
+        add.noteField->setText(u"surat dokter"_s);
+        add.show();
+        QApplication::processEvents();
+        ok &= save(add, outputFolder, u"14-sms-excuse-add.png"_s);
     }
     return ok ? 0 : 1;
 }

@@ -1,4 +1,4 @@
-#include "station/studentsearch.h"
+#include "common/studentsearch.h"
 
 #include "common/queryobject.h"
 #include "common/valueforms.h"

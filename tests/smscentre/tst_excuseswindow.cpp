@@ -1,0 +1,119 @@
+#include "common/clock.h"
+#include "common/excuses.h"
+#include "common/transaction.h"
+#include "smscentre/windows/excuseswindow.h"
+#include "support/recordingprompter.h"
+#include "support/testdatabase.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+// Saturday 12 December 2026, 07:30: Adi (1001) arrived at 06.55.10; Ma'ruf (A'01) has not; his
+// mother reported him sick by SMS.
+class TestExcusesWindow : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TestDatabase> db;
+    FixedClock clock{QDateTime(QDate(2026, 12, 12), QTime(7, 30))};
+    RecordingPrompter prompter;
+    int adi = 0, maruf = 0, budi = 0;
+
+    QStringList rows(const ExcusesWindow &w)
+    {
+        QStringList texts;
+        for (int r = 0; r < w.list->rowCount(); ++r) {
+            QStringList cells;
+            for (int c = 0; c < w.list->columnCount(); ++c)
+                cells << w.list->item(r, c)->text();
+            texts << cells.join(u'|');
+        }
+        return texts;
+    }
+    // A student's day row of the 12th: "sakit izin alpha ket".
+    QString dayRow(int kodeperiode)
+    {
+        return db
+            ->scalar(u"select sakit || ' ' || izin || ' ' || alpha || ' ' || coalesce(ket, '') from tabsenharian "
+                     "where kodeperiode = ? and tgl = 12"_s,
+                     {kodeperiode})
+            .toString()
+            .trimmed();
+    }
+
+private slots:
+    void init()
+    {
+        prompter = RecordingPrompter();
+        db = std::make_unique<TestDatabase>();
+        adi = db->addStudent(u"1001"_s, u"Adi Pratama"_s, u"VII A"_s, u"08121"_s);
+        maruf = db->addStudent(u"A'01"_s, u"Ma'ruf"_s, u"VII A"_s, u"08122"_s);
+        budi = db->addStudent(u"1002"_s, u"Budi Santoso"_s, u"VII B"_s, u"08123"_s);
+        db->exec(u"insert into tabsenharian (kode, kodeperiode, tgl, bulanthn, tanggal, jam_masuk, masuk, alpha, "
+                 "sakit, izin) values (1, ?, 12, 'Desember-2026', '2026-12-12', '06.55.10', 1, 0, 0, 0), (2, ?, 12, "
+                 "'Desember-2026', '2026-12-12', null, 0, 1, 0, 0)"_s,
+                 {adi, maruf});
+        WriteTransaction transaction(db->connectionName());
+        const FixedClock sent(QDateTime(QDate(2026, 12, 12), QTime(6, 5)));
+        Excuses::record(db->connectionName(), maruf, QDate(2026, 12, 12), Excuses::Kind::Sakit, u"demam"_s,
+                        Excuses::Source::Sms, sent);
+        transaction.commit();
+    }
+    void cleanup() { db.reset(); }
+
+    // Today's list; a note a child brings is added for today (the day row made for a student
+    // without one), for a coming day (waiting), or refused for a child who arrived; "Hapus" makes
+    // the student absent again, and says so when no row is chosen.
+    void addAndRemove()
+    {
+        ExcusesWindow w(db->connectionName(), prompter, clock);
+        QCOMPARE(rows(w), QStringList{u"VII A|Ma'ruf|A'01|Sakit|demam|SMS|12/12 06.05"_s});
+
+        ExcuseDialog dialog(db->connectionName(), prompter, clock);
+        dialog.searchField->setText(u"santoso"_s); // as the station's search finds students
+        dialog.search();
+        QCOMPARE(dialog.students->count(), 1);
+        dialog.kindField->setCurrentIndex(1); // Izin
+        dialog.noteField->setText(u"lomba"_s);
+        QVERIFY(w.recordFrom(dialog));
+        w.reload();
+        QCOMPARE(rows(w).size(), 2);
+        QCOMPARE(rows(w).at(1), u"VII B|Budi Santoso|1002|Izin|lomba|Staf|12/12 07.30"_s);
+        QCOMPARE(dayRow(budi), u"0 1 0 lomba"_s);
+
+        dialog.dateField->setDate(QDate(2026, 12, 14));
+        QVERIFY(w.recordFrom(dialog));
+        QCOMPARE(w.dateField->date(), QDate(2026, 12, 14)); // the day it was given for is shown
+        QCOMPARE(rows(w), QStringList{u"VII B|Budi Santoso|1002|Izin (menunggu)|lomba|Staf|12/12 07.30"_s});
+        QCOMPARE(dialog.dateField->maximumDate(), QDate(2026, 12, 19));
+        QCOMPARE(dialog.dateField->minimumDate(), QDate(2026, 12, 1));
+
+        dialog.searchField->setText(u"1001"_s);
+        dialog.search();
+        dialog.dateField->setDate(QDate(2026, 12, 12));
+        QVERIFY(!w.recordFrom(dialog));
+        QVERIFY2(prompter.informations.last().contains(u"sudah Masuk Pukul 06.55.10"_s),
+                 qPrintable(prompter.informations.last()));
+
+        w.dateField->setDate(QDate(2026, 12, 12));
+        w.list->clearSelection();
+        w.list->setCurrentCell(-1, -1);
+        QTest::mouseClick(w.removeButton, Qt::LeftButton);
+        QCOMPARE(prompter.informations.last(), u"Pilih baris yang akan dihapus."_s);
+        w.list->selectRow(0); // Ma'ruf
+        QTest::mouseClick(w.removeButton, Qt::LeftButton);
+        QCOMPARE(dayRow(maruf), u"0 0 1"_s);
+        QCOMPARE(rows(w).size(), 1);
+        QVERIFY(prompter.errors.isEmpty());
+    }
+};
+
+QTEST_MAIN(TestExcusesWindow)
+#include "tst_excuseswindow.moc"

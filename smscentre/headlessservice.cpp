@@ -3,6 +3,7 @@
 #include "common/apperror.h"
 #include "common/clock.h"
 #include "common/databaseconnection.h"
+#include "common/inifile.h"
 #include "common/tfmodul.h"
 #include "common/valueforms.h"
 #include "smscentre/modem/smsmodemfactory.h"
@@ -76,6 +77,11 @@ HeadlessService::HeadlessService(Tfmodul &fmodul, const Clock &clock, QTextStrea
             m_log << "sending after a restart: " << sms.jenis << ' ' << sms.kode << " to " << sms.number << '\n';
         m_log.flush();
     });
+    connect(&m_responder, &SmsResponder::liveNoticesQueued, this, [this](const QList<SentLog::Pending> &notices) {
+        for (const SentLog::Pending &notice : notices)
+            m_log << "arrival notice " << notice.kode << " to " << notice.number << '\n';
+        m_log.flush();
+    });
     connect(&m_responder, &SmsResponder::unconfirmed, this, [this](const QList<SentLog::Pending> &sms) {
         for (const SentLog::Pending &one : sms)
             m_log << "may have gone before the stop, not sent again: " << one.jenis << ' ' << one.kode << " to "
@@ -126,6 +132,12 @@ bool HeadlessService::start()
     setSendTimeLimit(m_modem, settings->sendLimitSeconds);
     m_responder.setResendMinutes(settings->resendMinutes);
     m_responder.setModem(m_modem);
+    const bool live = !m_broadcastKind && IniFile(m_fmodul.settingsFile(SmsCentreFiles::Settings))
+                                                  .readString(u"SMS"_s, SmsCentreFiles::LiveNoticesKey)
+                                                  .trimmed() == u"1"_s;
+    m_responder.setLiveNotices(live);
+    if (live)
+        m_log << "live arrival notices: on\n";
     connect(m_modem, &SmsModem::OnNewSMSReceived, this, [this](const IncomingSms &sms) {
         if (m_stopping || m_broadcastKind)
             return; // left on the modem for the next run of the service
@@ -238,6 +250,7 @@ void HeadlessService::stop()
         return;
     m_stopping = true;
     m_reconnect.stop();
+    m_responder.setLiveNotices(false); // students marked from now on are told at the next start
     m_log << "stopping\n";
     m_log.flush();
     // A send the modem does not answer does not hold the stop: what is unsent stays recorded and

@@ -73,7 +73,13 @@ bool ReplyWorker::writeResults(QString *reason, QString *detail)
     try {
         while (!m_results.isEmpty()) {
             const Result r = m_results.first();
-            WriteTransaction::retrying([&] { SentLog::recordResult(m_connectionName, r.kode, r.result, r.attempts); });
+            WriteTransaction::retrying([&] {
+                WriteTransaction transaction(m_connectionName);
+                SentLog::recordResult(m_connectionName, r.kode, r.result, r.attempts);
+                if (r.result >= 1)
+                    SentLog::noticeAccepted(m_connectionName, r.kode); // a notice's day row: issms
+                transaction.commit();
+            });
             m_results.removeFirst();
         }
     } catch (const AppError &e) {
@@ -121,6 +127,32 @@ void ReplyWorker::markSending(qint64 sentKode, int attempt)
     } catch (const AppError &e) {
         close();
         emit sendingMarked(sentKode, false);
+        emit failed(Tfmodul::writeProblem(e.message()), e.message());
+    }
+}
+
+void ReplyWorker::queueLiveNotices()
+{
+    QString reason, detail;
+    if (!writeResults(&reason, &detail) || !ensureOpen(&reason, &detail)) {
+        emit failed(reason, detail);
+        return;
+    }
+    try {
+        const std::function<SignOff()> signOff = m_signOffFor(m_connectionName);
+        const QList<SentLog::Pending> queued = WriteTransaction::retrying([&] {
+            WriteTransaction transaction(m_connectionName);
+            const SignOff lines = signOff();
+            QList<SentLog::Pending> notices =
+                SentLog::queueLiveNotices(m_connectionName, m_clock, [&](const QVariant &nama, const QVariant &jam) {
+                    return SmsTexts::arrivalNotice(nama, jam, lines);
+                });
+            transaction.commit();
+            return notices;
+        });
+        emit liveNoticesQueued(queued); // also when none: the look is over
+    } catch (const AppError &e) {
+        close();
         emit failed(Tfmodul::writeProblem(e.message()), e.message());
     }
 }

@@ -50,6 +50,9 @@ public slots:
     // Reads what is to be sent after a start (see SentLog::toSend); a reply that may have gone is
     // sent again when it was recorded at most resendMinutes before.
     void loadPending(int resendMinutes = SentLog::DefaultResendMinutes);
+    // Records the arrival notices of the students marked since the last look (SentLog::
+    // queueLiveNotices); liveNoticesQueued gives them, also none.
+    void queueLiveNotices();
     // Writes what is kept; the caller waits for it before the thread ends.
     void flush();
 
@@ -60,6 +63,7 @@ signals:
     void pendingLoaded(const QList<SentLog::Pending> &pending, const QList<SentLog::Pending> &expired,
                        const QList<SentLog::Pending> &unconfirmed);
     void sendingMarked(qint64 sentKode, bool marked);
+    void liveNoticesQueued(const QList<SentLog::Pending> &notices);
     void failed(const QString &reason, const QString &detail);
 
 private:

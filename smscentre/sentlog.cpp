@@ -3,6 +3,7 @@
 #include "common/clock.h"
 #include "common/databaselanguage.h"
 #include "common/sqlstatement.h"
+#include "common/valueforms.h"
 
 #include <QSqlQuery>
 
@@ -133,12 +134,73 @@ QList<Pending> toSend(const QString &connectionName, const Clock &clock, int res
     return readPending(q);
 }
 
+QList<Pending> queueLiveNotices(const QString &connectionName, const Clock &clock,
+                                const std::function<QString(const QVariant &, const QVariant &)> &text)
+{
+    const QDateTime now = clock.now();
+    const QDate today = now.date();
+    const DatabaseLanguage language = DatabaseLanguage::read(connectionName);
+    // today's rows through their index (month and day), only those marked and not yet told
+    QSqlQuery marked = SqlStatement::run(
+        connectionName,
+        u"select noinduk, nama, hpsms, jam_masuk from qrabsenharian where bulanthn = :b and tgl = :t and "
+        "jam_masuk is not null and jam_masuk <> '' and coalesce(issms, 0) = 0 and hpsms is not null and hpsms <> '' "
+        "and not exists (select 1 from tsmskeluar k where k.tgl = :today and k.noinduk = qrabsenharian.noinduk and "
+        "k.jenis in ('langsung', 'harian') and (k.jenis = 'langsung' or k.hasil >= 1)) order by jam_masuk"_s,
+        {{u"b"_s, language.monthKey(today)},
+         {u"t"_s, ValueForms::dayNumber(today)},
+         {u"today"_s, today.toString(Qt::ISODate)}});
+    struct Marked
+    {
+        QString noinduk, hp;
+        QVariant nama, jam;
+    };
+    QList<Marked> students;
+    while (marked.next())
+        students.append({marked.value(0).toString(), marked.value(2).toString(), marked.value(1), marked.value(3)});
+    marked.finish();
+    QList<Pending> queued;
+    for (const Marked &m : std::as_const(students)) {
+        const QString notice = text(m.nama, m.jam);
+        const qint64 kode = record(connectionName, clock, m.hp, notice, u"langsung"_s, 0, m.noinduk);
+        queued.append({kode, m.hp, notice, u"langsung"_s, 0});
+    }
+    return queued;
+}
+
+void noticeAccepted(const QString &connectionName, qint64 kode)
+{
+    QSqlQuery q = SqlStatement::run(
+        connectionName, u"select noinduk, tgl from tsmskeluar where kode = :k and jenis in ('langsung', 'harian')"_s,
+        {{u"k"_s, kode}});
+    if (!q.next())
+        return;
+    const QString noinduk = q.value(0).toString();
+    const QDate day = QDate::fromString(q.value(1).toString().left(10), Qt::ISODate);
+    q.finish();
+    if (noinduk.isEmpty() || !day.isValid())
+        return;
+    SqlStatement::run(connectionName,
+                      u"update tabsenharian set issms = 1 where kode in (select kode from qrabsenharian where noinduk "
+                      "= :n and bulanthn = :b and tgl = :t)"_s,
+                      {{u"n"_s, noinduk},
+                       {u"b"_s, DatabaseLanguage::read(connectionName).monthKey(day)},
+                       {u"t"_s, ValueForms::dayNumber(day)}})
+        .finish();
+}
+
 QSet<QString> alreadySent(const QString &connectionName, const Clock &clock, const QString &jenis)
 {
+    // a live arrival notice the modem took is the day's notice too
     QSqlQuery q = SqlStatement::run(connectionName,
-                                    u"select distinct noinduk from tsmskeluar where jenis = :jenis and hasil >= 1 "
-                                    "and tgl >= :dari and tgl <= :sampai and noinduk is not null"_s,
-                                    period(clock, jenis));
+                                    u"select distinct noinduk from tsmskeluar where (jenis = :jenis or (:jenis2 = "
+                                    "'harian' and jenis = 'langsung')) and hasil >= 1 and tgl >= :dari and tgl <= "
+                                    ":sampai and noinduk is not null"_s,
+                                    [&] {
+                                        QVariantMap values = period(clock, jenis);
+                                        values.insert(u"jenis2"_s, jenis);
+                                        return values;
+                                    }());
     QSet<QString> students;
     while (q.next())
         students.insert(q.value(0).toString().toCaseFolded());

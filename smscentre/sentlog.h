@@ -5,6 +5,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
+
 class Clock;
 
 // The record of every SMS the centre sends (tsmskeluar): written before the SMS goes to the modem,
@@ -64,6 +66,16 @@ QList<Pending> expireOld(const QString &connectionName, const Clock &clock);
 // Call it when none of this program's SMS is with the modem. Throws AppError.
 QList<Pending> toSend(const QString &connectionName, const Clock &clock, int resendMinutes = DefaultResendMinutes,
                       QList<Pending> *unconfirmed = nullptr);
+// Live arrival notices: for every student marked today who has had no notice of the day yet (none
+// in the sent log of kind "langsung", and no daily notice the modem took), the arrival notice is
+// recorded as a row of kind "langsung", in one statement per student, and given, oldest marking
+// first. text composes a notice from the name and the arrival time. Run inside a write
+// transaction, so two SMS centres never record one twice. Throws AppError.
+QList<Pending> queueLiveNotices(const QString &connectionName, const Clock &clock,
+                                const std::function<QString(const QVariant &nama, const QVariant &jamMasuk)> &text);
+// The modem took a notice (live or daily): the student's day row of its day gets issms 1.
+void noticeAccepted(const QString &connectionName, qint64 kode);
+
 // The students who had a notice of this kind ("harian": today, "rekap": this month) that the modem
 // accepted. Throws AppError.
 QSet<QString> alreadySent(const QString &connectionName, const Clock &clock, const QString &jenis);

@@ -7,6 +7,8 @@ namespace SmsCentreFiles {
 
 // The database's path (section "Lokasi") and the school's sign-off lines (section "SMS").
 inline const QString Settings = QStringLiteral("Config.ini");
+// Section "SMS", key "NotifikasiLangsung": 1 sends each student's arrival notice as he is marked.
+inline const QString LiveNoticesKey = QStringLiteral("NotifikasiLangsung");
 // The modem remembered after the last successful connect.
 inline const QString ModemSettings = QStringLiteral("CModem.ini");
 

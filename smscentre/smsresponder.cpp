@@ -22,6 +22,21 @@ SmsResponder::SmsResponder(const Clock &clock, ReplyWorker::SignOffFor signOffFo
     connect(m_worker, &ReplyWorker::notProcessed, this, &SmsResponder::notProcessed);
     connect(m_worker, &ReplyWorker::pendingLoaded, this, &SmsResponder::pendingLoaded);
     connect(m_worker, &ReplyWorker::sendingMarked, this, &SmsResponder::sendingMarked);
+    connect(m_worker, &ReplyWorker::liveNoticesQueued, this, [this](const QList<SentLog::Pending> &notices) {
+        m_lookingForMarked = false;
+        for (const SentLog::Pending &notice : notices)
+            sendRecorded(notice.kode, notice.number, notice.text, notice.attempts);
+        if (!notices.isEmpty())
+            emit liveNoticesQueued(notices);
+    });
+    connect(&m_liveTimer, &QTimer::timeout, this, [this] {
+        // one look at a time, and only with a modem to send with; replies waiting for the
+        // database go first
+        if (!m_modem || m_lookingForMarked || m_processing || !m_queue.isEmpty())
+            return;
+        m_lookingForMarked = true;
+        QMetaObject::invokeMethod(m_worker, &ReplyWorker::queueLiveNotices, Qt::QueuedConnection);
+    });
     connect(m_worker, &ReplyWorker::failed, this, &SmsResponder::workerFailed);
     m_retry.setSingleShot(true);
     connect(&m_retry, &QTimer::timeout, this, [this] {
@@ -53,6 +68,15 @@ void SmsResponder::setDatabase(const QString &location)
         m_delayMs = m_firstDelayMs;
         processNext();
     }
+}
+
+void SmsResponder::setLiveNotices(bool on, int intervalMs)
+{
+    m_liveTimer.setInterval(intervalMs);
+    if (on)
+        m_liveTimer.start();
+    else
+        m_liveTimer.stop();
 }
 
 void SmsResponder::setRetryDelays(int firstMs, int maxMs)
@@ -222,6 +246,7 @@ void SmsResponder::pendingLoaded(const QList<SentLog::Pending> &pending, const Q
 void SmsResponder::workerFailed(const QString &reason, const QString &detail)
 {
     m_loadingPending = false;
+    m_lookingForMarked = false;
     qWarning().noquote() << u"SMS centre: the sent log could not be written:"_s << reason
                          << (detail.isEmpty() ? QString() : u"("_s + detail + u')');
     emit status(u"Catatan SMS keluar belum tersimpan: %1"_s.arg(reason));

@@ -44,6 +44,9 @@ public:
     // After a restart, a reply the modem may have been sending when the program stopped goes again
     // when it is at most this many minutes old (0: never); the SMS centre's "KirimUlangMenit".
     void setResendMinutes(int minutes) { m_resendMinutes = minutes; }
+    // Live arrival notices: while on and a modem is there, the students marked at any station are
+    // looked for every intervalMs and each gets his arrival notice once.
+    void setLiveNotices(bool on, int intervalMs = 2000);
 
     // The processing of one SMS, queued behind those that wait. The modem's delivering again of
     // one that waits here is ignored.
@@ -76,6 +79,8 @@ signals:
     void resent(const QList<SentLog::Pending> &replies);
     // SMS the modem may have been sending when the program stopped, not sent again after it.
     void unconfirmed(const QList<SentLog::Pending> &sms);
+    // Arrival notices recorded for students just marked, now going to the modem.
+    void liveNoticesQueued(const QList<SentLog::Pending> &notices);
     // A send failed and is tried again after a pause (attempt: the try that failed).
     void willResend(qint64 sentKode, const QString &number, int attempt);
     // The queue is empty and nothing is with the modem.
@@ -113,5 +118,7 @@ private:
     };
     QHash<qint64, Outgoing> m_marking; // sent log rows being marked as handed to the modem
     int m_resendMinutes = SentLog::DefaultResendMinutes;
-    int m_resendPauseMs = 5000; // before the second try of a failed send; the third waits twice as long
+    QTimer m_liveTimer;
+    bool m_lookingForMarked = false; // a look for new markings is with the worker
+    int m_resendPauseMs = 5000;      // before the second try of a failed send; the third waits twice as long
 };

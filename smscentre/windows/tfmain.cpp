@@ -2,6 +2,7 @@
 
 #include "common/apperror.h"
 #include "common/clock.h"
+#include "common/inifile.h"
 #include "common/tfmodul.h"
 #include "smscentre/modem/smsmodemfactory.h"
 #include "smscentre/modemsettings.h"
@@ -495,6 +496,10 @@ void Tfmain::useModemFor(const QString &parameter)
         showStatus(up ? u"Modem tersambung kembali (%1)"_s.arg(at) : u"Modem terlepas (%1): %2"_s.arg(at, reason));
     });
     m_responder.setModem(sms);
+    // arrival notices as students are marked, where the school switched them on
+    m_responder.setLiveNotices(IniFile(m_fmodul.settingsFile(SmsCentreFiles::Settings))
+                                   .readString(u"SMS"_s, SmsCentreFiles::LiveNoticesKey)
+                                   .trimmed() == u"1"_s);
 }
 
 void Tfmain::smsNewSMSReceived(const IncomingSms &message)

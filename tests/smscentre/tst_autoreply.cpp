@@ -1,6 +1,7 @@
 #include "common/apperror.h"
 #include "common/clock.h"
 #include "common/databaselanguage.h"
+#include "common/transaction.h"
 #include "common/vkeysecure.h"
 #include "smscentre/autoreply.h"
 #include "smscentre/modem/smsmodem.h"
@@ -214,6 +215,42 @@ private slots:
                  u"1 1 0"_s);
         const AutoReply::Outcome summary = autoReply().process(sms(u"08123"_s, u"REKAP 1002"_s));
         QVERIFY2(summary.text.contains(u"Sakit=1\r\nIzin=1\r\nAlpha=0"_s), qPrintable(summary.text));
+    }
+
+    // Live arrival notices: each student marked today gets his notice recorded once (not again at
+    // the next look, nor after a re-scan or a failed send), his day row says so once the modem took
+    // it, and the day's broadcast then counts him as told.
+    void liveNotices()
+    {
+        const auto queue = [&] {
+            WriteTransaction transaction(db->connectionName());
+            const QList<SentLog::Pending> queued =
+                SentLog::queueLiveNotices(db->connectionName(), clock, [](const QVariant &nama, const QVariant &jam) {
+                    return SmsTexts::arrivalNotice(nama, jam, Lines);
+                });
+            transaction.commit();
+            return queued;
+        };
+        QList<SentLog::Pending> queued = queue();
+        QCOMPARE(queued.size(), 1); // Adi; Ma'ruf has not arrived, Budi has no row today
+        QCOMPARE(queued.at(0).number, u"08121"_s);
+        QCOMPARE(queued.at(0).text, u" Putra-Putri Anda Nama Adi Pratama Masuk Pukul 06.55.10"_s + End);
+        QVERIFY(queue().isEmpty()); // recorded, not again
+        SentLog::recordResult(db->connectionName(), queued.at(0).kode, 1);
+        SentLog::noticeAccepted(db->connectionName(), queued.at(0).kode);
+        QCOMPARE(db->scalar(u"select issms from tabsenharian where kodeperiode = ? and tgl = 12"_s, {adi}).toInt(), 1);
+        db->exec(u"update tabsenharian set jam_masuk = '07.31.00' where kodeperiode = ?"_s, {adi}); // a re-scan
+        QVERIFY(queue().isEmpty());
+
+        db->exec(u"update tabsenharian set jam_masuk = '07.25.00', alpha = 0, masuk = 1 where kodeperiode = ? and "
+                 "tgl = 12"_s,
+                 {maruf});
+        queued = queue();
+        QCOMPARE(queued.size(), 1);
+        QCOMPARE(queued.at(0).number, u"08122"_s);
+        SentLog::recordResult(db->connectionName(), queued.at(0).kode, 0, 3); // refused three times
+        QVERIFY(queue().isEmpty());
+        QCOMPARE(SentLog::alreadySent(db->connectionName(), clock, u"harian"_s), QSet<QString>{u"1001"_s});
     }
 
     // The daily keyword answers from today's day row only. A day without one (a Sunday, the

@@ -1,4 +1,5 @@
 #include "common/home.h"
+#include "common/inifile.h"
 #include "common/schoolidentity.h"
 #include "smscentre/sentlog.h"
 #include "support/testdatabase.h"
@@ -317,6 +318,45 @@ private slots:
             QCOMPARE(modem.events(u"sent"_s).size(), 0); // the swallowed one only
         }
         QCOMPARE(db->count(u"tisipesan"_s), 1);
+    }
+
+    // Live arrival notices switched on: a student marked at a station gets his notice while the
+    // service runs, once; one marked before it started gets his at its start; a restart sends
+    // nothing twice.
+    void liveArrivalNotices()
+    {
+        IniFile(Home::configFile(home->path(), u"Config.ini"_s)).writeString(u"SMS"_s, u"NotifikasiLangsung"_s, u"1"_s);
+        db->exec(u"update tabsenharian set jam_masuk = null, masuk = 0, alpha = 1 where kode = 2"_s); // 1002 not yet
+        SimulatedModem modem(home->filePath(u"transcript.txt"_s));
+        QVERIFY(modem.start());
+        writeModemSettings(modem.device());
+        const auto notices = [&] {
+            QStringList texts;
+            for (const QJsonObject &sent : modem.events(u"sent"_s))
+                texts << sent.value(u"number"_s).toString() + u' ' +
+                             sent.value(u"text"_s).toString().section(u"\r\n"_s, 0, 0);
+            return texts;
+        };
+        {
+            QProcess p;
+            QString log;
+            QVERIFY2(startService(p, log), qPrintable(log));
+            QVERIFY(modem.waitFor(u"sent"_s, 1, 20000));
+            db->exec(u"update tabsenharian set jam_masuk = '07.10.05', masuk = 1, alpha = 0 where kode = 2"_s);
+            QVERIFY(modem.waitFor(u"sent"_s, 2, 20000));
+            QTRY_COMPARE_WITH_TIMEOUT(db->count(u"tabsenharian"_s, u"issms = 1"_s), 2, 10000);
+            QTest::qWait(3000); // more looks meanwhile
+            QVERIFY(terminate(p, log) >= 0);
+            QVERIFY2(log.contains(u"live arrival notices: on"_s) && log.contains(u"arrival notice"_s), qPrintable(log));
+        }
+        QCOMPARE(notices(), (QStringList{u"0811  Putra-Putri Anda Nama Siswa 1001 Masuk Pukul 06.50.00"_s,
+                                         u"0812  Putra-Putri Anda Nama Siswa 1002 Masuk Pukul 07.10.05"_s}));
+        QProcess again;
+        QString log;
+        QVERIFY2(startService(again, log), qPrintable(log));
+        QTest::qWait(5000);
+        QVERIFY(terminate(again, log) >= 0);
+        QCOMPARE(notices().size(), 2);
     }
 
     // The modem pulled out and put back (its pseudo-terminal gone, then a new one behind the same

@@ -219,6 +219,27 @@ int supersede(const QString &connectionName, const Clock &clock, const QString &
     return q.numRowsAffected();
 }
 
+QList<Listed> listRange(const QString &connectionName, const QDate &from, const QDate &to, const QString &jenis,
+                        int limit)
+{
+    QVariantMap values{
+        {u"dari"_s, from.toString(Qt::ISODate)}, {u"sampai"_s, to.toString(Qt::ISODate)}, {u"n"_s, limit}};
+    if (!jenis.isEmpty())
+        values.insert(u"jenis"_s, jenis);
+    QSqlQuery q = SqlStatement::run(connectionName,
+                                    u"select kode, tgl, jam, nohp, pesan, jenis, hasil, coalesce(percobaan, 0) from "
+                                    "tsmskeluar where tgl >= :dari and tgl <= :sampai "_s +
+                                        (jenis.isEmpty() ? QString() : u"and jenis = :jenis "_s) +
+                                        u"order by kode desc limit :n"_s,
+                                    values);
+    QList<Listed> list;
+    while (q.next())
+        list.append({q.value(0).toLongLong(), QDate::fromString(q.value(1).toString().left(10), Qt::ISODate),
+                     q.value(2).toString(), q.value(3).toString(), q.value(4).toString(), q.value(5).toString(),
+                     q.value(6), q.value(7).toInt()});
+    return list;
+}
+
 QString resultText(const QVariant &hasil)
 {
     if (hasil.isNull() || !hasil.isValid())

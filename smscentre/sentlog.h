@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -37,6 +38,24 @@ struct Pending
     QString jenis;
     int attempts = 0; // tries so far
 };
+
+// One sent SMS as the viewer of sent SMS lists it.
+struct Listed
+{
+    qint64 kode = 0;
+    QDate tgl;
+    QString jam;
+    QString number;
+    QString text;
+    QString jenis;
+    QVariant hasil; // null while no result
+    int attempts = 0;
+};
+
+// The sent SMS of the days from..to (both included), of one kind or of all (empty jenis), newest
+// first, at most limit of them. Throws AppError.
+QList<Listed> listRange(const QString &connectionName, const QDate &from, const QDate &to, const QString &jenis,
+                        int limit);
 
 // The result as words, for the operator and the log: "terkirim", "gagal", "kedaluwarsa", "tidak
 // pasti", or "belum terkirim" for none yet.

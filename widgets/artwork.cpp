@@ -225,6 +225,20 @@ QImage ribbonIcon(RibbonIcon icon, int size)
         p.drawLine(QPointF(8 * u, 0.8 * u), QPointF(8 * u, 5.5 * u));
         p.drawPolyline(QPolygonF({QPointF(6 * u, 3.6 * u), QPointF(8 * u, 5.6 * u), QPointF(10 * u, 3.6 * u)}));
         break;
+    case RibbonIcon::Outbox:
+        // an envelope with an arrow going out
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0xa5, 0xd6, 0xa7));
+        p.drawRoundedRect(QRectF(1.5 * u, 6 * u, 13 * u, 8.5 * u), 1 * u, 1 * u);
+        pen.setColor(QColor(0x38, 0x8e, 0x3c));
+        p.setPen(pen);
+        p.drawPolyline(QPolygonF({QPointF(1.8 * u, 6.5 * u), QPointF(8 * u, 11 * u), QPointF(14.2 * u, 6.5 * u)}));
+        pen.setColor(Qt::white);
+        pen.setWidthF(1.6 * u);
+        p.setPen(pen);
+        p.drawLine(QPointF(8 * u, 5.5 * u), QPointF(8 * u, 0.8 * u));
+        p.drawPolyline(QPolygonF({QPointF(6 * u, 2.8 * u), QPointF(8 * u, 0.8 * u), QPointF(10 * u, 2.8 * u)}));
+        break;
     case RibbonIcon::Daily:
         // today's page with a check
         calendar(QColor(0x66, 0xbb, 0x6a));

@@ -14,7 +14,7 @@ QImage scannerBanner(const QSize &size); // the picture above the number box
 void drawGlyph(class QPainter &painter, Glyph glyph, const QRectF &box, const class QColor &color);
 QImage smsIcon(int size); // the SMS centre's icon: a speech bubble over a check mark
 // The pictures of the SMS centre's ribbon buttons, one each, light on the ribbon's dark ground.
-enum class RibbonIcon { Modem, Minimize, Inbox, Daily, Monthly, Info, Excuse };
+enum class RibbonIcon { Modem, Minimize, Inbox, Outbox, Daily, Monthly, Info, Excuse };
 QImage ribbonIcon(RibbonIcon icon, int size);
 // A student's picture where no photo is: a coloured card (its tone from index) with a figure and
 // the name's initials, 120 x 150. The demo school's photos are these too.

@@ -9,6 +9,7 @@
 #include "smscentre/schoolnotice.h"
 #include "smscentre/smscentrefiles.h"
 #include "smscentre/windows/excuseswindow.h"
+#include "smscentre/windows/sentsmswindow.h"
 #include "smscentre/windows/tfinfo.h"
 #include "smscentre/windows/tfsmsabsensiharian.h"
 #include "smscentre/windows/tfsmsabsensirekap.h"
@@ -183,6 +184,7 @@ void Tfmain::buildWindow()
     AdvGlowButton1 = ribbonButton(u"Modem"_s, Artwork::RibbonIcon::Modem, setting, "AdvGlowButton1");
     AdvGlowButton2 = ribbonButton(u"Minimize"_s, Artwork::RibbonIcon::Minimize, setting, "AdvGlowButton2");
     AdvGlowButton6 = ribbonButton(u"SMS Masuk"_s, Artwork::RibbonIcon::Inbox, setting, "AdvGlowButton6");
+    btnsmskeluar = ribbonButton(u"SMS Keluar"_s, Artwork::RibbonIcon::Outbox, setting, "btnsmskeluar");
     QWidget *smsPage = ribbonPage(AdvToolBarPager1, u"SMS"_s);
     AdvGlowButton3 = ribbonButton(u"SMS Absensi Harian"_s, Artwork::RibbonIcon::Daily, smsPage, "AdvGlowButton3");
     AdvGlowButton4 = ribbonButton(u"SMS Absensi Rekap"_s, Artwork::RibbonIcon::Monthly, smsPage, "AdvGlowButton4");
@@ -246,6 +248,7 @@ void Tfmain::buildWindow()
     connect(AdvGlowButton5, &QToolButton::clicked, this, &Tfmain::AdvGlowButton5Click);
     connect(AdvGlowButton6, &QToolButton::clicked, this, &Tfmain::AdvGlowButton6Click);
     connect(btnizinsakit, &QToolButton::clicked, this, &Tfmain::openExcuses);
+    connect(btnsmskeluar, &QToolButton::clicked, this, &Tfmain::openSentSms);
 }
 
 void Tfmain::FormCreate()
@@ -466,6 +469,16 @@ void Tfmain::AdvGlowButton6Click()
     // the viewer may have deleted logged SMS
     if (m_fmodul.isConnected())
         reportErrors(m_prompter, this, [this] { ADOQuery1->reload(); });
+}
+
+void Tfmain::openSentSms()
+{
+    if (!m_fmodul.isConnected()) {
+        m_prompter.showInformation(this, u"Sambungkan database lebih dahulu."_s);
+        return;
+    }
+    SentSmsWindow sent(m_fmodul.ADOConnection1(), m_prompter, m_clock, this);
+    sent.exec();
 }
 
 void Tfmain::openExcuses()

@@ -65,6 +65,7 @@ public:
     QToolButton *AdvGlowButton2;
     QToolButton *AdvGlowButton6;
     QToolButton *btnizinsakit; // "Izin/Sakit": the day's excused absences
+    QToolButton *btnsmskeluar; // "SMS Keluar": the SMS sent and what became of them
     QToolButton *AdvGlowButton3;
     QToolButton *AdvGlowButton4;
     QToolButton *AdvGlowButton5;
@@ -90,6 +91,7 @@ public slots:
     void AdvGlowButton5Click();
     void AdvGlowButton6Click();
     void openExcuses(); // the "Izin/Sakit" window
+    void openSentSms(); // the "SMS Keluar" window
     void smsNewSMSReceived(const IncomingSms &message);
     void epesanChange();
 

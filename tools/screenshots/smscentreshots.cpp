@@ -6,6 +6,7 @@
 #include "common/tfmodul.h"
 #include "common/transaction.h"
 #include "smscentre/windows/excuseswindow.h"
+#include "smscentre/windows/sentsmswindow.h"
 #include "smscentre/windows/tfmain.h"
 #include "smscentre/windows/tfsmsabsensiharian.h"
 #include "smscentre/windows/tfsmsabsensirekap.h"
@@ -140,6 +141,12 @@ int RenderSmsCentreScreenshots(const QString &home, const QString &outputFolder)
         add.show();
         QApplication::processEvents();
         ok &= save(add, outputFolder, u"14-sms-excuse-add.png"_s);
+    }
+    {
+        SentSmsWindow sentSms(fmodul.ADOConnection1(), prompter, clock, &fmain);
+        sentSms.show();
+        QApplication::processEvents();
+        ok &= save(sentSms, outputFolder, u"15-sms-sent.png"_s);
     }
     return ok ? 0 : 1;
 }

@@ -1,0 +1,141 @@
+#include "smscentre/windows/sentsmswindow.h"
+
+#include "common/clock.h"
+#include "widgets/headerband.h"
+#include "widgets/named.h"
+#include "widgets/prompter.h"
+#include "widgets/style.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The kinds as the sent log names them, and as the operator reads them.
+const QList<std::pair<QString, QString>> Kinds{{QString(), u"Semua"_s},
+                                               {u"balasan"_s, u"Balasan"_s},
+                                               {u"langsung"_s, u"Langsung"_s},
+                                               {u"harian"_s, u"Harian"_s},
+                                               {u"rekap"_s, u"Rekap"_s}};
+
+QString kindWord(const QString &jenis)
+{
+    for (const auto &[name, word] : Kinds) {
+        if (name == jenis)
+            return word;
+    }
+    return jenis;
+}
+
+QDateEdit *dateField(const QDate &date, QWidget *parent, const char *name)
+{
+    auto *field = named(new QDateEdit(date, parent), name);
+    field->setDisplayFormat(u"dd/MM/yyyy"_s);
+    field->setCalendarPopup(true);
+    return field;
+}
+
+QPushButton *button(const QString &text, QWidget *parent, const char *name)
+{
+    auto *b = named(new QPushButton(text, parent), name);
+    b->setFont(Style::tahoma(12, true));
+    b->setMinimumSize(100, 36);
+    return b;
+}
+
+} // namespace
+
+SentSmsWindow::SentSmsWindow(const QString &connectionName, Prompter &prompter, const Clock &clock, QWidget *parent)
+    : QDialog(parent), m_connectionName(connectionName), m_prompter(prompter)
+{
+    setObjectName(u"fsmskeluar"_s);
+    setWindowTitle(u"SMS Keluar"_s);
+    resize(900, 560);
+    auto *band = new HeaderBand(u"SMS Keluar"_s, u"SMS yang dikirim dan hasilnya"_s, this);
+    band->setFixedHeight(65); // the band draws itself at the window's width; the layout keeps its height
+    const QDate today = clock.now().date();
+    fromField = dateField(today, this, "fromField");
+    toField = dateField(today, this, "toField");
+    kindField = named(new QComboBox(this), "kindField");
+    for (const auto &kind : Kinds)
+        kindField->addItem(kind.second);
+    viewButton = button(u"View"_s, this, "viewButton");
+    closeButton = button(u"Keluar"_s, this, "closeButton");
+    list = named(new QTableWidget(0, 7, this), "list");
+    list->setHorizontalHeaderLabels(
+        {u"Tanggal"_s, u"Jam"_s, u"No. HP"_s, u"Jenis"_s, u"Isi Pesan"_s, u"Hasil"_s, u"Percobaan"_s});
+    list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    list->horizontalHeader()->setSectionResizeMode(4, QHeaderView::Stretch);
+    list->verticalHeader()->hide();
+    footer = named(new QLabel(this), "footer");
+
+    auto *filter = new QHBoxLayout;
+    filter->addWidget(new QLabel(u"Tanggal :"_s, this));
+    filter->addWidget(fromField);
+    filter->addWidget(new QLabel(u"S/D"_s, this));
+    filter->addWidget(toField);
+    filter->addWidget(new QLabel(u"Jenis :"_s, this));
+    filter->addWidget(kindField);
+    filter->addWidget(viewButton);
+    filter->addStretch();
+    auto *bottom = new QHBoxLayout;
+    bottom->addWidget(footer);
+    bottom->addStretch();
+    bottom->addWidget(closeButton);
+    auto *body = new QVBoxLayout;
+    body->setContentsMargins(10, 0, 10, 0);
+    body->addLayout(filter);
+    body->addWidget(list);
+    body->addLayout(bottom);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 10);
+    layout->addWidget(band);
+    layout->addLayout(body);
+
+    connect(viewButton, &QPushButton::clicked, this, &SentSmsWindow::reload);
+    connect(closeButton, &QPushButton::clicked, this, &QDialog::accept);
+    reload();
+}
+
+void SentSmsWindow::reload()
+{
+    list->setRowCount(0);
+    footer->clear();
+    QList<SentLog::Listed> rows;
+    const QString jenis = Kinds.value(kindField->currentIndex()).first;
+    if (!reportErrors(m_prompter, this, [&] {
+            rows = SentLog::listRange(m_connectionName, fromField->date(), toField->date(), jenis, MaxRows + 1);
+        }))
+        return;
+    const bool more = rows.size() > MaxRows;
+    if (more)
+        rows.resize(MaxRows);
+    list->setRowCount(int(rows.size()));
+    int sent = 0;
+    for (int row = 0; row < rows.size(); ++row) {
+        const SentLog::Listed &sms = rows.at(row);
+        if (!sms.hasil.isNull() && sms.hasil.toInt() >= 1)
+            ++sent;
+        const QStringList cells{sms.tgl.toString(u"dd/MM/yyyy"_s),
+                                sms.jam,
+                                sms.number,
+                                kindWord(sms.jenis),
+                                sms.text.section(u"\r\n"_s, 0, 0).trimmed(),
+                                SentLog::resultText(sms.hasil),
+                                sms.attempts > 0 ? QString::number(sms.attempts) : QString()};
+        for (int column = 0; column < cells.size(); ++column)
+            list->setItem(row, column, new QTableWidgetItem(cells.at(column)));
+    }
+    footer->setText(more ? u"%1 SMS terbaru ditampilkan (ada lebih banyak), %2 terkirim"_s.arg(MaxRows).arg(sent)
+                         : u"%1 SMS, %2 terkirim"_s.arg(rows.size()).arg(sent));
+}

@@ -1,0 +1,88 @@
+#include "common/clock.h"
+#include "smscentre/sentlog.h"
+#include "smscentre/windows/sentsmswindow.h"
+#include "support/recordingprompter.h"
+#include "support/testdatabase.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+// Saturday 12 December 2026: a reply sent, a live notice refused, a notice that may have gone, a
+// summary yesterday.
+class TestSentSmsWindow : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TestDatabase> db;
+    FixedClock clock{QDateTime(QDate(2026, 12, 12), QTime(9, 0))};
+    RecordingPrompter prompter;
+
+    qint64 sent(const QDateTime &at, const QString &number, const QString &text, const QString &jenis,
+                const QVariant &hasil, int attempts)
+    {
+        const qint64 kode = SentLog::record(db->connectionName(), FixedClock(at), number, text, jenis);
+        if (hasil.isValid())
+            SentLog::recordResult(db->connectionName(), kode, hasil.toInt(), attempts);
+        return kode;
+    }
+    QStringList rows(const SentSmsWindow &w)
+    {
+        QStringList texts;
+        for (int r = 0; r < w.list->rowCount(); ++r) {
+            QStringList cells;
+            for (int c = 0; c < w.list->columnCount(); ++c)
+                cells << w.list->item(r, c)->text();
+            texts << cells.join(u'|');
+        }
+        return texts;
+    }
+
+private slots:
+    void init()
+    {
+        prompter = RecordingPrompter();
+        db = std::make_unique<TestDatabase>();
+        const QDate today(2026, 12, 12);
+        sent(QDateTime(today.addDays(-1), QTime(14, 0)), u"08123"_s, u" Putra-Putri Anda Nama Budi\r\nMasuk=20"_s,
+             u"rekap"_s, 1, 1);
+        sent(QDateTime(today, QTime(6, 55)), u"08121"_s, u" Putra-Putri Anda Nama Adi Masuk Pukul 06.55.10"_s,
+             u"langsung"_s, 0, 3);
+        sent(QDateTime(today, QTime(7, 20)), u"+628122"_s, u"Kata Kunci Tidak Ditemukan\r\nTerima kasih"_s,
+             u"balasan"_s, 1, 1);
+        sent(QDateTime(today, QTime(7, 40)), u"08124"_s, u" Putra-Putri Anda Nama Citra Belum melakukan Absensi"_s,
+             u"harian"_s, SentLog::Unconfirmed, 1);
+    }
+    void cleanup() { db.reset(); }
+
+    // Today's SMS newest first with what became of each; a kind, a range; the footer counts them.
+    void listsWhatWasSent()
+    {
+        SentSmsWindow w(db->connectionName(), prompter, clock);
+        QCOMPARE(rows(w), (QStringList{u"12/12/2026|07.40.00|08124|Harian| Putra-Putri Anda Nama Citra Belum melakukan "
+                                       "Absensi|tidak pasti|1"_s.replace(u"| "_s, u"|"_s),
+                                       u"12/12/2026|07.20.00|+628122|Balasan|Kata Kunci Tidak Ditemukan|terkirim|1"_s,
+                                       u"12/12/2026|06.55.00|08121|Langsung|Putra-Putri Anda Nama Adi Masuk Pukul "
+                                       "06.55.10|gagal|3"_s}));
+        QCOMPARE(w.footer->text(), u"3 SMS, 1 terkirim"_s);
+
+        w.kindField->setCurrentIndex(1); // Balasan
+        QTest::mouseClick(w.viewButton, Qt::LeftButton);
+        QCOMPARE(rows(w).size(), 1);
+
+        w.kindField->setCurrentIndex(0);
+        w.fromField->setDate(QDate(2026, 12, 11));
+        w.toField->setDate(QDate(2026, 12, 11));
+        QTest::mouseClick(w.viewButton, Qt::LeftButton);
+        QCOMPARE(rows(w), QStringList{u"11/12/2026|14.00.00|08123|Rekap|Putra-Putri Anda Nama Budi|terkirim|1"_s});
+        QVERIFY(prompter.errors.isEmpty());
+    }
+};
+
+QTEST_MAIN(TestSentSmsWindow)
+#include "tst_sentsmswindow.moc"

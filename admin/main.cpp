@@ -372,11 +372,7 @@ int cards(const QString &path, const QString &connection, const Arguments &a)
         throw AppError(a.year.isEmpty() ? u"the database has no current school year; name one with --year"_s
                                         : u"the database has no school year %1"_s.arg(a.year));
     const QList<StudentCards::Card> chosen = StudentCards::select(connection, *year, a.className, a.numbers);
-    StudentCards::Sheet sheet;
-    sheet.school = SchoolIdentity::read(connection).name;
-    sheet.yearName = SchoolYears::name(connection, *year);
-    sheet.qr = a.qr;
-    StudentCards::writePdf(chosen, sheet, a.output);
+    StudentCards::writePdf(chosen, StudentCards::sheetFor(connection, *year, a.qr), a.output);
     const qsizetype pages = (chosen.size() + StudentCards::CardsPerPage - 1) / StudentCards::CardsPerPage;
     QTextStream(stdout) << "wrote " << chosen.size() << (chosen.size() == 1 ? " card" : " cards") << " on " << pages
                         << (pages == 1 ? " page" : " pages") << " to " << a.output << '\n';
@@ -388,8 +384,7 @@ int excuse(const QString &path, const QString &connection, const Arguments &a, c
     DatabaseFile::open(path, connection);
     const QDate today = clock.now().date();
     const QDate date = a.date.isEmpty() ? today : QDate::fromString(a.date, Qt::ISODate);
-    // staff bring the notes of this month's past days; a coming day is a week ahead at most
-    if (date < QDate(today.year(), today.month(), 1) || date > today.addDays(Excuses::MaxDaysAhead))
+    if (date < Excuses::staffFirstDay(today) || date > Excuses::staffLastDay(today))
         throw AppError(u"%1 is outside this month's past days and the next %2 days"_s.arg(date.toString(Qt::ISODate))
                            .arg(Excuses::MaxDaysAhead));
     const QString number = a.numbers.constFirst();
@@ -402,7 +397,7 @@ int excuse(const QString &path, const QString &connection, const Arguments &a, c
     if (a.excuseKind == u"clear"_s) {
         const bool had = WriteTransaction::retrying([&] {
             WriteTransaction transaction(connection);
-            const bool cleared = Excuses::clear(connection, kodeperiode.toInt(), date, clock);
+            const bool cleared = Excuses::clear(connection, kodeperiode.toInt(), date);
             transaction.commit();
             return cleared;
         });

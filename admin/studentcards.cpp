@@ -2,7 +2,9 @@
 
 #include "admin/outputfile.h"
 #include "admin/printfont.h"
+#include "admin/schoolyears.h"
 #include "common/apperror.h"
+#include "common/schoolidentity.h"
 #include "common/sqlstatement.h"
 #include "widgets/artwork.h"
 
@@ -13,6 +15,7 @@
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QRectF>
 #include <QSet>
 #include <QSqlQuery>
 
@@ -36,6 +39,29 @@ struct SymbolDeleter
 {
     void operator()(zint_symbol *s) const { ZBarcode_Delete(s); }
 };
+
+// The bars of text as rectangles, in a box of *size (modules of the symbol), drawn by libzint:
+// Code 128, or a QR code with qr. Throws AppError for a text the symbology cannot hold.
+QList<QRectF> barcode(const QString &text, bool qr, QSizeF *size)
+{
+    std::unique_ptr<zint_symbol, SymbolDeleter> symbol(ZBarcode_Create());
+    if (!symbol)
+        throw AppError(u"out of memory for a barcode"_s);
+    symbol->symbology = qr ? BARCODE_QRCODE : BARCODE_CODE128;
+    symbol->input_mode = UNICODE_MODE;
+    symbol->show_hrt = 0;
+    symbol->whitespace_width = 0;
+    const QByteArray data = text.toUtf8();
+    if (ZBarcode_Encode(symbol.get(), reinterpret_cast<const unsigned char *>(data.constData()), int(data.size())) >=
+            ZINT_ERROR ||
+        ZBarcode_Buffer_Vector(symbol.get(), 0) >= ZINT_ERROR || !symbol->vector)
+        throw AppError(u"%1 cannot be drawn as a barcode: %2"_s.arg(text, QString::fromUtf8(symbol->errtxt)));
+    QList<QRectF> rectangles;
+    for (const zint_vector_rect *r = symbol->vector->rectangles; r; r = r->next)
+        rectangles.append(QRectF(r->x, r->y, r->width, r->height));
+    *size = QSizeF(symbol->vector->width, symbol->vector->height);
+    return rectangles;
+}
 
 // One card, its top left corner at the origin of painter, in millimetres times k.
 void drawCard(QPainter &p, double k, const Card &card, const Sheet &sheet)
@@ -116,6 +142,11 @@ void drawCard(QPainter &p, double k, const Card &card, const Sheet &sheet)
 
 } // namespace
 
+Sheet sheetFor(const QString &connectionName, int yearKode, bool qr)
+{
+    return {SchoolIdentity::read(connectionName).name, SchoolYears::name(connectionName, yearKode), qr};
+}
+
 QList<Card> select(const QString &connectionName, int yearKode, const QString &className, const QStringList &numbers)
 {
     QSqlQuery q = SqlStatement::run(connectionName,
@@ -148,27 +179,6 @@ QList<Card> select(const QString &connectionName, int yearKode, const QString &c
                 n, className.isEmpty() ? QString() : u" and class "_s + className));
     }
     return cards;
-}
-
-QList<QRectF> barcode(const QString &text, bool qr, QSizeF *size)
-{
-    std::unique_ptr<zint_symbol, SymbolDeleter> symbol(ZBarcode_Create());
-    if (!symbol)
-        throw AppError(u"out of memory for a barcode"_s);
-    symbol->symbology = qr ? BARCODE_QRCODE : BARCODE_CODE128;
-    symbol->input_mode = UNICODE_MODE;
-    symbol->show_hrt = 0;
-    symbol->whitespace_width = 0;
-    const QByteArray data = text.toUtf8();
-    if (ZBarcode_Encode(symbol.get(), reinterpret_cast<const unsigned char *>(data.constData()), int(data.size())) >=
-            ZINT_ERROR ||
-        ZBarcode_Buffer_Vector(symbol.get(), 0) >= ZINT_ERROR || !symbol->vector)
-        throw AppError(u"%1 cannot be drawn as a barcode: %2"_s.arg(text, QString::fromUtf8(symbol->errtxt)));
-    QList<QRectF> rectangles;
-    for (const zint_vector_rect *r = symbol->vector->rectangles; r; r = r->next)
-        rectangles.append(QRectF(r->x, r->y, r->width, r->height));
-    *size = QSizeF(symbol->vector->width, symbol->vector->height);
-    return rectangles;
 }
 
 void drawPage(QPainter &painter, double dotsPerMm, const QList<Card> &cards, int page, const Sheet &sheet)

@@ -3,7 +3,6 @@
 #include <QByteArray>
 #include <QImage>
 #include <QList>
-#include <QRectF>
 #include <QString>
 #include <QStringList>
 
@@ -37,9 +36,8 @@ inline constexpr int CardsPerPage = 10;
 QList<Card> select(const QString &connectionName, int yearKode, const QString &className = {},
                    const QStringList &numbers = {});
 
-// The bars of text as rectangles, in a box of *size (modules of the symbol), drawn by libzint:
-// Code 128, or a QR code with qr. Throws AppError for a text the symbology cannot hold.
-QList<QRectF> barcode(const QString &text, bool qr, QSizeF *size);
+// The sheet of the school year yearKode: the school's name and the year's. Throws AppError.
+Sheet sheetFor(const QString &connectionName, int yearKode, bool qr = false);
 
 // Draws page (0-based) of the cards on painter, whose device has dotsPerMm dots per millimetre
 // and the size of an A4 page.

@@ -15,12 +15,15 @@ namespace {
 
 constexpr int NoteLength = 255; // tabsenharian.ket, tizin.ket
 
-// The keys of a student's day row for date.
+// The keys of a student's day row for date; monthKey as the database's language writes it.
+QVariantMap dayKeys(int kodeperiode, const QString &monthKey, const QDate &date)
+{
+    return {{u"p"_s, kodeperiode}, {u"b"_s, monthKey}, {u"t"_s, ValueForms::dayNumber(date)}};
+}
+
 QVariantMap dayKeys(const QString &connectionName, int kodeperiode, const QDate &date)
 {
-    return {{u"p"_s, kodeperiode},
-            {u"b"_s, DatabaseLanguage::read(connectionName).monthKey(date)},
-            {u"t"_s, ValueForms::dayNumber(date)}};
+    return dayKeys(kodeperiode, DatabaseLanguage::read(connectionName).monthKey(date), date);
 }
 
 const QString DayRow = u"kodeperiode = :p and bulanthn = :b and tgl = :t"_s;
@@ -128,7 +131,7 @@ Outcome record(const QString &connectionName, int kodeperiode, const QDate &date
     return outcome;
 }
 
-bool clear(const QString &connectionName, int kodeperiode, const QDate &date, const Clock &)
+bool clear(const QString &connectionName, int kodeperiode, const QDate &date)
 {
     const QVariantMap excuse{{u"p"_s, kodeperiode}, {u"d"_s, date.toString(Qt::ISODate)}};
     const QVariant written = SqlStatement::scalar(
@@ -165,8 +168,9 @@ int applyWaiting(const QString &connectionName, const QDate &date)
                         waiting.value(3).toString()});
     waiting.finish();
     int applied = 0;
+    const QString monthKey = excuses.isEmpty() ? QString() : DatabaseLanguage::read(connectionName).monthKey(date);
     for (const Waiting &e : std::as_const(excuses)) {
-        if (writeDayRow(connectionName, dayKeys(connectionName, e.kodeperiode, date), e.jenis, e.note) == 0)
+        if (writeDayRow(connectionName, dayKeys(e.kodeperiode, monthKey, date), e.jenis, e.note) == 0)
             continue; // no row for him yet, or he has arrived
         SqlStatement::run(connectionName, u"update tizin set diterapkan = 1 where kode = :k"_s, {{u"k"_s, e.kode}})
             .finish();

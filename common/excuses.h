@@ -24,6 +24,17 @@ QString name(Kind kind);
 // How many days ahead an excuse may be given.
 inline constexpr int MaxDaysAhead = 7;
 
+// The days the school's staff may record: this month's past days (the note a child brings the day
+// after), today and the next MaxDaysAhead days.
+inline QDate staffFirstDay(const QDate &today)
+{
+    return QDate(today.year(), today.month(), 1);
+}
+inline QDate staffLastDay(const QDate &today)
+{
+    return today.addDays(MaxDaysAhead);
+}
+
 struct Outcome
 {
     enum Result {
@@ -43,7 +54,7 @@ Outcome record(const QString &connectionName, int kodeperiode, const QDate &date
 
 // Takes the excuse of the enrolment for date away: a written one leaves the student absent again
 // (alpha 1), a waiting one is removed. False when there was none.
-bool clear(const QString &connectionName, int kodeperiode, const QDate &date, const Clock &clock);
+bool clear(const QString &connectionName, int kodeperiode, const QDate &date);
 
 // Writes the waiting excuses of date into the day rows that exist now (after the day's sheets were
 // made). Returns how many.

@@ -127,13 +127,7 @@ void QueryObject::open()
 {
     if (m_open)
         close();
-    try {
-        SqlStatement::ensureOpen(m_connectionName);
-    } catch (const AppError &e) {
-        throw AppError(m_name + u": "_s + e.message(), e.code());
-    }
-
-    SqlStatement statement(m_connectionName, m_sql);
+    SqlStatement statement(m_connectionName, m_sql, m_name);
     QSqlQuery &q = statement.exec(m_bindings);
     if (!q.isSelect())
         throw AppError(m_name + u": the statement returned no result set"_s);
@@ -207,12 +201,7 @@ void QueryObject::close()
 
 void QueryObject::execSql()
 {
-    try {
-        SqlStatement::ensureOpen(m_connectionName);
-    } catch (const AppError &e) {
-        throw AppError(m_name + u": "_s + e.message(), e.code());
-    }
-    SqlStatement statement(m_connectionName, m_sql);
+    SqlStatement statement(m_connectionName, m_sql, m_name);
     statement.exec(m_bindings).finish();
 }
 

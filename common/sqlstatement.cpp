@@ -99,13 +99,13 @@ bool reopenLost(QSqlDatabase &db, QString *why, const QString &lostBecause = {})
 
 } // namespace
 
-SqlStatement::SqlStatement(const QString &connectionName, const QString &sql)
+SqlStatement::SqlStatement(const QString &connectionName, const QString &sql, const QString &owner)
     : m_connectionName(connectionName), m_sql(sql)
 {
     try {
         ensureOpen(connectionName);
     } catch (const AppError &e) {
-        throw AppError(e.message() + u"\n"_s + sql, e.code());
+        throw AppError((owner.isEmpty() ? QString() : owner + u": "_s) + e.message() + u"\n"_s + sql, e.code());
     }
     QSqlDatabase db = QSqlDatabase::database(connectionName, false);
     // PostgreSQL prepares only queries and data changes; the rest (a table made, a transaction

@@ -15,7 +15,8 @@ class QSqlError;
 class SqlStatement
 {
 public:
-    SqlStatement(const QString &connectionName, const QString &sql); // throws AppError
+    // owner, when given, names the data set in the error of a connection that is not open.
+    SqlStatement(const QString &connectionName, const QString &sql, const QString &owner = {}); // throws AppError
 
     // Binds the values and runs the statement; the query is positioned before the first row.
     QSqlQuery &exec(const QVariantMap &bindings = {}); // throws AppError

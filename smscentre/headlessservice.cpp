@@ -3,7 +3,6 @@
 #include "common/apperror.h"
 #include "common/clock.h"
 #include "common/databaseconnection.h"
-#include "common/inifile.h"
 #include "common/tfmodul.h"
 #include "common/valueforms.h"
 #include "smscentre/modem/smsmodemfactory.h"
@@ -132,9 +131,8 @@ bool HeadlessService::start()
     setSendTimeLimit(m_modem, settings->sendLimitSeconds);
     m_responder.setResendMinutes(settings->resendMinutes);
     m_responder.setModem(m_modem);
-    const bool live = !m_broadcastKind && IniFile(m_fmodul.settingsFile(SmsCentreFiles::Settings))
-                                                  .readString(u"SMS"_s, SmsCentreFiles::LiveNoticesKey)
-                                                  .trimmed() == u"1"_s;
+    const bool live =
+        !m_broadcastKind && SmsCentreFiles::liveNoticesOn(m_fmodul.settingsFile(SmsCentreFiles::Settings));
     m_responder.setLiveNotices(live);
     if (live)
         m_log << "live arrival notices: on\n";

@@ -182,6 +182,22 @@ QImage ribbonIcon(RibbonIcon icon, int size)
         p.drawRoundedRect(QRectF(4.5 * u, 1.5 * u, 1.2 * u, 3 * u), 0.5 * u, 0.5 * u);
         p.drawRoundedRect(QRectF(10.3 * u, 1.5 * u, 1.2 * u, 3 * u), 0.5 * u, 0.5 * u);
     };
+    // an envelope with an arrow above it, coming in or going out
+    const auto envelope = [&](const QColor &paper, const QColor &fold, bool in) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(paper);
+        p.drawRoundedRect(QRectF(1.5 * u, 6 * u, 13 * u, 8.5 * u), 1 * u, 1 * u);
+        pen.setColor(fold);
+        p.setPen(pen);
+        p.drawPolyline(QPolygonF({QPointF(1.8 * u, 6.5 * u), QPointF(8 * u, 11 * u), QPointF(14.2 * u, 6.5 * u)}));
+        pen.setColor(Qt::white);
+        pen.setWidthF(1.6 * u);
+        p.setPen(pen);
+        p.drawLine(QPointF(8 * u, 0.8 * u), QPointF(8 * u, 5.5 * u));
+        const double tip = in ? 5.6 : 0.8;   // where the arrow points
+        const double wings = in ? 3.6 : 2.8; // and where its head opens
+        p.drawPolyline(QPolygonF({QPointF(6 * u, wings * u), QPointF(8 * u, tip * u), QPointF(10 * u, wings * u)}));
+    };
     switch (icon) {
     case RibbonIcon::Modem: {
         // a USB modem with its signal
@@ -212,32 +228,10 @@ QImage ribbonIcon(RibbonIcon icon, int size)
         p.drawRoundedRect(QRectF(3 * u, 12.5 * u, 10 * u, 1.8 * u), 0.9 * u, 0.9 * u);
         break;
     case RibbonIcon::Inbox:
-        // an envelope with an arrow coming in
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0xff, 0xcc, 0x80));
-        p.drawRoundedRect(QRectF(1.5 * u, 6 * u, 13 * u, 8.5 * u), 1 * u, 1 * u);
-        pen.setColor(QColor(0x8d, 0x6e, 0x63));
-        p.setPen(pen);
-        p.drawPolyline(QPolygonF({QPointF(1.8 * u, 6.5 * u), QPointF(8 * u, 11 * u), QPointF(14.2 * u, 6.5 * u)}));
-        pen.setColor(Qt::white);
-        pen.setWidthF(1.6 * u);
-        p.setPen(pen);
-        p.drawLine(QPointF(8 * u, 0.8 * u), QPointF(8 * u, 5.5 * u));
-        p.drawPolyline(QPolygonF({QPointF(6 * u, 3.6 * u), QPointF(8 * u, 5.6 * u), QPointF(10 * u, 3.6 * u)}));
+        envelope(QColor(0xff, 0xcc, 0x80), QColor(0x8d, 0x6e, 0x63), true);
         break;
     case RibbonIcon::Outbox:
-        // an envelope with an arrow going out
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0xa5, 0xd6, 0xa7));
-        p.drawRoundedRect(QRectF(1.5 * u, 6 * u, 13 * u, 8.5 * u), 1 * u, 1 * u);
-        pen.setColor(QColor(0x38, 0x8e, 0x3c));
-        p.setPen(pen);
-        p.drawPolyline(QPolygonF({QPointF(1.8 * u, 6.5 * u), QPointF(8 * u, 11 * u), QPointF(14.2 * u, 6.5 * u)}));
-        pen.setColor(Qt::white);
-        pen.setWidthF(1.6 * u);
-        p.setPen(pen);
-        p.drawLine(QPointF(8 * u, 5.5 * u), QPointF(8 * u, 0.8 * u));
-        p.drawPolyline(QPolygonF({QPointF(6 * u, 2.8 * u), QPointF(8 * u, 0.8 * u), QPointF(10 * u, 2.8 * u)}));
+        envelope(QColor(0xa5, 0xd6, 0xa7), QColor(0x38, 0x8e, 0x3c), false);
         break;
     case RibbonIcon::Daily:
         // today's page with a check

@@ -58,8 +58,7 @@ ExcuseDialog::ExcuseDialog(const QString &connectionName, Prompter &prompter, co
     const QDate today = clock.now().date();
     dateField->setDisplayFormat(u"dd/MM/yyyy"_s);
     dateField->setCalendarPopup(true);
-    // this month's past days (the note a child brings the day after) and the next days
-    dateField->setDateRange(QDate(today.year(), today.month(), 1), today.addDays(Excuses::MaxDaysAhead));
+    dateField->setDateRange(Excuses::staffFirstDay(today), Excuses::staffLastDay(today));
     dateField->setDate(today);
     okButton = button(u"Simpan"_s, this, "okButton");
     cancelButton = button(u"Batal"_s, this, "cancelButton");
@@ -236,7 +235,7 @@ void ExcusesWindow::removeSelected()
     reportErrors(m_prompter, this, [&] {
         WriteTransaction::retrying([&] {
             WriteTransaction transaction(m_connectionName);
-            Excuses::clear(m_connectionName, e.kodeperiode, dateField->date(), m_clock);
+            Excuses::clear(m_connectionName, e.kodeperiode, dateField->date());
             transaction.commit();
         });
     });

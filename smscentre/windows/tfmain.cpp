@@ -2,7 +2,6 @@
 
 #include "common/apperror.h"
 #include "common/clock.h"
-#include "common/inifile.h"
 #include "common/tfmodul.h"
 #include "smscentre/modem/smsmodemfactory.h"
 #include "smscentre/modemsettings.h"
@@ -471,24 +470,25 @@ void Tfmain::AdvGlowButton6Click()
         reportErrors(m_prompter, this, [this] { ADOQuery1->reload(); });
 }
 
-void Tfmain::openSentSms()
+// A window on the database opens only with one; else the operator is told to connect first.
+template <typename Window> void Tfmain::openOnDatabase()
 {
     if (!m_fmodul.isConnected()) {
         m_prompter.showInformation(this, u"Sambungkan database lebih dahulu."_s);
         return;
     }
-    SentSmsWindow sent(m_fmodul.ADOConnection1(), m_prompter, m_clock, this);
-    sent.exec();
+    Window window(m_fmodul.ADOConnection1(), m_prompter, m_clock, this);
+    window.exec();
+}
+
+void Tfmain::openSentSms()
+{
+    openOnDatabase<SentSmsWindow>();
 }
 
 void Tfmain::openExcuses()
 {
-    if (!m_fmodul.isConnected()) {
-        m_prompter.showInformation(this, u"Sambungkan database lebih dahulu."_s);
-        return;
-    }
-    ExcusesWindow excuses(m_fmodul.ADOConnection1(), m_prompter, m_clock, this);
-    excuses.exec();
+    openOnDatabase<ExcusesWindow>();
 }
 
 // A device and the demo modem are different modems: the right one is made for the parameter.
@@ -510,9 +510,7 @@ void Tfmain::useModemFor(const QString &parameter)
     });
     m_responder.setModem(sms);
     // arrival notices as students are marked, where the school switched them on
-    m_responder.setLiveNotices(IniFile(m_fmodul.settingsFile(SmsCentreFiles::Settings))
-                                   .readString(u"SMS"_s, SmsCentreFiles::LiveNoticesKey)
-                                   .trimmed() == u"1"_s);
+    m_responder.setLiveNotices(SmsCentreFiles::liveNoticesOn(m_fmodul.settingsFile(SmsCentreFiles::Settings)));
 }
 
 void Tfmain::smsNewSMSReceived(const IncomingSms &message)

@@ -103,6 +103,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    template <typename Window> void openOnDatabase();
     void FormCreate();
     void buildWindow();
     void loadWorkArea(); // throws AppError

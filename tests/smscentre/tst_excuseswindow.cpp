@@ -3,6 +3,7 @@
 #include "common/transaction.h"
 #include "smscentre/windows/excuseswindow.h"
 #include "support/recordingprompter.h"
+#include "support/tablecells.h"
 #include "support/testdatabase.h"
 
 #include <QComboBox>
@@ -26,17 +27,6 @@ class TestExcusesWindow : public QObject
     RecordingPrompter prompter;
     int adi = 0, maruf = 0, budi = 0;
 
-    QStringList rows(const ExcusesWindow &w)
-    {
-        QStringList texts;
-        for (int r = 0; r < w.list->rowCount(); ++r) {
-            QStringList cells;
-            for (int c = 0; c < w.list->columnCount(); ++c)
-                cells << w.list->item(r, c)->text();
-            texts << cells.join(u'|');
-        }
-        return texts;
-    }
     // A student's day row of the 12th: "sakit izin alpha ket".
     QString dayRow(int kodeperiode)
     {
@@ -74,7 +64,7 @@ private slots:
     void addAndRemove()
     {
         ExcusesWindow w(db->connectionName(), prompter, clock);
-        QCOMPARE(rows(w), QStringList{u"VII A|Ma'ruf|A'01|Sakit|demam|SMS|12/12 06.05"_s});
+        QCOMPARE(tableRows(*w.list), QStringList{u"VII A|Ma'ruf|A'01|Sakit|demam|SMS|12/12 06.05"_s});
 
         ExcuseDialog dialog(db->connectionName(), prompter, clock);
         dialog.searchField->setText(u"santoso"_s); // as the station's search finds students
@@ -84,14 +74,14 @@ private slots:
         dialog.noteField->setText(u"lomba"_s);
         QVERIFY(w.recordFrom(dialog));
         w.reload();
-        QCOMPARE(rows(w).size(), 2);
-        QCOMPARE(rows(w).at(1), u"VII B|Budi Santoso|1002|Izin|lomba|Staf|12/12 07.30"_s);
+        QCOMPARE(tableRows(*w.list).size(), 2);
+        QCOMPARE(tableRows(*w.list).at(1), u"VII B|Budi Santoso|1002|Izin|lomba|Staf|12/12 07.30"_s);
         QCOMPARE(dayRow(budi), u"0 1 0 lomba"_s);
 
         dialog.dateField->setDate(QDate(2026, 12, 14));
         QVERIFY(w.recordFrom(dialog));
         QCOMPARE(w.dateField->date(), QDate(2026, 12, 14)); // the day it was given for is shown
-        QCOMPARE(rows(w), QStringList{u"VII B|Budi Santoso|1002|Izin (menunggu)|lomba|Staf|12/12 07.30"_s});
+        QCOMPARE(tableRows(*w.list), QStringList{u"VII B|Budi Santoso|1002|Izin (menunggu)|lomba|Staf|12/12 07.30"_s});
         QCOMPARE(dialog.dateField->maximumDate(), QDate(2026, 12, 19));
         QCOMPARE(dialog.dateField->minimumDate(), QDate(2026, 12, 1));
 
@@ -110,7 +100,7 @@ private slots:
         w.list->selectRow(0); // Ma'ruf
         QTest::mouseClick(w.removeButton, Qt::LeftButton);
         QCOMPARE(dayRow(maruf), u"0 0 1"_s);
-        QCOMPARE(rows(w).size(), 1);
+        QCOMPARE(tableRows(*w.list).size(), 1);
         QVERIFY(prompter.errors.isEmpty());
     }
 };

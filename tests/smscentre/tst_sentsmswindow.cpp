@@ -2,6 +2,7 @@
 #include "smscentre/sentlog.h"
 #include "smscentre/windows/sentsmswindow.h"
 #include "support/recordingprompter.h"
+#include "support/tablecells.h"
 #include "support/testdatabase.h"
 
 #include <QComboBox>
@@ -31,17 +32,6 @@ class TestSentSmsWindow : public QObject
             SentLog::recordResult(db->connectionName(), kode, hasil.toInt(), attempts);
         return kode;
     }
-    QStringList rows(const SentSmsWindow &w)
-    {
-        QStringList texts;
-        for (int r = 0; r < w.list->rowCount(); ++r) {
-            QStringList cells;
-            for (int c = 0; c < w.list->columnCount(); ++c)
-                cells << w.list->item(r, c)->text();
-            texts << cells.join(u'|');
-        }
-        return texts;
-    }
 
 private slots:
     void init()
@@ -64,22 +54,24 @@ private slots:
     void listsWhatWasSent()
     {
         SentSmsWindow w(db->connectionName(), prompter, clock);
-        QCOMPARE(rows(w), (QStringList{u"12/12/2026|07.40.00|08124|Harian| Putra-Putri Anda Nama Citra Belum melakukan "
-                                       "Absensi|tidak pasti|1"_s.replace(u"| "_s, u"|"_s),
-                                       u"12/12/2026|07.20.00|+628122|Balasan|Kata Kunci Tidak Ditemukan|terkirim|1"_s,
-                                       u"12/12/2026|06.55.00|08121|Langsung|Putra-Putri Anda Nama Adi Masuk Pukul "
-                                       "06.55.10|gagal|3"_s}));
+        QCOMPARE(tableRows(*w.list),
+                 (QStringList{u"12/12/2026|07.40.00|08124|Harian| Putra-Putri Anda Nama Citra Belum melakukan "
+                              "Absensi|tidak pasti|1"_s.replace(u"| "_s, u"|"_s),
+                              u"12/12/2026|07.20.00|+628122|Balasan|Kata Kunci Tidak Ditemukan|terkirim|1"_s,
+                              u"12/12/2026|06.55.00|08121|Langsung|Putra-Putri Anda Nama Adi Masuk Pukul "
+                              "06.55.10|gagal|3"_s}));
         QCOMPARE(w.footer->text(), u"3 SMS, 1 terkirim"_s);
 
         w.kindField->setCurrentIndex(1); // Balasan
         QTest::mouseClick(w.viewButton, Qt::LeftButton);
-        QCOMPARE(rows(w).size(), 1);
+        QCOMPARE(tableRows(*w.list).size(), 1);
 
         w.kindField->setCurrentIndex(0);
         w.fromField->setDate(QDate(2026, 12, 11));
         w.toField->setDate(QDate(2026, 12, 11));
         QTest::mouseClick(w.viewButton, Qt::LeftButton);
-        QCOMPARE(rows(w), QStringList{u"11/12/2026|14.00.00|08123|Rekap|Putra-Putri Anda Nama Budi|terkirim|1"_s});
+        QCOMPARE(tableRows(*w.list),
+                 QStringList{u"11/12/2026|14.00.00|08123|Rekap|Putra-Putri Anda Nama Budi|terkirim|1"_s});
         QVERIFY(prompter.errors.isEmpty());
     }
 };

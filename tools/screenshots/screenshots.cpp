@@ -5,7 +5,6 @@
 #include "common/apperror.h"
 #include "common/clock.h"
 #include "common/home.h"
-#include "common/schoolidentity.h"
 #include "common/tfmodul.h"
 #include "station/windows/tfdaftarsiswa.h"
 #include "station/windows/tfmain.h"
@@ -51,6 +50,12 @@ bool save(QWidget &window, const QString &folder, const QString &name)
     return true;
 }
 
+bool showAndSave(QWidget &window, const QString &folder, const QString &name)
+{
+    window.show();
+    return save(window, folder, name);
+}
+
 namespace {
 
 // A consistent copy of a database that may be in use.
@@ -83,11 +88,8 @@ bool renderCards(const QString &connection, const QString &outputFolder)
         const std::optional<int> year = SchoolYears::current(connection);
         if (!year)
             throw AppError(u"no current school year"_s);
-        StudentCards::Sheet sheet;
-        sheet.school = SchoolIdentity::read(connection).name;
-        sheet.yearName = SchoolYears::name(connection, *year);
-        const QImage page =
-            StudentCards::pageImage(StudentCards::select(connection, *year), 0, sheet, 100 / 25.4); // 100 dpi
+        const QImage page = StudentCards::pageImage(StudentCards::select(connection, *year), 0,
+                                                    StudentCards::sheetFor(connection, *year), 100 / 25.4); // 100 dpi
         if (!page.save(QDir(outputFolder).filePath(u"12-cards.png"_s), "PNG"))
             throw AppError(u"cannot save 12-cards.png"_s);
     } catch (const AppError &e) {

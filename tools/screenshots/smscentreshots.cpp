@@ -102,15 +102,11 @@ int RenderSmsCentreScreenshots(const QString &home, const QString &outputFolder)
     }
     {
         Tfsmsabsensirekap monthly(fmodul, fmain.sms, clock, prompter, &fmain);
-        monthly.show();
-        QApplication::processEvents();
-        ok &= save(monthly, outputFolder, u"10-sms-monthly.png"_s);
+        ok &= showAndSave(monthly, outputFolder, u"10-sms-monthly.png"_s);
     }
     {
         Tfsmsmasuk viewer(fmodul.ADOConnection1(), prompter, clock, &fmain);
-        viewer.show();
-        QApplication::processEvents();
-        ok &= save(viewer, outputFolder, u"11-sms-viewer.png"_s);
+        ok &= showAndSave(viewer, outputFolder, u"11-sms-viewer.png"_s);
     }
     {
         // two of today's absences excused: one by a parent's SMS, one by the staff
@@ -131,22 +127,16 @@ int RenderSmsCentreScreenshots(const QString &home, const QString &outputFolder)
             transaction.commit();
         }
         ExcusesWindow excuses(fmodul.ADOConnection1(), prompter, clock, &fmain);
-        excuses.show();
-        QApplication::processEvents();
-        ok &= save(excuses, outputFolder, u"13-sms-excuses.png"_s);
+        ok &= showAndSave(excuses, outputFolder, u"13-sms-excuses.png"_s);
         ExcuseDialog add(fmodul.ADOConnection1(), prompter, clock, &excuses);
         add.searchField->setText(u"putra"_s);
         add.search();
         add.noteField->setText(u"surat dokter"_s);
-        add.show();
-        QApplication::processEvents();
-        ok &= save(add, outputFolder, u"14-sms-excuse-add.png"_s);
+        ok &= showAndSave(add, outputFolder, u"14-sms-excuse-add.png"_s);
     }
     {
         SentSmsWindow sentSms(fmodul.ADOConnection1(), prompter, clock, &fmain);
-        sentSms.show();
-        QApplication::processEvents();
-        ok &= save(sentSms, outputFolder, u"15-sms-sent.png"_s);
+        ok &= showAndSave(sentSms, outputFolder, u"15-sms-sent.png"_s);
     }
     return ok ? 0 : 1;
 }

@@ -1,5 +1,5 @@
-// Broadcast benchmark: the program's own cost per SMS of a broadcast (compose, record, hand to the
-// modem, keep the result; the modem answers at once) at 100 and at N rows, and how long the
+// Broadcast benchmark: the program's own cost per SMS of a broadcast (compose, queue in the outbox,
+// claim, hand to the modem, keep the result; the modem answers at once) at 100 and at N rows, and how long the
 // broadcast window goes without an event-loop turn while a modem takes 3 s per SMS.
 // Usage: bench_broadcast [--rows N] (default 10000) [--slow-sms N] (default 5)
 
@@ -9,6 +9,7 @@
 #include "common/queryobject.h"
 #include "common/tfmodul.h"
 #include "smscentre/broadcast.h"
+#include "smscentre/smsresponder.h"
 #include "smscentre/windows/tfsmsabsensirekap.h"
 #include "tests/support/fakemodem.h"
 #include "tests/support/printingprompter.h"
@@ -32,8 +33,12 @@ double perSms(const QString &homePath, const Clock &clock, int *count)
     Broadcast::declareFields(Broadcast::Kind::Monthly, list);
     Broadcast::load(Broadcast::Kind::Monthly, list, clock);
     FakeModem modem;
+    SmsResponder sender(clock, [](const QString &) { return [] { return SignOff{u"Terima kasih"_s, u"Sekolah"_s}; }; });
+    sender.setDatabase(Home::localDatabaseFile(homePath));
+    sender.setModem(&modem);
+    sender.modemConnected(&modem, true);
     Broadcast broadcast(Broadcast::Kind::Monthly, list, clock, [] { return SignOff{u"Terima kasih"_s, u"Sekolah"_s}; });
-    broadcast.setModem(&modem);
+    broadcast.setOutbox(&sender.outbox());
     bool finished = false;
     QObject::connect(&broadcast, &Broadcast::finished, [&] { finished = true; });
     QElapsedTimer t;

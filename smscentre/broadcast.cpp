@@ -6,9 +6,9 @@
 #include "common/queryobject.h"
 #include "common/sqlstatement.h"
 #include "common/valueforms.h"
-#include "smscentre/modem/smsmodem.h"
 #include "smscentre/sentlog.h"
 
+#include <QDebug>
 #include <QTimer>
 
 using namespace Qt::StringLiterals;
@@ -75,6 +75,21 @@ QString Broadcast::jenis() const
     return m_kind == Kind::Daily ? u"harian"_s : u"rekap"_s;
 }
 
+void Broadcast::setOutbox(Outbox *outbox)
+{
+    if (m_outbox)
+        disconnect(m_outbox, nullptr, this, nullptr);
+    m_outbox = outbox;
+    if (outbox)
+        connect(outbox, &Outbox::sendFinished, this, &Broadcast::rowFinished);
+}
+
+// How many rows wait in the outbox ahead of the modems: two per modem keeps each busy.
+int Broadcast::window() const
+{
+    return m_outbox ? std::max(2, 2 * int(m_outbox->modems().size())) : 1;
+}
+
 void Broadcast::start()
 {
     if (m_running)
@@ -87,9 +102,10 @@ void Broadcast::start()
     m_skipped = 0;
     m_lastResult = 1;
     m_alreadySent.clear();
+    m_outstanding.clear();
     if (m_total > 0) {
         try {
-            // notices an interrupted run recorded and never saw answered: this run sends them anew
+            // notices an interrupted run queued and never sent: this run sends them anew
             SentLog::supersede(m_list.connectionName(), m_clock, jenis());
             if (m_skipAlreadySent)
                 m_alreadySent = SentLog::alreadySent(m_list.connectionName(), m_clock, jenis());
@@ -100,7 +116,22 @@ void Broadcast::start()
         }
     }
     emit progress(0, m_total, 0);
-    sendCurrent();
+    queueMore();
+}
+
+void Broadcast::stop()
+{
+    if (!m_running)
+        return;
+    m_stopRequested = true;
+    try {
+        const QList<qint64> cancelled = SentLog::cancel(m_list.connectionName(), m_outstanding.keys());
+        for (const qint64 kode : cancelled)
+            m_outstanding.remove(kode);
+    } catch (const AppError &e) {
+        qWarning().noquote() << "broadcast: the rows still waiting could not be cancelled:" << e.message();
+    }
+    finishIfDone();
 }
 
 bool Broadcast::hadItAlready() const
@@ -112,76 +143,99 @@ bool Broadcast::hadItAlready() const
     return m_alreadySent.contains(m_list.value(u"noinduk"_s).toString().toCaseFolded());
 }
 
-void Broadcast::sendCurrent()
+void Broadcast::queueMore()
 {
-    while (!m_list.eof() && !m_stopRequested && hadItAlready()) {
-        ++m_skipped;
-        m_list.next();
+    bool queued = false;
+    while (m_running && !m_stopRequested && m_outstanding.size() < window()) {
+        while (!m_list.eof() && hadItAlready()) {
+            ++m_skipped;
+            m_list.next();
+        }
+        if (m_list.eof())
+            break;
+        if (!queueCurrent())
+            return;
+        queued = true;
     }
-    if (m_list.eof() || m_stopRequested) {
-        m_running = false;
-        emit finished(m_lastResult);
-        return;
-    }
+    if (queued && m_outbox)
+        m_outbox->wake();
+    finishIfDone();
+}
+
+// Queues the current row and moves to the next; false when the broadcast ended on a database
+// failure.
+bool Broadcast::queueCurrent()
+{
     qint64 sentKode = 0;
-    QString number;
-    QString text;
-    QVariant dayRow;
     const int listRow = m_list.recNo() - 1;
+    const QString number = m_list.value(u"hpsms"_s).toString();
     try {
         const QString connection = m_list.connectionName();
         const SignOff signOff = m_signOff();
-        number = m_list.value(u"hpsms"_s).toString();
+        QString text;
         if (m_kind == Kind::Daily) {
             // a student not marked today has not arrived: "Masuk Pukul" with no time would say he has
             const bool arrived = !ValueForms::trimBlanks(m_list.value(u"jam_masuk"_s).toString()).isEmpty();
             text = arrived ? SmsTexts::arrivalNotice(m_list.value(u"nama"_s), m_list.value(u"jam_masuk"_s), signOff)
                            : SmsTexts::notArrivedNotice(m_list.value(u"nama"_s), signOff);
-            dayRow = m_list.value(u"kode"_s);
         } else {
             text = SmsTexts::monthlySummary(
                 m_list.value(u"nama"_s), SmsTexts::quoted(m_list.value(u"bulanthn"_s).toString()),
                 m_list.value(u"totalabsen"_s), m_list.value(u"sakit"_s), m_list.value(u"izin"_s),
                 m_list.value(u"alpha"_s), DatabaseLanguage::read(connection).decimalSeparator(), signOff);
         }
-        // handed to the modem at once: a stop before its result leaves it "may have gone"
-        sentKode = SentLog::record(connection, m_clock, number, text, jenis(), 0, m_list.value(u"noinduk"_s).toString(),
-                                   m_modem != nullptr);
+        sentKode =
+            SentLog::record(connection, m_clock, number, text, jenis(), 0, m_list.value(u"noinduk"_s).toString());
+        if (!m_outbox)
+            SentLog::recordResult(connection, sentKode, 0); // nothing to send it with
     } catch (const AppError &e) {
         m_running = false;
         emit stopped(e.message());
-        return;
+        return false;
     }
-    if (!m_modem) {
-        sent(sentKode, dayRow, listRow, 0);
-        return;
+    m_list.next(); // the grid follows the row to be queued next
+    if (!m_outbox) {
+        rowFinished({sentKode, number, {}, jenis(), 1}, 0, false);
+        return true;
     }
-    m_modem->SendSMS(number, text,
-                     [this, sentKode, dayRow, listRow](int result) { sent(sentKode, dayRow, listRow, result); });
+    m_outstanding.insert(sentKode, listRow);
+    return true;
 }
 
-void Broadcast::sent(qint64 sentKode, QVariant dayRow, int listRow, int result)
+void Broadcast::rowFinished(const SentLog::Pending &row, int result, bool willRetry)
 {
+    if (!m_outbox) {
+        // without a sender the row failed as it was recorded
+        ++m_sent;
+        ++m_failed;
+        m_lastResult = result;
+        emit sentOne(row.number, result);
+        emit progress(m_sent, m_total, m_failed);
+        return;
+    }
+    const auto it = m_outstanding.constFind(row.kode);
+    if (it == m_outstanding.cend() || willRetry)
+        return; // another's row, or it goes again later
+    const int listRow = it.value();
+    m_outstanding.erase(it);
     m_lastResult = result;
     ++m_sent;
     if (result <= 0)
         ++m_failed;
-    emit sentOne(m_list.value(u"hpsms"_s).toString(), result);
-    try {
-        SentLog::recordResult(m_list.connectionName(), sentKode, result);
-        if (result >= 1 && dayRow.isValid()) {
-            SqlStatement::run(m_list.connectionName(), u"update tabsenharian set issms=1 where kode=:kode"_s,
-                              {{u"kode"_s, dayRow}})
-                .finish();
-            m_list.setValueAt(listRow, u"issms"_s, 1); // the grid's "SMS" column follows at once
-        }
-    } catch (const AppError &e) {
-        m_running = false;
-        emit stopped(e.message());
-        return;
-    }
-    m_list.next(); // the grid follows the current row
+    emit sentOne(row.number, result);
+    if (result >= 1 && m_kind == Kind::Daily)
+        m_list.setValueAt(listRow, u"issms"_s, 1); // the grid's "SMS" column follows at once
     emit progress(m_sent, m_total, m_failed);
-    // the next row once the window has had its turn
-    QTimer::singleShot(0, this, &Broadcast::sendCurrent);
+    // the next rows once the window has had its turn
+    QTimer::singleShot(0, this, &Broadcast::queueMore);
+}
+
+void Broadcast::finishIfDone()
+{
+    if (!m_running || !m_outstanding.isEmpty())
+        return;
+    if (!m_stopRequested && !m_list.eof())
+        return;
+    m_running = false;
+    emit finished(m_lastResult);
 }

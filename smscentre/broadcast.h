@@ -1,8 +1,9 @@
 #pragma once
 
-#include "smscentre/modem/smsmodem.h"
+#include "smscentre/outbox.h"
 #include "smscentre/smstexts.h"
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
@@ -12,14 +13,14 @@
 class Clock;
 class QueryObject;
 
-// Sends every parent of a list the day's arrival notice or the month's summary, one SMS at a time,
-// from the list's current row to its end (the list is not rewound: a second run over a list past
-// its end sends nothing). Each send goes to the modem and the next row waits for its result without
-// blocking, so a window stays alive and incoming SMS are answered between two sends. Every SMS is
-// recorded in the sent log before it goes and gets the modem's result after; a daily notice the
-// modem accepted marks its day row (issms). A student who has not arrived gets the not-yet-arrived
-// text, never "Masuk Pukul" with an empty time. Notices of the kind left without a result by an
-// earlier, interrupted run are replaced by this one's.
+// Sends every parent of a list the day's arrival notice or the month's summary, from the list's
+// current row to its end (the list is not rewound: a second run over a list past its end sends
+// nothing). Each row is queued in the outbox (the sent log) and the outbox's modems send it behind
+// any reply or live notice; a few rows per modem are queued ahead, so the modems never wait and a
+// stop leaves little to cancel, and the broadcast follows their results without blocking. A daily
+// notice a modem accepted marks its day row (issms). A student who has not arrived gets the
+// not-yet-arrived text, never "Masuk Pukul" with an empty time. Notices of the kind still waiting
+// from an earlier, interrupted run are replaced by this one's.
 class Broadcast : public QObject
 {
     Q_OBJECT
@@ -35,25 +36,29 @@ public:
     // Loads today's rows (daily) or this month's (monthly). Throws AppError.
     static void load(Kind kind, QueryObject &list, const Clock &clock);
 
-    void setModem(SmsModem *modem) { m_modem = modem; }
+    // The sender; without one every row is recorded as failed.
+    void setOutbox(Outbox *outbox);
     // Skip the students who had this notice already (today's notice, this month's summary) as the
     // sent log and the day rows tell: a broadcast run again after an interruption reaches only
     // those still without it. Off by default: the windows send from the current row to the end.
     void setSkipAlreadySent(bool skip) { m_skipAlreadySent = skip; }
     void start();
-    // Ends the broadcast after the SMS with the modem now; finished() follows.
-    void stop() { m_stopRequested = true; }
+    // Ends the broadcast: the rows still waiting are cancelled, those with a modem finish;
+    // finished() follows.
+    void stop();
     bool isRunning() const { return m_running; }
     int total() const { return m_total; }
     int sent() const { return m_sent; }
     int failedCount() const { return m_failed; }
     // Rows neither sent nor skipped: what a stop left out.
     int notSent() const { return m_total - m_sent - m_skipped; }
+    // Rows queued and not finished yet.
+    int outstanding() const { return int(m_outstanding.size()); }
     // "3 sent, 0 failed", with what was skipped and what a stop left out.
     QString summary() const;
 
 signals:
-    // done: the rows handed to the modem so far, failed of them refused.
+    // done: the rows finished so far (sent, or failed after their last try), failed of them failed.
     void progress(int done, int total, int failed);
     // One SMS the modem answered for: where it went and the result.
     void sentOne(const QString &number, int result);
@@ -63,16 +68,20 @@ signals:
     void stopped(const QString &message);
 
 private:
-    void sendCurrent();
+    void queueMore();
+    bool queueCurrent();
     bool hadItAlready() const;
     QString jenis() const;
-    void sent(qint64 sentKode, QVariant dayRow, int listRow, int result);
+    void rowFinished(const SentLog::Pending &row, int result, bool willRetry);
+    void finishIfDone();
+    int window() const;
 
     Kind m_kind;
     QueryObject &m_list;
     const Clock &m_clock;
     std::function<SignOff()> m_signOff;
-    QPointer<SmsModem> m_modem;
+    QPointer<Outbox> m_outbox;
+    QHash<qint64, int> m_outstanding; // queued rows -> their list row
     bool m_running = false;
     bool m_stopRequested = false;
     bool m_skipAlreadySent = false;

@@ -29,12 +29,9 @@ HeadlessService::HeadlessService(Tfmodul &fmodul, const Clock &clock, QTextStrea
       m_responder(clock, [&fmodul](const QString &connection) { return SignOff::reader(fmodul, connection); }),
       m_list(u"ADOQuery1"_s, fmodul.ADOConnection1(), this)
 {
-    m_reconnect.setInterval(30000);
-    m_reconnect.setSingleShot(true);
     m_stopDeadline.setInterval(7000);
     m_stopDeadline.setSingleShot(true);
     connect(&m_stopDeadline, &QTimer::timeout, this, &HeadlessService::stopNow);
-    connect(&m_reconnect, &QTimer::timeout, this, &HeadlessService::connectModem);
     connect(&m_responder, &SmsResponder::logged, this, [this](const IncomingSms &sms, const AutoReply::Outcome &o) {
         m_log << "received from " << oneLine(sms.Number) << ": " << oneLine(sms.Text);
         if (o.sentKode > 0)
@@ -43,14 +40,35 @@ HeadlessService::HeadlessService(Tfmodul &fmodul, const Clock &clock, QTextStrea
             m_log << "; not answered: the sender is no phone number\n";
         m_log.flush();
     });
-    connect(&m_responder, &SmsResponder::replySent, this, [this](qint64 kode, int result) {
-        m_log << "reply " << kode << (result >= 1 ? " sent" : " failed") << '\n';
-        if (result <= 0 && m_modem)
-            m_log << "  modem: " << oneLine(m_modem->lastError()) << '\n';
+    connect(&m_responder, &SmsResponder::smsSent, this, [this](const SentLog::Pending &row, int result, bool) {
+        if (m_broadcast && row.jenis != u"balasan"_s && row.jenis != u"langsung"_s)
+            return; // the broadcast says its own
+        m_log << kindText(row.jenis) << ' ' << row.kode << (result >= 1 ? " sent" : " failed");
+        if (m_modems.size() > 1)
+            m_log << " (" << row.modem << ')';
+        m_log << '\n';
+        if (result <= 0) {
+            if (SmsModem *modem = modemNamed(row.modem))
+                m_log << "  modem: " << oneLine(modem->lastError()) << '\n';
+        }
         m_log.flush();
         if (m_stopping)
             finishWhenIdle();
     });
+    connect(&m_responder.outbox(), &Outbox::reported, this,
+            [this](qint64 kode, const QString &modem, int reference, const QString &number, bool delivered) {
+                if (kode > 0)
+                    m_log << "delivery report: " << kode << (delivered ? " delivered" : " not delivered") << '\n';
+                else
+                    m_log << "delivery report matching no SMS: " << modem << " reference " << reference << " to "
+                          << oneLine(number) << (delivered ? " delivered" : " not delivered") << '\n';
+                m_log.flush();
+            });
+    connect(&m_responder.outbox(), &Outbox::modemTakenOut, this,
+            [this](const QString &name, int seconds, const QString &reason) {
+                m_log << name << " taken out for " << seconds << " s after failing twice: " << oneLine(reason) << '\n';
+                m_log.flush();
+            });
     connect(&m_responder, &SmsResponder::status, this, [this](const QString &text) {
         m_log << oneLine(text) << '\n';
         m_log.flush();
@@ -116,84 +134,150 @@ bool HeadlessService::start()
     } catch (const AppError &e) {
         m_log << "error: " << oneLine(e.message()) << '\n';
     }
-    const auto settings = ModemSettings::read(m_fmodul.settingsFile(SmsCentreFiles::ModemSettings));
-    if (!settings || ModemSettings::portOf(settings->parameter).isEmpty()) {
+    const QList<ModemSettings::Named> pool =
+        ModemSettings::readPool(m_fmodul.settingsFile(SmsCentreFiles::ModemSettings));
+    if (pool.isEmpty()) {
         m_log << "no modem settings in " << m_fmodul.settingsFile(SmsCentreFiles::ModemSettings)
               << " (connect the modem once in the window, or write Mode, Protocol and Parameter)\n";
         m_log.flush();
         return false;
     }
-    m_modem = createSmsModem(ModemSettings::portOf(settings->parameter), m_fmodul.home(), this);
-    m_modem->ConnectionMode = settings->mode;
-    m_modem->ConnectionProtocol = settings->protocol;
-    m_modem->ConnectionParameter = settings->parameter;
-    m_modem->AutoDeleteNewSMS = 1;
-    setSendTimeLimit(m_modem, settings->sendLimitSeconds);
-    m_responder.setResendMinutes(settings->resendMinutes);
-    m_responder.setModem(m_modem);
+    m_responder.setResendMinutes(pool.first().settings.resendMinutes);
     const bool live =
         !m_broadcastKind && SmsCentreFiles::liveNoticesOn(m_fmodul.settingsFile(SmsCentreFiles::Settings));
     m_responder.setLiveNotices(live);
     if (live)
         m_log << "live arrival notices: on\n";
-    connect(m_modem, &SmsModem::OnNewSMSReceived, this, [this](const IncomingSms &sms) {
+    for (const ModemSettings::Named &named : pool)
+        addModem(named.name, named.settings);
+    m_log << "database " << DatabaseConnection::shown(path);
+    for (const ModemSettings::Named &named : pool)
+        m_log << ", " << (pool.size() > 1 ? named.name + u' ' : QString()) << "modem " << named.settings.parameter;
+    m_log << '\n';
+    m_log.flush();
+    for (const PoolModem &m : std::as_const(m_modems))
+        connectModem(m.modem);
+    return true;
+}
+
+void HeadlessService::addModem(const QString &name, const ModemSettings &settings)
+{
+    SmsModem *modem = createSmsModem(ModemSettings::portOf(settings.parameter), m_fmodul.home(), this);
+    modem->ConnectionMode = settings.mode;
+    modem->ConnectionProtocol = settings.protocol;
+    modem->ConnectionParameter = settings.parameter;
+    modem->AutoDeleteNewSMS = 1;
+    modem->RequestStatusReport = settings.reports;
+    setSendTimeLimit(modem, settings.sendLimitSeconds);
+    if (!m_modem)
+        m_modem = modem;
+    auto *reconnect = new QTimer(this);
+    reconnect->setSingleShot(true);
+    reconnect->setInterval(m_reconnectMs);
+    connect(reconnect, &QTimer::timeout, this, [this, modem] { connectModem(modem); });
+    m_modems.append({name, modem, reconnect});
+    m_responder.addModem(name, modem, settings.pauseMs);
+    connect(modem, &SmsModem::OnNewSMSReceived, this, [this, modem](const IncomingSms &sms) {
         if (m_stopping || m_broadcastKind)
             return; // left on the modem for the next run of the service
-        m_responder.handle(sms);
+        m_responder.handle(sms, modem);
     });
-    connect(m_modem, &SmsModem::errorReported, this, [this](const QString &text) {
-        m_log << "modem: " << oneLine(text) << '\n';
+    connect(modem, &SmsModem::errorReported, this, [this, name](const QString &text) {
+        m_log << "modem" << (m_modems.size() > 1 ? u" ("_s + name + u')' : QString()) << ": " << oneLine(text) << '\n';
         m_log.flush();
     });
-    connect(m_modem, &SmsModem::linkChanged, this, [this](bool up, const QString &reason) {
+    connect(modem, &SmsModem::linkChanged, this, [this, name](bool up, const QString &reason) {
         const QDateTime now = QDateTime::currentDateTime();
+        const QString which = m_modems.size() > 1 ? u" ("_s + name + u')' : QString();
+        PoolModem *m = poolModem(name);
         if (!up) {
-            m_lostAt = now;
-            m_log << now.toString(u"HH:mm:ss"_s) << " modem lost: " << oneLine(reason)
+            if (m)
+                m->lostAt = now;
+            m_log << now.toString(u"HH:mm:ss"_s) << " modem lost" << which << ": " << oneLine(reason)
                   << " (it is opened again as soon as it is back)\n";
         } else {
-            m_log << now.toString(u"HH:mm:ss"_s) << " modem back";
-            if (m_lostAt.isValid())
-                m_log << " after " << m_lostAt.secsTo(now) << " s";
+            m_log << now.toString(u"HH:mm:ss"_s) << " modem back" << which;
+            if (m && m->lostAt.isValid())
+                m_log << " after " << m->lostAt.secsTo(now) << " s";
             m_log << '\n';
         }
         m_log.flush();
     });
-    m_log << "database " << DatabaseConnection::shown(path) << ", modem " << settings->parameter << '\n';
-    m_log.flush();
-    connectModem();
-    return true;
 }
 
-void HeadlessService::connectModem()
+HeadlessService::PoolModem *HeadlessService::poolModem(const QString &name)
 {
-    if (!m_modem || m_stopping)
+    for (PoolModem &m : m_modems) {
+        if (m.name == name)
+            return &m;
+    }
+    return nullptr;
+}
+
+SmsModem *HeadlessService::modemNamed(const QString &name)
+{
+    const PoolModem *m = poolModem(name);
+    return m ? m->modem.data() : nullptr;
+}
+
+QString HeadlessService::kindText(const QString &jenis)
+{
+    if (jenis == u"balasan"_s)
+        return u"reply"_s;
+    if (jenis == u"langsung"_s)
+        return u"arrival notice"_s;
+    return jenis == u"rekap"_s ? u"monthly summary"_s : u"daily notice"_s;
+}
+
+void HeadlessService::connectModem(SmsModem *modem)
+{
+    if (!modem || m_stopping)
         return;
-    m_modem->Connect([this](int result) { connected(result); });
+    modem->Connect([this, modem = QPointer<SmsModem>(modem)](int result) {
+        if (modem)
+            connected(modem, result);
+    });
 }
 
-void HeadlessService::connected(int result)
+void HeadlessService::connected(SmsModem *modem, int result)
 {
+    PoolModem *m = nullptr;
+    for (PoolModem &candidate : m_modems) {
+        if (candidate.modem == modem)
+            m = &candidate;
+    }
+    if (!m)
+        return;
+    const QString which = m_modems.size() > 1 ? m->name + u' ' : QString();
     if (result <= 0) {
-        m_modem->HandleError(1);
-        if (m_broadcastKind) {
-            m_log << "0 sent, 0 failed: the modem could not be connected\n";
-            m_log.flush();
-            finish(2);
+        modem->HandleError(1);
+        m->failedConnect = true;
+        if (m_broadcastKind && !m_broadcast) {
+            const bool allFailed =
+                std::all_of(m_modems.cbegin(), m_modems.cend(), [](const PoolModem &p) { return p.failedConnect; });
+            if (allFailed) {
+                m_log << "0 sent, 0 failed: the modem could not be connected\n";
+                m_log.flush();
+                finish(2);
+            }
             return;
         }
-        m_log << "modem not connected; trying again in " << m_reconnect.interval() / 1000 << " s\n";
+        m_log << which << "modem not connected; trying again in " << m_reconnectMs / 1000 << " s\n";
         m_log.flush();
-        m_reconnect.start();
+        m->reconnect->start();
         return;
     }
     m_connected = true;
-    m_log << "modem connected: " << m_modem->GetManufacturer() << ' ' << m_modem->GetModel() << '\n';
+    m->failedConnect = false;
+    m_responder.modemConnected(modem, true);
+    m_log << which << "modem connected: " << modem->GetManufacturer() << ' ' << modem->GetModel() << '\n';
     m_log.flush();
     if (!m_broadcastKind) {
         m_responder.sendPending();
         return;
     }
+    if (m_broadcast)
+        return; // it goes on, with one more modem
     // the broadcast of --broadcast
     try {
         Broadcast::declareFields(*m_broadcastKind, m_list);
@@ -212,17 +296,16 @@ void HeadlessService::connected(int result)
         return;
     }
     m_broadcast = new Broadcast(*m_broadcastKind, m_list, m_clock, SignOff::reader(m_fmodul), this);
-    m_broadcast->setModem(m_modem);
+    m_broadcast->setOutbox(&m_responder.outbox());
     m_broadcast->setSkipAlreadySent(!m_sendAgain);
-    connect(m_broadcast, &Broadcast::sentOne, this, [this](const QString &number, int result) {
-        if (result <= 0) {
-            m_log << "failed: " << number << " (" << oneLine(m_modem->lastError()) << ")\n";
+    connect(&m_responder, &SmsResponder::smsSent, this, [this](const SentLog::Pending &row, int result, bool again) {
+        if (result <= 0 && !again && row.jenis != u"balasan"_s && row.jenis != u"langsung"_s) {
+            const SmsModem *modem = modemNamed(row.modem);
+            m_log << "failed: " << row.number << " (" << oneLine(modem ? modem->lastError() : QString()) << ")\n";
             m_log.flush();
         }
     });
-    connect(m_broadcast, &Broadcast::finished, this, [this](int lastResult) {
-        if (lastResult < 1)
-            m_modem->HandleError(1);
+    connect(m_broadcast, &Broadcast::finished, this, [this](int) {
         m_log << m_broadcast->summary() << '\n';
         m_log.flush();
         // a broadcast that did not reach its end, or in which a send failed, is not a success
@@ -247,7 +330,8 @@ void HeadlessService::stop()
     if (m_stopping)
         return;
     m_stopping = true;
-    m_reconnect.stop();
+    for (const PoolModem &m : std::as_const(m_modems))
+        m.reconnect->stop();
     m_responder.setLiveNotices(false); // students marked from now on are told at the next start
     m_log << "stopping\n";
     m_log.flush();

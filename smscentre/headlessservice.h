@@ -3,6 +3,7 @@
 #include "common/queryobject.h"
 #include "smscentre/autoreply.h"
 #include "smscentre/broadcast.h"
+#include "smscentre/modemsettings.h"
 #include "smscentre/smscentrequeries.h"
 #include "smscentre/smsresponder.h"
 
@@ -16,8 +17,9 @@ class Clock;
 class SmsModem;
 class Tfmodul;
 
-// The SMS centre without windows, for a box with no one at it: the database and the modem the
-// settings name, every received SMS logged and answered, each step written to the log. It keeps
+// The SMS centre without windows, for a box with no one at it: the database and the modems the
+// settings name (CModem.ini, CModem2.ini, …), every received SMS logged and answered, each step
+// written to the log. It keeps
 // going when a send fails, connects the modem again when it cannot be reached, and stops cleanly:
 // the SMS in hand is finished and the replies with the modem get their results first.
 class HeadlessService : public QObject
@@ -41,15 +43,28 @@ public:
     void broadcast(Broadcast::Kind kind, bool sendAgain = false);
     static constexpr int NoDaySheets = 3;
 
-    void setReconnectInterval(int ms) { m_reconnect.setInterval(ms); }
+    void setReconnectInterval(int ms) { m_reconnectMs = ms; }
+    // The first modem of the pool.
     SmsModem *modem() const { return m_modem; }
 
 signals:
     void finished(int exitCode);
 
 private:
-    void connectModem();
-    void connected(int result);
+    struct PoolModem
+    {
+        QString name;
+        QPointer<SmsModem> modem;
+        QTimer *reconnect = nullptr;
+        QDateTime lostAt; // when it last went away
+        bool failedConnect = false;
+    };
+    void addModem(const QString &name, const ModemSettings &settings);
+    PoolModem *poolModem(const QString &name);
+    SmsModem *modemNamed(const QString &name);
+    static QString kindText(const QString &jenis);
+    void connectModem(SmsModem *modem);
+    void connected(SmsModem *modem, int result);
     void finishWhenIdle();
     void stopNow(); // the stop's time is up
     void finish(int exitCode);
@@ -59,12 +74,12 @@ private:
     QTextStream &m_log;
     SmsResponder m_responder;
     QPointer<SmsModem> m_modem;
-    QTimer m_reconnect;
+    QList<PoolModem> m_modems;
+    int m_reconnectMs = 30000;
     QTimer m_stopDeadline; // a stop ends within it whatever the modem does
     bool m_sendAgain = false;
     bool m_finished = false;
     bool m_connected = false;
-    QDateTime m_lostAt; // when the modem last went away
     bool m_stopping = false;
     // a broadcast waits for the connect
     std::optional<Broadcast::Kind> m_broadcastKind;

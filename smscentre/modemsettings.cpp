@@ -2,6 +2,7 @@
 
 #include "common/inifile.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QSerialPortInfo>
 
@@ -43,7 +44,22 @@ std::optional<ModemSettings> ModemSettings::read(const QString &path)
     s.sendLimitSeconds = std::clamp(decimal(ini.readString(Section, u"BatasKirim"_s)).value_or(0), 0, 600);
     s.resendMinutes =
         std::clamp(decimal(ini.readString(Section, u"KirimUlangMenit"_s)).value_or(s.resendMinutes), 0, 24 * 60);
+    s.pauseMs = std::clamp(decimal(ini.readString(Section, u"Jeda"_s)).value_or(0), 0, 10 * 60 * 1000);
+    s.reports = ini.readString(Section, u"LaporanKirim"_s).trimmed() != u"0"_s;
     return s;
+}
+
+QList<ModemSettings::Named> ModemSettings::readPool(const QString &firstPath)
+{
+    QList<Named> pool;
+    const QFileInfo first(firstPath);
+    for (int n = 1; n <= 9; ++n) {
+        const QString path =
+            n == 1 ? firstPath : first.dir().filePath(first.completeBaseName() + QString::number(n) + u".ini"_s);
+        if (const auto settings = read(path); settings && !portOf(settings->parameter).isEmpty())
+            pool.append({u"Modem %1"_s.arg(n), path, *settings});
+    }
+    return pool;
 }
 
 void ModemSettings::write(const QString &path, int comIndex) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -22,6 +23,12 @@ struct ModemSettings
     // "KirimUlangMenit": after a restart, a reply the modem may have been sending when the program
     // stopped goes again when it is at most this many minutes old; 0 never. Only read.
     int resendMinutes = 5;
+    // "Jeda": the least milliseconds between two sends of this modem, where the operator limits
+    // the SIM; 0 none. Only read.
+    int pauseMs = 0;
+    // "LaporanKirim": 1 (the default) asks the network for a delivery report of each SMS; 0 not.
+    // Only read.
+    bool reports = true;
 
     // The settings kept in the file, or nothing when they cannot be used: a missing file, or a
     // "Mode" or "Protocol" that is not a decimal integer (a missing one reads 1).
@@ -32,10 +39,23 @@ struct ModemSettings
     // cannot be written; the keys before it stay written.
     void write(const QString &path, int comIndex) const;
 
+    // The modems of a pool: the file at firstPath (CModem.ini) as "Modem 1", then CModem2.ini,
+    // CModem3.ini, … beside it up to CModem9.ini as "Modem 2", "Modem 3", …; those missing or
+    // unusable are left out.
+    struct Named;
+    static QList<Named> readPool(const QString &firstPath);
+
     // The connection parameter for a port: the port followed by ", 115200".
     static QString parameterFor(const QString &port);
     // The port of a connection parameter: the text before its comma, trimmed.
     static QString portOf(const QString &parameter);
+};
+
+struct ModemSettings::Named
+{
+    QString name;
+    QString path;
+    ModemSettings settings;
 };
 
 // The serial ports of this machine ("/dev/ttyUSB0", "/dev/ttyS0", ...), in a stable order.

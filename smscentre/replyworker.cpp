@@ -1,6 +1,7 @@
 #include "smscentre/replyworker.h"
 
 #include "common/apperror.h"
+#include "common/clock.h"
 #include "common/databaseconnection.h"
 #include "common/tfmodul.h"
 #include "common/transaction.h"
@@ -22,6 +23,7 @@ ReplyWorker::ReplyWorker(const Clock &clock, SignOffFor signOffFor, QObject *par
     qRegisterMetaType<IncomingSms>();
     qRegisterMetaType<AutoReply::Outcome>();
     qRegisterMetaType<QList<SentLog::Pending>>();
+    qRegisterMetaType<SentLog::SendResult>();
 }
 
 ReplyWorker::~ReplyWorker()
@@ -72,10 +74,10 @@ bool ReplyWorker::writeResults(QString *reason, QString *detail)
         return false;
     try {
         while (!m_results.isEmpty()) {
-            const Result r = m_results.first();
+            const SentLog::SendResult r = m_results.first();
             WriteTransaction::retrying([&] {
                 WriteTransaction transaction(m_connectionName);
-                SentLog::recordResult(m_connectionName, r.kode, r.result, r.attempts);
+                SentLog::keep(m_connectionName, m_clock, r);
                 if (r.result >= 1)
                     SentLog::noticeAccepted(m_connectionName, r.kode); // a notice's day row: issms
                 transaction.commit();
@@ -107,28 +109,78 @@ void ReplyWorker::process(const IncomingSms &sms)
     }
 }
 
-void ReplyWorker::recordResult(qint64 sentKode, int result, int attempts)
+void ReplyWorker::keep(const SentLog::SendResult &result)
 {
-    m_results.append({sentKode, result, attempts});
+    m_results.append(result);
     flush();
 }
 
-void ReplyWorker::markSending(qint64 sentKode, int attempt)
+void ReplyWorker::claim(const QStringList &modems)
 {
     QString reason, detail;
     if (!writeResults(&reason, &detail) || !ensureOpen(&reason, &detail)) {
-        emit sendingMarked(sentKode, false);
-        emit failed(reason, detail);
+        emit claimFailed(reason, detail);
+        emit claimed({});
         return;
     }
     try {
-        WriteTransaction::retrying([&] { SentLog::markSending(m_connectionName, sentKode, attempt); });
-        emit sendingMarked(sentKode, true);
+        const QDateTime now = m_clock.now();
+        // a read first: nothing due, no write (and no wait for another program's write lock)
+        const bool expiryDue = !m_lastExpiry.isValid() || m_lastExpiry.secsTo(now) >= 60 || now < m_lastExpiry;
+        if (expiryDue && SentLog::anyOld(m_connectionName, m_clock)) {
+            const QList<SentLog::Pending> old =
+                WriteTransaction::retrying([&] { return SentLog::expireOld(m_connectionName, m_clock); });
+            if (!old.isEmpty())
+                emit expiredRows(old);
+        }
+        if (expiryDue)
+            m_lastExpiry = now;
+        if (!SentLog::anyDue(m_connectionName, m_clock)) {
+            emit claimed({});
+            return;
+        }
+        const QList<SentLog::Pending> rows = WriteTransaction::retrying([&] {
+            WriteTransaction transaction(m_connectionName);
+            QList<SentLog::Pending> taken = SentLog::claim(m_connectionName, m_clock, modems);
+            transaction.commit();
+            return taken;
+        });
+        emit claimed(rows);
     } catch (const AppError &e) {
         close();
-        emit sendingMarked(sentKode, false);
-        emit failed(Tfmodul::writeProblem(e.message()), e.message());
+        emit claimFailed(Tfmodul::writeProblem(e.message()), e.message());
+        emit claimed({});
     }
+}
+
+void ReplyWorker::report(const QString &modem, int reference, const QString &number, bool delivered, const QString &)
+{
+    m_reports.append({modem, reference, number, delivered});
+    flush();
+}
+
+bool ReplyWorker::writeReports(QString *reason, QString *detail)
+{
+    if (m_reports.isEmpty())
+        return true;
+    if (!ensureOpen(reason, detail))
+        return false;
+    try {
+        while (!m_reports.isEmpty()) {
+            const Report r = m_reports.first();
+            const qint64 kode = WriteTransaction::retrying([&] {
+                return SentLog::recordReport(m_connectionName, m_clock, r.modem, r.reference, r.number, r.delivered);
+            });
+            m_reports.removeFirst();
+            emit reported(kode, r.modem, r.reference, r.number, r.delivered);
+        }
+    } catch (const AppError &e) {
+        *detail = e.message();
+        *reason = Tfmodul::writeProblem(e.message());
+        close(); // kept here, written at the next try
+        return false;
+    }
+    return true;
 }
 
 void ReplyWorker::queueLiveNotices()
@@ -184,6 +236,6 @@ void ReplyWorker::loadPending(int resendMinutes)
 void ReplyWorker::flush()
 {
     QString reason, detail;
-    if (!writeResults(&reason, &detail))
+    if (!writeResults(&reason, &detail) || !writeReports(&reason, &detail))
         emit failed(reason, detail);
 }

@@ -5,6 +5,7 @@
 #include "smscentre/sentlog.h"
 #include "smscentre/smstexts.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QObject>
 #include <QPair>
@@ -16,12 +17,12 @@
 class Clock;
 class SmsCentreQueries;
 
-// The database work of the keyword auto-reply, on a thread of its own with a connection of its
-// own, so a database that is locked, full, gone or slow never holds up the window: each SMS is
-// logged and its reply recorded, each modem result kept, the replies left over from an earlier run
-// read (those whose day is over expire first). A failure is reported and nothing of it is kept;
-// the caller decides when to try again. A result that could not be written is kept here and
-// written with the next piece of work.
+// The SMS centre's database work, on a thread of its own with a connection of its own, so a
+// database that is locked, full, gone or slow never holds up the window: each SMS is logged and its
+// reply queued, the outbox's rows claimed for the modems and their results and delivery reports
+// kept, the rows left over from an earlier run read (those whose day is over expire first). A
+// failure is reported and nothing of it is kept; the caller decides when to try again. A result
+// that could not be written is kept here and written with the next piece of work.
 class ReplyWorker : public QObject
 {
     Q_OBJECT
@@ -43,10 +44,14 @@ public slots:
     // The database to write to (a file path or a server URI); empty closes it.
     void setDatabase(const QString &location);
     void process(const IncomingSms &sms);
-    void recordResult(qint64 sentKode, int result, int attempts);
-    // Marks a recorded SMS as handed to the modem for its attempt-th try; sendingMarked says whether
-    // it could be, and only then does it go.
-    void markSending(qint64 sentKode, int attempt);
+    // Keeps a modem's word on a claimed row; with a result the modem accepted for a notice, its day
+    // row gets issms.
+    void keep(const SentLog::SendResult &result);
+    // Claims the rows due now for the modems named (SentLog::claim); claimed gives them, also none.
+    // Rows whose day is over expire first, at most once a minute.
+    void claim(const QStringList &modems);
+    // A delivery report from the modem named: reported gives the row it matched, 0 for none.
+    void report(const QString &modem, int reference, const QString &number, bool delivered, const QString &time);
     // Reads what is to be sent after a start (see SentLog::toSend); a reply that may have gone is
     // sent again when it was recorded at most resendMinutes before.
     void loadPending(int resendMinutes = SentLog::DefaultResendMinutes);
@@ -62,7 +67,11 @@ signals:
     void notProcessed(const IncomingSms &sms, const QString &reason, const QString &detail);
     void pendingLoaded(const QList<SentLog::Pending> &pending, const QList<SentLog::Pending> &expired,
                        const QList<SentLog::Pending> &unconfirmed);
-    void sendingMarked(qint64 sentKode, bool marked);
+    void claimed(const QList<SentLog::Pending> &rows);
+    // A claim could not be made; the outbox tries again at its next look.
+    void claimFailed(const QString &reason, const QString &detail);
+    void reported(qint64 sentKode, const QString &modem, int reference, const QString &number, bool delivered);
+    void expiredRows(const QList<SentLog::Pending> &rows);
     void liveNoticesQueued(const QList<SentLog::Pending> &notices);
     void failed(const QString &reason, const QString &detail);
 
@@ -78,14 +87,19 @@ private:
     int m_busyTimeoutMs = 5000;
     std::unique_ptr<SmsCentreQueries> m_queries;
     std::unique_ptr<AutoReply> m_autoReply;
-    struct Result
+    QList<SentLog::SendResult> m_results; // modem results not written yet
+    QDateTime m_lastExpiry;
+    struct Report
     {
-        qint64 kode;
-        int result;
-        int attempts;
+        QString modem;
+        int reference;
+        QString number;
+        bool delivered;
     };
-    QList<Result> m_results; // modem results not written yet
+    QList<Report> m_reports; // delivery reports not written yet
+    bool writeReports(QString *reason, QString *detail);
 };
 
 Q_DECLARE_METATYPE(AutoReply::Outcome)
 Q_DECLARE_METATYPE(QList<SentLog::Pending>)
+Q_DECLARE_METATYPE(SentLog::SendResult)

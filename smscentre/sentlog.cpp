@@ -13,42 +13,164 @@ using namespace Qt::StringLiterals;
 
 namespace SentLog {
 
+Priority priorityOf(const QString &jenis)
+{
+    if (jenis == u"balasan"_s)
+        return Priority::Reply;
+    return jenis == u"langsung"_s ? Priority::LiveNotice : Priority::Broadcast;
+}
+
+int maxAttempts(const QString &jenis)
+{
+    return priorityOf(jenis) == Priority::Broadcast ? 1 : MaxReplyAttempts;
+}
+
+namespace {
+QString moment(const QDateTime &when)
+{
+    return when.toString(u"yyyy-MM-ddTHH:mm:ss"_s);
+}
+const QVariant NoText = QVariant(QMetaType(QMetaType::QString));
+const QVariant NoNumber = QVariant(QMetaType(QMetaType::Int));
+} // namespace
+
 qint64 record(const QString &connectionName, const Clock &clock, const QString &number, const QString &text,
-              const QString &jenis, qint64 answers, const QString &noinduk, bool handedOver)
+              const QString &jenis, qint64 answers, const QString &noinduk)
 {
     const QDateTime now = clock.now();
     return SqlStatement::scalar(
                connectionName,
-               u"insert into tsmskeluar (tgl, jam, nohp, pesan, jenis, kodeisipesan, noinduk, percobaan) values "
-               "(:tgl, :jam, :nohp, :pesan, :jenis, :isi, :noinduk, :percobaan) returning kode"_s,
+               u"insert into tsmskeluar (tgl, jam, nohp, pesan, jenis, kodeisipesan, noinduk, status, prioritas) "
+               "values (:tgl, :jam, :nohp, :pesan, :jenis, :isi, :noinduk, :status, :prioritas) returning kode"_s,
                {{u"tgl"_s, now.date().toString(Qt::ISODate)},
                 {u"jam"_s, DatabaseLanguage::read(connectionName).timeText(now.time())},
                 {u"nohp"_s, number},
                 {u"pesan"_s, text},
                 {u"jenis"_s, jenis},
                 {u"isi"_s, answers > 0 ? QVariant(answers) : QVariant(QMetaType(QMetaType::LongLong))},
-                {u"noinduk"_s, noinduk.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(noinduk)},
-                {u"percobaan"_s, handedOver ? QVariant(1) : QVariant(QMetaType(QMetaType::Int))}})
+                {u"noinduk"_s, noinduk.isEmpty() ? NoText : QVariant(noinduk)},
+                {u"status"_s, Waiting},
+                {u"prioritas"_s, int(priorityOf(jenis))}})
         .toLongLong();
+}
+
+QList<Pending> claim(const QString &connectionName, const Clock &clock, const QStringList &modems)
+{
+    if (modems.isEmpty())
+        return {};
+    QSqlQuery q =
+        SqlStatement::run(connectionName,
+                          u"select kode, nohp, pesan, jenis, coalesce(percobaan, 0) from tsmskeluar where "
+                          "status = :waiting and (jadwal is null or jadwal <= :now) order by prioritas, "
+                          "kode limit :n"_s,
+                          {{u"waiting"_s, Waiting}, {u"now"_s, moment(clock.now())}, {u"n"_s, modems.size()}});
+    QList<Pending> claimed;
+    while (q.next())
+        claimed.append({q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
+                        q.value(4).toInt() + 1, modems.at(claimed.size())});
+    q.finish();
+    for (const Pending &row : std::as_const(claimed))
+        SqlStatement::run(
+            connectionName,
+            u"update tsmskeluar set status = :sending, percobaan = :percobaan, modem = :modem, hasil = "
+            "null, jadwal = null where kode = :kode"_s,
+            {{u"sending"_s, Sending}, {u"percobaan"_s, row.attempts}, {u"modem"_s, row.modem}, {u"kode"_s, row.kode}})
+            .finish();
+    return claimed;
+}
+
+bool anyDue(const QString &connectionName, const Clock &clock)
+{
+    QSqlQuery q = SqlStatement::run(connectionName,
+                                    u"select 1 from tsmskeluar where status = :waiting and (jadwal is null or jadwal "
+                                    "<= :now) limit 1"_s,
+                                    {{u"waiting"_s, Waiting}, {u"now"_s, moment(clock.now())}});
+    return q.next();
+}
+
+void keep(const QString &connectionName, const Clock &clock, const SendResult &r)
+{
+    const bool accepted = r.result >= 1;
+    const QString status = accepted ? Sent : (r.retryAt.isValid() ? Waiting : Failed);
+    SqlStatement::run(connectionName,
+                      u"update tsmskeluar set hasil = :hasil, percobaan = :percobaan, status = :status, jadwal = "
+                      ":jadwal, referensi = :ref, waktukirim = :waktu where kode = :kode"_s,
+                      {{u"hasil"_s, r.result},
+                       {u"percobaan"_s, r.attempt},
+                       {u"status"_s, status},
+                       {u"jadwal"_s, !accepted && r.retryAt.isValid() ? QVariant(moment(r.retryAt)) : NoText},
+                       {u"ref"_s, accepted && r.reference >= 0 ? QVariant(r.reference) : NoNumber},
+                       {u"waktu"_s, accepted ? QVariant(moment(clock.now())) : NoText},
+                       {u"kode"_s, r.kode}})
+        .finish();
 }
 
 void recordResult(const QString &connectionName, qint64 kode, int result, int attempts)
 {
-    SqlStatement::run(
-        connectionName,
-        u"update tsmskeluar set hasil = :hasil, percobaan = coalesce(:percobaan, percobaan) where kode = :kode"_s,
-        {{u"hasil"_s, result},
-         {u"percobaan"_s, attempts > 0 ? QVariant(attempts) : QVariant(QMetaType(QMetaType::Int))},
-         {u"kode"_s, kode}})
+    SqlStatement::run(connectionName,
+                      u"update tsmskeluar set hasil = :hasil, percobaan = coalesce(:percobaan, percobaan), status = "
+                      "case when :ok then :sent when :hasil2 = :expired then :expiredstate when :hasil3 = "
+                      ":unconfirmed then :unconfirmedstate else :failed end where kode = :kode"_s,
+                      {{u"hasil"_s, result},
+                       {u"hasil2"_s, result},
+                       {u"hasil3"_s, result},
+                       {u"ok"_s, result >= 1},
+                       {u"sent"_s, Sent},
+                       {u"expired"_s, Expired},
+                       {u"expiredstate"_s, ExpiredState},
+                       {u"unconfirmed"_s, Unconfirmed},
+                       {u"unconfirmedstate"_s, UnconfirmedState},
+                       {u"failed"_s, Failed},
+                       {u"percobaan"_s, attempts > 0 ? QVariant(attempts) : NoNumber},
+                       {u"kode"_s, kode}})
         .finish();
 }
 
-void markSending(const QString &connectionName, qint64 kode, int attempt)
+qint64 recordReport(const QString &connectionName, const Clock &clock, const QString &modem, int reference,
+                    const QString &number, bool delivered)
 {
-    SqlStatement::run(connectionName,
-                      u"update tsmskeluar set hasil = null, percobaan = :percobaan where kode = :kode"_s,
-                      {{u"percobaan"_s, attempt}, {u"kode"_s, kode}})
+    const QDateTime now = clock.now();
+    // references go round at 256 per modem: the newest row of the last two days with this one, to
+    // this number (as the network writes it: +62…, 0…)
+    QSqlQuery q =
+        SqlStatement::run(connectionName,
+                          u"select kode, nohp from tsmskeluar where referensi = :ref and modem = :modem and "
+                          "tgl >= :since and status in (:sent, :delivered, :notdelivered) order by kode desc"_s,
+                          {{u"ref"_s, reference},
+                           {u"modem"_s, modem},
+                           {u"since"_s, now.date().addDays(-1).toString(Qt::ISODate)},
+                           {u"sent"_s, Sent},
+                           {u"delivered"_s, Delivered},
+                           {u"notdelivered"_s, NotDelivered}});
+    qint64 kode = 0;
+    const QString wanted = ValueForms::canonicalPhone(number);
+    while (q.next() && kode == 0) {
+        if (ValueForms::canonicalPhone(q.value(1).toString()) == wanted)
+            kode = q.value(0).toLongLong();
+    }
+    q.finish();
+    if (kode == 0)
+        return 0;
+    SqlStatement::run(
+        connectionName, u"update tsmskeluar set status = :status, waktulaporan = :waktu where kode = :kode"_s,
+        {{u"status"_s, delivered ? Delivered : NotDelivered}, {u"waktu"_s, moment(now)}, {u"kode"_s, kode}})
         .finish();
+    return kode;
+}
+
+QList<qint64> cancel(const QString &connectionName, const QList<qint64> &kodes)
+{
+    QList<qint64> cancelled;
+    for (const qint64 kode : kodes) {
+        QSqlQuery q = SqlStatement::run(
+            connectionName,
+            u"update tsmskeluar set status = :expiredstate, hasil = :expired where kode "
+            "= :kode and status = :waiting returning kode"_s,
+            {{u"expiredstate"_s, ExpiredState}, {u"expired"_s, Expired}, {u"kode"_s, kode}, {u"waiting"_s, Waiting}});
+        if (q.next())
+            cancelled.append(kode);
+    }
+    return cancelled;
 }
 
 namespace {
@@ -72,14 +194,25 @@ QVariantMap period(const Clock &clock, const QString &jenis)
 }
 
 const QString OldCondition =
-    u"hasil is null and ((jenis <> 'rekap' and tgl < :today) or (jenis = 'rekap' and tgl < :monthstart))"_s;
+    u"status = :waiting and ((jenis <> 'rekap' and tgl < :today) or (jenis = 'rekap' and tgl < :monthstart))"_s;
 } // namespace
 
 QList<Pending> pending(const QString &connectionName)
 {
-    QSqlQuery q = SqlStatement::run(connectionName, u"select "_s + PendingColumns +
-                                                        u" from tsmskeluar where hasil is null order by kode"_s);
+    QSqlQuery q = SqlStatement::run(
+        connectionName, u"select "_s + PendingColumns + u" from tsmskeluar where status = :waiting order by kode"_s,
+        {{u"waiting"_s, Waiting}});
     return readPending(q);
+}
+
+bool anyOld(const QString &connectionName, const Clock &clock)
+{
+    const QDate today = clock.now().date();
+    QSqlQuery q = SqlStatement::run(connectionName, u"select 1 from tsmskeluar where "_s + OldCondition + u" limit 1"_s,
+                                    {{u"waiting"_s, Waiting},
+                                     {u"today"_s, today.toString(Qt::ISODate)},
+                                     {u"monthstart"_s, QDate(today.year(), today.month(), 1).toString(Qt::ISODate)}});
+    return q.next();
 }
 
 QList<Pending> expireOld(const QString &connectionName, const Clock &clock)
@@ -87,9 +220,11 @@ QList<Pending> expireOld(const QString &connectionName, const Clock &clock)
     const QDate today = clock.now().date();
     // one statement: what it expires is what it gives
     QSqlQuery q = SqlStatement::run(connectionName,
-                                    u"update tsmskeluar set hasil = :expired where "_s + OldCondition +
-                                        u" returning "_s + PendingColumns,
+                                    u"update tsmskeluar set hasil = :expired, status = :expiredstate where "_s +
+                                        OldCondition + u" returning "_s + PendingColumns,
                                     {{u"expired"_s, Expired},
+                                     {u"expiredstate"_s, ExpiredState},
+                                     {u"waiting"_s, Waiting},
                                      {u"today"_s, today.toString(Qt::ISODate)},
                                      {u"monthstart"_s, QDate(today.year(), today.month(), 1).toString(Qt::ISODate)}});
     QList<Pending> old = readPending(q);
@@ -99,39 +234,38 @@ QList<Pending> expireOld(const QString &connectionName, const Clock &clock)
 
 QList<Pending> toSend(const QString &connectionName, const Clock &clock, int resendMinutes, QList<Pending> *unconfirmed)
 {
-    // handed to the modem, no result: maybe gone
+    // claimed by a modem, no result: maybe gone
     const QDateTime now = clock.now();
     QList<Pending> maybeGone;
+    QList<qint64> again;
     {
-        QSqlQuery q =
-            SqlStatement::run(connectionName, u"select "_s + PendingColumns +
-                                                  u", tgl, jam from tsmskeluar where hasil is null and percobaan >= 1 "
-                                                  "order by kode"_s);
+        QSqlQuery q = SqlStatement::run(connectionName,
+                                        u"select "_s + PendingColumns +
+                                            u", tgl, jam from tsmskeluar where status = :sending order by kode"_s,
+                                        {{u"sending"_s, Sending}});
         while (q.next()) {
             // the time as either language writes it: 07.15.32 or 07:15:32
-            const QDateTime recorded(QDate::fromString(q.value(5).toString(), Qt::ISODate),
+            const QDateTime recorded(QDate::fromString(q.value(5).toString().left(10), Qt::ISODate),
                                      QTime::fromString(q.value(6).toString().replace(u'.', u':'), u"HH:mm:ss"_s));
             const bool recent = recorded.isValid() && recorded <= now && recorded.secsTo(now) <= resendMinutes * 60;
-            if (q.value(3).toString() != u"balasan"_s || !recent)
+            const bool tryLeft = q.value(4).toInt() < MaxReplyAttempts;
+            if (q.value(3).toString() == u"balasan"_s && recent && tryLeft)
+                again.append(q.value(0).toLongLong());
+            else
                 maybeGone.append({q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString(),
                                   q.value(3).toString(), q.value(4).toInt()});
         }
     }
     for (const Pending &sms : std::as_const(maybeGone))
         recordResult(connectionName, sms.kode, Unconfirmed);
+    for (const qint64 kode : std::as_const(again))
+        SqlStatement::run(connectionName,
+                          u"update tsmskeluar set status = :waiting, jadwal = null where kode = :kode"_s,
+                          {{u"waiting"_s, Waiting}, {u"kode"_s, kode}})
+            .finish();
     if (unconfirmed)
         *unconfirmed = maybeGone;
-
-    QSqlQuery q = SqlStatement::run(
-        connectionName,
-        u"select "_s + PendingColumns +
-            u" from tsmskeluar where hasil is null or (jenis = 'balasan' and hasil <= 0 and hasil <> :expired "
-            "and hasil <> :unconfirmed and coalesce(percobaan, 1) < :tries and tgl = :today) order by kode"_s,
-        {{u"expired"_s, Expired},
-         {u"unconfirmed"_s, Unconfirmed},
-         {u"tries"_s, MaxReplyAttempts},
-         {u"today"_s, clock.now().date().toString(Qt::ISODate)}});
-    return readPending(q);
+    return pending(connectionName);
 }
 
 QList<Pending> queueLiveNotices(const QString &connectionName, const Clock &clock,
@@ -211,10 +345,12 @@ int supersede(const QString &connectionName, const Clock &clock, const QString &
 {
     QVariantMap values = period(clock, jenis);
     values.insert(u"expired"_s, Expired);
+    values.insert(u"expiredstate"_s, ExpiredState);
+    values.insert(u"waiting"_s, Waiting);
     QSqlQuery q =
         SqlStatement::run(connectionName,
-                          u"update tsmskeluar set hasil = :expired where jenis = :jenis and hasil is null and "
-                          "tgl >= :dari and tgl <= :sampai"_s,
+                          u"update tsmskeluar set hasil = :expired, status = :expiredstate where jenis = :jenis "
+                          "and status = :waiting and tgl >= :dari and tgl <= :sampai"_s,
                           values);
     return q.numRowsAffected();
 }
@@ -226,17 +362,19 @@ QList<Listed> listRange(const QString &connectionName, const QDate &from, const 
         {u"dari"_s, from.toString(Qt::ISODate)}, {u"sampai"_s, to.toString(Qt::ISODate)}, {u"n"_s, limit}};
     if (!jenis.isEmpty())
         values.insert(u"jenis"_s, jenis);
-    QSqlQuery q = SqlStatement::run(connectionName,
-                                    u"select kode, tgl, jam, nohp, pesan, jenis, hasil, coalesce(percobaan, 0) from "
-                                    "tsmskeluar where tgl >= :dari and tgl <= :sampai "_s +
-                                        (jenis.isEmpty() ? QString() : u"and jenis = :jenis "_s) +
-                                        u"order by kode desc limit :n"_s,
-                                    values);
+    QSqlQuery q = SqlStatement::run(
+        connectionName,
+        u"select kode, tgl, jam, nohp, pesan, jenis, hasil, coalesce(percobaan, 0), status, "
+        "modem, waktukirim, waktulaporan from "
+        "tsmskeluar where tgl >= :dari and tgl <= :sampai "_s +
+            (jenis.isEmpty() ? QString() : u"and jenis = :jenis "_s) + u"order by kode desc limit :n"_s,
+        values);
     QList<Listed> list;
     while (q.next())
         list.append({q.value(0).toLongLong(), QDate::fromString(q.value(1).toString().left(10), Qt::ISODate),
                      q.value(2).toString(), q.value(3).toString(), q.value(4).toString(), q.value(5).toString(),
-                     q.value(6), q.value(7).toInt()});
+                     q.value(6), q.value(7).toInt(), q.value(8).toString(), q.value(9).toString(),
+                     q.value(10).toString(), q.value(11).toString()});
     return list;
 }
 

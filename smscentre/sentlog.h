@@ -1,21 +1,42 @@
 #pragma once
 
 #include <QDate>
+#include <QDateTime>
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <functional>
 
 class Clock;
 
-// The record of every SMS the centre sends (tsmskeluar): written before the SMS goes to the modem,
-// completed with the modem's result after (hasil: 1 and above accepted, 0 and below refused). A
-// row without a result is an SMS the modem never answered for, because the program stopped in
-// between; it is sent at the next connect on its own day (a monthly summary within its month) and
-// expires after: a Friday's arrival notice never reaches a parent on Monday.
+// The outbox and record of every SMS the centre sends (tsmskeluar): a row is written before the SMS
+// goes (status "menunggu"), a sender claims it for one modem ("mengirim") and keeps the modem's
+// result (hasil: 1 and above accepted, 0 and below refused; status "terkirim", or "menunggu" again
+// with a later jadwal while tries are left, else "gagal") and, when the network reports it, its
+// delivery ("diterima", "tidak diterima"). A row still waiting after its day (a monthly summary:
+// its month) expires: a Friday's arrival notice never reaches a parent on Monday.
 namespace SentLog {
+
+// The states of a row, as stored and as shown.
+inline const QString Waiting = QStringLiteral("menunggu");
+inline const QString Sending = QStringLiteral("mengirim");
+inline const QString Sent = QStringLiteral("terkirim");
+inline const QString Delivered = QStringLiteral("diterima");
+inline const QString NotDelivered = QStringLiteral("tidak diterima");
+inline const QString Failed = QStringLiteral("gagal");
+inline const QString ExpiredState = QStringLiteral("kedaluwarsa");
+inline const QString UnconfirmedState = QStringLiteral("tidak pasti");
+
+// Which waiting row goes first: a parent's answer, then a live arrival notice, then a broadcast.
+enum class Priority { Reply = 1, LiveNotice = 2, Broadcast = 3 };
+Priority priorityOf(const QString &jenis);
+// How often an SMS of the kind is tried: a reply or a live notice up to MaxReplyAttempts times; a
+// broadcast's notice once, as the broadcast windows count each send (run the broadcast again for
+// those it missed).
+int maxAttempts(const QString &jenis);
 
 // The result of an SMS that was never sent because its day (or month) was over, or that a broadcast
 // run again replaced.
@@ -23,8 +44,11 @@ inline constexpr int Expired = -9;
 // The result of an SMS that may have reached the phone: the program stopped while the modem was
 // sending it, and it was not sent again after the restart (see toSend).
 inline constexpr int Unconfirmed = -8;
-// How often a reply the modem refused or let run out of time is tried in all.
+// How often an SMS the modem refused or let run out of time is tried in all.
 inline constexpr int MaxReplyAttempts = 3;
+// The pause before the second try of a failed SMS; each later try waits as many times longer as it
+// has been tried.
+inline constexpr int DefaultRetryPauseMs = 5000;
 // After a restart, a reply the modem may have been sending when the program stopped is sent again
 // when it was recorded at most this many minutes before (a parent waiting for it would rather have
 // it twice); an older one is not.
@@ -36,7 +60,18 @@ struct Pending
     QString number;
     QString text;
     QString jenis;
-    int attempts = 0; // tries so far
+    int attempts = 0; // tries so far (a claimed row: this try)
+    QString modem;    // a claimed row: the modem it goes with
+};
+
+// A modem's word on a claimed row.
+struct SendResult
+{
+    qint64 kode = 0;
+    int result = 0;
+    int attempt = 1;
+    int reference = -1; // the modem's message reference, for its delivery report
+    QDateTime retryAt;  // a failure with tries left: waiting again from then on; invalid: no more tries
 };
 
 // One sent SMS as the viewer of sent SMS lists it.
@@ -50,6 +85,10 @@ struct Listed
     QString jenis;
     QVariant hasil; // null while no result
     int attempts = 0;
+    QString status;
+    QString modem;
+    QString sentAt;     // yyyy-MM-ddTHH:mm:ss the modem took it
+    QString reportedAt; // ... the delivery report came
 };
 
 // The sent SMS of the days from..to (both included), of one kind or of all (empty jenis), newest
@@ -61,28 +100,41 @@ QList<Listed> listRange(const QString &connectionName, const QDate &from, const 
 // pasti", or "belum terkirim" for none yet.
 QString resultText(const QVariant &hasil);
 
-// Records an SMS about to be sent; jenis is "balasan", "harian" or "rekap"; noinduk the student a
-// notice is about; handedOver when it goes to the modem right after (as markSending for its first
-// try). Returns its kode. Throws AppError.
+// Queues an SMS (status "menunggu"); jenis is "balasan", "langsung", "harian" or "rekap"; noinduk
+// the student a notice is about. Returns its kode. Throws AppError.
 qint64 record(const QString &connectionName, const Clock &clock, const QString &number, const QString &text,
-              const QString &jenis, qint64 answers = 0, const QString &noinduk = {}, bool handedOver = false);
-// Marks a recorded SMS as handed to the modem for its attempt-th try, just before it goes: until
-// its result is kept it may or may not have gone, which a restart tells apart from an SMS never
-// handed over. Throws AppError.
-void markSending(const QString &connectionName, qint64 kode, int attempt);
-// Keeps the modem's result of a recorded SMS and, when given, how often it has been tried. Throws
-// AppError.
+              const QString &jenis, qint64 answers = 0, const QString &noinduk = {});
+// Claims the waiting rows due now for the modems named, one row each, by priority and then in the
+// order they were queued: each becomes "mengirim" with its modem and its try counted, before it is
+// handed over, so a restart can tell "may have gone" from "never went". Run inside a write
+// transaction. Throws AppError.
+QList<Pending> claim(const QString &connectionName, const Clock &clock, const QStringList &modems);
+// Whether a waiting row is due now / one has its day over; reads only. Throws AppError.
+bool anyDue(const QString &connectionName, const Clock &clock);
+bool anyOld(const QString &connectionName, const Clock &clock);
+// Keeps a modem's word on a claimed row (see SendResult). Throws AppError.
+void keep(const QString &connectionName, const Clock &clock, const SendResult &result);
+// Keeps the modem's final result of a recorded SMS and, when given, how often it has been tried.
+// Throws AppError.
 void recordResult(const QString &connectionName, qint64 kode, int result, int attempts = 0);
-// The recorded SMS without a result, oldest first. Throws AppError.
+// A delivery report from the modem named: the row it sent with that reference to that number (the
+// newest such, of the last two days) becomes "diterima" or "tidak diterima". Returns its kode, 0
+// when no row matches. Throws AppError.
+qint64 recordReport(const QString &connectionName, const Clock &clock, const QString &modem, int reference,
+                    const QString &number, bool delivered);
+// Rows still waiting that will not go after all (a broadcast stopped): "kedaluwarsa". Returns
+// those it cancelled (not those a modem has now). Throws AppError.
+QList<qint64> cancel(const QString &connectionName, const QList<qint64> &kodes);
+// The queued SMS waiting for a modem, oldest first. Throws AppError.
 QList<Pending> pending(const QString &connectionName);
-// Marks as Expired the recorded SMS without a result whose day is over (a monthly summary: whose
-// month is over), and gives them. Throws AppError.
+// Marks as Expired the waiting SMS whose day is over (a monthly summary: whose month is over), and
+// gives them. Throws AppError.
 QList<Pending> expireOld(const QString &connectionName, const Clock &clock);
-// What is to be sent after a start, oldest first: the recorded SMS never handed to the modem, the
-// replies it may have been sending when the program stopped that were recorded at most
-// resendMinutes ago, and today's replies the modem refused fewer than MaxReplyAttempts times. The
-// other SMS that may have gone are marked Unconfirmed, not sent again, and given in *unconfirmed.
-// Call it when none of this program's SMS is with the modem. Throws AppError.
+// What is to be sent after a start, oldest first: what waits (never handed to a modem, or refused
+// with tries left), and the replies a modem may have been sending when the program stopped that
+// were recorded at most resendMinutes ago, which wait again. The other SMS that may have gone are
+// marked Unconfirmed, not sent again, and given in *unconfirmed. Call it when none of this
+// program's SMS is with a modem. Throws AppError.
 QList<Pending> toSend(const QString &connectionName, const Clock &clock, int resendMinutes = DefaultResendMinutes,
                       QList<Pending> *unconfirmed = nullptr);
 // Live arrival notices: for every student marked today who has had no notice of the day yet (none
@@ -98,8 +150,8 @@ void noticeAccepted(const QString &connectionName, qint64 kode);
 // The students who had a notice of this kind ("harian": today, "rekap": this month) that the modem
 // accepted. Throws AppError.
 QSet<QString> alreadySent(const QString &connectionName, const Clock &clock, const QString &jenis);
-// Marks as Expired this day's (this month's) notices of the kind still without a result: a
-// broadcast run again replaces them. Returns how many. Throws AppError.
+// Marks as Expired this day's (this month's) notices of the kind still waiting: a broadcast run
+// again replaces them. Returns how many. Throws AppError.
 int supersede(const QString &connectionName, const Clock &clock, const QString &jenis);
 
 } // namespace SentLog

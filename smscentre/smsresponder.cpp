@@ -14,25 +14,35 @@ bool sameSms(const IncomingSms &a, const IncomingSms &b)
 } // namespace
 
 SmsResponder::SmsResponder(const Clock &clock, ReplyWorker::SignOffFor signOffFor, QObject *parent)
-    : QObject(parent), m_worker(new ReplyWorker(clock, std::move(signOffFor)))
+    : QObject(parent), m_worker(new ReplyWorker(clock, std::move(signOffFor))), m_outbox(clock, m_worker)
 {
     m_worker->moveToThread(&m_thread);
     connect(&m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
     connect(m_worker, &ReplyWorker::processed, this, &SmsResponder::processed);
     connect(m_worker, &ReplyWorker::notProcessed, this, &SmsResponder::notProcessed);
     connect(m_worker, &ReplyWorker::pendingLoaded, this, &SmsResponder::pendingLoaded);
-    connect(m_worker, &ReplyWorker::sendingMarked, this, &SmsResponder::sendingMarked);
     connect(m_worker, &ReplyWorker::liveNoticesQueued, this, [this](const QList<SentLog::Pending> &notices) {
         m_lookingForMarked = false;
-        for (const SentLog::Pending &notice : notices)
-            sendRecorded(notice.kode, notice.number, notice.text, notice.attempts);
-        if (!notices.isEmpty())
+        if (!notices.isEmpty()) {
             emit liveNoticesQueued(notices);
+            m_outbox.wake();
+        }
     });
+    connect(&m_outbox, &Outbox::sendFinished, this, [this](const SentLog::Pending &row, int result, bool willRetry) {
+        emit smsSent(row, result, willRetry);
+        if (row.jenis == u"balasan"_s) {
+            emit replySent(row.kode, result);
+            if (willRetry)
+                emit willResend(row.kode, row.number, row.attempts);
+        }
+        checkIdle();
+    });
+    connect(&m_outbox, &Outbox::expired, this, &SmsResponder::expired);
+    connect(&m_outbox, &Outbox::idle, this, &SmsResponder::checkIdle);
     connect(&m_liveTimer, &QTimer::timeout, this, [this] {
         // one look at a time, and only with a modem to send with; replies waiting for the
         // database go first
-        if (!m_modem || m_lookingForMarked || m_processing || !m_queue.isEmpty())
+        if (m_outbox.modems().isEmpty() || m_lookingForMarked || m_processing || !m_queue.isEmpty())
             return;
         m_lookingForMarked = true;
         QMetaObject::invokeMethod(m_worker, &ReplyWorker::queueLiveNotices, Qt::QueuedConnection);
@@ -62,6 +72,7 @@ SmsResponder::~SmsResponder()
 
 void SmsResponder::setDatabase(const QString &location)
 {
+    m_recovered = false; // another database: its leftovers are read at the next connect
     QMetaObject::invokeMethod(
         m_worker, [worker = m_worker, location] { worker->setDatabase(location); }, Qt::QueuedConnection);
     if (!location.isEmpty() && !m_queue.isEmpty() && !m_processing) {
@@ -79,6 +90,29 @@ void SmsResponder::setLiveNotices(bool on, int intervalMs)
         m_liveTimer.stop();
 }
 
+void SmsResponder::setModem(SmsModem *modem)
+{
+    for (const Outbox::Modem &m : m_outbox.modems()) {
+        if (m.modem && m.modem != modem)
+            m_outbox.removeModem(m.modem);
+    }
+    m_modem = modem;
+    if (modem && m_outbox.modems().isEmpty())
+        addModem(u"Modem 1"_s, modem);
+}
+
+void SmsResponder::addModem(const QString &name, SmsModem *modem, int pauseMs)
+{
+    if (!m_modem)
+        m_modem = modem;
+    m_outbox.addModem(name, modem, pauseMs);
+}
+
+void SmsResponder::modemConnected(SmsModem *modem, bool up)
+{
+    m_outbox.setModemUp(modem, up);
+}
+
 void SmsResponder::setRetryDelays(int firstMs, int maxMs)
 {
     m_firstDelayMs = firstMs;
@@ -92,13 +126,15 @@ void SmsResponder::setBusyTimeout(int ms)
         m_worker, [worker = m_worker, ms] { worker->setBusyTimeout(ms); }, Qt::QueuedConnection);
 }
 
-void SmsResponder::handle(const IncomingSms &sms)
+void SmsResponder::handle(const IncomingSms &sms, SmsModem *from)
 {
+    SmsModem *modem = from ? from : m_modem.data();
     for (const IncomingSms &queued : std::as_const(m_queue)) {
         if (sameSms(queued, sms))
             return; // it waits here already
     }
     m_queue.append(sms);
+    m_from.append(modem);
     if (!m_waitReason.isEmpty())
         emit waitingChanged(waiting(), m_waitReason);
     processNext(); // a new SMS is a new try, also for those waiting before it
@@ -118,15 +154,18 @@ void SmsResponder::processNext()
 void SmsResponder::processed(const IncomingSms &sms, const AutoReply::Outcome &outcome)
 {
     m_processing = false;
-    if (!m_queue.isEmpty())
+    QPointer<SmsModem> from = m_modem;
+    if (!m_queue.isEmpty()) {
         m_queue.removeFirst();
+        from = m_from.takeFirst();
+    }
     m_delayMs = m_firstDelayMs;
-    if (m_modem)
-        m_modem->SMSHandled(sms, true);
+    if (from)
+        from->SMSHandled(sms, true);
     if (!outcome.duplicate) {
         emit logged(sms, outcome);
         if (outcome.sentKode > 0)
-            sendRecorded(outcome.sentKode, outcome.number, outcome.text);
+            m_outbox.wake(); // a reply goes before anything else waiting
     }
     if (!m_waitReason.isEmpty() && m_queue.isEmpty()) {
         m_waitReason.clear(); // the episode is over
@@ -153,68 +192,12 @@ void SmsResponder::notProcessed(const IncomingSms &, const QString &reason, cons
         emit failed(u"SMS belum dapat dicatat: %1. SMS tetap di modem dan dicatat begitu database siap."_s.arg(reason));
 }
 
-// A reply goes in two steps: its row is marked as handed to the modem (so that a restart can tell
-// "may have gone" from "never went"), then the modem sends it; its result is kept as soon as the
-// modem gives it.
-void SmsResponder::sendRecorded(qint64 sentKode, const QString &number, const QString &text, int attempts)
-{
-    if (!m_modem) {
-        // stays recorded without a result; it goes after the next connect
-        emit status(u"SMS ke %1 belum terkirim: modem belum tersambung"_s.arg(number));
-        return;
-    }
-    m_inFlight.insert(sentKode);
-    m_marking.insert(sentKode, {number, text, attempts + 1});
-    QMetaObject::invokeMethod(
-        m_worker, [worker = m_worker, sentKode, attempt = attempts + 1] { worker->markSending(sentKode, attempt); },
-        Qt::QueuedConnection);
-}
-
-void SmsResponder::sendingMarked(qint64 sentKode, bool marked)
-{
-    const auto it = m_marking.constFind(sentKode);
-    if (it == m_marking.cend())
-        return;
-    const Outgoing sms = it.value();
-    m_marking.erase(it);
-    if (!marked || !m_modem) {
-        // never handed over: it stays recorded and goes once the database (or the modem) is back
-        m_inFlight.remove(sentKode);
-        m_pendingWanted = true;
-        if (!m_retry.isActive())
-            m_retry.start(m_delayMs);
-        checkIdle();
-        return;
-    }
-    const int attempt = sms.attempt;
-    const QString number = sms.number;
-    const QString text = sms.text;
-    m_modem->SendSMS(number, text, [this, sentKode, number, text, attempt, modem = m_modem](int result) {
-        m_inFlight.remove(sentKode);
-        QMetaObject::invokeMethod(
-            m_worker,
-            [worker = m_worker, sentKode, result, attempt] { worker->recordResult(sentKode, result, attempt); },
-            Qt::QueuedConnection);
-        if (result <= 0 && modem)
-            modem->HandleError(1);
-        emit replySent(sentKode, result);
-        if (result <= 0 && attempt < SentLog::MaxReplyAttempts) {
-            // refused or swallowed: the modem is opened afresh before the next send; this one goes
-            // again after a pause, while the SMS behind it go on
-            m_resending.insert(sentKode);
-            emit willResend(sentKode, number, attempt);
-            QTimer::singleShot(m_resendPauseMs * attempt, this, [this, sentKode, number, text, attempt] {
-                if (!m_resending.remove(sentKode))
-                    return;
-                sendRecorded(sentKode, number, text, attempt);
-            });
-        }
-        checkIdle();
-    });
-}
-
 void SmsResponder::sendPending()
 {
+    if (m_recovered || m_loadingPending || m_outbox.inFlight() > 0) {
+        m_outbox.wake();
+        return;
+    }
     m_loadingPending = true;
     m_pendingWanted = true;
     QMetaObject::invokeMethod(
@@ -227,19 +210,14 @@ void SmsResponder::pendingLoaded(const QList<SentLog::Pending> &pending, const Q
 {
     m_loadingPending = false;
     m_pendingWanted = false;
+    m_recovered = true;
     if (!expiredReplies.isEmpty())
         emit expired(expiredReplies);
     if (!maybeGone.isEmpty())
         emit unconfirmed(maybeGone);
-    QList<SentLog::Pending> sending;
-    for (const SentLog::Pending &sms : pending) {
-        if (!m_inFlight.contains(sms.kode) && !m_resending.contains(sms.kode)) {
-            sending.append(sms);
-            sendRecorded(sms.kode, sms.number, sms.text, sms.attempts);
-        }
-    }
-    if (!sending.isEmpty())
-        emit resent(sending);
+    if (!pending.isEmpty())
+        emit resent(pending);
+    m_outbox.wake();
     checkIdle();
 }
 

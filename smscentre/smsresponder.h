@@ -2,6 +2,7 @@
 
 #include "smscentre/autoreply.h"
 #include "smscentre/modem/smsmodem.h"
+#include "smscentre/outbox.h"
 #include "smscentre/replyworker.h"
 
 #include <QHash>
@@ -14,10 +15,11 @@
 
 class Clock;
 
-// Answers every SMS the modem reports: the auto-reply logs it and records its reply (on the reply
+// Answers every SMS the modems report: the auto-reply logs it and queues its reply (on the reply
 // worker's thread, so the window never waits for the database), the modem is told it may delete
-// the SMS, and the reply goes to the modem with its result kept in the sent log. Used by the
-// window and by the unattended service.
+// the SMS, and the outbox sends the reply ahead of any notice or broadcast. With live notices on,
+// the students marked at any station are queued for their arrival notice. Used by the window and
+// by the unattended service.
 //
 // An SMS that cannot be logged now (the database locked, full, gone) stays on the modem and waits
 // here, in the order it came; it is tried again after a pause that grows (2 s, 4 s, … up to half
@@ -35,8 +37,14 @@ public:
     // The database the replies are written to (a file path or a server URI); empty: none yet,
     // received SMS wait for one.
     void setDatabase(const QString &location);
-    void setModem(SmsModem *modem) { m_modem = modem; }
+    // The one modem (any before it leaves the outbox); it sends once modemConnected says so.
+    void setModem(SmsModem *modem);
     SmsModem *modem() const { return m_modem; }
+    // One more modem of a pool: it sends its share (its received SMS go to handle with it).
+    void addModem(const QString &name, SmsModem *modem, int pauseMs = 0);
+    // A modem's connect went through (or it was lost): it sends from now on (or no more).
+    void modemConnected(SmsModem *modem, bool up);
+    Outbox &outbox() { return m_outbox; }
     // The first pause before an SMS is tried again, and the longest.
     void setRetryDelays(int firstMs, int maxMs);
     // How long one try waits for another program's write lock.
@@ -48,25 +56,25 @@ public:
     // looked for every intervalMs and each gets his arrival notice once.
     void setLiveNotices(bool on, int intervalMs = 2000);
 
-    // The processing of one SMS, queued behind those that wait. The modem's delivering again of
-    // one that waits here is ignored.
-    void handle(const IncomingSms &sms);
-    // Hands a recorded SMS to the modem and keeps its result. One the modem refuses or lets run out
-    // of time is tried again after a pause (5 s, then 10 s), up to SentLog::MaxReplyAttempts tries
-    // in all; attempts: the tries made before.
-    void sendRecorded(qint64 sentKode, const QString &number, const QString &text, int attempts = 0);
-    // Sends the recorded SMS that never reached the modem (the program stopped in between) on their
-    // own day; those whose day is over expire. Those with the modem now are not sent twice.
+    // The processing of one SMS from a modem (none: the one modem), queued behind those that wait;
+    // that modem is told when it may delete it. The modem's delivering again of one that waits
+    // here is ignored.
+    void handle(const IncomingSms &sms, SmsModem *from = nullptr);
+    // After the first connect: the rows an earlier run left are read once (those whose day is over
+    // expire, those that may have gone are not sent again, see SentLog::toSend) and the outbox
+    // sends what waits. Later calls only wake the outbox.
     void sendPending();
-    // SMS handed to the modem whose result has not come back yet.
-    int inFlight() const { return int(m_inFlight.size()); }
+    // SMS handed to a modem whose result has not come back yet.
+    int inFlight() const { return m_outbox.inFlight(); }
     // Received SMS not logged yet (waiting for the database or being logged now).
     int waiting() const { return int(m_queue.size()); }
-    bool isIdle() const { return m_queue.isEmpty() && m_inFlight.isEmpty() && !m_loadingPending; }
+    bool isIdle() const { return m_queue.isEmpty() && m_outbox.isIdle() && !m_loadingPending; }
 
 signals:
     void logged(const IncomingSms &sms, const AutoReply::Outcome &outcome);
     void replySent(qint64 sentKode, int result);
+    // Any SMS's try is over (a reply, a notice, a summary); willRetry when it goes again later.
+    void smsSent(const SentLog::Pending &row, int result, bool willRetry);
     // The first failure of an episode, for the window's one error dialog (in the operator's words).
     void failed(const QString &message);
     // How many SMS wait for the database and why; 0 and empty when none waits any more.
@@ -92,14 +100,14 @@ private:
     void notProcessed(const IncomingSms &sms, const QString &reason, const QString &detail);
     void pendingLoaded(const QList<SentLog::Pending> &pending, const QList<SentLog::Pending> &expiredReplies,
                        const QList<SentLog::Pending> &maybeGone);
-    void sendingMarked(qint64 sentKode, bool marked);
     void workerFailed(const QString &reason, const QString &detail);
     void checkIdle();
 
     QThread m_thread;
     ReplyWorker *m_worker; // lives on m_thread
     QPointer<SmsModem> m_modem;
-    QList<IncomingSms> m_queue; // the first is with the worker or waits for the retry
+    QList<IncomingSms> m_queue;       // the first is with the worker or waits for the retry
+    QList<QPointer<SmsModem>> m_from; // the modem each of m_queue came from
     bool m_processing = false;
     bool m_loadingPending = false;
     bool m_pendingWanted = false; // the leftover replies could not be read yet
@@ -108,17 +116,9 @@ private:
     int m_firstDelayMs = 2000;
     int m_maxDelayMs = 30000;
     int m_delayMs = 2000;
-    QSet<qint64> m_inFlight;  // sent log rows with the modem
-    QSet<qint64> m_resending; // sent log rows waiting for their next try
-    struct Outgoing
-    {
-        QString number;
-        QString text;
-        int attempt = 1;
-    };
-    QHash<qint64, Outgoing> m_marking; // sent log rows being marked as handed to the modem
+    Outbox m_outbox;
     int m_resendMinutes = SentLog::DefaultResendMinutes;
+    bool m_recovered = false; // the rows of an earlier run were read
     QTimer m_liveTimer;
     bool m_lookingForMarked = false; // a look for new markings is with the worker
-    int m_resendPauseMs = 5000;      // before the second try of a failed send; the third waits twice as long
 };

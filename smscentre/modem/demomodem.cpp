@@ -104,9 +104,17 @@ void DemoModem::SendSMS(const QString &number, const QString &text, Result done)
         m_lastError = m_connected ? u"%1 tidak dapat ditulis."_s.arg(QDir::toNativeSeparators(sentPath()))
                                   : u"Modem belum tersambung."_s;
     }
-    QTimer::singleShot(0, this, [ok, done] {
+    const int reference = ok ? (m_nextReference++ % 256) : -1;
+    QTimer::singleShot(0, this, [this, ok, done, reference, number] {
+        MessageReference = reference;
         if (done)
             done(ok ? 1 : 0);
+        if (ok && RequestStatusReport) {
+            // the demo's recipients always get their SMS, a moment later
+            QTimer::singleShot(1000, this, [this, reference, number] {
+                emit statusReport(reference, number, true, isoTime(QDateTime::currentDateTime()));
+            });
+        }
     });
 }
 

@@ -10,7 +10,7 @@
 //   <home>/Modem/inbox/handled/  SMS handled while AutoDeleteNewSMS is 0 (with 1 they are removed).
 //   <home>/Modem/sent.txt        one line per SMS sent: ISO time, number and text separated by
 //                                tabs; in the text a line break is written \n, a tab \t and a
-//                                backslash \\.
+//                                backslash \\. Every SMS sent is reported delivered a second later.
 //
 // Connect creates the folders. The inbox is read at Connect, whenever it changes and every
 // pollInterval(); a file is delivered once per read until its handler reports back: handled ok it
@@ -58,4 +58,5 @@ private:
     QHash<QString, int> m_locations; // inbox file name -> Location given to it
     QHash<int, QString> m_files;     // and back
     QSet<int> m_delivered;           // delivered, handler not reported yet
+    int m_nextReference = 0;
 };

@@ -23,7 +23,13 @@ GammuModem::GammuModem(QObject *parent) : SmsModem(parent), m_session(new GammuS
                 }
                 finishRequest(job, result, error);
             });
-    connect(m_session, &GammuSession::sent, this, &GammuModem::finishRequest);
+    connect(m_session, &GammuSession::sent, this, [this](quint64 job, int result, const QString &error, int reference) {
+        if (!m_requests.contains(job))
+            return;
+        MessageReference = reference;
+        finishRequest(job, result, error);
+    });
+    connect(m_session, &GammuSession::statusReport, this, &SmsModem::statusReport);
     connect(m_session, &GammuSession::started, this, [this](quint64 job) {
         const auto it = m_requests.constFind(job);
         if (it != m_requests.cend())
@@ -90,8 +96,10 @@ void GammuModem::SendSMS(const QString &number, const QString &text, Result done
     const int limitMs = m_sendLimitMs;
     const quint64 job = startRequest(std::move(done), limitMs);
     GammuSession *session = m_session;
+    const bool report = RequestStatusReport;
+    MessageReference = -1;
     QMetaObject::invokeMethod(
-        m_session, [session, job, number, text, limitMs] { session->send(job, number, text, limitMs); },
+        m_session, [session, job, number, text, limitMs, report] { session->send(job, number, text, limitMs, report); },
         Qt::QueuedConnection);
 }
 

@@ -205,10 +205,12 @@ void GammuSession::open(quint64 job, const GammuSettings &settings)
     readFolders();
 }
 
-void GammuSession::send(quint64 job, const QString &number, const QString &text, int limitMs)
+void GammuSession::send(quint64 job, const QString &number, const QString &text, int limitMs, bool report)
 {
     if (!beginJob(job))
         return;
+    m_requestReport = report;
+    m_lastReference = -1;
     const QDeadlineTimer deadline(limitMs);
     QString error;
     bool ok = false;
@@ -220,7 +222,7 @@ void GammuSession::send(quint64 job, const QString &number, const QString &text,
         ok = false;
         error = timeoutText();
     }
-    emit sent(job, ok ? 1 : 0, error);
+    emit sent(job, ok ? 1 : 0, error, ok ? m_lastReference : -1);
     if (m_readRequested)
         readFolders();
 }
@@ -246,7 +248,8 @@ bool GammuSession::sendText(const QString &number, const QString &text, const QD
         GSM_SMSMessage &part = parts->SMS[i];
         part.SMSC = m_smsc;
         part.SMSC.Location = 0;
-        part.PDU = SMS_Submit;
+        // a submit asking for a delivery report is what gammu calls a status report PDU here
+        part.PDU = m_requestReport ? SMS_Status_Report : SMS_Submit;
         toGammuText(number, part.Number, sizeof part.Number);
         if (!sendPart(&part, deadline, error))
             return false;
@@ -487,6 +490,8 @@ void GammuSession::readFolders()
         }
         if (message->Number > 0 && message->SMS[0].PDU == SMS_Deliver)
             found.push_back(std::make_unique<GSM_MultiSMSMessage>(*message));
+        else if (message->Number > 0 && message->SMS[0].PDU == SMS_Status_Report)
+            statusReportRead(message->SMS[0]);
     }
     if (found.empty() && !complete)
         return;
@@ -546,6 +551,27 @@ void GammuSession::readFolders()
     }
 }
 
+// A delivery report read from the modem is given once and deleted from it. Status 0x00-0x1F: the
+// SMS reached the phone; 0x20-0x3F: the network still tries (the final report follows); above: it
+// gave up.
+void GammuSession::statusReportRead(const GSM_SMSMessage &report)
+{
+    const QString key = locationKey(report.Folder, report.Location);
+    if (m_reportsGiven.contains(key))
+        return; // given already, its deletion waits for the next read
+    m_reportsGiven.insert(key);
+    const int status = report.DeliveryStatus;
+    if (status < 0x20 || status >= 0x40) {
+        const GSM_DateTime &t = report.DateTime;
+        const QString time = QDateTime(QDate(t.Year, t.Month, t.Day), QTime(t.Hour, t.Minute, t.Second))
+                                 .toString(u"yyyy-MM-ddTHH:mm:ss"_s);
+        emit statusReport(report.MessageReference, fromGammuText(report.Number), status < 0x20, time);
+    }
+    Delivered gone;
+    gone.parts.append({report.Folder, report.Location});
+    m_toDelete.append(gone);
+}
+
 void GammuSession::deleteHandled()
 {
     while (!m_toDelete.isEmpty()) {
@@ -559,7 +585,9 @@ void GammuSession::deleteHandled()
                 backgroundFailure(e);
                 return; // tried again at the next read
             }
-            m_emptied.insert(locationKey(message.parts.first().first, message.parts.first().second));
+            const QString emptied = locationKey(message.parts.first().first, message.parts.first().second);
+            m_emptied.insert(emptied);
+            m_reportsGiven.remove(emptied);
             message.parts.removeFirst();
         }
         // Gone from the modem: a new SMS that comes to the same place is a new SMS, even from the
@@ -660,9 +688,12 @@ void GammuSession::incomingSms(GSM_StateMachine *, GSM_SMSMessage *, void *user)
     static_cast<GammuSession *>(user)->m_readRequested = true;
 }
 
-void GammuSession::sendStatus(GSM_StateMachine *, int status, int, void *user)
+void GammuSession::sendStatus(GSM_StateMachine *, int status, int reference, void *user)
 {
     auto *session = static_cast<GammuSession *>(user);
-    if (session->m_sendStatus == statusPending)
+    if (session->m_sendStatus == statusPending) {
         session->m_sendStatus = status;
+        if (status == 0)
+            session->m_lastReference = reference;
+    }
 }

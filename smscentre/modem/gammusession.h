@@ -36,7 +36,7 @@ public:
     void open(quint64 job, const GammuSettings &settings);
     // Sends text to number, in as many parts as it needs; reopens the modem first when the last
     // operation left it in doubt.
-    void send(quint64 job, const QString &number, const QString &text, int limitMs);
+    void send(quint64 job, const QString &number, const QString &text, int limitMs, bool report = false);
     // The handler's word on a message delivered by received: ok releases it (deleted from the
     // modem when deleteIt), not ok makes the next read deliver it again.
     void handled(int folder, int location, bool ok, bool deleteIt);
@@ -59,7 +59,10 @@ signals:
     void started(quint64 job);
     void opened(quint64 job, int result, const QString &error, const QString &manufacturer, const QString &model,
                 const QString &imei);
-    void sent(quint64 job, int result, const QString &error);
+    // reference: the modem's message reference of the last part, -1 when none
+    void sent(quint64 job, int result, const QString &error, int reference);
+    // A delivery report the modem holds (see SmsModem::statusReport); deleted from it afterwards.
+    void statusReport(int reference, const QString &number, bool delivered, const QString &time);
     void received(const IncomingSms &sms);
     // A failure of the background work (reading the folders, deleting, reconnecting).
     void failed(const QString &error);
@@ -92,6 +95,7 @@ private:
     void poll();
     void readFolders();
     void deleteHandled();
+    void statusReportRead(const GSM_SMSMessage &report);
     // Marks the session for reopening after a failure that leaves the port in doubt, says once that
     // the modem went away when the port itself failed, and gives the operator's text of it.
     QString noteFailure(GSM_Error error);
@@ -115,6 +119,9 @@ private:
     GSM_SMSC m_smsc{};
     bool m_readRequested = false;
     int m_sendStatus = 0; // while a part waits: -2 pending, else the modem's status (0: sent)
+    bool m_requestReport = false;
+    int m_lastReference = -1;     // of the last part the modem accepted
+    QSet<QString> m_reportsGiven; // "folder:location" of delivery reports given, until deleted
 
     QHash<QString, Delivered> m_delivered; // "folder:location" of the first part -> message
     QSet<QString> m_kept;                  // fingerprints handled ok but still on the modem

@@ -47,6 +47,11 @@ public:
     // 1: a received SMS is deleted from the modem once its handler has reported it handled
     // (SMSHandled with ok); 0: it is left on the modem.
     int AutoDeleteNewSMS = 1;
+    // True: each SMS sent asks the network for a delivery report (statusReport follows).
+    bool RequestStatusReport = true;
+    // The modem's message reference of the last SMS it accepted (of its last part), which its
+    // delivery report names; -1 when the modem gave none. Set before SendSMS's done is called.
+    int MessageReference = -1;
 
     // Opens the modem with the settings above (closing an open connection first) and reads its
     // identity. done gets 1 or more when SMS can be sent and received.
@@ -76,4 +81,7 @@ signals:
     // The modem went away after it worked (up false, with the reason for the operator) and, once
     // it is open again by itself, came back (up true).
     void linkChanged(bool up, const QString &reason);
+    // The network's delivery report of an SMS this modem sent: its message reference, the recipient
+    // as the network writes it, delivered or finally not, and the network's time of it.
+    void statusReport(int reference, const QString &number, bool delivered, const QString &time);
 };

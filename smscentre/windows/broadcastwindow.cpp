@@ -21,7 +21,7 @@ using namespace Qt::StringLiterals;
 
 BroadcastWindow::BroadcastWindow(Broadcast::Kind kind, const QString &formName, const QString &caption, QSize size,
                                  const QList<Column> &columns, Tfmodul &fmodul, SmsModem *sms, const Clock &clock,
-                                 Prompter &prompter, QWidget *parent)
+                                 Prompter &prompter, QWidget *parent, Outbox *outbox)
     : QDialog(parent), ADOQuery1(u"ADOQuery1"_s, fmodul.ADOConnection1(), this), m_kind(kind), m_clock(clock),
       m_prompter(prompter), m_sms(sms), m_broadcast(kind, ADOQuery1, clock, SignOff::reader(fmodul))
 {
@@ -29,7 +29,15 @@ BroadcastWindow::BroadcastWindow(Broadcast::Kind kind, const QString &formName, 
     setWindowTitle(caption);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setFixedSize(size);
-    m_broadcast.setModem(sms);
+    if (!outbox && sms) {
+        m_ownSender = std::make_unique<SmsResponder>(
+            clock, [&fmodul](const QString &connection) { return SignOff::reader(fmodul, connection); });
+        m_ownSender->setDatabase(fmodul.databasePath());
+        m_ownSender->setModem(sms);
+        m_ownSender->modemConnected(sms, true);
+        outbox = &m_ownSender->outbox();
+    }
+    m_broadcast.setOutbox(outbox);
     Broadcast::declareFields(kind, ADOQuery1);
 
     new HeaderBand(caption, u"Pesanara"_s, this);

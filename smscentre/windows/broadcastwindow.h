@@ -2,10 +2,12 @@
 
 #include "common/queryobject.h"
 #include "smscentre/broadcast.h"
+#include "smscentre/smsresponder.h"
 
 #include <QDialog>
 
 #include <functional>
+#include <memory>
 
 class Clock;
 class Prompter;
@@ -19,7 +21,8 @@ class Tfmodul;
 
 // What the two notice windows share: a header band, the list of parents in a grid, and a footer
 // with "Kirim SMS", the progress of the broadcast and "Keluar". The list is loaded when the window
-// is shown; "Kirim SMS" sends from the current row to the end of the list.
+// is shown; "Kirim SMS" sends from the current row to the end of the list, through the main
+// window's outbox (replies to parents go first).
 class BroadcastWindow : public QDialog
 {
     Q_OBJECT
@@ -53,7 +56,7 @@ protected:
     static QString progressText(int done, int total, int failed);
     BroadcastWindow(Broadcast::Kind kind, const QString &formName, const QString &caption, QSize size,
                     const QList<Column> &columns, Tfmodul &fmodul, SmsModem *sms, const Clock &clock,
-                    Prompter &prompter, QWidget *parent);
+                    Prompter &prompter, QWidget *parent, Outbox *outbox);
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
@@ -64,6 +67,8 @@ private:
     const Clock &m_clock;
     Prompter &m_prompter;
     SmsModem *m_sms;
+    // without the main window's outbox: a sender of its own over the modem given
+    std::unique_ptr<SmsResponder> m_ownSender;
     Broadcast m_broadcast;
     bool m_shown = false;
     bool m_closeRequested = false;

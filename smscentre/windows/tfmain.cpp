@@ -25,6 +25,7 @@
 #include <QDebug>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -33,6 +34,7 @@
 #include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTime>
 #include <QToolButton>
 
@@ -99,6 +101,14 @@ Tfmain::Tfmain(Tfmodul &fmodul, const Clock &clock, Prompter &prompter, QWidget 
             showStatus(QString()); // a message of the status bar goes with the next success
         emit replySent(sentKode, result);
     });
+    connect(&m_responder.outbox(), &Outbox::modemsChanged, this, [this] {
+        if (tblmodem)
+            showModems();
+    });
+    connect(&m_responder.outbox(), &Outbox::modemTakenOut, this,
+            [this](const QString &name, int seconds, const QString &reason) {
+                showStatus(u"%1 diistirahatkan %2 detik: %3"_s.arg(name).arg(seconds).arg(reason));
+            });
     connect(&m_responder, &SmsResponder::failed, this, &Tfmain::reportError);
     connect(&m_responder, &SmsResponder::status, this, &Tfmain::showStatus);
     connect(&m_responder, &SmsResponder::waitingChanged, this, &Tfmain::showWaiting);
@@ -170,6 +180,17 @@ void Tfmain::buildWindow()
     eimei = readOnlyField(modem, "eimei", 120, 156, 280);
     btnok = button(u"Ok"_s, modem, "btnok", 120, 215);
     RzBitBtn3 = button(u"Keluar"_s, modem, "RzBitBtn3", 310, 215);
+    // every modem of the pool (CModem.ini, CModem2.ini, …) with what it has done
+    tblmodem = named(new QTableWidget(0, 7, cxTabSheet3), "tblmodem");
+    tblmodem->setGeometry(15, 390, 580, 100);
+    tblmodem->setHorizontalHeaderLabels(
+        {u"Modem"_s, u"Port"_s, u"Identitas"_s, u"Keadaan"_s, u"Terkirim"_s, u"Gagal"_s, u"Diterima"_s});
+    tblmodem->verticalHeader()->hide();
+    tblmodem->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tblmodem->setSelectionMode(QAbstractItemView::NoSelection);
+    tblmodem->horizontalHeader()->setStretchLastSection(true);
+    for (const auto &[column, width] : {std::pair{0, 70}, {1, 95}, {2, 150}, {3, 100}, {4, 60}, {5, 45}})
+        tblmodem->setColumnWidth(column, width);
 
     // The main page: ribbon, the "SMS Masuk" panel, the log, the status bar.
     AdvToolBarPager1 = named(new QTabWidget(cxTabSheet4), "AdvToolBarPager1");
@@ -318,6 +339,7 @@ void Tfmain::FormShow()
     sms->AutoDeleteNewSMS = 1;
     setSendTimeLimit(sms, saved->sendLimitSeconds);
     m_responder.setResendMinutes(saved->resendMinutes);
+    sms->RequestStatusReport = saved->reports;
     sms->Connect([this, modem = QPointer<SmsModem>(sms)](int result) {
         if (!modem)
             return;
@@ -325,8 +347,10 @@ void Tfmain::FormShow()
             modem->HandleError(1);
             return;
         }
+        m_responder.modemConnected(modem, true);
         m_responder.sendPending();
     });
+    openMoreModems();
     btnok->hide();
     btnconnect->setText(u"Disconnect"_s);
     cxComboBox1->setEnabled(false);
@@ -407,6 +431,7 @@ void Tfmain::btnconnectClick()
             });
             if (!written)
                 return;
+            m_responder.modemConnected(modem, true);
             m_responder.sendPending();
         } else {
             modem->HandleError(1);
@@ -443,13 +468,14 @@ void Tfmain::AdvGlowButton2Click()
 
 void Tfmain::AdvGlowButton3Click()
 {
-    Tfsmsabsensiharian fsmsabsensiharian(m_fmodul, sms, m_clock, m_prompter, this);
+    // "Kirim SMS" queues today's arrival notices in the outbox the modems send from
+    Tfsmsabsensiharian fsmsabsensiharian(m_fmodul, sms, m_clock, m_prompter, this, &m_responder.outbox());
     fsmsabsensiharian.exec();
 }
 
 void Tfmain::AdvGlowButton4Click()
 {
-    Tfsmsabsensirekap fsmsabsensirekap(m_fmodul, sms, m_clock, m_prompter, this);
+    Tfsmsabsensirekap fsmsabsensirekap(m_fmodul, sms, m_clock, m_prompter, this, &m_responder.outbox());
     fsmsabsensirekap.exec();
 }
 
@@ -491,6 +517,72 @@ void Tfmain::openExcuses()
     openOnDatabase<ExcusesWindow>();
 }
 
+// The further modems of a pool (CModem2.ini, CModem3.ini, …): opened with their settings, answering
+// and sending as the first does; the modem page lists them all.
+void Tfmain::openMoreModems()
+{
+    const QList<ModemSettings::Named> pool =
+        ModemSettings::readPool(m_fmodul.settingsFile(SmsCentreFiles::ModemSettings));
+    for (const ModemSettings::Named &more : pool) {
+        if (more.name == u"Modem 1"_s || m_moreModems.contains(more.name))
+            continue;
+        SmsModem *modem = createSmsModem(ModemSettings::portOf(more.settings.parameter), m_fmodul.home(), this);
+        modem->setObjectName(more.name);
+        modem->ConnectionMode = more.settings.mode;
+        modem->ConnectionProtocol = more.settings.protocol;
+        modem->ConnectionParameter = more.settings.parameter;
+        modem->AutoDeleteNewSMS = 1;
+        modem->RequestStatusReport = more.settings.reports;
+        setSendTimeLimit(modem, more.settings.sendLimitSeconds);
+        m_moreModems.insert(more.name, modem);
+        m_responder.addModem(more.name, modem, more.settings.pauseMs);
+        connect(modem, &SmsModem::OnNewSMSReceived, this, [this, modem](const IncomingSms &message) {
+            m_currentModem = modem;
+            smsNewSMSReceived(message);
+        });
+        connect(modem, &SmsModem::errorReported, this,
+                [this, name = more.name](const QString &text) { showStatus(name + u": "_s + text); });
+        modem->Connect([this, modem = QPointer<SmsModem>(modem)](int result) {
+            if (!modem)
+                return;
+            if (result <= 0) {
+                modem->HandleError(1);
+                return;
+            }
+            m_responder.modemConnected(modem, true);
+            showModems();
+        });
+    }
+}
+
+// Every modem of the pool with its state, identity and counts, on the modem page.
+void Tfmain::showModems()
+{
+    const QList<Outbox::Modem> &modems = m_responder.outbox().modems();
+    tblmodem->setRowCount(int(modems.size()));
+    for (int row = 0; row < modems.size(); ++row) {
+        const Outbox::Modem &m = modems.at(row);
+        QString state = u"belum tersambung"_s;
+        if (m.up)
+            state = m.isOut() ? u"diistirahatkan"_s : (m.busy ? u"mengirim"_s : u"siap"_s);
+        const QString identity =
+            m.modem ? (m.modem->GetManufacturer() + u' ' + m.modem->GetModel()).trimmed() : QString();
+        const QStringList cells{m.name,
+                                m.modem ? ModemSettings::portOf(m.modem->ConnectionParameter) : QString(),
+                                identity,
+                                state,
+                                QString::number(m.sent),
+                                QString::number(m.failed),
+                                QString::number(m.delivered)};
+        for (int column = 0; column < cells.size(); ++column) {
+            auto *item = new QTableWidgetItem(cells.at(column));
+            if (column == 3 && !m.lastError.isEmpty())
+                item->setToolTip(m.lastError);
+            tblmodem->setItem(row, column, item);
+        }
+    }
+}
+
 // A device and the demo modem are different modems: the right one is made for the parameter.
 void Tfmain::useModemFor(const QString &parameter)
 {
@@ -502,7 +594,10 @@ void Tfmain::useModemFor(const QString &parameter)
     sms = createSmsModem(ModemSettings::portOf(parameter), m_fmodul.home(), this);
     sms->setObjectName(u"sms"_s);
     sms->setProperty("demo", demo);
-    connect(sms, &SmsModem::OnNewSMSReceived, this, &Tfmain::smsNewSMSReceived);
+    connect(sms, &SmsModem::OnNewSMSReceived, this, [this, modem = sms](const IncomingSms &message) {
+        m_currentModem = modem;
+        smsNewSMSReceived(message);
+    });
     connect(sms, &SmsModem::errorReported, this, &Tfmain::showStatus);
     connect(sms, &SmsModem::linkChanged, this, [this](bool up, const QString &reason) {
         const QString at = QTime::currentTime().toString(u"HH.mm"_s);
@@ -530,7 +625,7 @@ void Tfmain::epesanChange()
     IncomingSms message = m_current;
     message.Number = ehp->text();
     message.Text = epesan->text();
-    m_responder.handle(message);
+    m_responder.handle(message, m_currentModem);
 }
 
 void Tfmain::reportError(const QString &message)

@@ -5,6 +5,8 @@
 #include "smscentre/smscentrequeries.h"
 #include "smscentre/smsresponder.h"
 
+#include <QHash>
+#include <QPointer>
 #include <QWidget>
 
 class Clock;
@@ -17,6 +19,7 @@ class QPushButton;
 class QStackedWidget;
 class QSystemTrayIcon;
 class QTableView;
+class QTableWidget;
 class QTabWidget;
 class QToolButton;
 class Tfmodul;
@@ -59,6 +62,7 @@ public:
     QLineEdit *eimei;
     QPushButton *btnok;
     QPushButton *RzBitBtn3;
+    QTableWidget *tblmodem = nullptr; // every modem of the pool, its state and counts
     // main page
     QTabWidget *AdvToolBarPager1;
     QToolButton *AdvGlowButton1;
@@ -108,6 +112,8 @@ private:
     void buildWindow();
     void loadWorkArea(); // throws AppError
     void useModemFor(const QString &parameter);
+    void openMoreModems();
+    void showModems();
     void connectModem(const QString &parameter, std::function<void(int)> then);
     void reportError(const QString &message);
     void showStatus(const QString &text);
@@ -118,9 +124,11 @@ private:
     const Clock &m_clock;
     Prompter &m_prompter;
     SmsResponder m_responder;
-    IncomingSms m_current;    // the SMS epesanChange processes
-    bool m_shown = false;     // FormShow runs at the first showing only
-    bool m_inDialog = false;  // an error dialog is open: further errors go to the status bar
-    QString m_standingNotice; // what the status bar shows when nothing else is to say
-    QString m_waitingText;    // "N SMS menunggu database: …" while SMS wait
+    IncomingSms m_current;                           // the SMS epesanChange processes
+    QPointer<SmsModem> m_currentModem;               // and the modem it came from
+    QHash<QString, QPointer<SmsModem>> m_moreModems; // the pool's modems after the first, by name
+    bool m_shown = false;                            // FormShow runs at the first showing only
+    bool m_inDialog = false;                         // an error dialog is open: further errors go to the status bar
+    QString m_standingNotice;                        // what the status bar shows when nothing else is to say
+    QString m_waitingText;                           // "N SMS menunggu database: …" while SMS wait
 };

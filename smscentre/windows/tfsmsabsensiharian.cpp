@@ -3,7 +3,7 @@
 using namespace Qt::StringLiterals;
 
 Tfsmsabsensiharian::Tfsmsabsensiharian(Tfmodul &fmodul, SmsModem *sms, const Clock &clock, Prompter &prompter,
-                                       QWidget *parent)
+                                       QWidget *parent, Outbox *outbox)
     : BroadcastWindow(Broadcast::Kind::Daily, u"fsmsabsensiharian"_s, u"SMS Absensi Harian"_s, QSize(745, 469),
                       {{u"No."_s, u"lkno"_s, 47},
                        {u"No. Induk"_s, u"noinduk"_s, 77},
@@ -13,6 +13,6 @@ Tfsmsabsensiharian::Tfsmsabsensiharian(Tfmodul &fmodul, SmsModem *sms, const Clo
                        {u"Jam Keluar"_s, u"jam_keluar"_s, 91},
                        {u"HP SMS"_s, u"hpsms"_s, 100},
                        {u"SMS"_s, u"issms"_s, 58, &BroadcastWindow::smsSentText}},
-                      fmodul, sms, clock, prompter, parent)
+                      fmodul, sms, clock, prompter, parent, outbox)
 {
 }

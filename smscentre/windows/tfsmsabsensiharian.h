@@ -10,5 +10,5 @@ class Tfsmsabsensiharian : public BroadcastWindow
 
 public:
     Tfsmsabsensiharian(Tfmodul &fmodul, SmsModem *sms, const Clock &clock, Prompter &prompter,
-                       QWidget *parent = nullptr);
+                       QWidget *parent = nullptr, Outbox *outbox = nullptr);
 };

@@ -3,7 +3,7 @@
 using namespace Qt::StringLiterals;
 
 Tfsmsabsensirekap::Tfsmsabsensirekap(Tfmodul &fmodul, SmsModem *sms, const Clock &clock, Prompter &prompter,
-                                     QWidget *parent)
+                                     QWidget *parent, Outbox *outbox)
     : BroadcastWindow(Broadcast::Kind::Monthly, u"fsmsabsensirekap"_s, u"SMS Absensi Rekap"_s, QSize(746, 475),
                       {{u"No."_s, u"lkno"_s, 48},
                        {u"No. Induk"_s, u"noinduk"_s, 78},
@@ -14,6 +14,6 @@ Tfsmsabsensirekap::Tfsmsabsensirekap(Tfmodul &fmodul, SmsModem *sms, const Clock
                        {u"Izin"_s, u"izin"_s, 54},
                        {u"Alpha"_s, u"alpha"_s, 53},
                        {u"HP SMS"_s, u"hpsms"_s, 108}},
-                      fmodul, sms, clock, prompter, parent)
+                      fmodul, sms, clock, prompter, parent, outbox)
 {
 }

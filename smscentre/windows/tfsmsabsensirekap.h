@@ -9,6 +9,6 @@ class Tfsmsabsensirekap : public BroadcastWindow
     Q_OBJECT
 
 public:
-    Tfsmsabsensirekap(Tfmodul &fmodul, SmsModem *sms, const Clock &clock, Prompter &prompter,
-                      QWidget *parent = nullptr);
+    Tfsmsabsensirekap(Tfmodul &fmodul, SmsModem *sms, const Clock &clock, Prompter &prompter, QWidget *parent = nullptr,
+                      Outbox *outbox = nullptr);
 };

@@ -8,7 +8,12 @@ Output:
   {"event": "ready", "device": "/dev/pts/N"}            first line, once the port can be opened
   {"event": "stored", "indexes": [3, 4]}                an SMS put into storage by "deliver"
   {"event": "sent", "pdu": ..., "number": ..., "text": ..., "coding": "gsm7"|"ucs2"|"8bit",
-   "concat": [ref, parts, seq] or null, "smsc": ...}      each SMS-SUBMIT the modem accepted
+   "concat": [ref, parts, seq] or null, "smsc": ..., "reference": N, "report": true|false}
+                                                        each SMS-SUBMIT the modem accepted, with the
+                                                        message reference it answered and whether a
+                                                        delivery report was asked for
+  {"event": "report", "reference": N, "number": ..., "status": 0, "index": 5}
+                                                        a status report stored for an SMS sent
   {"event": "rejected", "pdu": ...}                     an SMS refused by reject_next_send
   {"event": "deleted", "index": 3}                      each AT+CMGD
   {"event": "swallowed", "pdu": ...} / {"event": "awake"}   see mute_next_send
@@ -20,6 +25,11 @@ Input:
    "parts": 0 (as many as the text needs), "notify": true (announce each part with +CMTI),
    "ref": 7 (concatenation reference), "time": "2024-05-02T07:15:30+07:00"}
   {"cmd": "reject_next_send", "error": 500}             the next AT+CMGS ends in +CMS ERROR
+  {"cmd": "reports", "mode": "delivered"|"failed"|"off"}
+                                                        what the network says of the SMS sent from now
+                                                        on that ask for a delivery report: a status
+                                                        report stored (announced with +CMTI) saying it
+                                                        was delivered (the default) or not, or none
   {"cmd": "mute_next_send", "stage": "prompt"|"result", "seconds": 0}
                                                         the next AT+CMGS never gets its prompt, or its
                                                         PDU is taken and never answered; with seconds
@@ -30,6 +40,9 @@ Input:
   {"cmd": "plug"}                                       it comes back on a new pseudo-terminal, --link
                                                         pointing at it, with what it stored before
   {"cmd": "quit"}
+
+With --send-seconds S every accepted SMS is answered S seconds after its PDU came, as a modem on
+a network takes its time.
 
 With --link PATH the port is also reachable as PATH (a symbolic link to the pseudo-terminal), a
 name that stays the same across unplug and plug as a udev name of a USB modem does.
@@ -185,6 +198,7 @@ def decode_submit(hexpdu):
     pos += 1
     if first & 0x03 != 0x01:
         raise ValueError("not an SMS-SUBMIT")
+    report = bool(first & 0x20)
     pos += 1  # message reference
     digits = data[pos]
     kind = data[pos + 1]
@@ -221,7 +235,15 @@ def decode_submit(hexpdu):
         fill = header_septets * 7 - header_len * 8
         coding = "gsm7"
         text = unpack_septets(ud[header_len:], fill, udl - header_septets)
-    return {"number": number, "text": text, "coding": coding, "concat": concat, "smsc": sca}
+    return {"number": number, "text": text, "coding": coding, "concat": concat, "smsc": sca, "report": report}
+
+
+def status_report_pdu(reference, number, status, sent, done, smsc):
+    tpdu = bytes([0x06, reference & 0xFF]) + encode_address(number) + timestamp(sent) + timestamp(done)
+    tpdu += bytes([status & 0xFF])
+    sca = semi_octets(smsc.lstrip("+"))
+    pdu = bytes([len(sca) + 1, 0x91]) + sca + tpdu
+    return pdu.hex().upper(), len(tpdu)
 
 
 # --- the modem -----------------------------------------------------------------------------------
@@ -243,6 +265,8 @@ class Modem:
         self.started = time.monotonic()
         self.reference = 0
         self.sms_ref = 1
+        self.reports = "delivered"
+        self.delayed = None  # (when, reply) of a send answered later
 
     def write(self, text):
         if isinstance(text, str):
@@ -264,7 +288,15 @@ class Modem:
         self.write(text + "\r\n%s\r\n" % final)
 
     def idle(self):
-        return self.buffer == b"" and self.pdu_length is None and self.silent_until is None
+        return (self.buffer == b"" and self.pdu_length is None and self.silent_until is None
+                and self.delayed is None)
+
+    def answer_delayed(self):
+        if self.delayed is not None and time.monotonic() >= self.delayed[0]:
+            reply, self.delayed = self.delayed[1], None
+            self.reply(reply)
+            if self.buffer:
+                self.feed(b"")
 
     def flush_unsolicited(self):
         while self.unsolicited and self.idle():
@@ -288,6 +320,8 @@ class Modem:
         if self.silent_until is not None:
             return
         self.buffer += data
+        if self.delayed is not None:
+            return  # the modem is busy with a send
         while True:
             if self.pdu_length is not None:
                 for end in (b"\x1a", b"\x1b"):
@@ -413,8 +447,22 @@ class Modem:
             event.update(decode_submit(pdu))
         except (ValueError, IndexError, UnicodeDecodeError) as e:
             event["error"] = str(e)
-        out(event)
         self.reference = (self.reference + 1) % 256
+        event["reference"] = self.reference
+        out(event)
+        if event.get("report") and self.reports != "off" and "number" in event:
+            now = datetime.datetime.now(datetime.timezone(datetime.timedelta(hours=7)))
+            status = 0x00 if self.reports == "delivered" else 0x41
+            pdu, length = status_report_pdu(self.reference, event["number"], status, now, now, self.args.smsc)
+            index = self.free_index()
+            if index is not None:
+                self.storage[index] = (0, pdu, length)
+                self.unsolicited.append('+CMTI: "SM",%d' % index)
+                out({"event": "report", "reference": self.reference, "number": event["number"],
+                     "status": status, "index": index})
+        if self.args.send_seconds > 0:
+            self.delayed = (time.monotonic() + self.args.send_seconds, "+CMGS: %d" % self.reference)
+            return
         self.reply("+CMGS: %d" % self.reference)
 
     def control(self, request):
@@ -432,6 +480,8 @@ class Modem:
                 if request.get("notify", True):
                     self.unsolicited.append('+CMTI: "SM",%d' % index)
             out({"event": "stored", "indexes": indexes})
+        elif cmd == "reports":
+            self.reports = request.get("mode", "delivered")
         elif cmd == "reject_next_send":
             self.reject_error = int(request.get("error", 500))
         elif cmd == "mute_next_send":
@@ -457,6 +507,7 @@ class Modem:
         self.pdu_length = None
         self.mute = None
         self.silent_until = None
+        self.delayed = None
         out({"event": "unplugged"})
 
     def plug(self):
@@ -486,6 +537,7 @@ def main():
     parser.add_argument("--smsc", default="+6281100000")
     parser.add_argument("--transcript", help="append every byte read and written to this file")
     parser.add_argument("--echo-commands", action="store_true", help="report each command line on stdout")
+    parser.add_argument("--send-seconds", type=float, default=0.0, help="how long each send takes")
     parser.add_argument("--link", help="a symbolic link to the port that follows it across unplug and plug")
     args = parser.parse_args()
 
@@ -499,7 +551,7 @@ def main():
     running = True
     while running:
         ports = [modem.master] if modem.master is not None else []
-        readable, _, _ = select.select(ports + [stdin], [], [], 0.05)
+        readable, _, _ = select.select(ports + [stdin], [], [], 0.01 if modem.delayed else 0.05)
         if modem.master is not None and modem.master in readable:
             try:
                 data = os.read(modem.master, 4096)
@@ -518,6 +570,7 @@ def main():
                     running = modem.control(json.loads(line)) and running
                     out({"event": "done"})
         if modem.master is not None:
+            modem.answer_delayed()
             modem.wake_up()
             modem.flush_unsolicited()
     modem.unplug()

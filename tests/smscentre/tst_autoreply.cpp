@@ -387,7 +387,13 @@ private slots:
         QFETCH(QString, outcome);
         const FixedClock then(clock.now().addSecs(-60 * minutesAgo));
         const qint64 kode = SentLog::record(db->connectionName(), then, u"08121"_s, u"teks"_s, jenis);
+        // the row as the program before the outbox left it, its state as the layout upgrade reads it
         db->exec(u"update tsmskeluar set hasil = ?, percobaan = ? where kode = ?"_s, {hasil, percobaan, kode});
+        db->exec(u"update tsmskeluar set status = case when hasil >= 1 then 'terkirim' when hasil = -9 then "
+                 "'kedaluwarsa' when hasil = -8 then 'tidak pasti' when hasil is not null and jenis = 'balasan' and "
+                 "coalesce(percobaan, 1) < 3 then 'menunggu' when hasil is not null then 'gagal' when percobaan >= 1 "
+                 "then 'mengirim' else 'menunggu' end where kode = ?"_s,
+                 {kode});
         QList<SentLog::Pending> unconfirmed;
         const QList<SentLog::Pending> send = SentLog::toSend(db->connectionName(), clock, 5, &unconfirmed);
         QCOMPARE(send.size(), outcome == u"send"_s ? 1 : 0);

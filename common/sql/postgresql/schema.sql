@@ -1,4 +1,4 @@
--- Hadirama attendance database, PostgreSQL dialect: the current layout (version 6), the same
+-- Hadirama attendance database, PostgreSQL dialect: the current layout (version 7), the same
 -- tables, keys, indexes and views as the SQLite file, for a school whose stations and SMS centre
 -- share one database server. Later versions add upgrade-<n>.sql steps beside this file.
 --
@@ -266,13 +266,22 @@ CREATE TABLE tsmskeluar (
     kodeisipesan INTEGER REFERENCES tisipesan (kode) ON DELETE SET NULL,
     hasil INTEGER,
     percobaan INTEGER,
-    noinduk CITEXT
+    noinduk CITEXT,
+    status TEXT NOT NULL DEFAULT 'menunggu',
+    prioritas INTEGER NOT NULL DEFAULT 3,
+    jadwal TEXT,
+    modem TEXT,
+    referensi INTEGER,
+    waktukirim TEXT,
+    waktulaporan TEXT
 );
 CREATE SEQUENCE tsmskeluar_kode AS INTEGER OWNED BY tsmskeluar.kode;
 CREATE TRIGGER tsmskeluar_key BEFORE INSERT ON tsmskeluar FOR EACH ROW EXECUTE FUNCTION hadirama_log_key('tsmskeluar_kode');
 CREATE INDEX tsmskeluar_belum ON tsmskeluar (hasil) WHERE hasil IS NULL;
 CREATE INDEX tsmskeluar_tgl ON tsmskeluar (tgl);
 CREATE INDEX tsmskeluar_isipesan ON tsmskeluar (kodeisipesan);
+CREATE INDEX tsmskeluar_antrian ON tsmskeluar (prioritas, kode) WHERE status = 'menunggu';
+CREATE INDEX tsmskeluar_referensi ON tsmskeluar (referensi) WHERE referensi IS NOT NULL;
 INSERT INTO hadirama_rowcount (tablename, n) VALUES ('tsmskeluar', 0);
 CREATE TRIGGER tsmskeluar_counted AFTER INSERT OR DELETE ON tsmskeluar
     FOR EACH ROW EXECUTE FUNCTION hadirama_count_rows();
@@ -300,4 +309,4 @@ CREATE TRIGGER tizin_key BEFORE INSERT ON tizin FOR EACH ROW EXECUTE FUNCTION ha
 CREATE UNIQUE INDEX tizin_siswa_hari ON tizin (kodeperiode, tanggal);
 CREATE INDEX tizin_hari ON tizin (tanggal);
 
-INSERT INTO hadirama_schema (version) VALUES (6);
+INSERT INTO hadirama_schema (version) VALUES (7);

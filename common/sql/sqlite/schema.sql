@@ -1,4 +1,4 @@
--- Hadirama attendance database, SQLite dialect: the current layout (version 6). A database of an
+-- Hadirama attendance database, SQLite dialect: the current layout (version 7). A database of an
 -- older version is brought here by the upgrade-<n>.sql steps beside this file.
 --
 -- The station and the SMS centre write only tabsenharian, tabsenrekap and tisipesan; students,
@@ -237,11 +237,20 @@ CREATE TABLE tsmskeluar (
     kodeisipesan INTEGER REFERENCES tisipesan (kode),
     hasil INTEGER,
     percobaan INTEGER,
-    noinduk VARCHAR(50)
+    noinduk VARCHAR(50),
+    status VARCHAR(20) NOT NULL DEFAULT 'menunggu',
+    prioritas INTEGER NOT NULL DEFAULT 3,
+    jadwal VARCHAR(30),
+    modem VARCHAR(50),
+    referensi INTEGER,
+    waktukirim VARCHAR(30),
+    waktulaporan VARCHAR(30)
 );
 CREATE INDEX tsmskeluar_belum ON tsmskeluar (hasil) WHERE hasil IS NULL;
 CREATE INDEX tsmskeluar_tgl ON tsmskeluar (tgl);
 CREATE INDEX tsmskeluar_isipesan ON tsmskeluar (kodeisipesan);
+CREATE INDEX tsmskeluar_antrian ON tsmskeluar (prioritas, kode) WHERE status = 'menunggu';
+CREATE INDEX tsmskeluar_referensi ON tsmskeluar (referensi) WHERE referensi IS NOT NULL;
 INSERT INTO hadirama_rowcount (tablename, n) VALUES ('tsmskeluar', 0);
 CREATE TRIGGER tsmskeluar_counted_insert AFTER INSERT ON tsmskeluar
 BEGIN
@@ -278,4 +287,4 @@ CREATE TABLE tizin (
 CREATE UNIQUE INDEX tizin_siswa_hari ON tizin (kodeperiode, tanggal);
 CREATE INDEX tizin_hari ON tizin (tanggal);
 
-INSERT INTO hadirama_schema (version) VALUES (6);
+INSERT INTO hadirama_schema (version) VALUES (7);

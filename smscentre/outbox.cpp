@@ -1,0 +1,254 @@
+#include "smscentre/outbox.h"
+
+#include "common/clock.h"
+#include "smscentre/replyworker.h"
+
+#include <QDebug>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+constexpr int FirstTakeOutMs = 15000;
+constexpr int LongestTakeOutMs = 5 * 60 * 1000;
+} // namespace
+
+Outbox::Outbox(const Clock &clock, ReplyWorker *worker, QObject *parent)
+    : QObject(parent), m_clock(clock), m_worker(worker)
+{
+    connect(m_worker, &ReplyWorker::claimed, this, &Outbox::claimed);
+    connect(m_worker, &ReplyWorker::reported, this, &Outbox::reported);
+    connect(m_worker, &ReplyWorker::reported, this,
+            [this](qint64 kode, const QString &name, int, const QString &, bool delivered) {
+                if (Modem *m = find(name); m && kode > 0 && delivered) {
+                    ++m->delivered;
+                    emit modemsChanged();
+                }
+            });
+    connect(m_worker, &ReplyWorker::expiredRows, this, &Outbox::expired);
+    connect(m_worker, &ReplyWorker::claimFailed, this, [this](const QString &reason, const QString &detail) {
+        // the rows stay queued; the next look tries again. Said once per episode.
+        if (m_claimTrouble == reason)
+            return;
+        m_claimTrouble = reason;
+        qWarning().noquote() << "outbox: the waiting SMS cannot be read:" << reason << detail;
+    });
+    connect(m_worker, &ReplyWorker::claimed, this, [this](const QList<SentLog::Pending> &rows) {
+        if (!rows.isEmpty())
+            m_claimTrouble.clear();
+    });
+    m_poll.setInterval(1000);
+    connect(&m_poll, &QTimer::timeout, this, &Outbox::wake);
+    m_pauseOver.setSingleShot(true);
+    connect(&m_pauseOver, &QTimer::timeout, this, &Outbox::wake);
+}
+
+void Outbox::addModem(const QString &name, SmsModem *modem, int pauseMs)
+{
+    Modem m;
+    m.name = name;
+    m.modem = modem;
+    m.pauseMs = std::max(0, pauseMs);
+    m_modems.append(m);
+    connect(modem, &SmsModem::statusReport, this,
+            [this, modem](int reference, const QString &number, bool delivered, const QString &time) {
+                const Modem *m = find(modem);
+                if (!m)
+                    return;
+                QMetaObject::invokeMethod(
+                    m_worker,
+                    [worker = m_worker, name = m->name, reference, number, delivered, time] {
+                        worker->report(name, reference, number, delivered, time);
+                    },
+                    Qt::QueuedConnection);
+            });
+    connect(modem, &SmsModem::linkChanged, this, [this, modem](bool up, const QString &reason) {
+        if (Modem *m = find(modem)) {
+            m->lastError = up ? QString() : reason;
+            // gone: the others send until it is back, and then it may at once
+            m->outUntil = QDeadlineTimer(up ? 0 : LongestTakeOutMs);
+            m->failuresInRow = 0;
+            emit modemsChanged();
+            if (up)
+                wake();
+        }
+    });
+    connect(modem, &QObject::destroyed, this, [this, modem] { removeModem(modem); });
+    if (!m_poll.isActive())
+        m_poll.start();
+    emit modemsChanged();
+}
+
+void Outbox::removeModem(SmsModem *modem)
+{
+    const auto gone = std::remove_if(m_modems.begin(), m_modems.end(),
+                                     [modem](const Modem &m) { return m.modem == modem || m.modem.isNull(); });
+    if (gone == m_modems.end())
+        return;
+    m_modems.erase(gone, m_modems.end());
+    if (m_modems.isEmpty())
+        m_poll.stop();
+    emit modemsChanged();
+}
+
+void Outbox::setModemUp(SmsModem *modem, bool up)
+{
+    if (Modem *m = find(modem)) {
+        m->up = up;
+        if (up) {
+            m->outUntil = QDeadlineTimer(0);
+            m->failuresInRow = 0;
+            m->lastError.clear();
+        }
+        emit modemsChanged();
+        if (up)
+            wake();
+    }
+}
+
+void Outbox::setStopped(bool stopped)
+{
+    m_stopped = stopped;
+    if (!stopped)
+        wake();
+}
+
+Outbox::Modem *Outbox::find(const QString &name)
+{
+    for (Modem &m : m_modems) {
+        if (m.name == name)
+            return &m;
+    }
+    return nullptr;
+}
+
+Outbox::Modem *Outbox::find(const SmsModem *modem)
+{
+    for (Modem &m : m_modems) {
+        if (m.modem == modem)
+            return &m;
+    }
+    return nullptr;
+}
+
+int Outbox::inFlight() const
+{
+    return int(std::count_if(m_modems.cbegin(), m_modems.cend(), [](const Modem &m) { return m.busy; }));
+}
+
+// The modems that may take a row now; *waitMs: when the first one still in its pause between sends
+// is free, 0 when none is.
+QStringList Outbox::freeModems(int *waitMs) const
+{
+    QStringList names;
+    *waitMs = 0;
+    for (const Modem &m : m_modems) {
+        if (!m.modem || !m.up || m.busy || m.isOut())
+            continue;
+        if (m.pauseMs > 0 && m.lastSend.isValid() && m.lastSend.elapsed() < m.pauseMs) {
+            const int left = int(m.pauseMs - m.lastSend.elapsed());
+            *waitMs = *waitMs == 0 ? left : std::min(*waitMs, left);
+            continue;
+        }
+        names.append(m.name);
+    }
+    return names;
+}
+
+void Outbox::wake()
+{
+    if (m_stopped)
+        return;
+    if (m_claiming) {
+        m_wakeAgain = true; // what was queued meanwhile is looked for after this claim
+        return;
+    }
+    int waitMs = 0;
+    const QStringList names = freeModems(&waitMs);
+    if (waitMs > 0 && (!m_pauseOver.isActive() || m_pauseOver.remainingTime() > waitMs))
+        m_pauseOver.start(waitMs);
+    if (names.isEmpty())
+        return;
+    m_claiming = true;
+    m_wakeAgain = false;
+    QMetaObject::invokeMethod(
+        m_worker, [worker = m_worker, names] { worker->claim(names); }, Qt::QueuedConnection);
+}
+
+void Outbox::claimed(const QList<SentLog::Pending> &rows)
+{
+    m_claiming = false;
+    for (const SentLog::Pending &row : rows) {
+        Modem *m = find(row.modem);
+        if (!m || !m->modem || m->busy) {
+            // the modem went meanwhile: the row waits again for another
+            finished(row, row.modem, 0, -1);
+            continue;
+        }
+        send(row, *m);
+    }
+    // more may wait than there were modems, or something came during the claim
+    if (m_wakeAgain || (!rows.isEmpty() && !m_stopped))
+        wake();
+    if (isIdle())
+        emit idle();
+}
+
+void Outbox::send(const SentLog::Pending &row, Modem &m)
+{
+    m.busy = true;
+    m.lastSend.start();
+    SmsModem *modem = m.modem;
+    const QString name = m.name;
+    modem->SendSMS(row.number, row.text, [this, row, name, modem = QPointer<SmsModem>(modem)](int result) {
+        finished(row, name, result, modem && result >= 1 ? modem->MessageReference : -1);
+    });
+}
+
+void Outbox::finished(const SentLog::Pending &row, const QString &modemName, int result, int reference)
+{
+    const bool accepted = result >= 1;
+    const bool willRetry = !accepted && row.attempts < SentLog::maxAttempts(row.jenis);
+    SentLog::SendResult kept;
+    kept.kode = row.kode;
+    kept.result = result;
+    kept.attempt = row.attempts;
+    kept.reference = reference;
+    if (willRetry)
+        kept.retryAt = m_clock.now().addMSecs(qint64(m_retryPauseMs) * row.attempts);
+    QMetaObject::invokeMethod(
+        m_worker, [worker = m_worker, kept] { worker->keep(kept); }, Qt::QueuedConnection);
+
+    if (Modem *m = find(modemName)) {
+        m->busy = false;
+        if (accepted) {
+            ++m->sent;
+            m->failuresInRow = 0;
+        } else {
+            ++m->failed;
+            if (m->modem) {
+                m->lastError = m->modem->lastError();
+                // a broadcast reports its failures itself, at its end
+                if (SentLog::priorityOf(row.jenis) != SentLog::Priority::Broadcast)
+                    m->modem->HandleError(1);
+            }
+            // a refused number says little of the modem; two failures in a row say it is unwell,
+            // and while another modem can send, it rests
+            const bool another = std::any_of(m_modems.cbegin(), m_modems.cend(), [m](const Modem &other) {
+                return &other != m && other.modem && other.up && !other.isOut();
+            });
+            if (++m->failuresInRow >= 2 && another) {
+                const int ms = std::min(LongestTakeOutMs, FirstTakeOutMs << std::min(m->failuresInRow - 2, 5));
+                m->outUntil = QDeadlineTimer(ms);
+                emit modemTakenOut(m->name, ms / 1000, m->lastError);
+                QTimer::singleShot(ms, this, &Outbox::wake);
+            }
+        }
+        emit modemsChanged();
+    }
+    emit sendFinished(row, result, willRetry);
+    wake();
+    if (isIdle())
+        emit idle();
+}

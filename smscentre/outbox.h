@@ -1,0 +1,98 @@
+#pragma once
+
+#include "smscentre/modem/smsmodem.h"
+#include "smscentre/sentlog.h"
+
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+
+class Clock;
+class ReplyWorker;
+
+// The sender every SMS of the centre goes through: it claims the waiting rows of the sent log by
+// priority (a parent's reply, then live arrival notices, then broadcasts) for the modems that are
+// free, hands each to its modem and keeps the result. A failed SMS waits again for a pause that
+// grows with each try (up to SentLog::MaxReplyAttempts tries), and any free modem may take it. A
+// modem that fails twice in a row is taken out for a while (15 s, doubling up to 5 minutes, or
+// until it reports that it is back) while the others go on. Delivery reports the modems give are
+// matched to their rows. The database work runs on the reply worker's thread.
+class Outbox : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Modem
+    {
+        QString name; // kept with every row it sends
+        QPointer<SmsModem> modem;
+        bool up = false;   // connected
+        bool busy = false; // a row is with it
+        int pauseMs = 0;   // the least time between two sends (an operator's limit on the SIM)
+        int sent = 0;      // accepted since the start
+        int failed = 0;    // refused or run out of time
+        int delivered = 0; // reported delivered
+        int failuresInRow = 0;
+        QDeadlineTimer outUntil{0}; // taken out until then
+        QElapsedTimer lastSend;
+        QString lastError;
+        bool isOut() const { return !outUntil.hasExpired(); }
+    };
+
+    Outbox(const Clock &clock, ReplyWorker *worker, QObject *parent = nullptr);
+
+    // Adds a modem; it sends once setModemUp says it is connected. Its reports are matched to
+    // rows by name.
+    void addModem(const QString &name, SmsModem *modem, int pauseMs = 0);
+    void removeModem(SmsModem *modem);
+    void setModemUp(SmsModem *modem, bool up);
+    const QList<Modem> &modems() const { return m_modems; }
+    // The pause before the second try of a failed SMS (each later try waits longer).
+    void setRetryPause(int ms) { m_retryPauseMs = ms; }
+    // How often the log is looked at for rows that became due (a retry's pause over, a row another
+    // program queued) besides the wake-ups.
+    void setPollInterval(int ms) { m_poll.setInterval(ms); }
+    // Stopped: nothing more is claimed; what is with a modem finishes.
+    void setStopped(bool stopped);
+
+    // Something was queued: free modems claim it now.
+    void wake();
+    int inFlight() const;
+    bool isIdle() const { return inFlight() == 0 && !m_claiming; }
+
+signals:
+    // A row's try is over: result as the modem gave it; willRetry when it waits for another try.
+    void sendFinished(const SentLog::Pending &row, int result, bool willRetry);
+    // A modem's state or counts changed (for the modem page).
+    void modemsChanged();
+    void modemTakenOut(const QString &name, int seconds, const QString &reason);
+    // A delivery report matched to its row, or to none (kode 0).
+    void reported(qint64 kode, const QString &modem, int reference, const QString &number, bool delivered);
+    // Waiting rows whose day was over: never sent.
+    void expired(const QList<SentLog::Pending> &rows);
+    // Nothing is with a modem and no claim is running.
+    void idle();
+
+private:
+    void claimed(const QList<SentLog::Pending> &rows);
+    void send(const SentLog::Pending &row, Modem &modem);
+    void finished(const SentLog::Pending &row, const QString &modemName, int result, int reference);
+    Modem *find(const QString &name);
+    Modem *find(const SmsModem *modem);
+    QStringList freeModems(int *waitMs) const;
+
+    const Clock &m_clock;
+    ReplyWorker *m_worker;
+    QList<Modem> m_modems;
+    QTimer m_poll;
+    QTimer m_pauseOver; // a modem's pause between sends is over
+    bool m_claiming = false;
+    bool m_wakeAgain = false;
+    bool m_stopped = false;
+    QString m_claimTrouble; // why the last claim failed, until one goes through
+    int m_retryPauseMs = SentLog::DefaultRetryPauseMs;
+};

@@ -31,6 +31,8 @@ bool SimulatedModem::start()
     if (!m_transcript.isEmpty())
         arguments << u"--transcript"_s << m_transcript;
     arguments << u"--echo-commands"_s;
+    if (m_sendSeconds > 0)
+        arguments << u"--send-seconds"_s << QString::number(m_sendSeconds);
     if (!m_link.isEmpty())
         arguments << u"--link"_s << m_link;
     m_process.start(QStringLiteral(HADIRAMA_PYTHON), arguments);

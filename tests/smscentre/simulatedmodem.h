@@ -19,6 +19,8 @@ public:
     // Before start: the port is also reachable as this symbolic link, which follows it when the
     // modem is unplugged ({"cmd": "unplug"}) and plugged in again ({"cmd": "plug"}).
     void setLink(const QString &path) { m_link = path; }
+    // Before start: how long each accepted send takes (a network's pace).
+    void setSendSeconds(double seconds) { m_sendSeconds = seconds; }
     // Starts the simulator and waits for its port; false when it did not come up.
     bool start();
     // The port's device, for ConnectionParameter.
@@ -44,4 +46,5 @@ private:
     QList<QJsonObject> m_events;
     QString m_device;
     QString m_link;
+    double m_sendSeconds = 0;
 };

@@ -261,6 +261,54 @@ private slots:
             QCOMPARE(part.value(u"smsc"_s).toString(), u"+6281100000"_s);
     }
 
+    // Each SMS asks for a delivery report when told to; the network's report comes back with the
+    // message reference the send answered, the recipient and whether it arrived, and leaves the
+    // modem. A report that is not final is not given.
+    void deliveryReport_data()
+    {
+        QTest::addColumn<bool>("ask");
+        QTest::addColumn<QString>("network");
+        QTest::addColumn<int>("reports");
+        QTest::newRow("delivered") << true << u"delivered"_s << 1;
+        QTest::newRow("not delivered") << true << u"failed"_s << 1;
+        QTest::newRow("no report asked") << false << u"delivered"_s << 0;
+    }
+    void deliveryReport()
+    {
+        QFETCH(bool, ask);
+        QFETCH(QString, network);
+        QFETCH(int, reports);
+        QCOMPARE(connectModem(1000), 1);
+        QVERIFY(m_sim->command({{u"cmd"_s, u"reports"_s}, {u"mode"_s, network}}));
+        QSignalSpy given(m_modem.get(), &SmsModem::statusReport);
+        m_modem->RequestStatusReport = ask;
+        const qsizetype before = m_sim->events(u"sent"_s).size();
+        QCOMPARE(send(u"Laporan"_s), 1);
+        QVERIFY(m_sim->waitFor(u"sent"_s, before + 1));
+        const QJsonObject sent = m_sim->events(u"sent"_s).at(before);
+        QCOMPARE(sent.value(u"report"_s).toBool(), ask);
+        QCOMPARE(m_modem->MessageReference, sent.value(u"reference"_s).toInt());
+        if (reports == 0) {
+            QVERIFY(waitForReads(2));
+            QCOMPARE(given.count(), 0);
+            return;
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(given.count(), 1, 20000);
+        QCOMPARE(given.at(0).at(0).toInt(), sent.value(u"reference"_s).toInt());
+        QCOMPARE(given.at(0).at(1).toString(), recipient);
+        QCOMPARE(given.at(0).at(2).toBool(), network == u"delivered"_s);
+        const int index = m_sim->events(u"report"_s).last().value(u"index"_s).toInt();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                const QList<QJsonObject> deleted = m_sim->events(u"deleted"_s);
+                return std::any_of(deleted.cbegin(), deleted.cend(),
+                                   [index](const QJsonObject &d) { return d.value(u"index"_s).toInt() == index; });
+            }(),
+            20000);
+        QVERIFY(waitForReads(1));
+        QCOMPARE(given.count(), 1); // once
+    }
+
     void failedSend_data()
     {
         QTest::addColumn<QJsonObject>("trouble");

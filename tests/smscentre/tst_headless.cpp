@@ -359,6 +359,76 @@ private slots:
         QCOMPARE(notices().size(), 2);
     }
 
+    // Two modems and live notices: students marked one after another while the service runs get
+    // their arrival notices while the next are still being marked, each exactly once, from both
+    // modems, and each row shows the network's delivery report. A modem that refuses twice rests
+    // while the other sends its rows.
+    void twoModemsLiveNoticesAndReports()
+    {
+        IniFile(Home::configFile(home->path(), u"Config.ini"_s)).writeString(u"SMS"_s, u"NotifikasiLangsung"_s, u"1"_s);
+        const QDate today = QDate::currentDate();
+        const QString month =
+            QLocale(QLocale::Indonesian).standaloneMonthName(today.month()) + u'-' + QString::number(today.year());
+        QList<int> dayRows{1, 2};
+        for (int i = 1; i <= 8; ++i) {
+            const int p = db->addStudent(QString::number(2000 + i), u"Siswa %1"_s.arg(2000 + i), u"VII B"_s,
+                                         u"0813%1"_s.arg(i, 8, 10, QLatin1Char('0')));
+            db->exec(u"insert into tabsenharian (kode, kodeperiode, tgl, bulanthn, tanggal, masuk, alpha) values "
+                     "(?, ?, ?, ?, ?, 0, 1)"_s,
+                     {10 + i, p, today.day(), month, today.toString(Qt::ISODate)});
+            dayRows << 10 + i;
+        }
+        db->exec(u"update tabsenharian set jam_masuk = null, masuk = 0, alpha = 1"_s); // nobody has come yet
+        SimulatedModem first(home->filePath(u"transcript1.txt"_s));
+        SimulatedModem second(home->filePath(u"transcript2.txt"_s));
+        first.setSendSeconds(0.5);
+        second.setSendSeconds(0.5);
+        QVERIFY(first.start());
+        QVERIFY(second.start());
+        writeModemSettings(first.device());
+        QFile more(Home::configFile(home->path(), u"CModem2.ini"_s));
+        QVERIFY(more.open(QIODevice::WriteOnly));
+        more.write(u"[Config]\nParameter=%1, 115200\n"_s.arg(second.device()).toUtf8());
+        more.close();
+        QVERIFY(first.command({{u"cmd"_s, u"reject_next_send"_s}}));
+
+        QProcess p;
+        QString log;
+        QVERIFY2(startService(p, log), qPrintable(log));
+        QVERIFY2(waitForLog(p, log, u"Modem 2 modem connected"_s, 30000), qPrintable(log));
+        QVERIFY2(waitForLog(p, log, u"Modem 1 modem connected"_s, 30000), qPrintable(log));
+        int firstNoticeWhileMarking = -1;
+        for (int i = 0; i < dayRows.size(); ++i) {
+            db->exec(u"update tabsenharian set jam_masuk = ?, masuk = 1, alpha = 0 where kode = ?"_s,
+                     {u"07.%1.00"_s.arg(10 + i), dayRows.at(i)});
+            QTest::qWait(700); // the next student at the gate
+            if (firstNoticeWhileMarking < 0 && first.events(u"sent"_s).size() + second.events(u"sent"_s).size() > 0)
+                firstNoticeWhileMarking = i;
+        }
+        QVERIFY2(firstNoticeWhileMarking >= 0 && firstNoticeWhileMarking < dayRows.size() - 2,
+                 qPrintable(QString::number(firstNoticeWhileMarking)));
+        QTRY_COMPARE_WITH_TIMEOUT(db->count(u"tabsenharian"_s, u"issms = 1"_s), 10, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(db->count(u"tsmskeluar"_s, u"status = 'diterima'"_s), 10, 30000);
+        QTest::qWait(3000); // more looks meanwhile: nothing more goes
+        QVERIFY(terminate(p, log) >= 0);
+
+        // each parent told once, whichever modem sent it; both modems sent
+        QStringList numbers;
+        for (const SimulatedModem *modem : {&first, &second})
+            for (const QJsonObject &sent : modem->events(u"sent"_s))
+                numbers << sent.value(u"number"_s).toString();
+        numbers.sort();
+        QCOMPARE(numbers.size(), 10);
+        QCOMPARE(QSet<QString>(numbers.cbegin(), numbers.cend()).size(), 10);
+        QVERIFY(!first.events(u"sent"_s).isEmpty() && !second.events(u"sent"_s).isEmpty());
+        QCOMPARE(first.events(u"rejected"_s).size(), 1);
+        QCOMPARE(db->count(u"tsmskeluar"_s), 10);
+        QCOMPARE(db->count(u"tsmskeluar"_s, u"jenis = 'langsung' and modem in ('Modem 1', 'Modem 2') and "
+                                            "waktulaporan is not null"_s),
+                 10);
+        QVERIFY2(log.contains(u"delivered"_s), qPrintable(log));
+    }
+
     // The modem pulled out and put back (its pseudo-terminal gone, then a new one behind the same
     // name): the journal says when it went and when it was back, it is back within half a minute,
     // and an SMS that came meanwhile is answered.

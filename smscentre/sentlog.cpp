@@ -356,18 +356,21 @@ int supersede(const QString &connectionName, const Clock &clock, const QString &
 }
 
 QList<Listed> listRange(const QString &connectionName, const QDate &from, const QDate &to, const QString &jenis,
-                        int limit)
+                        int limit, const QString &status)
 {
     QVariantMap values{
         {u"dari"_s, from.toString(Qt::ISODate)}, {u"sampai"_s, to.toString(Qt::ISODate)}, {u"n"_s, limit}};
     if (!jenis.isEmpty())
         values.insert(u"jenis"_s, jenis);
+    if (!status.isEmpty())
+        values.insert(u"status"_s, status);
     QSqlQuery q = SqlStatement::run(
         connectionName,
         u"select kode, tgl, jam, nohp, pesan, jenis, hasil, coalesce(percobaan, 0), status, "
         "modem, waktukirim, waktulaporan from "
         "tsmskeluar where tgl >= :dari and tgl <= :sampai "_s +
-            (jenis.isEmpty() ? QString() : u"and jenis = :jenis "_s) + u"order by kode desc limit :n"_s,
+            (jenis.isEmpty() ? QString() : u"and jenis = :jenis "_s) +
+            (status.isEmpty() ? QString() : u"and status = :status "_s) + u"order by kode desc limit :n"_s,
         values);
     QList<Listed> list;
     while (q.next())

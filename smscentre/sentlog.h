@@ -91,10 +91,10 @@ struct Listed
     QString reportedAt; // ... the delivery report came
 };
 
-// The sent SMS of the days from..to (both included), of one kind or of all (empty jenis), newest
-// first, at most limit of them. Throws AppError.
+// The sent SMS of the days from..to (both included), of one kind or of all (empty jenis), in one
+// state or all (empty status), newest first, at most limit of them. Throws AppError.
 QList<Listed> listRange(const QString &connectionName, const QDate &from, const QDate &to, const QString &jenis,
-                        int limit);
+                        int limit, const QString &status = {});
 
 // The result as words, for the operator and the log: "terkirim", "gagal", "kedaluwarsa", "tidak
 // pasti", or "belum terkirim" for none yet.

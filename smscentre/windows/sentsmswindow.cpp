@@ -26,6 +26,14 @@ const QList<std::pair<QString, QString>> Kinds{{QString(), u"Semua"_s},
                                                {u"harian"_s, u"Harian"_s},
                                                {u"rekap"_s, u"Rekap"_s}};
 
+// The states an operator may pick; the first shows all.
+QStringList states()
+{
+    return {u"Semua"_s,      SentLog::Waiting,      SentLog::Sending,
+            SentLog::Sent,   SentLog::Delivered,    SentLog::NotDelivered,
+            SentLog::Failed, SentLog::ExpiredState, SentLog::UnconfirmedState};
+}
+
 QString kindWord(const QString &jenis)
 {
     for (const auto &[name, word] : Kinds) {
@@ -67,11 +75,13 @@ SentSmsWindow::SentSmsWindow(const QString &connectionName, Prompter &prompter, 
     kindField = named(new QComboBox(this), "kindField");
     for (const auto &kind : Kinds)
         kindField->addItem(kind.second);
+    stateField = named(new QComboBox(this), "stateField");
+    stateField->addItems(states());
     viewButton = button(u"View"_s, this, "viewButton");
     closeButton = button(u"Keluar"_s, this, "closeButton");
-    list = named(new QTableWidget(0, 7, this), "list");
-    list->setHorizontalHeaderLabels(
-        {u"Tanggal"_s, u"Jam"_s, u"No. HP"_s, u"Jenis"_s, u"Isi Pesan"_s, u"Hasil"_s, u"Percobaan"_s});
+    list = named(new QTableWidget(0, 10, this), "list");
+    list->setHorizontalHeaderLabels({u"Tanggal"_s, u"Jam"_s, u"No. HP"_s, u"Jenis"_s, u"Isi Pesan"_s, u"Hasil"_s,
+                                     u"Percobaan"_s, u"Keadaan"_s, u"Modem"_s, u"Laporan"_s});
     list->setSelectionBehavior(QAbstractItemView::SelectRows);
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
@@ -86,6 +96,8 @@ SentSmsWindow::SentSmsWindow(const QString &connectionName, Prompter &prompter, 
     filter->addWidget(toField);
     filter->addWidget(new QLabel(u"Jenis :"_s, this));
     filter->addWidget(kindField);
+    filter->addWidget(new QLabel(u"Keadaan :"_s, this));
+    filter->addWidget(stateField);
     filter->addWidget(viewButton);
     filter->addStretch();
     auto *bottom = new QHBoxLayout;
@@ -114,7 +126,8 @@ void SentSmsWindow::reload()
     QList<SentLog::Listed> rows;
     const QString jenis = Kinds.value(kindField->currentIndex()).first;
     if (!reportErrors(m_prompter, this, [&] {
-            rows = SentLog::listRange(m_connectionName, fromField->date(), toField->date(), jenis, MaxRows + 1);
+            rows = SentLog::listRange(m_connectionName, fromField->date(), toField->date(), jenis, MaxRows + 1,
+                                      stateField->currentIndex() > 0 ? stateField->currentText() : QString());
         }))
         return;
     const bool more = rows.size() > MaxRows;
@@ -126,13 +139,11 @@ void SentSmsWindow::reload()
         const SentLog::Listed &sms = rows.at(row);
         if (!sms.hasil.isNull() && sms.hasil.toInt() >= 1)
             ++sent;
-        const QStringList cells{sms.tgl.toString(u"dd/MM/yyyy"_s),
-                                sms.jam,
-                                sms.number,
-                                kindWord(sms.jenis),
-                                sms.text.section(u"\r\n"_s, 0, 0).trimmed(),
-                                SentLog::resultText(sms.hasil),
-                                sms.attempts > 0 ? QString::number(sms.attempts) : QString()};
+        const QStringList cells{sms.tgl.toString(u"dd/MM/yyyy"_s), sms.jam, sms.number, kindWord(sms.jenis),
+                                sms.text.section(u"\r\n"_s, 0, 0).trimmed(), SentLog::resultText(sms.hasil),
+                                sms.attempts > 0 ? QString::number(sms.attempts) : QString(), sms.status, sms.modem,
+                                // when the network reported it, of the day it was sent
+                                sms.reportedAt.mid(11, 8)};
         for (int column = 0; column < cells.size(); ++column)
             list->setItem(row, column, new QTableWidgetItem(cells.at(column)));
     }

@@ -26,8 +26,9 @@ public:
 
     QDateEdit *fromField;
     QDateEdit *toField;
-    QComboBox *kindField; // Semua, Balasan, Langsung, Harian, Rekap
-    QTableWidget *list;   // Tanggal, Jam, No. HP, Jenis, Isi, Hasil, Percobaan
+    QComboBox *kindField;
+    QComboBox *stateField; // the state the list shows, or all // Semua, Balasan, Langsung, Harian, Rekap
+    QTableWidget *list;    // Tanggal, Jam, No. HP, Jenis, Isi, Hasil, Percobaan
     QLabel *footer;
     QPushButton *viewButton;
     QPushButton *closeButton;

@@ -406,6 +406,73 @@ private slots:
         }
     }
 
+    // The outbox hands out a parent's reply before a live notice before a broadcast, in the order
+    // they were queued, one row per free modem; a failed reply waits for its pause, then goes again.
+    void outboxOrder()
+    {
+        const QString c = db->connectionName();
+        const auto queue = [&](const QString &jenis) { return SentLog::record(c, clock, u"0812"_s, jenis, jenis); };
+        const qint64 broadcast1 = queue(u"rekap"_s);
+        const qint64 live = queue(u"langsung"_s);
+        const qint64 reply1 = queue(u"balasan"_s);
+        const qint64 broadcast2 = queue(u"harian"_s);
+        const qint64 reply2 = queue(u"balasan"_s);
+        const auto kodes = [](const QList<SentLog::Pending> &rows) {
+            QList<qint64> list;
+            for (const SentLog::Pending &row : rows)
+                list << row.kode;
+            return list;
+        };
+        const QList<SentLog::Pending> first = SentLog::claim(c, clock, {u"A"_s, u"B"_s, u"C"_s});
+        QCOMPARE(kodes(first), (QList<qint64>{reply1, reply2, live}));
+        QCOMPARE(first.at(2).modem, u"C"_s);
+        QCOMPARE(first.at(0).attempts, 1);
+        QCOMPARE(db->scalar(u"select status from tsmskeluar where kode = ?"_s, {reply1}).toString(), u"mengirim"_s);
+        // reply1 refused: it waits 5 s; broadcasts go meanwhile
+        SentLog::keep(c, clock, {reply1, 0, 1, -1, clock.now().addSecs(5)});
+        QCOMPARE(kodes(SentLog::claim(c, clock, {u"A"_s})), QList<qint64>{broadcast1});
+        const FixedClock later(clock.now().addSecs(6));
+        const QList<SentLog::Pending> again = SentLog::claim(c, later, {u"A"_s, u"B"_s});
+        QCOMPARE(kodes(again), (QList<qint64>{reply1, broadcast2}));
+        QCOMPARE(again.first().attempts, 2);
+        QVERIFY(SentLog::claim(c, later, {u"A"_s}).isEmpty());
+        QVERIFY(!SentLog::anyDue(c, later));
+    }
+
+    // A delivery report finds its row by the modem, its message reference and the number in any of
+    // its forms, among the last two days' SMS; anything else matches nothing.
+    void reportMatching_data()
+    {
+        QTest::addColumn<QString>("modem");
+        QTest::addColumn<int>("reference");
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<int>("daysAgo");
+        QTest::addColumn<bool>("matches");
+        QTest::newRow("as sent") << u"Modem 1"_s << 9 << u"08123456"_s << 0 << true;
+        QTest::newRow("international form") << u"Modem 1"_s << 9 << u"+628123456"_s << 0 << true;
+        QTest::newRow("yesterday's SMS") << u"Modem 1"_s << 9 << u"628123456"_s << 1 << true;
+        QTest::newRow("another modem's reference") << u"Modem 2"_s << 9 << u"08123456"_s << 0 << false;
+        QTest::newRow("another reference") << u"Modem 1"_s << 10 << u"08123456"_s << 0 << false;
+        QTest::newRow("another number") << u"Modem 1"_s << 9 << u"08123457"_s << 0 << false;
+        QTest::newRow("three days old") << u"Modem 1"_s << 9 << u"08123456"_s << 3 << false;
+    }
+    void reportMatching()
+    {
+        QFETCH(QString, modem);
+        QFETCH(int, reference);
+        QFETCH(QString, number);
+        QFETCH(int, daysAgo);
+        QFETCH(bool, matches);
+        const QString c = db->connectionName();
+        const FixedClock then(clock.now().addDays(-daysAgo));
+        const qint64 kode = SentLog::record(c, then, u"08123456"_s, u"teks"_s, u"langsung"_s);
+        QCOMPARE(SentLog::claim(c, then, {u"Modem 1"_s}).size(), 1);
+        SentLog::keep(c, then, {kode, 1, 1, 9, {}});
+        QCOMPARE(SentLog::recordReport(c, clock, modem, reference, number, false), matches ? kode : 0);
+        QCOMPARE(db->scalar(u"select status from tsmskeluar where kode = ?"_s, {kode}).toString(),
+                 matches ? u"tidak diterima"_s : u"terkirim"_s);
+    }
+
     // The same keyword twice is two SMS, answered twice; the same SMS delivered twice is one.
     void repeatsAndRedeliveries()
     {

@@ -23,6 +23,7 @@ class TestSentSmsWindow : public QObject
     std::unique_ptr<TestDatabase> db;
     FixedClock clock{QDateTime(QDate(2026, 12, 12), QTime(9, 0))};
     RecordingPrompter prompter;
+    static constexpr int Basic = 7; // the columns up to "Percobaan"
 
     qint64 sent(const QDateTime &at, const QString &number, const QString &text, const QString &jenis,
                 const QVariant &hasil, int attempts)
@@ -51,10 +52,11 @@ private slots:
     void cleanup() { db.reset(); }
 
     // Today's SMS newest first with what became of each; a kind, a range; the footer counts them.
+    // (The outbox's columns after the attempts are looked at below.)
     void listsWhatWasSent()
     {
         SentSmsWindow w(db->connectionName(), prompter, clock);
-        QCOMPARE(tableRows(*w.list),
+        QCOMPARE(tableRows(*w.list, Basic),
                  (QStringList{u"12/12/2026|07.40.00|08124|Harian| Putra-Putri Anda Nama Citra Belum melakukan "
                               "Absensi|tidak pasti|1"_s.replace(u"| "_s, u"|"_s),
                               u"12/12/2026|07.20.00|+628122|Balasan|Kata Kunci Tidak Ditemukan|terkirim|1"_s,
@@ -64,15 +66,40 @@ private slots:
 
         w.kindField->setCurrentIndex(1); // Balasan
         QTest::mouseClick(w.viewButton, Qt::LeftButton);
-        QCOMPARE(tableRows(*w.list).size(), 1);
+        QCOMPARE(tableRows(*w.list, Basic).size(), 1);
 
         w.kindField->setCurrentIndex(0);
         w.fromField->setDate(QDate(2026, 12, 11));
         w.toField->setDate(QDate(2026, 12, 11));
         QTest::mouseClick(w.viewButton, Qt::LeftButton);
-        QCOMPARE(tableRows(*w.list),
+        QCOMPARE(tableRows(*w.list, Basic),
                  QStringList{u"11/12/2026|14.00.00|08123|Rekap|Putra-Putri Anda Nama Budi|terkirim|1"_s});
         QVERIFY(prompter.errors.isEmpty());
+    }
+
+    // Each SMS's state, the modem that sent it and when the network reported it; the list narrowed
+    // to one state.
+    void statesModemsAndReports()
+    {
+        const QString c = db->connectionName();
+        const qint64 reply =
+            sent(QDateTime(QDate(2026, 12, 12), QTime(8, 0)), u"08125"_s, u"Balas"_s, u"balasan"_s, QVariant(), 0);
+        const qint64 waiting =
+            sent(QDateTime(QDate(2026, 12, 12), QTime(8, 1)), u"08126"_s, u"Tunggu"_s, u"harian"_s, QVariant(), 0);
+        QCOMPARE(SentLog::claim(c, clock, {u"Modem 2"_s}).first().kode, reply);
+        SentLog::keep(c, clock, {reply, 1, 1, 17, {}});
+        QCOMPARE(SentLog::recordReport(c, FixedClock(QDateTime(QDate(2026, 12, 12), QTime(8, 0, 9))), u"Modem 2"_s, 17,
+                                       u"+628125"_s, true),
+                 reply);
+        SentSmsWindow w(db->connectionName(), prompter, clock);
+        const QStringList rows = tableRows(*w.list);
+        QCOMPARE(rows.at(0).section(u'|', 7), u"menunggu||"_s);
+        QCOMPARE(rows.at(1).section(u'|', 7), u"diterima|Modem 2|08:00:09"_s);
+        Q_UNUSED(waiting)
+
+        w.stateField->setCurrentText(SentLog::Delivered);
+        QTest::mouseClick(w.viewButton, Qt::LeftButton);
+        QCOMPARE(tableRows(*w.list, 3), QStringList{u"12/12/2026|08.00.00|08125"_s});
     }
 };
 

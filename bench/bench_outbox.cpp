@@ -1,0 +1,266 @@
+// The outbox against simulated modems that take half a second per SMS (libgammu's AT driver over
+// pseudo-terminals), time-compressed:
+//   gate peak   students marked at 35 a minute per modem (a modem sends some 50 a minute), live
+//               notices on: from the day row's write to the modem's acceptance,
+//               p50/p95/max, with 1 modem and with 2 at twice the load;
+//   broadcast   monthly summaries with 1, 2 and 4 modems: SMS per minute, and the program's own CPU
+//               time per SMS;
+//   reply       a parent's SMS arriving during a broadcast: from its storing in the modem to its
+//               reply's acceptance.
+// Usage: bench_outbox [--markings N] (per modem, default 60) [--broadcast N] (default 240)
+
+#include "bench/demohome.h"
+#include "common/clock.h"
+#include "common/databaseconnection.h"
+#include "common/databaselanguage.h"
+#include "common/home.h"
+#include "common/queryobject.h"
+#include "common/sqlstatement.h"
+#include "smscentre/broadcast.h"
+#include "smscentre/modem/gammumodem.h"
+#include "smscentre/smsresponder.h"
+#include "tests/smscentre/simulatedmodem.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QTextStream>
+#include <QTimer>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr double SendSeconds = 0.5;
+const SignOff Lines{u"Terima kasih"_s, u"Sekolah Contoh"_s};
+
+double cpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+void waitUntil(const std::function<bool()> &done, int timeoutMs)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < timeoutMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+QString percentiles(QList<qint64> samples)
+{
+    if (samples.isEmpty())
+        return u"no samples"_s;
+    std::sort(samples.begin(), samples.end());
+    const auto at = [&](double q) {
+        return samples.at(std::min<qsizetype>(samples.size() - 1, qsizetype(q * samples.size())));
+    };
+    return u"p50 %1 s, p95 %2 s, max %3 s (%4 notices)"_s.arg(at(0.5) / 1000.0, 0, 'f', 2)
+        .arg(at(0.95) / 1000.0, 0, 'f', 2)
+        .arg(samples.last() / 1000.0, 0, 'f', 2)
+        .arg(samples.size());
+}
+
+// The SMS centre's sending side over n simulated modems.
+struct Centre
+{
+    std::vector<std::unique_ptr<SimulatedModem>> sims;
+    std::vector<std::unique_ptr<GammuModem>> modems;
+    std::unique_ptr<SmsResponder> responder;
+
+    bool open(const QString &home, const QString &database, const Clock &clock, int n)
+    {
+        responder = std::make_unique<SmsResponder>(clock, [](const QString &) { return [] { return Lines; }; });
+        responder->setDatabase(database);
+        int up = 0;
+        for (int i = 0; i < n; ++i) {
+            auto sim = std::make_unique<SimulatedModem>(QDir(home).filePath(u"modem%1.log"_s.arg(i)));
+            sim->setSendSeconds(SendSeconds);
+            if (!sim->start())
+                return false;
+            auto modem = std::make_unique<GammuModem>();
+            modem->ConnectionParameter = sim->device() + u", 115200"_s;
+            SmsModem *raw = modem.get();
+            QObject::connect(raw, &SmsModem::OnNewSMSReceived, responder.get(),
+                             [r = responder.get(), raw](const IncomingSms &sms) { r->handle(sms, raw); });
+            responder->addModem(u"Modem %1"_s.arg(i + 1), raw);
+            raw->Connect([&up, r = responder.get(), raw](int result) {
+                if (result >= 1) {
+                    r->modemConnected(raw, true);
+                    ++up;
+                }
+            });
+            sims.push_back(std::move(sim));
+            modems.push_back(std::move(modem));
+        }
+        waitUntil([&] { return up == n; }, 60000);
+        return up == n;
+    }
+};
+
+// A school whose students each have a phone of their own; today's sheets made, nobody marked.
+std::unique_ptr<QTemporaryDir> school(int students, const Clock &clock)
+{
+    return makeDemoHome(students, 1, clock, [&](const QString &c) {
+        SqlStatement::run(c, u"update tsiswa set hpsms = '0813' || substr('00000000' || kodesiswa, -8)"_s).finish();
+        const QDate today = clock.now().date();
+        SqlStatement::run(c,
+                          u"insert into tabsenharian (kodeperiode, tgl, bulanthn, tanggal, masuk, alpha, issms) select "
+                          "kodeperiode, :tgl, :bulan, :tanggal, 0, 1, 0 from tperiode where kodethnpelajaran = 2"_s,
+                          {{u"tgl"_s, today.day()},
+                           {u"bulan"_s, DatabaseLanguage::read(c).monthKey(today)},
+                           {u"tanggal"_s, today.toString(Qt::ISODate)}})
+            .finish();
+    });
+}
+
+void gatePeak(QTextStream &out, int modems, int markings, const Clock &clock)
+{
+    const auto home = school(markings, clock);
+    const QString database = Home::localDatabaseFile(home->path());
+    Centre centre;
+    if (!centre.open(home->path(), database, clock, modems)) {
+        out << "  the modems did not open\n";
+        return;
+    }
+    // the station's side: its own connection, one marking at a time
+    DatabaseConnection::Options options;
+    QString error;
+    if (!DatabaseConnection::open(u"station"_s, database, options, &error))
+        return;
+    QList<QPair<QString, qint64>> rows; // day row -> phone
+    {
+        QSqlQuery q = SqlStatement::run(u"station"_s,
+                                        u"select h.kode, s.hpsms from tabsenharian h join tperiode p on p.kodeperiode "
+                                        "= h.kodeperiode join tsiswa s on s.kodesiswa = p.kodesiswa where h.tanggal = "
+                                        ":t order by h.kode"_s,
+                                        {{u"t"_s, clock.now().date().toString(Qt::ISODate)}});
+        while (q.next())
+            rows.append({q.value(1).toString(), q.value(0).toLongLong()});
+    }
+    QElapsedTimer clockwork;
+    clockwork.start();
+    QHash<QString, qint64> markedAt;
+    QList<qint64> latencies;
+    QObject::connect(centre.responder.get(), &SmsResponder::smsSent,
+                     [&](const SentLog::Pending &row, int result, bool) {
+                         if (result >= 1 && markedAt.contains(row.number))
+                             latencies.append(clockwork.elapsed() - markedAt.value(row.number));
+                     });
+    centre.responder->setLiveNotices(true, 1000);
+    // 35 markings a minute per modem, a busy gate for a modem that sends some 50 a minute
+    const int intervalMs = 60000 / (35 * modems);
+    int next = 0;
+    QTimer gate;
+    QObject::connect(&gate, &QTimer::timeout, [&] {
+        if (next >= rows.size() || next >= markings) {
+            gate.stop();
+            return;
+        }
+        const auto &[phone, kode] = rows.at(next++);
+        SqlStatement::run(u"station"_s,
+                          u"update tabsenharian set jam_masuk = :j, masuk = 1, alpha = 0 where kode = :k"_s,
+                          {{u"j"_s, clock.now().time().toString(u"HH.mm.ss"_s)}, {u"k"_s, kode}})
+            .finish();
+        markedAt.insert(phone, clockwork.elapsed());
+    });
+    gate.start(intervalMs);
+    waitUntil([&] { return latencies.size() >= std::min<qsizetype>(markings, rows.size()); },
+              int(markings * intervalMs + 120000));
+    out << u"  %1 modem(s), a marking every %2 ms: "_s.arg(modems).arg(intervalMs) << percentiles(latencies) << '\n';
+    if (latencies.isEmpty())
+        out << "  (marked " << next << " of " << rows.size() << " day rows, "
+            << SqlStatement::scalar(u"station"_s, u"select count(*) from tsmskeluar"_s).toInt() << " notices queued)\n";
+    out.flush();
+    DatabaseConnection::remove(u"station"_s);
+}
+
+void broadcast(QTextStream &out, int modems, int count, const Clock &clock, bool replyDuring)
+{
+    const auto home = school(count, clock);
+    const QString database = Home::localDatabaseFile(home->path());
+    Centre centre;
+    if (!centre.open(home->path(), database, clock, modems)) {
+        out << "  the modems did not open\n";
+        return;
+    }
+    DatabaseConnection::Options options;
+    QString error;
+    if (!DatabaseConnection::open(u"window"_s, database, options, &error))
+        return;
+    QueryObject list(u"ADOQuery1"_s, u"window"_s);
+    Broadcast::declareFields(Broadcast::Kind::Monthly, list);
+    Broadcast::load(Broadcast::Kind::Monthly, list, clock);
+    Broadcast run(Broadcast::Kind::Monthly, list, clock, [] { return Lines; });
+    run.setOutbox(&centre.responder->outbox());
+    bool finished = false;
+    QObject::connect(&run, &Broadcast::finished, [&] { finished = true; });
+    QElapsedTimer took;
+    qint64 replyStored = -1;
+    qint64 replyTook = -1;
+    QObject::connect(centre.responder.get(), &SmsResponder::smsSent,
+                     [&](const SentLog::Pending &row, int result, bool) {
+                         if (row.jenis == u"balasan"_s && result >= 1 && replyStored >= 0)
+                             replyTook = took.elapsed() - replyStored;
+                     });
+    const double cpuBefore = cpuSeconds();
+    took.start();
+    run.start();
+    if (replyDuring) {
+        QTimer::singleShot(10000, [&] {
+            replyStored = took.elapsed();
+            centre.sims.front()->deliver(u"+6281355500001"_s, u"REKAP 1001"_s, u"gsm7"_s, true);
+        });
+    }
+    waitUntil([&] { return finished; }, int(count * SendSeconds * 1000 / modems + 120000));
+    const double seconds = took.elapsed() / 1000.0;
+    const double cpu = cpuSeconds() - cpuBefore;
+    const int sent = run.sent();
+    if (sent == 0 || seconds <= 0)
+        return;
+    out << u"  %1 modem(s): %2 SMS in %3 s, %4 SMS per minute (%5 per modem), program CPU %6 ms per SMS\n"_s.arg(modems)
+               .arg(sent)
+               .arg(seconds, 0, 'f', 1)
+               .arg(sent * 60.0 / seconds, 0, 'f', 1)
+               .arg(sent * 60.0 / seconds / modems, 0, 'f', 1)
+               .arg(cpu * 1000.0 / std::max(1, sent), 0, 'f', 2);
+    if (replyDuring)
+        out << u"  a parent's SMS during the broadcast: its reply accepted %1 s after it was stored\n"_s.arg(
+            replyTook / 1000.0, 0, 'f', 2);
+    out.flush();
+    DatabaseConnection::remove(u"window"_s);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QTextStream out(stdout);
+    const QStringList args = app.arguments();
+    auto option = [&](const QString &name, int fallback) {
+        const qsizetype i = args.indexOf(name);
+        return i > 0 && i + 1 < args.size() ? args.at(i + 1).toInt() : fallback;
+    };
+    const int markings = option(u"--markings"_s, 60);
+    const int count = option(u"--broadcast"_s, 240);
+    // a Monday morning: today's sheets exist
+    const FixedClock clock(QDateTime(QDate(2026, 12, 14), QTime(7, 0)));
+
+    out << "gate peak, live notices, " << SendSeconds << " s per send:\n";
+    gatePeak(out, 1, markings, clock);
+    gatePeak(out, 2, 2 * markings, clock);
+    out << "broadcast of " << count << " monthly summaries:\n";
+    for (int modems : {1, 2, 4})
+        broadcast(out, modems, count, clock, modems == 1);
+    return 0;
+}

@@ -189,7 +189,7 @@ void Tfmain::buildWindow()
     tblmodem->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tblmodem->setSelectionMode(QAbstractItemView::NoSelection);
     tblmodem->horizontalHeader()->setStretchLastSection(true);
-    for (const auto &[column, width] : {std::pair{0, 70}, {1, 95}, {2, 150}, {3, 100}, {4, 60}, {5, 45}})
+    for (const auto &[column, width] : {std::pair{0, 65}, {1, 80}, {2, 130}, {3, 85}, {4, 60}, {5, 45}})
         tblmodem->setColumnWidth(column, width);
 
     // The main page: ribbon, the "SMS Masuk" panel, the log, the status bar.

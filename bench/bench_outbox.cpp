@@ -17,7 +17,7 @@
 #include "common/queryobject.h"
 #include "common/sqlstatement.h"
 #include "smscentre/broadcast.h"
-#include "smscentre/modem/gammumodem.h"
+#include "smscentre/smscentresession.h"
 #include "smscentre/smsresponder.h"
 #include "tests/smscentre/simulatedmodem.h"
 
@@ -52,8 +52,10 @@ void waitUntil(const std::function<bool()> &done, int timeoutMs)
 {
     QElapsedTimer t;
     t.start();
+    QTimer tick; // wakes the wait now and then; the wait itself sleeps until an event comes
+    tick.start(50);
     while (!done() && t.elapsed() < timeoutMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 QString percentiles(QList<qint64> samples)
@@ -70,37 +72,34 @@ QString percentiles(QList<qint64> samples)
         .arg(samples.size());
 }
 
-// The SMS centre's sending side over n simulated modems.
+// The SMS centre's session over n simulated modems.
 struct Centre
 {
     std::vector<std::unique_ptr<SimulatedModem>> sims;
-    std::vector<std::unique_ptr<GammuModem>> modems;
-    std::unique_ptr<SmsResponder> responder;
+    std::unique_ptr<SmsCentreSession> session;
+    SmsResponder *responder = nullptr;
 
     bool open(const QString &home, const QString &database, const Clock &clock, int n)
     {
-        responder = std::make_unique<SmsResponder>(clock, [](const QString &) { return [] { return Lines; }; });
-        responder->setDatabase(database);
+        session = std::make_unique<SmsCentreSession>(
+            clock, [](const QString &) { return [] { return Lines; }; }, home);
+        responder = &session->responder();
+        session->setDatabase(database);
+        QObject::connect(session.get(), &SmsCentreSession::received,
+                         [r = responder](SmsModem *modem, const IncomingSms &sms) { r->handle(sms, modem); });
         int up = 0;
         for (int i = 0; i < n; ++i) {
             auto sim = std::make_unique<SimulatedModem>(QDir(home).filePath(u"modem%1.log"_s.arg(i)));
             sim->setSendSeconds(SendSeconds);
             if (!sim->start())
                 return false;
-            auto modem = std::make_unique<GammuModem>();
-            modem->ConnectionParameter = sim->device() + u", 115200"_s;
-            SmsModem *raw = modem.get();
-            QObject::connect(raw, &SmsModem::OnNewSMSReceived, responder.get(),
-                             [r = responder.get(), raw](const IncomingSms &sms) { r->handle(sms, raw); });
-            responder->addModem(u"Modem %1"_s.arg(i + 1), raw);
-            raw->Connect([&up, r = responder.get(), raw](int result) {
-                if (result >= 1) {
-                    r->modemConnected(raw, true);
+            ModemSettings settings;
+            settings.parameter = sim->device() + u", 115200"_s;
+            session->connectModem(session->addModem(u"Modem %1"_s.arg(i + 1), settings), [&up](int result) {
+                if (result >= 1)
                     ++up;
-                }
             });
             sims.push_back(std::move(sim));
-            modems.push_back(std::move(modem));
         }
         waitUntil([&] { return up == n; }, 60000);
         return up == n;
@@ -151,11 +150,10 @@ void gatePeak(QTextStream &out, int modems, int markings, const Clock &clock)
     clockwork.start();
     QHash<QString, qint64> markedAt;
     QList<qint64> latencies;
-    QObject::connect(centre.responder.get(), &SmsResponder::smsSent,
-                     [&](const SentLog::Pending &row, int result, bool) {
-                         if (result >= 1 && markedAt.contains(row.number))
-                             latencies.append(clockwork.elapsed() - markedAt.value(row.number));
-                     });
+    QObject::connect(centre.responder, &SmsResponder::smsSent, [&](const SentLog::Pending &row, int result, bool) {
+        if (result >= 1 && markedAt.contains(row.number))
+            latencies.append(clockwork.elapsed() - markedAt.value(row.number));
+    });
     centre.responder->setLiveNotices(true, 1000);
     // 35 markings a minute per modem, a busy gate for a modem that sends some 50 a minute
     const int intervalMs = 60000 / (35 * modems);
@@ -207,11 +205,10 @@ void broadcast(QTextStream &out, int modems, int count, const Clock &clock, bool
     QElapsedTimer took;
     qint64 replyStored = -1;
     qint64 replyTook = -1;
-    QObject::connect(centre.responder.get(), &SmsResponder::smsSent,
-                     [&](const SentLog::Pending &row, int result, bool) {
-                         if (row.jenis == u"balasan"_s && result >= 1 && replyStored >= 0)
-                             replyTook = took.elapsed() - replyStored;
-                     });
+    QObject::connect(centre.responder, &SmsResponder::smsSent, [&](const SentLog::Pending &row, int result, bool) {
+        if (row.jenis == u"balasan"_s && result >= 1 && replyStored >= 0)
+            replyTook = took.elapsed() - replyStored;
+    });
     const double cpuBefore = cpuSeconds();
     took.start();
     run.start();

@@ -5,11 +5,12 @@
 #include "smscentre/broadcast.h"
 #include "smscentre/modemsettings.h"
 #include "smscentre/smscentrequeries.h"
-#include "smscentre/smsresponder.h"
+#include "smscentre/smscentresession.h"
 
 #include <QDateTime>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QTextStream>
 #include <QTimer>
 
@@ -45,26 +46,16 @@ public:
 
     void setReconnectInterval(int ms) { m_reconnectMs = ms; }
     // The first modem of the pool.
-    SmsModem *modem() const { return m_modem; }
+    SmsModem *modem() const { return m_session.modems().value(0); }
 
 signals:
     void finished(int exitCode);
 
 private:
-    struct PoolModem
-    {
-        QString name;
-        QPointer<SmsModem> modem;
-        QTimer *reconnect = nullptr;
-        QDateTime lostAt; // when it last went away
-        bool failedConnect = false;
-    };
-    void addModem(const QString &name, const ModemSettings &settings);
-    PoolModem *poolModem(const QString &name);
-    SmsModem *modemNamed(const QString &name);
+    void watchSession();
+    void connected(const QString &name, int result);
+    QString which(const QString &name, const QString &form) const;
     static QString kindText(const QString &jenis);
-    void connectModem(SmsModem *modem);
-    void connected(SmsModem *modem, int result);
     void finishWhenIdle();
     void stopNow(); // the stop's time is up
     void finish(int exitCode);
@@ -72,14 +63,12 @@ private:
     Tfmodul &m_fmodul;
     const Clock &m_clock;
     QTextStream &m_log;
-    SmsResponder m_responder;
-    QPointer<SmsModem> m_modem;
-    QList<PoolModem> m_modems;
+    SmsCentreSession m_session;
+    QSet<QString> m_failedConnects; // modems whose last connect failed
     int m_reconnectMs = 30000;
     QTimer m_stopDeadline; // a stop ends within it whatever the modem does
     bool m_sendAgain = false;
     bool m_finished = false;
-    bool m_connected = false;
     bool m_stopping = false;
     // a broadcast waits for the connect
     std::optional<Broadcast::Kind> m_broadcastKind;

@@ -108,6 +108,15 @@ void SmsResponder::addModem(const QString &name, SmsModem *modem, int pauseMs)
     m_outbox.addModem(name, modem, pauseMs);
 }
 
+void SmsResponder::removeModem(SmsModem *modem)
+{
+    m_outbox.removeModem(modem);
+    if (m_modem == modem) {
+        const QList<Outbox::Modem> &left = m_outbox.modems();
+        m_modem = left.isEmpty() ? nullptr : left.first().modem.data();
+    }
+}
+
 void SmsResponder::modemConnected(SmsModem *modem, bool up)
 {
     m_outbox.setModemUp(modem, up);

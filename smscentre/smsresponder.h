@@ -42,6 +42,8 @@ public:
     SmsModem *modem() const { return m_modem; }
     // One more modem of a pool: it sends its share (its received SMS go to handle with it).
     void addModem(const QString &name, SmsModem *modem, int pauseMs = 0);
+    // Takes a modem out; the first of the others becomes the one modem.
+    void removeModem(SmsModem *modem);
     // A modem's connect went through (or it was lost): it sends from now on (or no more).
     void modemConnected(SmsModem *modem, bool up);
     Outbox &outbox() { return m_outbox; }

@@ -7,6 +7,7 @@
 #include "smscentre/modemsettings.h"
 #include "smscentre/schoolnotice.h"
 #include "smscentre/smscentrefiles.h"
+#include "smscentre/smscentresession.h"
 #include "smscentre/windows/excuseswindow.h"
 #include "smscentre/windows/sentsmswindow.h"
 #include "smscentre/windows/tfinfo.h"
@@ -94,25 +95,41 @@ QWidget *ribbonPage(QTabWidget *pager, const QString &title)
 
 Tfmain::Tfmain(Tfmodul &fmodul, const Clock &clock, Prompter &prompter, QWidget *parent)
     : QWidget(parent), queries(fmodul.ADOConnection1()), m_fmodul(fmodul), m_clock(clock), m_prompter(prompter),
-      m_responder(clock, [&fmodul](const QString &connection) { return SignOff::reader(fmodul, connection); })
+      m_session(
+          clock, [&fmodul](const QString &connection) { return SignOff::reader(fmodul, connection); }, fmodul.home())
 {
-    connect(&m_responder, &SmsResponder::replySent, this, [this](qint64 sentKode, int result) {
-        if (result >= 1 && m_responder.waiting() == 0)
+    connect(&m_session.responder(), &SmsResponder::replySent, this, [this](qint64 sentKode, int result) {
+        if (result >= 1 && m_session.responder().waiting() == 0)
             showStatus(QString()); // a message of the status bar goes with the next success
         emit replySent(sentKode, result);
     });
-    connect(&m_responder.outbox(), &Outbox::modemsChanged, this, [this] {
+    connect(&m_session.outbox(), &Outbox::modemsChanged, this, [this] {
         if (tblmodem)
             showModems();
     });
-    connect(&m_responder.outbox(), &Outbox::modemTakenOut, this,
+    connect(&m_session.outbox(), &Outbox::modemTakenOut, this,
             [this](const QString &name, int seconds, const QString &reason) {
                 showStatus(u"%1 diistirahatkan %2 detik: %3"_s.arg(name).arg(seconds).arg(reason));
             });
-    connect(&m_responder, &SmsResponder::failed, this, &Tfmain::reportError);
-    connect(&m_responder, &SmsResponder::status, this, &Tfmain::showStatus);
-    connect(&m_responder, &SmsResponder::waitingChanged, this, &Tfmain::showWaiting);
-    connect(&m_responder, &SmsResponder::logged, this, [this] {
+    // every modem's SMS goes the way the first one's does: through the "SMS Masuk" fields
+    connect(&m_session, &SmsCentreSession::received, this, [this](SmsModem *modem, const IncomingSms &message) {
+        m_currentModem = modem;
+        smsNewSMSReceived(message);
+    });
+    connect(&m_session, &SmsCentreSession::modemError, this, [this](const QString &name, const QString &text) {
+        showStatus(m_session.modems().size() > 1 ? name + u": "_s + text : text);
+    });
+    connect(&m_session, &SmsCentreSession::linkChanged, this,
+            [this](const QString &name, bool up, const QString &reason, qint64) {
+                const QString at = QTime::currentTime().toString(u"HH.mm"_s);
+                const QString which = m_session.modems().size() > 1 ? name : u"Modem"_s;
+                showStatus(up ? u"%1 tersambung kembali (%2)"_s.arg(which, at)
+                              : u"%1 terlepas (%2): %3"_s.arg(which, at, reason));
+            });
+    connect(&m_session.responder(), &SmsResponder::failed, this, &Tfmain::reportError);
+    connect(&m_session.responder(), &SmsResponder::status, this, &Tfmain::showStatus);
+    connect(&m_session.responder(), &SmsResponder::waitingChanged, this, &Tfmain::showWaiting);
+    connect(&m_session.responder(), &SmsResponder::logged, this, [this] {
         try {
             ADOQuery1->appendNew();
             cxGrid1->scrollToBottom();
@@ -338,17 +355,11 @@ void Tfmain::FormShow()
     sms->ConnectionParameter = saved->parameter;
     sms->AutoDeleteNewSMS = 1;
     setSendTimeLimit(sms, saved->sendLimitSeconds);
-    m_responder.setResendMinutes(saved->resendMinutes);
+    m_session.responder().setResendMinutes(saved->resendMinutes);
     sms->RequestStatusReport = saved->reports;
-    sms->Connect([this, modem = QPointer<SmsModem>(sms)](int result) {
-        if (!modem)
-            return;
-        if (result <= 0) {
+    m_session.connectModem(sms, [this, modem = QPointer<SmsModem>(sms)](int result) {
+        if (modem && result <= 0)
             modem->HandleError(1);
-            return;
-        }
-        m_responder.modemConnected(modem, true);
-        m_responder.sendPending();
     });
     openMoreModems();
     btnok->hide();
@@ -372,7 +383,7 @@ void Tfmain::RzBitBtn2Click()
     if (!reportErrors(m_prompter, this, [&] { m_fmodul.StoreDatabasePath(SmsCentreFiles::Settings.toLower(), path); }))
         return;
     if (!m_fmodul.ConnectDatabase(path)) {
-        m_responder.setDatabase(QString());
+        m_session.responder().setDatabase(QString());
         lblkoneksi->setText(m_fmodul.lastConnectError());
         cxPageControl1->setCurrentWidget(cxTabSheet1);
         return;
@@ -410,7 +421,7 @@ void Tfmain::btnconnectClick()
     sms->AutoDeleteNewSMS = 1;
     btnconnect->setEnabled(false); // until the modem has answered
     btnconnect->setText(u"Connecting..."_s);
-    sms->Connect([this, modem = QPointer<SmsModem>(sms), port, parameter](int result) {
+    m_session.connectModem(sms, [this, modem = QPointer<SmsModem>(sms), port, parameter](int result) {
         btnconnect->setEnabled(true);
         btnconnect->setText(u"Connect"_s);
         if (!modem)
@@ -431,8 +442,6 @@ void Tfmain::btnconnectClick()
             });
             if (!written)
                 return;
-            m_responder.modemConnected(modem, true);
-            m_responder.sendPending();
         } else {
             modem->HandleError(1);
         }
@@ -469,13 +478,13 @@ void Tfmain::AdvGlowButton2Click()
 void Tfmain::AdvGlowButton3Click()
 {
     // "Kirim SMS" queues today's arrival notices in the outbox the modems send from
-    Tfsmsabsensiharian fsmsabsensiharian(m_fmodul, sms, m_clock, m_prompter, this, &m_responder.outbox());
+    Tfsmsabsensiharian fsmsabsensiharian(m_fmodul, sms, m_clock, m_prompter, this, &m_session.outbox());
     fsmsabsensiharian.exec();
 }
 
 void Tfmain::AdvGlowButton4Click()
 {
-    Tfsmsabsensirekap fsmsabsensirekap(m_fmodul, sms, m_clock, m_prompter, this, &m_responder.outbox());
+    Tfsmsabsensirekap fsmsabsensirekap(m_fmodul, sms, m_clock, m_prompter, this, &m_session.outbox());
     fsmsabsensirekap.exec();
 }
 
@@ -521,36 +530,11 @@ void Tfmain::openExcuses()
 // and sending as the first does; the modem page lists them all.
 void Tfmain::openMoreModems()
 {
-    const QList<ModemSettings::Named> pool =
-        ModemSettings::readPool(m_fmodul.settingsFile(SmsCentreFiles::ModemSettings));
-    for (const ModemSettings::Named &more : pool) {
-        if (more.name == u"Modem 1"_s || m_moreModems.contains(more.name))
-            continue;
-        SmsModem *modem = createSmsModem(ModemSettings::portOf(more.settings.parameter), m_fmodul.home(), this);
-        modem->setObjectName(more.name);
-        modem->ConnectionMode = more.settings.mode;
-        modem->ConnectionProtocol = more.settings.protocol;
-        modem->ConnectionParameter = more.settings.parameter;
-        modem->AutoDeleteNewSMS = 1;
-        modem->RequestStatusReport = more.settings.reports;
-        setSendTimeLimit(modem, more.settings.sendLimitSeconds);
-        m_moreModems.insert(more.name, modem);
-        m_responder.addModem(more.name, modem, more.settings.pauseMs);
-        connect(modem, &SmsModem::OnNewSMSReceived, this, [this, modem](const IncomingSms &message) {
-            m_currentModem = modem;
-            smsNewSMSReceived(message);
-        });
-        connect(modem, &SmsModem::errorReported, this,
-                [this, name = more.name](const QString &text) { showStatus(name + u": "_s + text); });
-        modem->Connect([this, modem = QPointer<SmsModem>(modem)](int result) {
-            if (!modem)
-                return;
-            if (result <= 0) {
+    const QList<SmsModem *> added = m_session.addPool(m_fmodul.settingsFile(SmsCentreFiles::ModemSettings), true);
+    for (SmsModem *modem : added) {
+        m_session.connectModem(modem, [modem = QPointer<SmsModem>(modem)](int result) {
+            if (modem && result <= 0)
                 modem->HandleError(1);
-                return;
-            }
-            m_responder.modemConnected(modem, true);
-            showModems();
         });
     }
 }
@@ -558,7 +542,7 @@ void Tfmain::openMoreModems()
 // Every modem of the pool with its state, identity and counts, on the modem page.
 void Tfmain::showModems()
 {
-    const QList<Outbox::Modem> &modems = m_responder.outbox().modems();
+    const QList<Outbox::Modem> &modems = m_session.outbox().modems();
     tblmodem->setRowCount(int(modems.size()));
     for (int row = 0; row < modems.size(); ++row) {
         const Outbox::Modem &m = modems.at(row);
@@ -590,22 +574,15 @@ void Tfmain::useModemFor(const QString &parameter)
     if (sms && sms->property("demo").toBool() == demo)
         return;
     if (sms)
-        sms->deleteLater();
-    sms = createSmsModem(ModemSettings::portOf(parameter), m_fmodul.home(), this);
+        m_session.removeModem(sms);
+    ModemSettings settings;
+    settings.parameter = parameter;
+    sms = m_session.addModem(u"Modem 1"_s, settings);
     sms->setObjectName(u"sms"_s);
     sms->setProperty("demo", demo);
-    connect(sms, &SmsModem::OnNewSMSReceived, this, [this, modem = sms](const IncomingSms &message) {
-        m_currentModem = modem;
-        smsNewSMSReceived(message);
-    });
-    connect(sms, &SmsModem::errorReported, this, &Tfmain::showStatus);
-    connect(sms, &SmsModem::linkChanged, this, [this](bool up, const QString &reason) {
-        const QString at = QTime::currentTime().toString(u"HH.mm"_s);
-        showStatus(up ? u"Modem tersambung kembali (%1)"_s.arg(at) : u"Modem terlepas (%1): %2"_s.arg(at, reason));
-    });
-    m_responder.setModem(sms);
     // arrival notices as students are marked, where the school switched them on
-    m_responder.setLiveNotices(SmsCentreFiles::liveNoticesOn(m_fmodul.settingsFile(SmsCentreFiles::Settings)));
+    m_session.responder().setLiveNotices(
+        SmsCentreFiles::liveNoticesOn(m_fmodul.settingsFile(SmsCentreFiles::Settings)));
 }
 
 void Tfmain::smsNewSMSReceived(const IncomingSms &message)
@@ -625,7 +602,7 @@ void Tfmain::epesanChange()
     IncomingSms message = m_current;
     message.Number = ehp->text();
     message.Text = epesan->text();
-    m_responder.handle(message, m_currentModem);
+    m_session.responder().handle(message, m_currentModem);
 }
 
 void Tfmain::reportError(const QString &message)
@@ -662,7 +639,7 @@ void Tfmain::showWaiting(int count, const QString &reason)
 
 void Tfmain::databaseOpened()
 {
-    m_responder.setDatabase(m_fmodul.databasePath());
+    m_session.responder().setDatabase(m_fmodul.databasePath());
     // a school that has not said its name yet: its SMS end without the placeholder line
     try {
         m_standingNotice = SchoolNotice::standing(m_fmodul);

@@ -3,9 +3,8 @@
 #include "smscentre/autoreply.h"
 #include "smscentre/modem/smsmodem.h"
 #include "smscentre/smscentrequeries.h"
-#include "smscentre/smsresponder.h"
+#include "smscentre/smscentresession.h"
 
-#include <QHash>
 #include <QPointer>
 #include <QWidget>
 
@@ -36,7 +35,7 @@ public:
     ~Tfmain() override;
 
     // Answers the SMS; tests shorten its waits.
-    SmsResponder &responder() { return m_responder; }
+    SmsResponder &responder() { return m_session.responder(); }
 
     SmsModem *sms = nullptr; // the modem; made anew when the port changes between demo and a device
     SmsCentreQueries queries;
@@ -123,12 +122,11 @@ private:
     Tfmodul &m_fmodul;
     const Clock &m_clock;
     Prompter &m_prompter;
-    SmsResponder m_responder;
-    IncomingSms m_current;                           // the SMS epesanChange processes
-    QPointer<SmsModem> m_currentModem;               // and the modem it came from
-    QHash<QString, QPointer<SmsModem>> m_moreModems; // the pool's modems after the first, by name
-    bool m_shown = false;                            // FormShow runs at the first showing only
-    bool m_inDialog = false;                         // an error dialog is open: further errors go to the status bar
-    QString m_standingNotice;                        // what the status bar shows when nothing else is to say
-    QString m_waitingText;                           // "N SMS menunggu database: …" while SMS wait
+    SmsCentreSession m_session;        // the modems, the responder and the outbox
+    IncomingSms m_current;             // the SMS epesanChange processes
+    QPointer<SmsModem> m_currentModem; // and the modem it came from
+    bool m_shown = false;              // FormShow runs at the first showing only
+    bool m_inDialog = false;           // an error dialog is open: further errors go to the status bar
+    QString m_standingNotice;          // what the status bar shows when nothing else is to say
+    QString m_waitingText;             // "N SMS menunggu database: …" while SMS wait
 };

@@ -233,13 +233,14 @@ void Outbox::finished(const SentLog::Pending &row, const QString &modemName, int
                 if (SentLog::priorityOf(row.jenis) != SentLog::Priority::Broadcast)
                     m->modem->HandleError(1);
             }
-            // a refused number says little of the modem; two failures in a row say it is unwell,
-            // and while another modem can send, it rests
+            // while another modem can send, one that failed rests, longer at each failure in a row,
+            // and what it failed goes with the others; a modem alone is never set aside
             const bool another = std::any_of(m_modems.cbegin(), m_modems.cend(), [m](const Modem &other) {
                 return &other != m && other.modem && other.up && !other.isOut();
             });
-            if (++m->failuresInRow >= 2 && another) {
-                const int ms = std::min(LongestTakeOutMs, FirstTakeOutMs << std::min(m->failuresInRow - 2, 5));
+            ++m->failuresInRow;
+            if (another) {
+                const int ms = std::min(LongestTakeOutMs, FirstTakeOutMs << std::min(m->failuresInRow - 1, 5));
                 m->outUntil = QDeadlineTimer(ms);
                 emit modemTakenOut(m->name, ms / 1000, m->lastError);
                 QTimer::singleShot(ms, this, &Outbox::wake);

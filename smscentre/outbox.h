@@ -17,9 +17,9 @@ class ReplyWorker;
 // The sender every SMS of the centre goes through: it claims the waiting rows of the sent log by
 // priority (a parent's reply, then live arrival notices, then broadcasts) for the modems that are
 // free, hands each to its modem and keeps the result. A failed SMS waits again for a pause that
-// grows with each try (up to SentLog::MaxReplyAttempts tries), and any free modem may take it. A
-// modem that fails twice in a row is taken out for a while (15 s, doubling up to 5 minutes, or
-// until it reports that it is back) while the others go on. Delivery reports the modems give are
+// grows with each try (up to SentLog::maxAttempts of its kind), and any free modem may take it. A
+// modem that fails while another can send rests for a while (15 s, doubling with each failure in a
+// row up to 5 minutes, or until it reports that it is back) and the others take its rows. Delivery reports the modems give are
 // matched to their rows. The database work runs on the reply worker's thread.
 class Outbox : public QObject
 {

@@ -1,0 +1,90 @@
+#include "common/clock.h"
+#include "smscentre/sentlog.h"
+#include "smscentre/smsresponder.h"
+#include "support/fakemodem.h"
+#include "support/testdatabase.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+// The outbox over fake modems: which modem sends what when one of them fails, and the delivery
+// reports the modems give.
+class TestOutbox : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TestDatabase> db;
+    SystemClock clock;
+
+    std::unique_ptr<SmsResponder> sender(const QList<FakeModem *> &modems)
+    {
+        auto responder = std::make_unique<SmsResponder>(clock, [](const QString &) {
+            return [] { return SignOff{u"Terima kasih"_s, u"Sekolah"_s}; };
+        });
+        responder->setDatabase(db->path());
+        responder->outbox().setRetryPause(100);
+        responder->outbox().setPollInterval(100);
+        for (int i = 0; i < modems.size(); ++i) {
+            responder->addModem(u"Modem %1"_s.arg(i + 1), modems.at(i));
+            responder->modemConnected(modems.at(i), true);
+        }
+        return responder;
+    }
+    QList<qint64> queue(int n, const QString &jenis)
+    {
+        QList<qint64> kodes;
+        for (int i = 0; i < n; ++i)
+            kodes << SentLog::record(db->connectionName(), clock, u"0812%1"_s.arg(i, 4, 10, QLatin1Char('0')),
+                                     u"teks %1"_s.arg(i), jenis);
+        return kodes;
+    }
+
+private slots:
+    void init() { db = std::make_unique<TestDatabase>(); }
+    void cleanup() { db.reset(); }
+
+    // A modem that refuses rests while the other sends its rows and the one it refused, each once.
+    void failingModemsRowsGoToTheOther()
+    {
+        FakeModem broken;
+        FakeModem good;
+        broken.sendResults = QList<int>(20, 0);
+        broken.delayMs = good.delayMs = 20;
+        auto responder = sender({&broken, &good});
+        QSignalSpy takenOut(&responder->outbox(), &Outbox::modemTakenOut);
+        queue(6, u"langsung"_s);
+        responder->outbox().wake();
+        QTRY_COMPARE_WITH_TIMEOUT(db->count(u"tsmskeluar"_s, u"status = 'terkirim'"_s), 6, 10000);
+        QCOMPARE(takenOut.count(), 1);
+        QCOMPARE(takenOut.first().at(0).toString(), u"Modem 1"_s);
+        QCOMPARE(broken.sent.size(), 1);
+        QCOMPARE(good.sent.size(), 6);
+        QCOMPARE(db->count(u"tsmskeluar"_s, u"modem = 'Modem 2'"_s), 6);
+        // the one refused went again, on the other modem
+        QCOMPARE(db->count(u"tsmskeluar"_s, u"percobaan = 2"_s), 1);
+    }
+
+    // A delivery report becomes the state of its row; one that matches no row is given with kode 0.
+    void reportsMatchedAndUnmatched()
+    {
+        FakeModem modem;
+        auto responder = sender({&modem});
+        QSignalSpy reported(&responder->outbox(), &Outbox::reported);
+        const qint64 kode = queue(1, u"balasan"_s).first();
+        modem.MessageReference = 42;
+        responder->outbox().wake();
+        QTRY_COMPARE(db->count(u"tsmskeluar"_s, u"status = 'terkirim' and referensi = 42"_s), 1);
+        emit modem.statusReport(42, u"+628120000"_s, true, u"2026-12-12T07:00:00"_s);
+        emit modem.statusReport(43, u"+628120000"_s, true, u"2026-12-12T07:00:01"_s);
+        QTRY_COMPARE(reported.count(), 2);
+        QCOMPARE(reported.at(0).at(0).toLongLong(), kode);
+        QCOMPARE(reported.at(1).at(0).toLongLong(), 0);
+        QCOMPARE(reported.at(1).at(2).toInt(), 43);
+        QCOMPARE(db->scalar(u"select status from tsmskeluar where kode = ?"_s, {kode}).toString(), u"diterima"_s);
+    }
+};
+
+QTEST_MAIN(TestOutbox)
+#include "tst_outbox.moc"

@@ -80,8 +80,16 @@ void Broadcast::setOutbox(Outbox *outbox)
     if (m_outbox)
         disconnect(m_outbox, nullptr, this, nullptr);
     m_outbox = outbox;
-    if (outbox)
-        connect(outbox, &Outbox::sendFinished, this, &Broadcast::rowFinished);
+    if (!outbox)
+        return;
+    connect(outbox, &Outbox::sendFinished, this, &Broadcast::rowFinished);
+    connect(outbox, &Outbox::reported, this,
+            [this](qint64 kode, const QString &, int, const QString &, bool delivered) {
+                if (!m_queued.remove(kode))
+                    return;
+                ++(delivered ? m_delivered : m_notDelivered);
+                emit reportsChanged(m_delivered, m_notDelivered);
+            });
 }
 
 // How many rows wait in the outbox ahead of the modems: two per modem keeps each busy.
@@ -103,6 +111,9 @@ void Broadcast::start()
     m_lastResult = 1;
     m_alreadySent.clear();
     m_outstanding.clear();
+    m_queued.clear();
+    m_delivered = 0;
+    m_notDelivered = 0;
     if (m_total > 0) {
         try {
             // notices an interrupted run queued and never sent: this run sends them anew
@@ -195,10 +206,11 @@ bool Broadcast::queueCurrent()
     }
     m_list.next(); // the grid follows the row to be queued next
     if (!m_outbox) {
-        rowFinished({sentKode, number, {}, jenis(), 1}, 0, false);
+        rowFinished({sentKode, number, {}, jenis(), 1, {}}, 0, false);
         return true;
     }
     m_outstanding.insert(sentKode, listRow);
+    m_queued.insert(sentKode);
     return true;
 }
 

@@ -64,6 +64,8 @@ signals:
     void sentOne(const QString &number, int result);
     // The list is past its end. lastResult is the result of the last send; 1 when nothing was sent.
     void finished(int lastResult);
+    // The network's delivery reports of this run's SMS so far.
+    void reportsChanged(int delivered, int notDelivered);
     // A database failure ended the broadcast at the current row.
     void stopped(const QString &message);
 
@@ -82,6 +84,9 @@ private:
     std::function<SignOff()> m_signOff;
     QPointer<Outbox> m_outbox;
     QHash<qint64, int> m_outstanding; // queued rows -> their list row
+    QSet<qint64> m_queued;            // every row this run queued, for its delivery report
+    int m_delivered = 0;
+    int m_notDelivered = 0;
     bool m_running = false;
     bool m_stopRequested = false;
     bool m_skipAlreadySent = false;

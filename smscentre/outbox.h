@@ -19,8 +19,8 @@ class ReplyWorker;
 // free, hands each to its modem and keeps the result. A failed SMS waits again for a pause that
 // grows with each try (up to SentLog::maxAttempts of its kind), and any free modem may take it. A
 // modem that fails while another can send rests for a while (15 s, doubling with each failure in a
-// row up to 5 minutes, or until it reports that it is back) and the others take its rows. Delivery reports the modems give are
-// matched to their rows. The database work runs on the reply worker's thread.
+// row up to 5 minutes, or until it reports that it is back) and the others take its rows. Delivery reports the modems
+// give are matched to their rows. The database work runs on the reply worker's thread.
 class Outbox : public QObject
 {
     Q_OBJECT

@@ -178,8 +178,12 @@ QList<Pending> readPending(QSqlQuery &q)
 {
     QList<Pending> list;
     while (q.next())
-        list.append({q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
-                     q.value(4).toInt()});
+        list.append({q.value(0).toLongLong(),
+                     q.value(1).toString(),
+                     q.value(2).toString(),
+                     q.value(3).toString(),
+                     q.value(4).toInt(),
+                     {}});
     return list;
 }
 
@@ -252,8 +256,12 @@ QList<Pending> toSend(const QString &connectionName, const Clock &clock, int res
             if (q.value(3).toString() == u"balasan"_s && recent && tryLeft)
                 again.append(q.value(0).toLongLong());
             else
-                maybeGone.append({q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString(),
-                                  q.value(3).toString(), q.value(4).toInt()});
+                maybeGone.append({q.value(0).toLongLong(),
+                                  q.value(1).toString(),
+                                  q.value(2).toString(),
+                                  q.value(3).toString(),
+                                  q.value(4).toInt(),
+                                  {}});
         }
     }
     for (const Pending &sms : std::as_const(maybeGone))
@@ -297,7 +305,7 @@ QList<Pending> queueLiveNotices(const QString &connectionName, const Clock &cloc
     for (const Marked &m : std::as_const(students)) {
         const QString notice = text(m.nama, m.jam);
         const qint64 kode = record(connectionName, clock, m.hp, notice, u"langsung"_s, 0, m.noinduk);
-        queued.append({kode, m.hp, notice, u"langsung"_s, 0});
+        queued.append({kode, m.hp, notice, u"langsung"_s, 0, {}});
     }
     return queued;
 }

@@ -93,10 +93,15 @@ BroadcastWindow::BroadcastWindow(Broadcast::Kind kind, const QString &formName, 
     connect(&m_broadcast, &Broadcast::progress, this, [this](int done, int total, int failed) {
         pbkirim->setMaximum(std::max(total, 1));
         pbkirim->setValue(done);
-        QString text = progressText(done, total, failed);
-        if (m_closeRequested)
-            text += u" (jendela ditutup setelah selesai)"_s;
-        lblkirim->setText(text);
+        m_progress = progressText(done, total, failed);
+        showProgress();
+    });
+    // the network's word on the SMS sent, as it comes (also after the broadcast's end)
+    connect(&m_broadcast, &Broadcast::reportsChanged, this, [this](int delivered, int notDelivered) {
+        m_reports = u"diterima %1"_s.arg(delivered);
+        if (notDelivered > 0)
+            m_reports += u", tidak diterima %1"_s.arg(notDelivered);
+        showProgress();
     });
     connect(&m_broadcast, &Broadcast::finished, this, &BroadcastWindow::finish);
     connect(&m_broadcast, &Broadcast::stopped, this, [this](const QString &message) {
@@ -106,6 +111,16 @@ BroadcastWindow::BroadcastWindow(Broadcast::Kind kind, const QString &formName, 
         if (m_closeRequested)
             QDialog::reject();
     });
+}
+
+void BroadcastWindow::showProgress()
+{
+    QString text = m_progress;
+    if (!m_reports.isEmpty())
+        text += u"; "_s + m_reports;
+    if (m_closeRequested)
+        text += u" (jendela ditutup setelah selesai)"_s;
+    lblkirim->setText(text);
 }
 
 QString BroadcastWindow::smsSentText(const QVariant &issms)
@@ -170,7 +185,7 @@ void BroadcastWindow::reject()
     }
     // the broadcast goes on; the window closes once it has ended and "Proses Selesai" is confirmed
     m_closeRequested = true;
-    lblkirim->setText(lblkirim->text() + u" (jendela ditutup setelah selesai)"_s);
+    showProgress();
 }
 
 void BroadcastWindow::closeEvent(QCloseEvent *event)

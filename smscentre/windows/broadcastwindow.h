@@ -62,6 +62,7 @@ protected:
 
 private:
     void finish(int lastResult);
+    void showProgress(); // the count, the delivery reports and whether the window closes after
 
     Broadcast::Kind m_kind;
     const Clock &m_clock;
@@ -72,4 +73,6 @@ private:
     Broadcast m_broadcast;
     bool m_shown = false;
     bool m_closeRequested = false;
+    QString m_progress; // "N dari M …"
+    QString m_reports;  // "diterima N, tidak diterima K", once reports came
 };

@@ -361,8 +361,8 @@ private slots:
 
     // Two modems and live notices: students marked one after another while the service runs get
     // their arrival notices while the next are still being marked, each exactly once, from both
-    // modems, and each row shows the network's delivery report. A modem that refuses twice rests
-    // while the other sends its rows.
+    // modems, and each row shows the network's delivery report. (A refusing modem's rows going to
+    // the other: tst_outbox.)
     void twoModemsLiveNoticesAndReports()
     {
         IniFile(Home::configFile(home->path(), u"Config.ini"_s)).writeString(u"SMS"_s, u"NotifikasiLangsung"_s, u"1"_s);
@@ -390,7 +390,6 @@ private slots:
         QVERIFY(more.open(QIODevice::WriteOnly));
         more.write(u"[Config]\nParameter=%1, 115200\n"_s.arg(second.device()).toUtf8());
         more.close();
-        QVERIFY(first.command({{u"cmd"_s, u"reject_next_send"_s}}));
 
         QProcess p;
         QString log;
@@ -421,7 +420,6 @@ private slots:
         QCOMPARE(numbers.size(), 10);
         QCOMPARE(QSet<QString>(numbers.cbegin(), numbers.cend()).size(), 10);
         QVERIFY(!first.events(u"sent"_s).isEmpty() && !second.events(u"sent"_s).isEmpty());
-        QCOMPARE(first.events(u"rejected"_s).size(), 1);
         QCOMPARE(db->count(u"tsmskeluar"_s), 10);
         QCOMPARE(db->count(u"tsmskeluar"_s, u"jenis = 'langsung' and modem in ('Modem 1', 'Modem 2') and "
                                             "waktulaporan is not null"_s),

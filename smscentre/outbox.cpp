@@ -107,6 +107,12 @@ void Outbox::setModemUp(SmsModem *modem, bool up)
     }
 }
 
+void Outbox::setPause(SmsModem *modem, int pauseMs)
+{
+    if (Modem *m = find(modem))
+        m->pauseMs = std::max(0, pauseMs);
+}
+
 void Outbox::setStopped(bool stopped)
 {
     m_stopped = stopped;

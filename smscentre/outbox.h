@@ -50,6 +50,8 @@ public:
     void addModem(const QString &name, SmsModem *modem, int pauseMs = 0);
     void removeModem(SmsModem *modem);
     void setModemUp(SmsModem *modem, bool up);
+    // The least time between two sends of a modem.
+    void setPause(SmsModem *modem, int pauseMs);
     const QList<Modem> &modems() const { return m_modems; }
     // The pause before the second try of a failed SMS (each later try waits longer).
     void setRetryPause(int ms) { m_retryPauseMs = ms; }

@@ -349,7 +349,7 @@ void Tfmain::FormShow()
     emodel->setText(saved->model);
     eimei->setText(saved->imei);
     cxComboBox1->setEditText(saved->com);
-    useModemFor(saved->parameter);
+    useModemFor(saved->parameter, saved->pauseMs);
     sms->ConnectionMode = saved->mode;
     sms->ConnectionProtocol = saved->protocol;
     sms->ConnectionParameter = saved->parameter;
@@ -568,15 +568,18 @@ void Tfmain::showModems()
 }
 
 // A device and the demo modem are different modems: the right one is made for the parameter.
-void Tfmain::useModemFor(const QString &parameter)
+void Tfmain::useModemFor(const QString &parameter, int pauseMs)
 {
     const bool demo = ModemSettings::portOf(parameter).compare(u"demo"_s, Qt::CaseInsensitive) == 0;
-    if (sms && sms->property("demo").toBool() == demo)
+    if (sms && sms->property("demo").toBool() == demo) {
+        m_session.outbox().setPause(sms, pauseMs);
         return;
+    }
     if (sms)
         m_session.removeModem(sms);
     ModemSettings settings;
     settings.parameter = parameter;
+    settings.pauseMs = pauseMs;
     sms = m_session.addModem(u"Modem 1"_s, settings);
     sms->setObjectName(u"sms"_s);
     sms->setProperty("demo", demo);

@@ -110,7 +110,7 @@ private:
     void FormCreate();
     void buildWindow();
     void loadWorkArea(); // throws AppError
-    void useModemFor(const QString &parameter);
+    void useModemFor(const QString &parameter, int pauseMs = 0);
     void openMoreModems();
     void showModems();
     void connectModem(const QString &parameter, std::function<void(int)> then);

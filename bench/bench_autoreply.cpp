@@ -5,6 +5,7 @@
 
 #include "admin/databasefile.h"
 #include "admin/demoschool.h"
+#include "bench/benchoptions.h"
 #include "common/clock.h"
 #include "common/sqlstatement.h"
 #include "smscentre/autoreply.h"
@@ -104,12 +105,8 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     const QStringList args = app.arguments();
-    auto option = [&](const QString &name, int fallback) {
-        const qsizetype i = args.indexOf(name);
-        return i > 0 && i + 1 < args.size() ? args.at(i + 1).toInt() : fallback;
-    };
-    const int bigLog = option(u"--log"_s, 500000);
-    const int bigSchool = option(u"--students"_s, 10000);
+    const int bigLog = intOption(args, u"--log"_s, 500000);
+    const int bigSchool = intOption(args, u"--students"_s, 10000);
     const FixedClock clock(QDateTime(QDate(2026, 12, 12), QTime(7, 30)));
 
     out << "handling one received SMS (log, lookups, reply composed and recorded, grid appended), 300 SMS:\n";

@@ -3,6 +3,7 @@
 // broadcast window goes without an event-loop turn while a modem takes 3 s per SMS.
 // Usage: bench_broadcast [--rows N] (default 10000) [--slow-sms N] (default 5)
 
+#include "bench/benchoptions.h"
 #include "bench/demohome.h"
 #include "common/clock.h"
 #include "common/home.h"
@@ -58,12 +59,8 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QTextStream out(stdout);
     const QStringList args = app.arguments();
-    auto option = [&](const QString &name, int fallback) {
-        const qsizetype i = args.indexOf(name);
-        return i > 0 && i + 1 < args.size() ? args.at(i + 1).toInt() : fallback;
-    };
-    const int rows = option(u"--rows"_s, 10000);
-    const int slow = option(u"--slow-sms"_s, 5);
+    const int rows = intOption(args, u"--rows"_s, 10000);
+    const int slow = intOption(args, u"--slow-sms"_s, 5);
     const FixedClock clock(QDateTime(QDate::currentDate(), QTime(9, 0)));
 
     out << "program overhead per broadcast SMS (monthly summary composed, recorded, handed to a modem that "

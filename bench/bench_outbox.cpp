@@ -9,6 +9,7 @@
 //               reply's acceptance.
 // Usage: bench_outbox [--markings N] (per modem, default 60) [--broadcast N] (default 240)
 
+#include "bench/benchoptions.h"
 #include "bench/demohome.h"
 #include "common/clock.h"
 #include "common/databaseconnection.h"
@@ -72,14 +73,39 @@ QString percentiles(QList<qint64> samples)
         .arg(samples.size());
 }
 
-// The SMS centre's session over n simulated modems.
+std::unique_ptr<QTemporaryDir> school(int students, const Clock &clock);
+
+// A school and the SMS centre's session on it over n simulated modems; side: a connection of its
+// own on the database, for the station or the window beside the centre.
 struct Centre
 {
+    std::unique_ptr<QTemporaryDir> folder;
+    QString database;
+    QString side;
     std::vector<std::unique_ptr<SimulatedModem>> sims;
     std::unique_ptr<SmsCentreSession> session;
     SmsResponder *responder = nullptr;
 
-    bool open(const QString &home, const QString &database, const Clock &clock, int n)
+    ~Centre()
+    {
+        session.reset();
+        DatabaseConnection::remove(side);
+    }
+
+    bool open(QTextStream &out, int students, const Clock &clock, int n, const QString &sideConnection)
+    {
+        folder = school(students, clock);
+        database = Home::localDatabaseFile(folder->path());
+        side = sideConnection;
+        QString error;
+        if (!DatabaseConnection::open(side, database, {}, &error) || !openModems(folder->path(), clock, n)) {
+            out << "  the database or the modems did not open " << error << '\n';
+            return false;
+        }
+        return true;
+    }
+
+    bool openModems(const QString &home, const Clock &clock, int n)
     {
         session = std::make_unique<SmsCentreSession>(
             clock, [](const QString &) { return [] { return Lines; }; }, home);
@@ -124,17 +150,9 @@ std::unique_ptr<QTemporaryDir> school(int students, const Clock &clock)
 
 void gatePeak(QTextStream &out, int modems, int markings, const Clock &clock)
 {
-    const auto home = school(markings, clock);
-    const QString database = Home::localDatabaseFile(home->path());
-    Centre centre;
-    if (!centre.open(home->path(), database, clock, modems)) {
-        out << "  the modems did not open\n";
-        return;
-    }
     // the station's side: its own connection, one marking at a time
-    DatabaseConnection::Options options;
-    QString error;
-    if (!DatabaseConnection::open(u"station"_s, database, options, &error))
+    Centre centre;
+    if (!centre.open(out, markings, clock, modems, u"station"_s))
         return;
     QList<QPair<QString, qint64>> rows; // day row -> phone
     {
@@ -179,21 +197,12 @@ void gatePeak(QTextStream &out, int modems, int markings, const Clock &clock)
         out << "  (marked " << next << " of " << rows.size() << " day rows, "
             << SqlStatement::scalar(u"station"_s, u"select count(*) from tsmskeluar"_s).toInt() << " notices queued)\n";
     out.flush();
-    DatabaseConnection::remove(u"station"_s);
 }
 
 void broadcast(QTextStream &out, int modems, int count, const Clock &clock, bool replyDuring)
 {
-    const auto home = school(count, clock);
-    const QString database = Home::localDatabaseFile(home->path());
     Centre centre;
-    if (!centre.open(home->path(), database, clock, modems)) {
-        out << "  the modems did not open\n";
-        return;
-    }
-    DatabaseConnection::Options options;
-    QString error;
-    if (!DatabaseConnection::open(u"window"_s, database, options, &error))
+    if (!centre.open(out, count, clock, modems, u"window"_s))
         return;
     QueryObject list(u"ADOQuery1"_s, u"window"_s);
     Broadcast::declareFields(Broadcast::Kind::Monthly, list);
@@ -230,11 +239,12 @@ void broadcast(QTextStream &out, int modems, int count, const Clock &clock, bool
                .arg(sent * 60.0 / seconds, 0, 'f', 1)
                .arg(sent * 60.0 / seconds / modems, 0, 'f', 1)
                .arg(cpu * 1000.0 / std::max(1, sent), 0, 'f', 2);
-    if (replyDuring)
+    if (replyDuring && replyTook >= 0)
         out << u"  a parent's SMS during the broadcast: its reply accepted %1 s after it was stored\n"_s.arg(
             replyTook / 1000.0, 0, 'f', 2);
+    else if (replyDuring)
+        out << "  a parent's SMS during the broadcast: not measured (the broadcast ended before it came)\n";
     out.flush();
-    DatabaseConnection::remove(u"window"_s);
 }
 
 } // namespace
@@ -244,12 +254,8 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
     const QStringList args = app.arguments();
-    auto option = [&](const QString &name, int fallback) {
-        const qsizetype i = args.indexOf(name);
-        return i > 0 && i + 1 < args.size() ? args.at(i + 1).toInt() : fallback;
-    };
-    const int markings = option(u"--markings"_s, 60);
-    const int count = option(u"--broadcast"_s, 240);
+    const int markings = intOption(args, u"--markings"_s, 60);
+    const int count = intOption(args, u"--broadcast"_s, 240);
     // a Monday morning: today's sheets exist
     const FixedClock clock(QDateTime(QDate(2026, 12, 14), QTime(7, 0)));
 

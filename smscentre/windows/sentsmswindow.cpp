@@ -119,11 +119,18 @@ SentSmsWindow::SentSmsWindow(const QString &connectionName, Prompter &prompter, 
     reload();
 }
 
+QString SentSmsWindow::reportTime(const QString &moment) const
+{
+    const QTime time = QTime::fromString(moment.mid(11, 8), u"HH:mm:ss"_s);
+    return time.isValid() ? m_language.timeText(time) : QString();
+}
+
 void SentSmsWindow::reload()
 {
     list->setRowCount(0);
     footer->clear();
     QList<SentLog::Listed> rows;
+    reportErrors(m_prompter, this, [&] { m_language = DatabaseLanguage::read(m_connectionName); });
     const QString jenis = Kinds.value(kindField->currentIndex()).first;
     if (!reportErrors(m_prompter, this, [&] {
             rows = SentLog::listRange(m_connectionName, fromField->date(), toField->date(), jenis, MaxRows + 1,
@@ -142,8 +149,8 @@ void SentSmsWindow::reload()
         const QStringList cells{sms.tgl.toString(u"dd/MM/yyyy"_s), sms.jam, sms.number, kindWord(sms.jenis),
                                 sms.text.section(u"\r\n"_s, 0, 0).trimmed(), SentLog::resultText(sms.hasil),
                                 sms.attempts > 0 ? QString::number(sms.attempts) : QString(), sms.status, sms.modem,
-                                // when the network reported it, of the day it was sent
-                                sms.reportedAt.mid(11, 8)};
+                                // when the network reported it, written as the database writes times
+                                reportTime(sms.reportedAt)};
         for (int column = 0; column < cells.size(); ++column)
             list->setItem(row, column, new QTableWidgetItem(cells.at(column)));
     }

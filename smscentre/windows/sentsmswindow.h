@@ -2,6 +2,8 @@
 
 #include "smscentre/sentlog.h"
 
+#include "common/databaselanguage.h"
+
 #include <QDialog>
 
 class Clock;
@@ -26,9 +28,9 @@ public:
 
     QDateEdit *fromField;
     QDateEdit *toField;
-    QComboBox *kindField;
-    QComboBox *stateField; // the state the list shows, or all // Semua, Balasan, Langsung, Harian, Rekap
-    QTableWidget *list;    // Tanggal, Jam, No. HP, Jenis, Isi, Hasil, Percobaan
+    QComboBox *kindField;  // Semua, Balasan, Langsung, Harian, Rekap
+    QComboBox *stateField; // Semua, or one state of the outbox
+    QTableWidget *list;    // Tanggal, Jam, No. HP, Jenis, Isi, Hasil, Percobaan, Keadaan, Modem, Laporan
     QLabel *footer;
     QPushButton *viewButton;
     QPushButton *closeButton;
@@ -37,6 +39,9 @@ public slots:
     void reload();
 
 private:
+    QString reportTime(const QString &moment) const;
+
+    DatabaseLanguage m_language; // how the database writes times
     QString m_connectionName;
     Prompter &m_prompter;
 };

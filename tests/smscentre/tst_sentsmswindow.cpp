@@ -94,7 +94,7 @@ private slots:
         SentSmsWindow w(db->connectionName(), prompter, clock);
         const QStringList rows = tableRows(*w.list);
         QCOMPARE(rows.at(0).section(u'|', 7), u"menunggu||"_s);
-        QCOMPARE(rows.at(1).section(u'|', 7), u"diterima|Modem 2|08:00:09"_s);
+        QCOMPARE(rows.at(1).section(u'|', 7), u"diterima|Modem 2|08.00.09"_s);
         Q_UNUSED(waiting)
 
         w.stateField->setCurrentText(SentLog::Delivered);

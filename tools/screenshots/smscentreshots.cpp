@@ -12,6 +12,7 @@
 #include "smscentre/windows/tfsmsabsensirekap.h"
 #include "smscentre/windows/tfsmsmasuk.h"
 #include "tests/support/printingprompter.h"
+#include "widgets/querytablemodel.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -93,15 +94,18 @@ int RenderSmsCentreScreenshots(const QString &home, const QString &outputFolder)
     fmain.cxPageControl1->setCurrentWidget(fmain.cxTabSheet2);
 
     {
-        Tfsmsabsensiharian daily(fmodul, fmain.sms, clock, prompter, &fmain);
+        Tfsmsabsensiharian daily(fmodul, fmain.sms, clock, prompter, &fmain, &fmain.responder().outbox());
         daily.show();
         QApplication::processEvents();
         daily.RzBitBtn1Click();
         waitFor([&] { return daily.RzBitBtn1->isEnabled(); });
+        // the network's reports, one per SMS
+        const QString allReported = u"diterima %1"_s.arg(daily.DataSource1->rowCount());
+        waitFor([&] { return daily.lblkirim->text().endsWith(allReported); });
         ok &= save(daily, outputFolder, u"9-sms-daily.png"_s);
     }
     {
-        Tfsmsabsensirekap monthly(fmodul, fmain.sms, clock, prompter, &fmain);
+        Tfsmsabsensirekap monthly(fmodul, fmain.sms, clock, prompter, &fmain, &fmain.responder().outbox());
         ok &= showAndSave(monthly, outputFolder, u"10-sms-monthly.png"_s);
     }
     {

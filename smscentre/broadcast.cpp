@@ -197,7 +197,7 @@ bool Broadcast::queueCurrent()
         }
         sentKode =
             SentLog::record(connection, m_clock, number, text, jenis(), 0, m_list.value(u"noinduk"_s).toString());
-        if (!m_outbox)
+        if (!canSend())
             SentLog::recordResult(connection, sentKode, 0); // nothing to send it with
     } catch (const AppError &e) {
         m_running = false;
@@ -205,7 +205,7 @@ bool Broadcast::queueCurrent()
         return false;
     }
     m_list.next(); // the grid follows the row to be queued next
-    if (!m_outbox) {
+    if (!canSend()) {
         rowFinished({sentKode, number, {}, jenis(), 1, {}}, 0, false);
         return true;
     }
@@ -214,9 +214,14 @@ bool Broadcast::queueCurrent()
     return true;
 }
 
+bool Broadcast::canSend() const
+{
+    return m_outbox && m_outbox->canSend();
+}
+
 void Broadcast::rowFinished(const SentLog::Pending &row, int result, bool willRetry)
 {
-    if (!m_outbox) {
+    if (!m_outbox || row.modem.isEmpty()) {
         // without a sender the row failed as it was recorded
         ++m_sent;
         ++m_failed;

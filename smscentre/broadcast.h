@@ -36,7 +36,8 @@ public:
     // Loads today's rows (daily) or this month's (monthly). Throws AppError.
     static void load(Kind kind, QueryObject &list, const Clock &clock);
 
-    // The sender; without one every row is recorded as failed.
+    // The sender; without one, or while none of its modems is connected, every row is recorded as
+    // failed (as a modem that cannot be reached answers).
     void setOutbox(Outbox *outbox);
     // Skip the students who had this notice already (today's notice, this month's summary) as the
     // sent log and the day rows tell: a broadcast run again after an interruption reaches only
@@ -76,6 +77,8 @@ private:
     QString jenis() const;
     void rowFinished(const SentLog::Pending &row, int result, bool willRetry);
     void finishIfDone();
+    // A modem is connected to send with; without one each row is recorded as failed at once.
+    bool canSend() const;
     int window() const;
 
     Kind m_kind;

@@ -143,6 +143,11 @@ int Outbox::inFlight() const
     return int(std::count_if(m_modems.cbegin(), m_modems.cend(), [](const Modem &m) { return m.busy; }));
 }
 
+bool Outbox::canSend() const
+{
+    return std::any_of(m_modems.cbegin(), m_modems.cend(), [](const Modem &m) { return m.modem && m.up; });
+}
+
 // The modems that may take a row now; *waitMs: when the first one still in its pause between sends
 // is free, 0 when none is.
 QStringList Outbox::freeModems(int *waitMs) const

@@ -64,6 +64,8 @@ public:
     // Something was queued: free modems claim it now.
     void wake();
     int inFlight() const;
+    // Whether a modem is connected (it may be busy or resting).
+    bool canSend() const;
     bool isIdle() const { return inFlight() == 0 && !m_claiming; }
 
 signals:

@@ -1,4 +1,7 @@
 #include "common/clock.h"
+#include "common/databaselanguage.h"
+#include "common/queryobject.h"
+#include "smscentre/broadcast.h"
 #include "smscentre/sentlog.h"
 #include "smscentre/smsresponder.h"
 #include "support/fakemodem.h"
@@ -83,6 +86,30 @@ private slots:
         QCOMPARE(reported.at(1).at(0).toLongLong(), 0);
         QCOMPARE(reported.at(1).at(2).toInt(), 43);
         QCOMPARE(db->scalar(u"select status from tsmskeluar where kode = ?"_s, {kode}).toString(), u"diterima"_s);
+    }
+
+    // "Kirim SMS" while no modem is connected: every row is recorded as failed at once and the
+    // broadcast ends, as it did when it drove an unreachable modem itself; nothing waits forever.
+    void broadcastWithoutAConnectedModem()
+    {
+        const int period = db->addStudent(u"1001"_s, u"Adi"_s, u"VII A"_s, u"0811"_s);
+        const QDate today = clock.now().date();
+        db->exec(u"insert into tabsenrekap (kode, kodeperiode, bulanthn) values (1, ?, ?)"_s,
+                 {period, DatabaseLanguage::read(db->connectionName()).monthKey(today)});
+        FakeModem modem;
+        auto responder = sender({});
+        responder->addModem(u"Modem 1"_s, &modem); // never connected
+        QueryObject list(u"ADOQuery1"_s, db->connectionName());
+        Broadcast::declareFields(Broadcast::Kind::Monthly, list);
+        Broadcast::load(Broadcast::Kind::Monthly, list, clock);
+        Broadcast broadcast(Broadcast::Kind::Monthly, list, clock, [] { return SignOff{}; });
+        broadcast.setOutbox(&responder->outbox());
+        QSignalSpy finished(&broadcast, &Broadcast::finished);
+        broadcast.start();
+        QTRY_COMPARE(finished.count(), 1);
+        QCOMPARE(broadcast.summary(), u"0 sent, 1 failed"_s);
+        QCOMPARE(db->count(u"tsmskeluar"_s, u"status = 'gagal'"_s), 1);
+        QVERIFY(modem.sent.isEmpty());
     }
 };
 

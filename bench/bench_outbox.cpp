@@ -7,7 +7,7 @@
 //               time per SMS;
 //   reply       a parent's SMS arriving during a broadcast: from its storing in the modem to its
 //               reply's acceptance.
-// Usage: bench_outbox [--markings N] (per modem, default 60) [--broadcast N] (default 240)
+// Usage: bench_outbox [--markings N] (per modem, default 60; 0 leaves the gate out) [--broadcast N] (default 240)
 
 #include "bench/benchoptions.h"
 #include "bench/demohome.h"
@@ -227,7 +227,8 @@ void broadcast(QTextStream &out, int modems, int count, const Clock &clock, bool
             centre.sims.front()->deliver(u"+6281355500001"_s, u"REKAP 1001"_s, u"gsm7"_s, true);
         });
     }
-    waitUntil([&] { return finished; }, int(count * SendSeconds * 1000 / modems + 120000));
+    // a send takes the modem's half second and gammu's own round trips: some 1.2 s in all
+    waitUntil([&] { return finished; }, int(count * 2500 / modems + 120000));
     const double seconds = took.elapsed() / 1000.0;
     const double cpu = cpuSeconds() - cpuBefore;
     const int sent = run.sent();
@@ -259,9 +260,11 @@ int main(int argc, char *argv[])
     // a Monday morning: today's sheets exist
     const FixedClock clock(QDateTime(QDate(2026, 12, 14), QTime(7, 0)));
 
-    out << "gate peak, live notices, " << SendSeconds << " s per send:\n";
-    gatePeak(out, 1, markings, clock);
-    gatePeak(out, 2, 2 * markings, clock);
+    if (markings > 0) {
+        out << "gate peak, live notices, " << SendSeconds << " s per send:\n";
+        gatePeak(out, 1, markings, clock);
+        gatePeak(out, 2, 2 * markings, clock);
+    }
     out << "broadcast of " << count << " monthly summaries:\n";
     for (int modems : {1, 2, 4})
         broadcast(out, modems, count, clock, modems == 1);

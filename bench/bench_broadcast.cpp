@@ -13,7 +13,7 @@
 #include "smscentre/smsresponder.h"
 #include "smscentre/windows/tfsmsabsensirekap.h"
 #include "tests/support/fakemodem.h"
-#include "tests/support/printingprompter.h"
+#include "widgets/printingprompter.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

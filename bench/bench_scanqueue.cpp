@@ -11,7 +11,7 @@
 #include "station/sheetcreator.h"
 #include "station/stationqueries.h"
 #include "station/windows/tfmain.h"
-#include "tests/support/printingprompter.h"
+#include "widgets/printingprompter.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

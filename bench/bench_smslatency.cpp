@@ -9,7 +9,7 @@
 #include "common/tfmodul.h"
 #include "smscentre/windows/tfmain.h"
 #include "tests/smscentre/simulatedmodem.h"
-#include "tests/support/printingprompter.h"
+#include "widgets/printingprompter.h"
 
 #include <QApplication>
 #include <QDir>

@@ -4,7 +4,7 @@
 #include "common/commandline.h"
 #include "common/home.h"
 #include "common/tfmodul.h"
-#include "station/kiosk.h"
+#include "station/windows/kiosk.h"
 #include "station/windows/tfmain.h"
 #include "widgets/prompter.h"
 #include "widgets/translations.h"

@@ -1,7 +1,7 @@
 #include "common/clock.h"
 #include "common/home.h"
 #include "common/tfmodul.h"
-#include "station/kiosk.h"
+#include "station/windows/kiosk.h"
 #include "station/windows/tfmain.h"
 #include "support/recordingprompter.h"
 #include "support/testdatabase.h"

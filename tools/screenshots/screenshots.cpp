@@ -8,7 +8,7 @@
 #include "common/tfmodul.h"
 #include "station/windows/tfdaftarsiswa.h"
 #include "station/windows/tfmain.h"
-#include "tests/support/printingprompter.h"
+#include "widgets/printingprompter.h"
 #include "widgets/translucentpanel.h"
 
 #include <QApplication>

@@ -11,7 +11,7 @@
 #include "smscentre/windows/tfsmsabsensiharian.h"
 #include "smscentre/windows/tfsmsabsensirekap.h"
 #include "smscentre/windows/tfsmsmasuk.h"
-#include "tests/support/printingprompter.h"
+#include "widgets/printingprompter.h"
 #include "widgets/querytablemodel.h"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "station/kiosk.h"
+#include "station/windows/kiosk.h"
 
 #include "widgets/artwork.h"
 

@@ -5,7 +5,7 @@
 #include <QTextStream>
 
 // Answers the programs' dialogs where nobody can: errors and messages go to the terminal, files
-// are not chosen, questions are answered No. For benchmarks and tools.
+// are not chosen, questions are answered No. For benchmarks and tools that run windows unattended.
 class PrintingPrompter final : public Prompter
 {
 public:

@@ -193,8 +193,13 @@ void Outbox::claimed(const QList<SentLog::Pending> &rows)
     for (const SentLog::Pending &row : rows) {
         Modem *m = find(row.modem);
         if (!m || !m->modem || m->busy) {
-            // the modem went meanwhile: the row waits again for another
-            finished(row, row.modem, 0, -1);
+            // the modem went meanwhile: the row waits again, its try not counted, for another
+            SentLog::SendResult back;
+            back.kode = row.kode;
+            back.attempt = row.attempts - 1;
+            back.retryAt = m_clock.now();
+            QMetaObject::invokeMethod(
+                m_worker, [worker = m_worker, back] { worker->keep(back); }, Qt::QueuedConnection);
             continue;
         }
         send(row, *m);

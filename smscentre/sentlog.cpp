@@ -95,7 +95,7 @@ void keep(const QString &connectionName, const Clock &clock, const SendResult &r
     SqlStatement::run(connectionName,
                       u"update tsmskeluar set hasil = :hasil, percobaan = :percobaan, status = :status, jadwal = "
                       ":jadwal, referensi = :ref, waktukirim = :waktu where kode = :kode"_s,
-                      {{u"hasil"_s, r.result},
+                      {{u"hasil"_s, r.attempt == 0 ? NoNumber : QVariant(r.result)}, // 0: never tried
                        {u"percobaan"_s, r.attempt},
                        {u"status"_s, status},
                        {u"jadwal"_s, !accepted && r.retryAt.isValid() ? QVariant(moment(r.retryAt)) : NoText},

@@ -23,12 +23,18 @@
 #include "common/sqlstatement.h"
 #include "common/transaction.h"
 
+#include <QCommandLineParser>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QHash>
+#include <QRegularExpression>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QTextStream>
+
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -115,32 +121,128 @@ int usage(const QString &message)
     return 2;
 }
 
-bool readCount(const QStringList &args, qsizetype &i, int *value, QString *error)
+// One command of the tool: the positional arguments it needs (and one it may take), its options.
+struct CommandSpec
 {
-    const QString option = args.at(i);
-    if (i + 1 >= args.size()) {
-        *error = option + u" needs a number"_s;
-        return false;
-    }
+    QStringList needs; // "a PATH", "a SOURCE and a DESTINATION"
+    QString mayTake;   // a further positional argument, or empty
+    QList<QCommandLineOption> options;
+};
+
+QCommandLineOption valued(const QStringList &names, const QString &valueName)
+{
+    return QCommandLineOption(names, QString(), valueName);
+}
+
+// Options whose value is a whole number.
+const QStringList CountOptions{u"students"_s, u"history"_s, u"keep"_s};
+
+const QHash<QString, CommandSpec> &commandSpecs()
+{
+    const QCommandLineOption language = valued({u"language"_s}, u"id|en"_s);
+    const QCommandLineOption year = valued({u"year"_s}, u"YEAR"_s);
+    const QCommandLineOption output = valued({u"o"_s, u"output"_s}, u"FILE"_s);
+    const QCommandLineOption className = valued({u"class"_s}, u"CLASS"_s);
+    const QCommandLineOption number = valued({u"number"_s}, u"N"_s);
+    const QStringList path{u"a PATH"_s};
+    static const QHash<QString, CommandSpec> specs{
+        {u"init"_s, {path, {}, {language}}},
+        {u"demo"_s, {path, {}, {valued({u"students"_s}, u"N"_s), valued({u"history"_s}, u"DAYS"_s), language}}},
+        {u"upgrade"_s, {path, {}, {}}},
+        {u"copy"_s, {{u"a SOURCE"_s, u"a DESTINATION"_s}, {}, {}}},
+        {u"import"_s,
+         {path, u"ROSTER"_s, {year, valued({u"photos"_s}, u"DIR"_s), QCommandLineOption(QStringList{u"dry-run"_s})}}},
+        {u"year"_s, {path, {}, {valued({u"current"_s}, u"YEAR"_s)}}},
+        {u"students"_s, {path, {}, {year, output}}},
+        {u"report"_s,
+         {path, {}, {valued({u"month"_s}, u"MONTH"_s), className, valued({u"format"_s}, u"FORMAT"_s), output}}},
+        {u"school"_s, {path, {}, {valued({u"name"_s}, u"NAME"_s), valued({u"sign-off"_s}, u"LINE"_s)}}},
+        {u"cards"_s, {path, {}, {year, className, number, QCommandLineOption(QStringList{u"qr"_s}), output}}},
+        {u"excuse"_s,
+         {path,
+          {},
+          {number, QCommandLineOption(QStringList{u"sakit"_s}), QCommandLineOption(QStringList{u"izin"_s}),
+           QCommandLineOption(QStringList{u"clear"_s}), valued({u"date"_s}, u"DATE"_s),
+           valued({u"note"_s}, u"TEXT"_s)}}},
+        {u"backup"_s, {{u"a PATH"_s, u"a FOLDER"_s}, {}, {valued({u"keep"_s}, u"N"_s)}}},
+        {u"restore"_s, {{u"a BACKUP"_s, u"a PATH"_s}, {}, {QCommandLineOption(QStringList{u"force"_s})}}},
+    };
+    return specs;
+}
+
+QString dashed(const QString &name)
+{
+    return (name.size() == 1 ? u"-"_s : u"--"_s) + name;
+}
+
+// A command's arguments as the parser read them, or the error for the usage.
+struct Invocation
+{
+    QString command;
+    QStringList positional; // the needed ones first, then the one it may take
+    QCommandLineParser parser;
+    QSet<QString> known; // the names of the command's options
+    // An option of another command reads as not given.
+    QString value(const QString &name) const { return known.contains(name) ? parser.value(name) : QString(); }
+    QStringList values(const QString &name) const { return known.contains(name) ? parser.values(name) : QStringList(); }
+    bool isSet(const QString &name) const { return known.contains(name) && parser.isSet(name); }
+};
+
+// The count option's value: a whole number from 0 to 1000000, fallback when it is not given.
+bool countOf(const Invocation &call, const QString &name, int fallback, int *value, QString *error)
+{
+    *value = fallback;
+    if (!call.isSet(name))
+        return true;
     bool ok = false;
-    const int n = args.at(++i).toInt(&ok);
+    const QString text = call.value(name);
+    const int n = text.toInt(&ok);
     if (!ok || n < 0 || n > 1000000) {
-        *error = u"%1 takes a whole number from 0 to 1000000, not '%2'"_s.arg(option, args.at(i));
+        *error = u"%1 takes a whole number from 0 to 1000000, not '%2'"_s.arg(dashed(name), text);
         return false;
     }
     *value = n;
     return true;
 }
 
-bool readText(const QStringList &args, qsizetype &i, QString *value, QString *error)
+QString parseInvocation(const QStringList &args, Invocation *call)
 {
-    const QString option = args.at(i);
-    if (i + 1 >= args.size() || args.at(i + 1).isEmpty()) {
-        *error = option + u" needs a value"_s;
-        return false;
+    call->command = args.value(1);
+    const auto spec = commandSpecs().constFind(call->command);
+    if (spec == commandSpecs().cend())
+        return u"unknown command '%1'"_s.arg(call->command);
+    QCommandLineParser &parser = call->parser;
+    parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
+    parser.addOptions(spec->options);
+    for (const QCommandLineOption &option : spec->options) {
+        for (const QString &name : option.names())
+            call->known.insert(name);
     }
-    *value = args.at(++i);
-    return true;
+    QStringList rest = args.mid(2);
+    rest.prepend(args.constFirst());
+    if (!parser.parse(rest)) {
+        if (!parser.unknownOptionNames().isEmpty())
+            return u"unknown argument '%1'"_s.arg(dashed(parser.unknownOptionNames().constFirst()));
+        static const QRegularExpression missing(u"'-*([^']+)'"_s);
+        const QString option = missing.match(parser.errorText()).captured(1);
+        return option.isEmpty()
+                   ? parser.errorText()
+                   : dashed(option) + (CountOptions.contains(option) ? u" needs a number"_s : u" needs a value"_s);
+    }
+    for (const QString &name : parser.optionNames()) {
+        const auto option = std::find_if(spec->options.cbegin(), spec->options.cend(),
+                                         [&](const QCommandLineOption &o) { return o.names().contains(name); });
+        if (option != spec->options.cend() && !option->valueName().isEmpty() && parser.value(name).isEmpty())
+            return dashed(name) + (CountOptions.contains(name) ? u" needs a number"_s : u" needs a value"_s);
+    }
+    call->positional = parser.positionalArguments();
+    const qsizetype allowed = spec->needs.size() + (spec->mayTake.isEmpty() ? 0 : 1);
+    if (call->positional.size() > allowed)
+        return u"unknown argument '%1'"_s.arg(call->positional.at(allowed));
+    if (call->positional.size() < spec->needs.size())
+        return spec->needs.size() == 1 ? u"a command and a PATH are needed"_s
+                                       : u"%1 takes %2"_s.arg(call->command, spec->needs.join(u" and "_s));
+    return {};
 }
 
 struct Arguments
@@ -163,56 +265,38 @@ struct Arguments
     QString note;
 };
 
-// The options of the commands that work on an existing database. Returns an error for the usage.
-QString parseDatabaseCommand(const QString &command, const QStringList &args, Arguments *a)
+Arguments argumentsOf(const Invocation &call)
 {
-    for (qsizetype i = 3; i < args.size(); ++i) {
-        const QString &arg = args.at(i);
-        QString error;
-        bool ok = true;
-        if (command == u"import"_s && !arg.startsWith(u'-') && a->roster.isEmpty())
-            a->roster = arg;
-        else if ((command == u"import"_s || command == u"students"_s || command == u"cards"_s) && arg == u"--year"_s)
-            ok = readText(args, i, &a->year, &error);
-        else if (command == u"import"_s && arg == u"--photos"_s)
-            ok = readText(args, i, &a->photos, &error);
-        else if (command == u"import"_s && arg == u"--dry-run"_s)
-            a->dryRun = true;
-        else if (command == u"year"_s && arg == u"--current"_s)
-            ok = readText(args, i, &a->current, &error);
-        else if (command == u"report"_s && arg == u"--month"_s)
-            ok = readText(args, i, &a->month, &error);
-        else if ((command == u"report"_s || command == u"cards"_s) && arg == u"--class"_s)
-            ok = readText(args, i, &a->className, &error);
-        else if (command == u"excuse"_s && (arg == u"--sakit"_s || arg == u"--izin"_s || arg == u"--clear"_s)) {
-            if (!a->excuseKind.isEmpty())
-                return u"excuse takes one of --sakit, --izin and --clear"_s;
-            a->excuseKind = arg.mid(2);
-        } else if (command == u"excuse"_s && arg == u"--date"_s)
-            ok = readText(args, i, &a->date, &error);
-        else if (command == u"excuse"_s && arg == u"--note"_s)
-            ok = readText(args, i, &a->note, &error);
-        else if ((command == u"cards"_s || command == u"excuse"_s) && arg == u"--number"_s) {
-            QString number;
-            ok = readText(args, i, &number, &error);
-            a->numbers << number;
-        } else if (command == u"cards"_s && arg == u"--qr"_s)
-            a->qr = true;
-        else if (command == u"report"_s && arg == u"--format"_s)
-            ok = readText(args, i, &a->format, &error);
-        else if (command == u"school"_s && arg == u"--name"_s)
-            ok = readText(args, i, &a->schoolName, &error);
-        else if (command == u"school"_s && arg == u"--sign-off"_s)
-            ok = readText(args, i, &a->signOff, &error);
-        else if ((command == u"report"_s || command == u"students"_s || command == u"cards"_s) &&
-                 (arg == u"-o"_s || arg == u"--output"_s))
-            ok = readText(args, i, &a->output, &error);
-        else
-            return u"unknown argument '%1'"_s.arg(arg);
-        if (!ok)
-            return error;
+    Arguments a;
+    a.roster = call.positional.value(1);
+    a.year = call.value(u"year"_s);
+    a.photos = call.value(u"photos"_s);
+    a.dryRun = call.isSet(u"dry-run"_s);
+    a.current = call.value(u"current"_s);
+    a.month = call.value(u"month"_s);
+    a.className = call.value(u"class"_s);
+    a.format = call.value(u"format"_s);
+    a.output = call.value(u"o"_s);
+    a.schoolName = call.value(u"name"_s);
+    a.signOff = call.value(u"sign-off"_s);
+    a.numbers = call.values(u"number"_s);
+    a.qr = call.isSet(u"qr"_s);
+    for (const QString &kind : {u"sakit"_s, u"izin"_s, u"clear"_s}) {
+        if (call.isSet(kind))
+            a.excuseKind += a.excuseKind.isEmpty() ? kind : u"+"_s + kind;
     }
+    a.date = call.value(u"date"_s);
+    a.note = call.value(u"note"_s);
+    return a;
+}
+
+// What the options of a command on an existing database say together. Returns an error for the
+// usage.
+QString checkDatabaseCommand(const QString &command, const Arguments *a)
+{
     const QString badYear = u"%1 is not a school year: write it as 2026/2027"_s;
+    if (command == u"excuse"_s && a->excuseKind.contains(u'+'))
+        return u"excuse takes one of --sakit, --izin and --clear"_s;
     if (command == u"import"_s) {
         if (a->roster.isEmpty())
             return u"import needs a roster file (ROSTER.csv or ROSTER.xlsx)"_s;
@@ -441,44 +525,145 @@ int report(const QString &path, const QString &connection, const Arguments &a)
 }
 
 // backup PATH FOLDER [--keep N], restore BACKUP PATH [--force]
-int backupOrRestore(const QString &command, const QStringList &args)
+int backupOrRestore(const Invocation &call)
 {
-    if (args.size() < 4)
-        return usage(command == u"backup"_s ? u"backup takes a PATH and a FOLDER"_s
-                                            : u"restore takes a BACKUP and a PATH"_s);
     int keep = 14;
-    bool force = false;
-    for (qsizetype i = 4; i < args.size(); ++i) {
-        QString error;
-        if (command == u"backup"_s && args.at(i) == u"--keep"_s) {
-            if (!readCount(args, i, &keep, &error))
-                return usage(error);
-        } else if (command == u"restore"_s && args.at(i) == u"--force"_s) {
-            force = true;
-        } else {
-            return usage(u"unknown argument '%1'"_s.arg(args.at(i)));
-        }
-    }
+    QString error;
+    if (!countOf(call, u"keep"_s, keep, &keep, &error))
+        return usage(error);
+    const QString &first = call.positional.at(0);
+    const QString &second = call.positional.at(1);
     QTextStream out(stdout);
     try {
         const QDateTime now = QDateTime::currentDateTime();
-        if (command == u"backup"_s) {
-            const DatabaseBackup::Made made = DatabaseBackup::backup(args.at(2), args.at(3), keep, now);
-            out << "backed up " << DatabaseConnection::shown(args.at(2)) << " to " << made.file << '\n';
+        if (call.command == u"backup"_s) {
+            const DatabaseBackup::Made made = DatabaseBackup::backup(first, second, keep, now);
+            out << "backed up " << DatabaseConnection::shown(first) << " to " << made.file << '\n';
             for (const DatabaseCopy::TableCount &count : made.counts)
                 out << "  " << count.table << ": " << count.rows << " rows\n";
             for (const QString &old : made.removed)
                 out << "removed the older backup " << old << '\n';
             return 0;
         }
-        const QString kept = DatabaseBackup::restore(args.at(2), args.at(3), force, now);
-        out << "restored " << args.at(2) << " as " << DatabaseConnection::shown(args.at(3)) << '\n';
+        const QString kept = DatabaseBackup::restore(first, second, call.isSet(u"force"_s), now);
+        out << "restored " << first << " as " << DatabaseConnection::shown(second) << '\n';
         if (!kept.isEmpty())
             out << "the database it replaced is kept as " << kept << '\n';
         return 0;
     } catch (const AppError &e) {
         return fail(e.message());
     }
+}
+
+void upgrade(const QString &path, const QString &connection)
+{
+    QString error;
+    DatabaseConnection::Options options;
+    options.requireOurs = true; // a database that is not ours stays as it is
+    if (!DatabaseConnection::open(connection, path, options, &error))
+        throw AppError(u"cannot open %1: %2"_s.arg(DatabaseConnection::shown(path), error));
+    const int before = Schema::upgrade(connection);
+    QTextStream out(stdout);
+    if (before == Schema::CurrentVersion)
+        out << DatabaseConnection::shown(path) << " is up to date (layout version " << before << ")\n";
+    else
+        out << "upgraded " << DatabaseConnection::shown(path) << " from layout version " << before << " to "
+            << Schema::CurrentVersion << '\n';
+}
+
+void copy(const QString &path, const QString &destination, const QString &connection)
+{
+    const QString source = u"admin-source"_s;
+    QList<DatabaseCopy::TableCount> counts;
+    try {
+        DatabaseFile::open(path, source);
+        DatabaseFile::create(destination, connection,
+                             [&](const QString &name) { counts = DatabaseCopy::copy(source, name); });
+    } catch (...) {
+        DatabaseConnection::remove(source);
+        throw;
+    }
+    DatabaseConnection::remove(source);
+    QTextStream out(stdout);
+    out << "copied " << DatabaseConnection::shown(path) << " to " << DatabaseConnection::shown(destination) << ":\n";
+    for (const DatabaseCopy::TableCount &count : std::as_const(counts))
+        out << "  " << count.table << ": " << count.rows << " rows\n";
+}
+
+// init and demo: a new database in the language chosen, empty or with a demo school.
+int create(const Invocation &call, const QString &connection, const Clock &clock)
+{
+    const QString &path = call.positional.at(0);
+    DatabaseLanguage language;
+    if (call.isSet(u"language"_s)) {
+        const auto chosen = DatabaseLanguage::fromName(call.value(u"language"_s));
+        if (!chosen)
+            return usage(u"--language takes id or en"_s);
+        language = *chosen;
+    }
+    QTextStream out(stdout);
+    if (call.command == u"init"_s) {
+        DatabaseFile::create(path, connection, [&](const QString &name) { language.write(name); });
+        out << "created an empty attendance database at " << DatabaseConnection::shown(path) << '\n';
+        return 0;
+    }
+    DemoOptions options;
+    QString error;
+    if (!countOf(call, u"students"_s, options.students, &options.students, &error) ||
+        !countOf(call, u"history"_s, options.historyDays, &options.historyDays, &error))
+        return usage(error);
+    DatabaseFile::create(path, connection, [&](const QString &name) {
+        language.write(name);
+        DemoSchool(name, clock).fill(options);
+    });
+    out << "created a demo school at " << DatabaseConnection::shown(path) << ": " << options.students << " students"
+        << (options.historyDays > 0 ? u", sheets of up to %1 past school days"_s.arg(options.historyDays) : QString())
+        << '\n';
+    return 0;
+}
+
+// The commands that work on an existing database, each with its checked arguments.
+int onDatabase(const Invocation &call, const QString &connection, const Clock &clock)
+{
+    const Arguments arguments = argumentsOf(call);
+    if (const QString error = checkDatabaseCommand(call.command, &arguments); !error.isEmpty())
+        return usage(error);
+    const QString &path = call.positional.at(0);
+    using Command = std::function<int(const QString &, const QString &, const Arguments &)>;
+    const QHash<QString, Command> commands{
+        {u"import"_s, importRoster},
+        {u"year"_s, schoolYear},
+        {u"students"_s, listStudents},
+        {u"report"_s, report},
+        {u"school"_s, school},
+        {u"cards"_s, cards},
+        {u"excuse"_s,
+         [&clock](const QString &p, const QString &c, const Arguments &a) { return excuse(p, c, a, clock); }},
+    };
+    return commands.value(call.command)(path, connection, arguments);
+}
+
+int run(const Invocation &call)
+{
+    if (call.command == u"backup"_s || call.command == u"restore"_s)
+        return backupOrRestore(call);
+    const QString connection = u"admin"_s;
+    int status = 0;
+    try {
+        SystemClock clock;
+        if (call.command == u"init"_s || call.command == u"demo"_s)
+            status = create(call, connection, clock);
+        else if (call.command == u"upgrade"_s)
+            upgrade(call.positional.at(0), connection);
+        else if (call.command == u"copy"_s)
+            copy(call.positional.at(0), call.positional.at(1), connection);
+        else
+            status = onDatabase(call, connection, clock);
+    } catch (const AppError &e) {
+        status = fail(e.message());
+    }
+    DatabaseConnection::remove(connection);
+    return status;
 }
 
 } // namespace
@@ -500,113 +685,10 @@ int main(int argc, char *argv[])
         QTextStream(stdout) << "hadirama-admin " << HADIRAMA_VERSION << '\n';
         return 0;
     }
-    if (args.size() < 3)
+    if (args.size() < 2)
         return usage(u"a command and a PATH are needed"_s);
-    const QString command = args.at(1);
-    const QString path = args.at(2);
-    const QStringList creating = {u"init"_s, u"demo"_s, u"upgrade"_s, u"copy"_s};
-    if (command == u"backup"_s || command == u"restore"_s)
-        return backupOrRestore(command, args);
-    const QStringList working = {u"import"_s, u"year"_s,  u"students"_s, u"report"_s,
-                                 u"school"_s, u"cards"_s, u"excuse"_s};
-    if (!creating.contains(command) && !working.contains(command))
-        return usage(u"unknown command '%1'"_s.arg(command));
-    DemoOptions options;
-    DatabaseLanguage language;
-    Arguments arguments;
-    if (working.contains(command)) {
-        const QString error = parseDatabaseCommand(command, args, &arguments);
-        if (!error.isEmpty())
-            return usage(error);
-    }
-    QString destination;
-    if (command == u"copy"_s) {
-        if (args.size() != 4)
-            return usage(u"copy takes a SOURCE and a DESTINATION"_s);
-        destination = args.at(3);
-    }
-    for (qsizetype i = 3; i < args.size() && creating.contains(command) && command != u"copy"_s; ++i) {
-        QString error;
-        if (command == u"demo"_s && args.at(i) == u"--students"_s) {
-            if (!readCount(args, i, &options.students, &error))
-                return usage(error);
-        } else if (command == u"demo"_s && args.at(i) == u"--history"_s) {
-            if (!readCount(args, i, &options.historyDays, &error))
-                return usage(error);
-        } else if (command != u"upgrade"_s && args.at(i) == u"--language"_s) {
-            const auto chosen = i + 1 < args.size() ? DatabaseLanguage::fromName(args.at(++i)) : std::nullopt;
-            if (!chosen)
-                return usage(u"--language takes id or en"_s);
-            language = *chosen;
-        } else {
-            return usage(u"unknown argument '%1'"_s.arg(args.at(i)));
-        }
-    }
-
-    const QString connection = u"admin"_s;
-    int status = 0;
-    try {
-        SystemClock clock;
-        QTextStream out(stdout);
-        if (command == u"import"_s) {
-            status = importRoster(path, connection, arguments);
-        } else if (command == u"year"_s) {
-            status = schoolYear(path, connection, arguments);
-        } else if (command == u"students"_s) {
-            status = listStudents(path, connection, arguments);
-        } else if (command == u"report"_s) {
-            status = report(path, connection, arguments);
-        } else if (command == u"school"_s) {
-            status = school(path, connection, arguments);
-        } else if (command == u"cards"_s) {
-            status = cards(path, connection, arguments);
-        } else if (command == u"excuse"_s) {
-            status = excuse(path, connection, arguments, clock);
-        } else if (command == u"upgrade"_s) {
-            QString error;
-            DatabaseConnection::Options options;
-            options.requireOurs = true; // a database that is not ours stays as it is
-            if (!DatabaseConnection::open(connection, path, options, &error))
-                throw AppError(u"cannot open %1: %2"_s.arg(DatabaseConnection::shown(path), error));
-            const int before = Schema::upgrade(connection);
-            if (before == Schema::CurrentVersion)
-                out << DatabaseConnection::shown(path) << " is up to date (layout version " << before << ")\n";
-            else
-                out << "upgraded " << DatabaseConnection::shown(path) << " from layout version " << before << " to "
-                    << Schema::CurrentVersion << '\n';
-        } else if (command == u"copy"_s) {
-            const QString source = u"admin-source"_s;
-            QList<DatabaseCopy::TableCount> counts;
-            try {
-                DatabaseFile::open(path, source);
-                DatabaseFile::create(destination, connection,
-                                     [&](const QString &name) { counts = DatabaseCopy::copy(source, name); });
-            } catch (...) {
-                DatabaseConnection::remove(source);
-                throw;
-            }
-            DatabaseConnection::remove(source);
-            out << "copied " << DatabaseConnection::shown(path) << " to " << DatabaseConnection::shown(destination)
-                << ":\n";
-            for (const DatabaseCopy::TableCount &count : std::as_const(counts))
-                out << "  " << count.table << ": " << count.rows << " rows\n";
-        } else if (command == u"init"_s) {
-            DatabaseFile::create(path, connection, [&](const QString &name) { language.write(name); });
-            out << "created an empty attendance database at " << DatabaseConnection::shown(path) << '\n';
-        } else {
-            DatabaseFile::create(path, connection, [&](const QString &name) {
-                language.write(name);
-                DemoSchool(name, clock).fill(options);
-            });
-            out << "created a demo school at " << DatabaseConnection::shown(path) << ": " << options.students
-                << " students"
-                << (options.historyDays > 0 ? u", sheets of up to %1 past school days"_s.arg(options.historyDays)
-                                            : QString())
-                << '\n';
-        }
-    } catch (const AppError &e) {
-        status = fail(e.message());
-    }
-    DatabaseConnection::remove(connection);
-    return status;
+    Invocation call;
+    if (const QString error = parseInvocation(args, &call); !error.isEmpty())
+        return usage(error);
+    return run(call);
 }

@@ -32,6 +32,13 @@ HeadlessService::HeadlessService(Tfmodul &fmodul, const Clock &clock, QTextStrea
     m_stopDeadline.setInterval(7000);
     m_stopDeadline.setSingleShot(true);
     connect(&m_stopDeadline, &QTimer::timeout, this, &HeadlessService::stopNow);
+    journalReplies();
+    journalResponder();
+}
+
+// What happens to received SMS and every SMS sent goes to the journal.
+void HeadlessService::journalReplies()
+{
     connect(&m_session.responder(), &SmsResponder::logged, this,
             [this](const IncomingSms &sms, const AutoReply::Outcome &o) {
                 m_log << "received from " << oneLine(sms.Number) << ": " << oneLine(sms.Text);
@@ -70,6 +77,11 @@ HeadlessService::HeadlessService(Tfmodul &fmodul, const Clock &clock, QTextStrea
                 m_log << name << " taken out for " << seconds << " s after failing twice: " << oneLine(reason) << '\n';
                 m_log.flush();
             });
+}
+
+// What the responder says besides: its failures, what waits, what a restart finds.
+void HeadlessService::journalResponder()
+{
     connect(&m_session.responder(), &SmsResponder::status, this, [this](const QString &text) {
         m_log << oneLine(text) << '\n';
         m_log.flush();

@@ -53,6 +53,8 @@ signals:
 
 private:
     void watchSession();
+    void journalReplies();
+    void journalResponder();
     void connected(const QString &name, int result);
     QString which(const QString &name, const QString &form) const;
     static QString kindText(const QString &jenis);

@@ -29,15 +29,7 @@ BroadcastWindow::BroadcastWindow(Broadcast::Kind kind, const QString &formName, 
     setWindowTitle(caption);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setFixedSize(size);
-    if (!outbox && sms) {
-        m_ownSender = std::make_unique<SmsResponder>(
-            clock, [&fmodul](const QString &connection) { return SignOff::reader(fmodul, connection); });
-        m_ownSender->setDatabase(fmodul.databasePath());
-        m_ownSender->setModem(sms);
-        m_ownSender->modemConnected(sms, true);
-        outbox = &m_ownSender->outbox();
-    }
-    m_broadcast.setOutbox(outbox);
+    m_broadcast.setOutbox(outbox ? outbox : ownSender(fmodul, sms, clock));
     Broadcast::declareFields(kind, ADOQuery1);
 
     new HeaderBand(caption, u"Pesanara"_s, this);
@@ -55,6 +47,25 @@ BroadcastWindow::BroadcastWindow(Broadcast::Kind kind, const QString &formName, 
     cxGrid1->setModel(DataSource1);
     GridStyle::apply(cxGrid1, widths);
 
+    buildFooter();
+    followBroadcast();
+}
+
+// A sender of the window's own over the modem given, where the main window's outbox is not.
+Outbox *BroadcastWindow::ownSender(Tfmodul &fmodul, SmsModem *sms, const Clock &clock)
+{
+    if (!sms)
+        return nullptr;
+    m_ownSender = std::make_unique<SmsResponder>(
+        clock, [&fmodul](const QString &connection) { return SignOff::reader(fmodul, connection); });
+    m_ownSender->setDatabase(fmodul.databasePath());
+    m_ownSender->setModem(sms);
+    m_ownSender->modemConnected(sms, true);
+    return &m_ownSender->outbox();
+}
+
+void BroadcastWindow::buildFooter()
+{
     auto *footer = new QWidget(this);
     footer->setGeometry(0, height() - 60, width(), 60);
     footer->setStyleSheet(u"background: #e8e8e8;"_s);
@@ -75,6 +86,11 @@ BroadcastWindow::BroadcastWindow(Broadcast::Kind kind, const QString &formName, 
 
     connect(RzBitBtn1, &QPushButton::clicked, this, &BroadcastWindow::RzBitBtn1Click);
     connect(RzBitBtn2, &QPushButton::clicked, this, &BroadcastWindow::RzBitBtn2Click);
+}
+
+// The grid and the footer follow the list and the broadcast.
+void BroadcastWindow::followBroadcast()
+{
     // The grid and the list's current row follow each other: a broadcast starts at the row the
     // operator chose, and the grid shows it advance.
     connect(DataSource1, &QueryTableModel::currentRowChanged, this, [this](int row) {

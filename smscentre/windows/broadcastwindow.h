@@ -62,6 +62,9 @@ protected:
 
 private:
     void finish(int lastResult);
+    Outbox *ownSender(Tfmodul &fmodul, SmsModem *sms, const Clock &clock);
+    void buildFooter();
+    void followBroadcast();
     void showProgress(); // the count, the delivery reports and whether the window closes after
 
     Broadcast::Kind m_kind;

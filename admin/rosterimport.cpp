@@ -126,204 +126,224 @@ QByteArray RosterImport::photoJpeg(const QString &path, QString *problem)
     return jpeg;
 }
 
-ImportResult RosterImport::run(const RosterFile &file, const ImportOptions &options)
+namespace {
+
+// The photos of the file's rows, decoded, and what keeps a row from its photo.
+struct Photos
 {
-    ImportResult result;
-    result.problems = file.problems;
-    if (!result.problems.isEmpty())
-        return result;
-    if (!SchoolYears::isValidName(options.year))
-        throw AppError(u"'%1' is not a school year such as 2026/2027"_s.arg(options.year));
-    const QString &c = m_connectionName;
-    const QString &at = file.lineWord;
+    std::vector<QByteArray> jpeg;
+    std::vector<QString> notes;
+};
 
-    // Photos are read before the database is locked: decoding a camera's pictures is the slow part,
-    // so it is spread over the processor's cores.
-    std::vector<QByteArray> photos(size_t(file.entries.size()));
-    std::vector<QString> photoNotes(size_t(file.entries.size()));
-    if (!options.photoFolder.isEmpty()) {
-        const QHash<QString, QString> files = photoFiles(options.photoFolder);
-        QMutex failureLock;
-        QString failure;
-        QThreadPool pool;
-        for (size_t i = 0; i < photos.size(); ++i) {
-            const RosterEntry &e = file.entries.at(qsizetype(i));
-            const QString path = files.value(e.number.toCaseFolded());
-            if (path.isEmpty()) {
-                photoNotes[i] = u"no photo %1.jpg, .jpeg or .png"_s.arg(e.number);
-                continue;
-            }
-            pool.start([&, i, path] {
-                try {
-                    QString problem;
-                    photos[i] = photoJpeg(path, &problem);
-                    if (!problem.isEmpty())
-                        photoNotes[i] = u"photo %1 cannot be read (%2)"_s.arg(QDir::toNativeSeparators(path), problem);
-                } catch (const AppError &e) {
-                    const QMutexLocker locked(&failureLock);
-                    failure = e.message();
-                }
-            });
+// Photos are read before the database is locked: decoding a camera's pictures is the slow part,
+// so it is spread over the processor's cores.
+Photos decodePhotos(const RosterFile &file, const QString &folder)
+{
+    Photos photos{std::vector<QByteArray>(size_t(file.entries.size())),
+                  std::vector<QString>(size_t(file.entries.size()))};
+    if (folder.isEmpty())
+        return photos;
+    const QHash<QString, QString> files = photoFiles(folder);
+    QMutex failureLock;
+    QString failure;
+    QThreadPool pool;
+    for (size_t i = 0; i < photos.jpeg.size(); ++i) {
+        const RosterEntry &e = file.entries.at(qsizetype(i));
+        const QString path = files.value(e.number.toCaseFolded());
+        if (path.isEmpty()) {
+            photos.notes[i] = u"no photo %1.jpg, .jpeg or .png"_s.arg(e.number);
+            continue;
         }
-        pool.waitForDone();
-        if (!failure.isEmpty())
-            throw AppError(failure);
+        pool.start([&, i, path] {
+            try {
+                QString problem;
+                photos.jpeg[i] = RosterImport::photoJpeg(path, &problem);
+                if (!problem.isEmpty())
+                    photos.notes[i] = u"photo %1 cannot be read (%2)"_s.arg(QDir::toNativeSeparators(path), problem);
+            } catch (const AppError &e) {
+                const QMutexLocker locked(&failureLock);
+                failure = e.message();
+            }
+        });
     }
+    pool.waitForDone();
+    if (!failure.isEmpty())
+        throw AppError(failure);
+    return photos;
+}
 
-    std::unique_ptr<WriteTransaction> transaction;
-    if (!options.dryRun)
-        transaction = std::make_unique<WriteTransaction>(c);
-
-    const std::optional<int> year = SchoolYears::find(c, options.year);
-
+// What the database holds of the school: its classes, its students and who is enrolled in the year.
+struct School
+{
+    std::optional<int> year;
     QHash<QString, int> classes; // case-folded name -> kodekelas
     QHash<int, QString> classNames;
-    {
-        QSqlQuery q = SqlStatement::run(c, u"SELECT kodekelas, namakelas FROM tkelas"_s);
-        while (q.next()) {
-            classes.insert(q.value(1).toString().toCaseFolded(), q.value(0).toInt());
-            classNames.insert(q.value(0).toInt(), q.value(1).toString());
-        }
-    }
-
     QList<Student> students;
     QHash<QString, QList<qsizetype>> byNumber; // case-folded noinduk -> students
-    {
-        QSqlQuery q =
-            SqlStatement::run(c, u"SELECT s.kodesiswa, s.noinduk, s.nama, s.hpsms, s.photo_masuk IS NOT NULL, "
-                                 "(SELECT max(p.kodeperiode) FROM tperiode p WHERE p.kodesiswa = s.kodesiswa) "
-                                 "FROM tsiswa s ORDER BY s.kodesiswa"_s);
-        while (q.next()) {
-            students.append({q.value(0).toInt(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
-                             q.value(4).toBool(), q.value(5).toInt()});
-            byNumber[students.constLast().number.toCaseFolded()].append(students.size() - 1);
+    QHash<int, Enrolment> enrolled;            // kodesiswa -> enrolment in the year
+};
+
+School loadSchool(const QString &c, const QString &yearName)
+{
+    School school;
+    school.year = SchoolYears::find(c, yearName);
+    QSqlQuery classes = SqlStatement::run(c, u"SELECT kodekelas, namakelas FROM tkelas"_s);
+    while (classes.next()) {
+        school.classes.insert(classes.value(1).toString().toCaseFolded(), classes.value(0).toInt());
+        school.classNames.insert(classes.value(0).toInt(), classes.value(1).toString());
+    }
+    QSqlQuery q = SqlStatement::run(c, u"SELECT s.kodesiswa, s.noinduk, s.nama, s.hpsms, s.photo_masuk IS NOT NULL, "
+                                       "(SELECT max(p.kodeperiode) FROM tperiode p WHERE p.kodesiswa = s.kodesiswa) "
+                                       "FROM tsiswa s ORDER BY s.kodesiswa"_s);
+    while (q.next()) {
+        school.students.append({q.value(0).toInt(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
+                                q.value(4).toBool(), q.value(5).toInt()});
+        school.byNumber[school.students.constLast().number.toCaseFolded()].append(school.students.size() - 1);
+    }
+    if (school.year) {
+        QSqlQuery e = SqlStatement::run(
+            c, u"SELECT kodesiswa, kodeperiode, kodekelas FROM tperiode WHERE kodethnpelajaran = :tahun"_s,
+            {{u"tahun"_s, *school.year}});
+        while (e.next())
+            school.enrolled.insert(e.value(0).toInt(), {e.value(1).toInt(), e.value(2).toInt()});
+    }
+    return school;
+}
+
+// The student with the row's number: the one enrolled in the year, else the latest enrolled.
+// Returns how many with the number are enrolled in the year: more than one is a problem of the
+// database.
+qsizetype findStudent(const School &school, const RosterEntry &e, Step *step)
+{
+    QList<const Student *> inYear;
+    for (const qsizetype index : school.byNumber.value(e.number.toCaseFolded())) {
+        const Student &s = school.students.at(index);
+        if (school.enrolled.contains(s.kodesiswa))
+            inYear << &s;
+        if (!step->student || s.lastPeriode > step->student->lastPeriode)
+            step->student = &s;
+    }
+    if (inYear.size() == 1)
+        step->student = inYear.constFirst();
+    return inYear.size();
+}
+
+// What the row changes of a student the database knows, in the operator's words.
+QStringList changesOf(const RosterFile &file, const RosterEntry &e, Step *step, SqlStatement &storedPhoto)
+{
+    QStringList changes;
+    const Student &s = *step->student;
+    if (s.name != e.name)
+        changes << u"name '%1' -> '%2'"_s.arg(s.name, e.name);
+    if (file.hasPhoneColumn && s.phone != e.phone)
+        changes << u"phone %1 -> %2"_s.arg(s.phone.isEmpty() ? u"none"_s : s.phone,
+                                           e.phone.isEmpty() ? u"none"_s : e.phone);
+    step->details = !changes.isEmpty();
+    if (!step->photo.isEmpty()) {
+        step->photoChanged = !s.hasPhoto;
+        if (s.hasPhoto) {
+            QSqlQuery &q = storedPhoto.exec({{u"kode"_s, s.kodesiswa}});
+            step->photoChanged = q.next() && q.value(0).toByteArray() != step->photo;
+            q.finish();
+        }
+        if (step->photoChanged)
+            changes << (s.hasPhoto ? u"photo replaced"_s : u"photo added"_s);
+    }
+    return changes;
+}
+
+// Counts the row in the result and says what it does.
+void account(const School &school, const RosterEntry &e, const Step &step, const QStringList &changes,
+             const QString &who, const QString &photoNote, ImportResult *result)
+{
+    if (!step.student) {
+        ++result->added;
+    } else {
+        if (!step.enrolment)
+            ++result->reenrolled;
+        if (!changes.isEmpty()) {
+            ++result->updated;
+            result->notes << u"%1: %2"_s.arg(who, changes.join(u", "_s));
+        }
+        if (step.enrolment && step.enrolment->kodekelas != step.kodekelas) {
+            ++result->moved;
+            result->notes << u"%1: %2 moves from %3 to %4"_s.arg(
+                who, e.name, school.classNames.value(step.enrolment->kodekelas), e.className);
+        } else if (step.enrolment && changes.isEmpty()) {
+            ++result->unchanged;
         }
     }
+    // a warning, not a refusal: the school may know better, but a parent behind it gets no SMS
+    if (!e.phone.isEmpty() && !ValueForms::looksLikeMobile(e.phone))
+        result->warnings << u"%1: the phone %2 cannot be a mobile number (9 to 13 digits after the 0); "
+                            "imported as it is"_s.arg(who, e.phone);
+    if (!photoNote.isEmpty())
+        result->notes << u"%1: %2; %3"_s.arg(who, photoNote,
+                                             step.student && step.student->hasPhoto ? u"keeps the photo it has"_s
+                                                                                    : u"imported without a photo"_s);
+    if (!step.photo.isEmpty() && (!step.student || step.photoChanged))
+        ++result->photos;
+}
 
-    QHash<int, Enrolment> enrolled; // kodesiswa -> enrolment in the year
-    if (year) {
-        QSqlQuery q = SqlStatement::run(
-            c, u"SELECT kodesiswa, kodeperiode, kodekelas FROM tperiode WHERE kodethnpelajaran = :tahun"_s,
-            {{u"tahun"_s, *year}});
-        while (q.next())
-            enrolled.insert(q.value(0).toInt(), {q.value(1).toInt(), q.value(2).toInt()});
-    }
-
+// What is done for each row; rows the database cannot take are problems of the result.
+QList<Step> plan(const QString &c, const RosterFile &file, const Photos &photos, const School &school,
+                 const QString &yearName, QSet<int> *inFile, ImportResult *result)
+{
     SqlStatement storedPhoto(c, u"SELECT photo_masuk FROM tsiswa WHERE kodesiswa = :kode"_s);
     QList<Step> steps;
-    QSet<int> inFile;
     for (qsizetype i = 0; i < file.entries.size(); ++i) {
         const RosterEntry &e = file.entries.at(i);
         Step step;
         step.entry = &e;
-        step.photo = photos[size_t(i)];
-        step.kodekelas = classes.value(e.className.toCaseFolded(), 0);
-
-        // The student with this number: the one enrolled in the year, else the latest enrolled.
-        const QList<qsizetype> candidates = byNumber.value(e.number.toCaseFolded());
-        QList<const Student *> inYear;
-        for (const qsizetype index : candidates) {
-            const Student &s = students.at(index);
-            if (enrolled.contains(s.kodesiswa))
-                inYear << &s;
-            if (!step.student || s.lastPeriode > step.student->lastPeriode)
-                step.student = &s;
-        }
-        if (inYear.size() > 1) {
-            result.problems.append({e.line, u"student number %1 belongs to %2 students enrolled in %3 in the "
-                                            "database; only one may keep it"_s.arg(e.number)
-                                                .arg(inYear.size())
-                                                .arg(options.year)});
+        step.photo = photos.jpeg[size_t(i)];
+        step.kodekelas = school.classes.value(e.className.toCaseFolded(), 0);
+        if (const qsizetype enrolled = findStudent(school, e, &step); enrolled > 1) {
+            result->problems.append({e.line, u"student number %1 belongs to %2 students enrolled in %3 in the "
+                                             "database; only one may keep it"_s.arg(e.number)
+                                                 .arg(enrolled)
+                                                 .arg(yearName)});
             continue;
         }
-        if (inYear.size() == 1)
-            step.student = inYear.constFirst();
-
         QStringList changes;
         if (step.student) {
-            const Student &s = *step.student;
-            inFile.insert(s.kodesiswa);
-            step.enrolment = enrolled.contains(s.kodesiswa) ? std::optional(enrolled.value(s.kodesiswa)) : std::nullopt;
-            if (s.name != e.name)
-                changes << u"name '%1' -> '%2'"_s.arg(s.name, e.name);
-            if (file.hasPhoneColumn && s.phone != e.phone)
-                changes << u"phone %1 -> %2"_s.arg(s.phone.isEmpty() ? u"none"_s : s.phone,
-                                                   e.phone.isEmpty() ? u"none"_s : e.phone);
-            step.details = !changes.isEmpty();
-            if (!step.photo.isEmpty()) {
-                step.photoChanged = !s.hasPhoto;
-                if (s.hasPhoto) {
-                    QSqlQuery &q = storedPhoto.exec({{u"kode"_s, s.kodesiswa}});
-                    step.photoChanged = q.next() && q.value(0).toByteArray() != step.photo;
-                    q.finish();
-                }
-                if (step.photoChanged)
-                    changes << (s.hasPhoto ? u"photo replaced"_s : u"photo added"_s);
-            }
+            inFile->insert(step.student->kodesiswa);
+            const auto enrolment = school.enrolled.constFind(step.student->kodesiswa);
+            step.enrolment = enrolment != school.enrolled.cend() ? std::optional(*enrolment) : std::nullopt;
+            changes = changesOf(file, e, &step, storedPhoto);
         }
-
-        const QString who = u"%1 %2 (%3)"_s.arg(at).arg(e.line).arg(e.number);
-        if (!step.student) {
-            ++result.added;
-        } else {
-            if (!step.enrolment)
-                ++result.reenrolled;
-            if (!changes.isEmpty()) {
-                ++result.updated;
-                result.notes << u"%1: %2"_s.arg(who, changes.join(u", "_s));
-            }
-            if (step.enrolment && step.enrolment->kodekelas != step.kodekelas) {
-                ++result.moved;
-                result.notes << u"%1: %2 moves from %3 to %4"_s.arg(
-                    who, e.name, classNames.value(step.enrolment->kodekelas), e.className);
-            } else if (step.enrolment && changes.isEmpty()) {
-                ++result.unchanged;
-            }
-        }
-        // a warning, not a refusal: the school may know better, but a parent behind it gets no SMS
-        if (!e.phone.isEmpty() && !ValueForms::looksLikeMobile(e.phone))
-            result.warnings << u"%1: the phone %2 cannot be a mobile number (9 to 13 digits after the 0); "
-                               "imported as it is"_s.arg(who, e.phone);
-        if (!photoNotes[size_t(i)].isEmpty())
-            result.notes << u"%1: %2; %3"_s.arg(who, photoNotes[size_t(i)],
-                                                step.student && step.student->hasPhoto ? u"keeps the photo it has"_s
-                                                                                       : u"imported without a photo"_s);
-        if (!step.photo.isEmpty() && (!step.student || step.photoChanged))
-            ++result.photos;
+        const QString who = u"%1 %2 (%3)"_s.arg(file.lineWord).arg(e.line).arg(e.number);
+        account(school, e, step, changes, who, photos.notes[size_t(i)], result);
         steps.append(step);
     }
-    if (!result.problems.isEmpty())
-        return result;
+    return steps;
+}
 
-    // Students of the year the file leaves out stay, and are named.
-    if (year) {
-        QSqlQuery q = SqlStatement::run(c,
-                                        u"SELECT s.kodesiswa, s.noinduk, s.nama, k.namakelas FROM tperiode p "
-                                        "JOIN tsiswa s ON s.kodesiswa = p.kodesiswa "
-                                        "JOIN tkelas k ON k.kodekelas = p.kodekelas "
-                                        "WHERE p.kodethnpelajaran = :tahun ORDER BY k.namakelas, s.nama"_s,
-                                        {{u"tahun"_s, *year}});
-        while (q.next()) {
-            if (inFile.contains(q.value(0).toInt()))
-                continue;
-            ++result.missing;
-            result.notes << u"not in the file: %1 %2 (%3), kept"_s.arg(q.value(1).toString(), q.value(2).toString(),
-                                                                       q.value(3).toString());
-        }
+// Students of the year the file leaves out stay, and are named.
+void listMissing(const QString &c, int year, const QSet<int> &inFile, ImportResult *result)
+{
+    QSqlQuery q = SqlStatement::run(c,
+                                    u"SELECT s.kodesiswa, s.noinduk, s.nama, k.namakelas FROM tperiode p "
+                                    "JOIN tsiswa s ON s.kodesiswa = p.kodesiswa "
+                                    "JOIN tkelas k ON k.kodekelas = p.kodekelas "
+                                    "WHERE p.kodethnpelajaran = :tahun ORDER BY k.namakelas, s.nama"_s,
+                                    {{u"tahun"_s, year}});
+    while (q.next()) {
+        if (inFile.contains(q.value(0).toInt()))
+            continue;
+        ++result->missing;
+        result->notes << u"not in the file: %1 %2 (%3), kept"_s.arg(q.value(1).toString(), q.value(2).toString(),
+                                                                    q.value(3).toString());
     }
-    result.newYear = !year;
-    for (const Step &step : std::as_const(steps)) {
-        if (step.kodekelas == 0 && !result.newClasses.contains(step.entry->className, Qt::CaseInsensitive))
-            result.newClasses << step.entry->className;
-    }
-    result.madeCurrent = !SchoolYears::current(c).has_value();
-    if (options.dryRun)
-        return result;
+}
 
-    const int yearKode = SchoolYears::findOrCreate(c, options.year);
+// Writes the plan: the year, the new classes, the new and changed students, their enrolments.
+void write(const QString &c, const RosterFile &file, const QList<Step> &steps, School &school, const QString &yearName,
+           const ImportResult &result)
+{
+    const int yearKode = SchoolYears::findOrCreate(c, yearName);
     SqlStatement addClass(c, u"INSERT INTO tkelas (namakelas) VALUES (:nama) RETURNING kodekelas"_s);
-    for (const QString &name : std::as_const(result.newClasses))
-        classes.insert(name.toCaseFolded(), addClass.execScalar({{u"nama"_s, name}}).toInt());
+    for (const QString &name : result.newClasses)
+        school.classes.insert(name.toCaseFolded(), addClass.execScalar({{u"nama"_s, name}}).toInt());
 
     SqlStatement addStudent(
         c, u"INSERT INTO tsiswa (noinduk, nama, hpsms, photo_masuk) VALUES (:noinduk, :nama, :hpsms, :photo) "
@@ -335,9 +355,9 @@ ImportResult RosterImport::run(const RosterFile &file, const ImportOptions &opti
                                    ? u"UPDATE tsiswa SET nama = :nama, hpsms = :hpsms WHERE kodesiswa = :kode"_s
                                    : u"UPDATE tsiswa SET nama = :nama WHERE kodesiswa = :kode"_s);
     SqlStatement setPhoto(c, u"UPDATE tsiswa SET photo_masuk = :photo WHERE kodesiswa = :kode"_s);
-    for (const Step &step : std::as_const(steps)) {
+    for (const Step &step : steps) {
         const RosterEntry &e = *step.entry;
-        const int kelas = classes.value(e.className.toCaseFolded());
+        const int kelas = school.classes.value(e.className.toCaseFolded());
         int kodesiswa = 0;
         if (!step.student) {
             kodesiswa = addStudent
@@ -365,6 +385,40 @@ ImportResult RosterImport::run(const RosterFile &file, const ImportOptions &opti
     if (result.madeCurrent)
         SqlStatement::run(c, u"INSERT INTO tsthnpelajaran (kode, kodethnpelajaran) VALUES (1, :tahun)"_s,
                           {{u"tahun"_s, yearKode}});
+}
+
+} // namespace
+
+ImportResult RosterImport::run(const RosterFile &file, const ImportOptions &options)
+{
+    ImportResult result;
+    result.problems = file.problems;
+    if (!result.problems.isEmpty())
+        return result;
+    if (!SchoolYears::isValidName(options.year))
+        throw AppError(u"'%1' is not a school year such as 2026/2027"_s.arg(options.year));
+    const QString &c = m_connectionName;
+    const Photos photos = decodePhotos(file, options.photoFolder);
+
+    std::unique_ptr<WriteTransaction> transaction;
+    if (!options.dryRun)
+        transaction = std::make_unique<WriteTransaction>(c);
+    School school = loadSchool(c, options.year);
+    QSet<int> inFile;
+    const QList<Step> steps = plan(c, file, photos, school, options.year, &inFile, &result);
+    if (!result.problems.isEmpty())
+        return result;
+    if (school.year)
+        listMissing(c, *school.year, inFile, &result);
+    result.newYear = !school.year;
+    for (const Step &step : steps) {
+        if (step.kodekelas == 0 && !result.newClasses.contains(step.entry->className, Qt::CaseInsensitive))
+            result.newClasses << step.entry->className;
+    }
+    result.madeCurrent = !SchoolYears::current(c).has_value();
+    if (options.dryRun)
+        return result;
+    write(c, file, steps, school, options.year, result);
     transaction->commit();
     result.written = true;
     DatabaseConnection::refreshStatistics(c, {u"tsiswa"_s, u"tperiode"_s, u"tkelas"_s});

@@ -120,11 +120,6 @@ QString locationKey(int folder, int location)
     return QString::number(folder) + u':' + QString::number(location);
 }
 
-struct FreeDeleter
-{
-    void operator()(GSM_MultiSMSMessage *p) const { std::free(p); }
-};
-
 void replaceString(char *&field, const QByteArray &value)
 {
     std::free(field);
@@ -474,25 +469,8 @@ void GammuSession::readFolders()
         return;
     m_readRequested = false;
     deleteHandled();
-
-    std::vector<std::unique_ptr<GSM_MultiSMSMessage>> found;
-    auto message = std::make_unique<GSM_MultiSMSMessage>();
     bool complete = false;
-    for (gboolean start = TRUE;; start = FALSE) {
-        const GSM_Error e = GSM_GetNextSMS(m_state.get(), message.get(), start);
-        if (e == ERR_EMPTY || e == ERR_NOTSUPPORTED || e == ERR_NOTIMPLEMENTED) {
-            complete = true;
-            break;
-        }
-        if (e != ERR_NONE) {
-            backgroundFailure(e);
-            break;
-        }
-        if (message->Number > 0 && message->SMS[0].PDU == SMS_Deliver)
-            found.push_back(std::make_unique<GSM_MultiSMSMessage>(*message));
-        else if (message->Number > 0 && message->SMS[0].PDU == SMS_Status_Report)
-            statusReportRead(message->SMS[0]);
-    }
+    std::vector<std::unique_ptr<GSM_MultiSMSMessage>> found = listFolders(&complete);
     if (found.empty() && !complete)
         return;
 
@@ -509,7 +487,39 @@ void GammuSession::readFolders()
         emit failed(failureText(linked));
         return;
     }
+    deliverLinked(messages, complete);
+}
 
+// Every received message the folders hold, part by part; a delivery report is given as it is
+// met. *complete: the listing reached the end of the folders.
+std::vector<std::unique_ptr<GSM_MultiSMSMessage>> GammuSession::listFolders(bool *complete)
+{
+    std::vector<std::unique_ptr<GSM_MultiSMSMessage>> found;
+    auto message = std::make_unique<GSM_MultiSMSMessage>();
+    *complete = false;
+    for (gboolean start = TRUE;; start = FALSE) {
+        const GSM_Error e = GSM_GetNextSMS(m_state.get(), message.get(), start);
+        if (e == ERR_EMPTY || e == ERR_NOTSUPPORTED || e == ERR_NOTIMPLEMENTED) {
+            *complete = true;
+            break;
+        }
+        if (e != ERR_NONE) {
+            backgroundFailure(e);
+            break;
+        }
+        if (message->Number > 0 && message->SMS[0].PDU == SMS_Deliver)
+            found.push_back(std::make_unique<GSM_MultiSMSMessage>(*message));
+        else if (message->Number > 0 && message->SMS[0].PDU == SMS_Status_Report)
+            statusReportRead(message->SMS[0]);
+    }
+    return found;
+}
+
+// Gives each whole message not given before to its handler; a multipart SMS with parts missing
+// waits for them a while.
+void GammuSession::deliverLinked(const std::vector<std::unique_ptr<GSM_MultiSMSMessage, FreeDeleter>> &messages,
+                                 bool complete)
+{
     QSet<QString> seen;
     QSet<QString> seenIncomplete;
     for (const auto &m : messages) {

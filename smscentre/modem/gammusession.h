@@ -12,8 +12,10 @@
 #include <QString>
 
 #include <atomic>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include <gammu.h>
 
@@ -94,6 +96,13 @@ private:
     void tick();
     void poll();
     void readFolders();
+    // The messages GSM_LinkSMS makes are freed as gammu allocates them.
+    struct FreeDeleter
+    {
+        void operator()(GSM_MultiSMSMessage *p) const { std::free(p); }
+    };
+    std::vector<std::unique_ptr<GSM_MultiSMSMessage>> listFolders(bool *complete);
+    void deliverLinked(const std::vector<std::unique_ptr<GSM_MultiSMSMessage, FreeDeleter>> &messages, bool complete);
     void deleteHandled();
     void statusReportRead(const GSM_SMSMessage &report);
     // Marks the session for reopening after a failure that leaves the port in doubt, says once that

@@ -233,8 +233,17 @@ void Outbox::finished(const SentLog::Pending &row, const QString &modemName, int
     kept.reference = reference;
     if (willRetry)
         kept.retryAt = m_clock.now().addMSecs(qint64(m_retryPauseMs) * row.attempts);
+    // the try is said to be over once its result is kept: a broadcast that ends, a window that says
+    // "Proses Selesai", finds every result in the sent log
     QMetaObject::invokeMethod(
-        m_worker, [worker = m_worker, kept] { worker->keep(kept); }, Qt::QueuedConnection);
+        m_worker,
+        [worker = m_worker, kept, outbox = this, row, result, willRetry] {
+            worker->keep(kept);
+            QMetaObject::invokeMethod(
+                outbox, [outbox, row, result, willRetry] { outbox->tryOver(row, result, willRetry); },
+                Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
 
     if (Modem *m = find(modemName)) {
         m->busy = false;
@@ -264,8 +273,14 @@ void Outbox::finished(const SentLog::Pending &row, const QString &modemName, int
         }
         emit modemsChanged();
     }
-    emit sendFinished(row, result, willRetry);
+    ++m_unkept;
     wake();
+}
+
+void Outbox::tryOver(const SentLog::Pending &row, int result, bool willRetry)
+{
+    --m_unkept;
+    emit sendFinished(row, result, willRetry);
     if (isIdle())
         emit idle();
 }

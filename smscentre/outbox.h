@@ -66,10 +66,11 @@ public:
     int inFlight() const;
     // Whether a modem is connected (it may be busy or resting).
     bool canSend() const;
-    bool isIdle() const { return inFlight() == 0 && !m_claiming; }
+    bool isIdle() const { return inFlight() == 0 && !m_claiming && m_unkept == 0; }
 
 signals:
-    // A row's try is over: result as the modem gave it; willRetry when it waits for another try.
+    // A row's try is over and its result kept: result as the modem gave it; willRetry when it waits
+    // for another try.
     void sendFinished(const SentLog::Pending &row, int result, bool willRetry);
     // A modem's state or counts changed (for the modem page).
     void modemsChanged();
@@ -85,6 +86,7 @@ private:
     void claimed(const QList<SentLog::Pending> &rows);
     void send(const SentLog::Pending &row, Modem &modem);
     void finished(const SentLog::Pending &row, const QString &modemName, int result, int reference);
+    void tryOver(const SentLog::Pending &row, int result, bool willRetry);
     Modem *find(const QString &name);
     Modem *find(const SmsModem *modem);
     QStringList freeModems(int *waitMs) const;
@@ -95,6 +97,7 @@ private:
     QTimer m_poll;
     QTimer m_pauseOver; // a modem's pause between sends is over
     bool m_claiming = false;
+    int m_unkept = 0; // results with the database thread, sendFinished not emitted yet
     bool m_wakeAgain = false;
     bool m_stopped = false;
     QString m_claimTrouble; // why the last claim failed, until one goes through

@@ -88,8 +88,8 @@ double perRowCreation(School &school, const Clock &clock, int maxRows, int *meas
     StationQueries q(school.connection);
     const QString month = DatabaseLanguage::read(school.connection).monthKey(clock.now().date());
     const int day = ValueForms::dayNumber(clock.now().date());
-    RunQuery(q.adosiswainsert, u"select kodeperiode from qrdaftarsiswa"_s);
-    const int rows = std::min(maxRows, q.adosiswainsert.recordCount());
+    RunQuery(q.sheetStudents, u"select kodeperiode from qrdaftarsiswa"_s);
+    const int rows = std::min(maxRows, q.sheetStudents.recordCount());
     QElapsedTimer timer;
     timer.start();
     for (const QString &table : {u"tabsenrekap"_s, u"tabsenharian"_s}) {
@@ -99,8 +99,9 @@ double perRowCreation(School &school, const Clock &clock, int maxRows, int *meas
                                 : u"insert into tabsenharian (kode, kodeperiode, tgl, bulanthn, sakit, izin, alpha, "
                                   "masuk, ket) values (:kode, :p, :tgl, :bulan, 0, 0, 1, 0, '')"_s);
         for (int i = 0; i < rows; ++i) {
-            QVariantMap values{
-                {u"kode"_s, NextKode(q.adomax, table)}, {u"p"_s, q.adosiswainsert.valueAt(i, 0)}, {u"bulan"_s, month}};
+            QVariantMap values{{u"kode"_s, NextKode(q.largestKey, table)},
+                               {u"p"_s, q.sheetStudents.valueAt(i, 0)},
+                               {u"bulan"_s, month}};
             if (table == u"tabsenharian"_s)
                 values.insert(u"tgl"_s, day);
             insert.exec(values);
@@ -130,9 +131,9 @@ Stats markingLatency(School &school, const Clock &clock, int markings)
         timer.start();
         const Marking::Outcome outcome = marking.mark(number);
         // the student display: name and decoded photo, ready to paint
-        const QString name = q.adosiswa.value(u"nama"_s).toString();
+        const QString name = q.student.value(u"nama"_s).toString();
         QImage photo;
-        photo.loadFromData(q.adosiswa.value(u"photo_masuk"_s).toByteArray(), "JPEG");
+        photo.loadFromData(q.student.value(u"photo_masuk"_s).toByteArray(), "JPEG");
         samples << timer.nsecsElapsed();
         if (outcome.kind != Marking::Outcome::Marked || outcome.rowsCreated || name.isEmpty() || photo.isNull())
             throw AppError(u"marking %1 did not mark"_s.arg(number));

@@ -26,7 +26,7 @@ AutoReply::Outcome AutoReply::process(const IncomingSms &received)
     IncomingSms sms = received;
     sms.Text = ValueForms::storableText(received.Text);
     sms.Number = ValueForms::storableText(received.Number);
-    const QString connection = m_queries.adosiswa.connectionName();
+    const QString connection = m_queries.sender.connectionName();
     Outcome outcome;
     WriteTransaction transaction(connection);
 
@@ -75,26 +75,26 @@ AutoReply::Outcome AutoReply::process(const IncomingSms &received)
     const SignOff signOff = m_signOff();
     const QString number = ValueForms::trimBlanks(sms.Number);
     const QString keyword = ValueForms::trimBlanks(sms.Text);
-    if (!m_queries.adosthnpelajaran.isOpen())
-        RunQuery(m_queries.adosthnpelajaran, u"select * from tsthnpelajaran where kode=1"_s);
-    const int schoolYear = m_queries.adosthnpelajaran.value(u"kodethnpelajaran"_s).toInt();
+    if (!m_queries.currentYear.isOpen())
+        RunQuery(m_queries.currentYear, u"select * from tsthnpelajaran where kode=1"_s);
+    const int schoolYear = m_queries.currentYear.value(u"kodethnpelajaran"_s).toInt();
     // The sender and the stored numbers meet in their canonical form: the modem writes +62…, the
     // school 08…, a spreadsheet 8…; neither is rewritten, and a reply to the sender goes to the
     // number as received.
     const QString sender = ValueForms::canonicalPhone(number);
     if (!sender.isEmpty())
-        RunQuery(m_queries.adosiswa, u"select * from qrdaftarsiswa where kodethnpelajaran=:thn and hpkanonik=:hp"_s,
+        RunQuery(m_queries.sender, u"select * from qrdaftarsiswa where kodethnpelajaran=:thn and hpkanonik=:hp"_s,
                  {{u"thn"_s, schoolYear}, {u"hp"_s, sender}});
-    if (sender.isEmpty() || m_queries.adosiswa.isEmpty()) {
+    if (sender.isEmpty() || m_queries.sender.isEmpty()) {
         outcome.kind = Kind::Unregistered;
         outcome.number = sms.Number; // as received, blanks and all
         outcome.text = SmsTexts::unregisteredNumberReply(signOff);
     } else if (answerExcuse(keyword, sender, now.date(), signOff, schoolYear, outcome)) {
         outcome.number = sms.Number; // the parent who wrote, as received
     } else if (!answerToday(keyword, now.date(), language, signOff, schoolYear, outcome)) {
-        RunQuery(m_queries.adorekap, u"select * from QRHitungRekap where pesan=:pesan and bulanthn=:bulanthn"_s,
+        RunQuery(m_queries.recapRow, u"select * from QRHitungRekap where pesan=:pesan and bulanthn=:bulanthn"_s,
                  {{u"pesan"_s, keyword}, {u"bulanthn"_s, language.monthKey(now.date())}});
-        const QueryObject &row = m_queries.adorekap;
+        const QueryObject &row = m_queries.recapRow;
         if (!row.isEmpty()) {
             outcome.kind = Kind::Monthly;
             outcome.number = row.value(u"hpsms"_s).toString();
@@ -132,7 +132,7 @@ bool AutoReply::answerExcuse(const QString &keyword, const QString &sender, cons
         match.captured(1).compare(u"sakit"_s, Qt::CaseInsensitive) == 0 ? Excuses::Kind::Sakit : Excuses::Kind::Izin;
     const QString kindWord = kind == Excuses::Kind::Sakit ? u"Sakit"_s : u"Izin"_s;
     const QString noinduk = match.captured(2);
-    const QString connection = m_queries.adoabsen.connectionName();
+    const QString connection = m_queries.dayRow.connectionName();
     QSqlQuery student = SqlStatement::run(connection,
                                           u"select kodeperiode, nama, hpkanonik from qrdaftarsiswa where "
                                           "kodethnpelajaran = :thn and noinduk = :noinduk"_s,
@@ -182,9 +182,9 @@ bool AutoReply::answerToday(const QString &keyword, const QDate &today, const Da
                             const SignOff &signOff, int schoolYear, Outcome &outcome)
 {
     RunQuery(
-        m_queries.adoabsen, u"select * from qrabsenharian where pesan=:pesan and tgl=:tgl and bulanthn=:bulanthn"_s,
+        m_queries.dayRow, u"select * from qrabsenharian where pesan=:pesan and tgl=:tgl and bulanthn=:bulanthn"_s,
         {{u"pesan"_s, keyword}, {u"tgl"_s, ValueForms::dayNumber(today)}, {u"bulanthn"_s, language.monthKey(today)}});
-    const QueryObject &row = m_queries.adoabsen;
+    const QueryObject &row = m_queries.dayRow;
     if (!row.isEmpty()) {
         const bool arrived = !ValueForms::trimBlanks(row.value(u"jam_masuk"_s).toString()).isEmpty();
         outcome.kind = arrived ? Kind::Arrival : Kind::NotArrived;
@@ -194,7 +194,7 @@ bool AutoReply::answerToday(const QString &keyword, const QDate &today, const Da
         return true;
     }
     QSqlQuery student = SqlStatement::run(
-        m_queries.adoabsen.connectionName(),
+        m_queries.dayRow.connectionName(),
         u"select nama, hpsms from qrdaftarsiswa where kodethnpelajaran = :thn and noinduk = :noinduk"_s,
         {{u"thn"_s, schoolYear}, {u"noinduk"_s, keyword}});
     if (!student.next())

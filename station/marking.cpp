@@ -20,54 +20,54 @@ Marking::Outcome Marking::mark(const QString &boxText)
     if (noinduk.isEmpty())
         return outcome;
 
-    RunQuery(m_queries.adosiswa, u"select * from qrdaftarsiswa where noinduk=:noinduk"_s, {{u"noinduk"_s, noinduk}});
-    if (m_queries.adosiswa.isEmpty()) {
+    RunQuery(m_queries.student, u"select * from qrdaftarsiswa where noinduk=:noinduk"_s, {{u"noinduk"_s, noinduk}});
+    if (m_queries.student.isEmpty()) {
         outcome.kind = Outcome::NotFound;
         return outcome;
     }
     outcome.kind = Outcome::Marked;
-    const int p = m_queries.adosiswa.value(u"kodeperiode"_s).toInt();
+    const int p = m_queries.student.value(u"kodeperiode"_s).toInt();
 
     // One moment for the whole marking, so the recap column and the day row name the same day
     // even when Enter is pressed on the stroke of midnight.
     const QDateTime now = m_clock.now();
-    const DatabaseLanguage language = DatabaseLanguage::read(m_queries.ADOQuery1.connectionName());
+    const DatabaseLanguage language = DatabaseLanguage::read(m_queries.statements.connectionName());
     const QString month = language.monthKey(now.date());
     const int day = ValueForms::dayNumber(now.date());
 
     // The recap column and the day row are written together or not at all: a marking that fails
     // half-way would count the student present for the month with no arrival time for the day.
     // It is also one durable commit instead of two.
-    const QString connection = m_queries.ADOQuery1.connectionName();
+    const QString connection = m_queries.statements.connectionName();
     const QString time = language.timeText(now.time());
     outcome.rowsCreated = WriteTransaction::retrying([&] {
         bool rowsCreated = false;
         WriteTransaction transaction(connection);
-        RunQuery(m_queries.adorekap, u"select * from tabsenrekap where kodeperiode=:p and bulanthn=:bulanthn"_s,
+        RunQuery(m_queries.recapRows, u"select * from tabsenrekap where kodeperiode=:p and bulanthn=:bulanthn"_s,
                  {{u"p"_s, p}, {u"bulanthn"_s, month}});
-        if (m_queries.adorekap.isEmpty()) {
+        if (m_queries.recapRows.isEmpty()) {
             // A student enrolled after the month's sheets were made gets his row as he is marked.
             SqlStatement::run(
                 connection, u"insert into tabsenrekap (kode, kodeperiode, bulanthn) values (:kode, :p, :bulanthn)"_s,
-                {{u"kode"_s, NextKode(m_queries.adomax, u"tabsenrekap"_s)}, {u"p"_s, p}, {u"bulanthn"_s, month}})
+                {{u"kode"_s, NextKode(m_queries.largestKey, u"tabsenrekap"_s)}, {u"p"_s, p}, {u"bulanthn"_s, month}})
                 .finish();
             rowsCreated = true;
         }
         // the day number names a column, so it is part of the statement text; it is 1 to 31
-        ExecQuery(m_queries.ADOQuery1,
+        ExecQuery(m_queries.statements,
                   u"update tabsenrekap set t%1=1 where kodeperiode=:p and bulanthn=:bulanthn"_s.arg(day),
                   {{u"p"_s, p}, {u"bulanthn"_s, month}});
 
-        RunQuery(m_queries.adoharian,
+        RunQuery(m_queries.dayRows,
                  u"select * from tabsenharian where kodeperiode=:p and tgl=:tgl and bulanthn=:bulanthn"_s,
                  {{u"p"_s, p}, {u"tgl"_s, day}, {u"bulanthn"_s, month}});
-        if (m_queries.adoharian.isEmpty()) {
+        if (m_queries.dayRows.isEmpty()) {
             // Marked is present whatever kind of sheet the school chose for the day.
             SqlStatement::run(
                 connection,
                 u"insert into tabsenharian (kode, kodeperiode, tgl, bulanthn, tanggal, jam_masuk, sakit, izin, "
                 "alpha, masuk, ket) values (:kode, :p, :tgl, :bulanthn, :tanggal, :jam, 0, 0, 0, 1, '')"_s,
-                {{u"kode"_s, NextKode(m_queries.adomax, u"tabsenharian"_s)},
+                {{u"kode"_s, NextKode(m_queries.largestKey, u"tabsenharian"_s)},
                  {u"p"_s, p},
                  {u"tgl"_s, day},
                  {u"bulanthn"_s, month},
@@ -77,9 +77,9 @@ Marking::Outcome Marking::mark(const QString &boxText)
             rowsCreated = true;
         } else {
             // present: an excuse given for the day gives way to his arrival, its note stays
-            ExecQuery(m_queries.ADOQuery1,
+            ExecQuery(m_queries.statements,
                       u"update tabsenharian set jam_masuk=:jam, alpha=0, masuk=1, sakit=0, izin=0 where kode=:kode"_s,
-                      {{u"jam"_s, time}, {u"kode"_s, m_queries.adoharian.value(u"kode"_s).toInt()}});
+                      {{u"jam"_s, time}, {u"kode"_s, m_queries.dayRows.value(u"kode"_s).toInt()}});
         }
         Excuses::arrived(connection, p, now.date());
         transaction.commit();

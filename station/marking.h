@@ -8,7 +8,7 @@ class StationQueries;
 // Marks a student present from the number typed or scanned into the number box: the recap row's
 // column of today is set to 1 and today's day row gets the arrival time and counts as present. A
 // listed student who lacks either row (enrolled after the sheets were made) gets it in the same
-// transaction. The looked-up student stays in adosiswa for the student display.
+// transaction. The looked-up student stays in the queries' student for the student display.
 class Marking
 {
 public:

@@ -83,8 +83,8 @@ void MarkingWorker::process()
                 const Marking::Outcome outcome = Marking(*m_queries, at).mark(scan.noinduk);
                 m_queue->remove(scan.id); // a crash before this writes the same rows again, the same way
                 if (outcome.kind == Marking::Outcome::Marked)
-                    emit marked(scan.noinduk, m_queries->adosiswa.value(u"nama"_s).toString(),
-                                m_queries->adosiswa.value(u"photo_masuk"_s).toByteArray(), outcome.rowsCreated);
+                    emit marked(scan.noinduk, m_queries->student.value(u"nama"_s).toString(),
+                                m_queries->student.value(u"photo_masuk"_s).toByteArray(), outcome.rowsCreated);
                 else if (outcome.kind == Marking::Outcome::NotFound)
                     emit notFound(scan.noinduk);
             }

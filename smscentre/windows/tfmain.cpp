@@ -326,7 +326,7 @@ void Tfmain::loadWorkArea()
 {
     ADOQuery1->reload();
     cxGrid1->scrollToBottom();
-    RunQuery(queries.adosthnpelajaran, u"select * from tsthnpelajaran where kode=1"_s);
+    RunQuery(queries.currentYear, u"select * from tsthnpelajaran where kode=1"_s);
 }
 
 void Tfmain::showEvent(QShowEvent *event)

@@ -41,7 +41,7 @@ TFMain::TFMain(Tfmodul &fmodul, const Clock &clock, Prompter &prompter, QWidget 
 {
     setObjectName(u"FMain"_s);
     buildWindow();
-    connect(&m_queries.adosiswa, &QueryObject::reopened, this, [this] { showStudent(QString(), QByteArray()); });
+    connect(&m_queries.student, &QueryObject::reopened, this, [this] { showStudent(QString(), QByteArray()); });
 
     // Marking runs on a thread of its own: the window never waits on the database.
     m_worker->moveToThread(&m_markingThread);
@@ -266,7 +266,7 @@ void TFMain::createSheets(SheetKind kind)
 
 void TFMain::emptyStudentDisplay()
 {
-    RunQuery(m_queries.adosiswa,
+    RunQuery(m_queries.student,
              u"select kodeperiode,noinduk,nama,photo_masuk from qrdaftarsiswa where kodeperiode=0"_s);
 }
 

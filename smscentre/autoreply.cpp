@@ -20,6 +20,41 @@ AutoReply::AutoReply(SmsCentreQueries &queries, const Clock &clock, std::functio
 {
 }
 
+// The modem delivers an SMS again when it was not yet deleted (a failed delete, a restart): the
+// same number, modem timestamp and text at the same place of the modem say it is already logged,
+// and answered. Two alike at two places are two SMS (a parent pressing send twice). The kode of the
+// logged one, or an invalid value.
+QVariant AutoReply::loggedBefore(const IncomingSms &sms, const QVariant &place) const
+{
+    if (sms.Time.isEmpty() || sms.KnownNew)
+        return {};
+    QVariantMap same{{u"nohp"_s, sms.Number}, {u"waktu"_s, sms.Time}, {u"pesan"_s, sms.Text}};
+    QString where = u"nohp = :nohp and waktusms = :waktu and pesan = :pesan"_s;
+    if (!place.isNull()) {
+        where += u" and (lokasimodem is null or lokasimodem = :lokasi)"_s;
+        same.insert(u"lokasi"_s, place);
+    }
+    return SqlStatement::scalar(m_queries.sender.connectionName(), u"select kode from tisipesan where "_s + where,
+                                same);
+}
+
+// Logs the SMS (tisipesan); returns its kode.
+qint64 AutoReply::log(const IncomingSms &sms, const QVariant &place, const QDateTime &now,
+                      const DatabaseLanguage &language) const
+{
+    return SqlStatement::scalar(
+               m_queries.sender.connectionName(),
+               u"insert into tisipesan (tgl, jam, nohp, pesan, waktusms, lokasimodem) values (:tgl, :jam, :nohp, "
+               ":pesan, :waktu, :lokasi) returning kode"_s,
+               {{u"tgl"_s, now.date().toString(Qt::ISODate)},
+                {u"jam"_s, language.timeText(now.time())},
+                {u"nohp"_s, sms.Number},
+                {u"pesan"_s, sms.Text},
+                {u"waktu"_s, sms.Time.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(sms.Time)},
+                {u"lokasi"_s, place}})
+        .toLongLong();
+}
+
 AutoReply::Outcome AutoReply::process(const IncomingSms &received)
 {
     // what a database cannot keep (a NUL) is marked, so the SMS is logged and answered once
@@ -29,42 +64,16 @@ AutoReply::Outcome AutoReply::process(const IncomingSms &received)
     const QString connection = m_queries.sender.connectionName();
     Outcome outcome;
     WriteTransaction transaction(connection);
-
-    // The modem delivers an SMS again when it was not yet deleted (a failed delete, a restart):
-    // the same number, modem timestamp and text at the same place of the modem say it is already
-    // logged, and answered. Two alike at two places are two SMS (a parent pressing send twice).
     const QVariant place = sms.Location > 0 ? QVariant(u"%1:%2"_s.arg(sms.Folder).arg(sms.Location))
                                             : QVariant(QMetaType(QMetaType::QString));
-    if (!sms.Time.isEmpty() && !sms.KnownNew) {
-        QVariantMap same{{u"nohp"_s, sms.Number}, {u"waktu"_s, sms.Time}, {u"pesan"_s, sms.Text}};
-        QString where = u"nohp = :nohp and waktusms = :waktu and pesan = :pesan"_s;
-        if (!place.isNull()) {
-            where += u" and (lokasimodem is null or lokasimodem = :lokasi)"_s;
-            same.insert(u"lokasi"_s, place);
-        }
-        const QVariant logged = SqlStatement::scalar(connection, u"select kode from tisipesan where "_s + where, same);
-        if (logged.isValid()) {
-            outcome.duplicate = true;
-            outcome.logKode = logged.toLongLong();
-            return outcome;
-        }
+    if (const QVariant logged = loggedBefore(sms, place); logged.isValid()) {
+        outcome.duplicate = true;
+        outcome.logKode = logged.toLongLong();
+        return outcome;
     }
-
     const QDateTime now = m_clock.now();
     const DatabaseLanguage language = DatabaseLanguage::read(connection);
-    outcome.logKode =
-        SqlStatement::scalar(
-            connection,
-            u"insert into tisipesan (tgl, jam, nohp, pesan, waktusms, lokasimodem) values (:tgl, :jam, :nohp, :pesan, "
-            ":waktu, :lokasi) returning kode"_s,
-            {{u"tgl"_s, now.date().toString(Qt::ISODate)},
-             {u"jam"_s, language.timeText(now.time())},
-             {u"nohp"_s, sms.Number},
-             {u"pesan"_s, sms.Text},
-             {u"waktu"_s, sms.Time.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(sms.Time)},
-             {u"lokasi"_s, place}})
-            .toLongLong();
-
+    outcome.logKode = log(sms, place, now, language);
     if (!ValueForms::isPhoneNumber(sms.Number)) {
         // a reply to a sender's name or a string of digits would go nowhere, or somewhere wrong
         outcome.kind = Kind::NotAnswered;
@@ -72,6 +81,17 @@ AutoReply::Outcome AutoReply::process(const IncomingSms &received)
         transaction.commit();
         return outcome;
     }
+    answer(sms, now, language, outcome);
+    outcome.sentKode =
+        SentLog::record(connection, m_clock, outcome.number, outcome.text, u"balasan"_s, outcome.logKode);
+    transaction.commit();
+    return outcome;
+}
+
+// The reply to a parent's SMS: an excuse recorded, today's arrival, the month's summary, or why
+// there is none.
+void AutoReply::answer(const IncomingSms &sms, const QDateTime &now, const DatabaseLanguage &language, Outcome &outcome)
+{
     const SignOff signOff = m_signOff();
     const QString number = ValueForms::trimBlanks(sms.Number);
     const QString keyword = ValueForms::trimBlanks(sms.Text);
@@ -108,10 +128,6 @@ AutoReply::Outcome AutoReply::process(const IncomingSms &received)
             outcome.text = SmsTexts::keywordNotFoundReply(signOff);
         }
     }
-    outcome.sentKode =
-        SentLog::record(connection, m_clock, outcome.number, outcome.text, u"balasan"_s, outcome.logKode);
-    transaction.commit();
-    return outcome;
 }
 
 // "SAKIT <No. Induk> [dd/mm] [keterangan]" or "IZIN …" from the student's own parent (the sender's

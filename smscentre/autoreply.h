@@ -42,6 +42,10 @@ public:
     Outcome process(const IncomingSms &sms);
 
 private:
+    QVariant loggedBefore(const IncomingSms &sms, const QVariant &place) const;
+    qint64 log(const IncomingSms &sms, const QVariant &place, const QDateTime &now,
+               const DatabaseLanguage &language) const;
+    void answer(const IncomingSms &sms, const QDateTime &now, const DatabaseLanguage &language, Outcome &outcome);
     bool answerExcuse(const QString &keyword, const QString &sender, const QDate &today, const SignOff &signOff,
                       int schoolYear, Outcome &outcome);
     bool answerToday(const QString &keyword, const QDate &today, const DatabaseLanguage &language,

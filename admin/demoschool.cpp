@@ -71,25 +71,41 @@ void DemoSchool::fill(const DemoOptions &options)
         throw AppError(u"the number of students cannot be negative"_s);
     if (options.historyDays < 0)
         throw AppError(u"the number of history days cannot be negative"_s);
+    const QDate today = m_clock.now().date();
+    WriteTransaction transaction(m_connectionName);
+    addYearsAndClasses(today);
+    addStudents(options);
+    // Past school days (Monday to Friday) of this month, the latest ones, oldest first.
+    QList<QDate> days;
+    for (QDate d = today.addDays(-1); d.month() == today.month() && days.size() < options.historyDays;
+         d = d.addDays(-1)) {
+        if (d.dayOfWeek() <= 5)
+            days.prepend(d);
+    }
+    if (!days.isEmpty() && options.students > 0)
+        addHistory(options, today, days);
+    transaction.commit();
+}
 
-    const QDateTime now = m_clock.now();
-    const QDate today = now.date();
-    QRandomGenerator random(options.seed);
+// School years: last year's and the current one, which tsthnpelajaran names; the school's name; the
+// classes.
+void DemoSchool::addYearsAndClasses(const QDate &today)
+{
     const QString &c = m_connectionName;
-    WriteTransaction transaction(c);
-
-    // School years: last year's and the current one, which tsthnpelajaran names.
     SqlStatement year(c, u"INSERT INTO tthnpelajaran (kodethnpelajaran, namathnpelajaran) VALUES (:kode, :nama)"_s);
     year.exec({{u"kode"_s, 1}, {u"nama"_s, schoolYearOf(today.addYears(-1))}});
     year.exec({{u"kode"_s, 2}, {u"nama"_s, schoolYearOf(today)}});
     SqlStatement::run(c, u"INSERT INTO tsthnpelajaran (kode, kodethnpelajaran) VALUES (1, 2)"_s);
     // a demo school has a name of its own, so its SMS end as a real school's do
     SchoolIdentity{DemoName, {}}.write(c);
-
     SqlStatement kelas(c, u"INSERT INTO tkelas (kodekelas, namakelas) VALUES (:kode, :nama)"_s);
     for (int i = 0; i < int(std::size(Classes)); ++i)
         kelas.exec({{u"kode"_s, i + 1}, {u"nama"_s, QString::fromLatin1(Classes[i])}});
+}
 
+void DemoSchool::addStudents(const DemoOptions &options)
+{
+    const QString &c = m_connectionName;
     SqlStatement student(c, u"INSERT INTO tsiswa (kodesiswa, noinduk, nama, hpsms, photo_masuk) "
                             "VALUES (:kode, :noinduk, :nama, :hpsms, :photo)"_s);
     SqlStatement enrol(c, u"INSERT INTO tperiode (kodeperiode, kodesiswa, kodekelas, kodethnpelajaran) "
@@ -106,19 +122,13 @@ void DemoSchool::fill(const DemoOptions &options)
                     {u"kodesiswa"_s, i + 1},
                     {u"kelas"_s, 1 + i * classCount / qMax(1, options.students)}});
     }
+}
 
-    // Past school days (Monday to Friday) of this month, the latest ones, oldest first.
-    QList<QDate> days;
-    for (QDate d = today.addDays(-1); d.month() == today.month() && days.size() < options.historyDays;
-         d = d.addDays(-1)) {
-        if (d.dayOfWeek() <= 5)
-            days.prepend(d);
-    }
-    if (days.isEmpty() || options.students == 0) {
-        transaction.commit();
-        return;
-    }
-
+// The month's recap rows and the sheets and marks of the days given.
+void DemoSchool::addHistory(const DemoOptions &options, const QDate &today, const QList<QDate> &days)
+{
+    const QString &c = m_connectionName;
+    QRandomGenerator random(options.seed);
     const DatabaseLanguage language = DatabaseLanguage::read(c);
     const QString month = language.monthKey(today);
     SqlStatement recap(c, u"INSERT INTO tabsenrekap (kode, kodeperiode, bulanthn) VALUES (:kode, :p, :bulanthn)"_s);
@@ -129,7 +139,7 @@ void DemoSchool::fill(const DemoOptions &options)
                         "sakit, alpha, ket) VALUES (:kode, :p, :tgl, :bulanthn, :tanggal, :jam, :masuk, :izin, :sakit, "
                         ":alpha, '')"_s);
     int kode = 0;
-    for (const QDate &d : std::as_const(days)) {
+    for (const QDate &d : days) {
         const int dayNumber = ValueForms::dayNumber(d);
         SqlStatement mark(
             c, u"UPDATE tabsenrekap SET t%1 = 1 WHERE kodeperiode = :p AND bulanthn = :bulanthn"_s.arg(dayNumber));
@@ -156,5 +166,4 @@ void DemoSchool::fill(const DemoOptions &options)
                 mark.exec({{u"p"_s, i + 1}, {u"bulanthn"_s, month}});
         }
     }
-    transaction.commit();
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDate>
+#include <QList>
 #include <QString>
 
 class Clock;
@@ -34,6 +36,10 @@ public:
     static QString studentName(int n);
 
 private:
+    void addYearsAndClasses(const QDate &today);
+    void addStudents(const DemoOptions &options);
+    void addHistory(const DemoOptions &options, const QDate &today, const QList<QDate> &days);
+
     QString m_connectionName;
     const Clock &m_clock;
 };

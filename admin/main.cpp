@@ -260,7 +260,8 @@ struct Arguments
     QString signOff;
     QStringList numbers;
     bool qr = false;
-    QString excuseKind; // "sakit", "izin" or "clear"
+    QString excuseKind;  // "sakit", "izin" or "clear"
+    int excuseKinds = 0; // how many of them were given: one at most
     QString date;
     QString note;
 };
@@ -282,8 +283,10 @@ Arguments argumentsOf(const Invocation &call)
     a.numbers = call.values(u"number"_s);
     a.qr = call.isSet(u"qr"_s);
     for (const QString &kind : {u"sakit"_s, u"izin"_s, u"clear"_s}) {
-        if (call.isSet(kind))
-            a.excuseKind += a.excuseKind.isEmpty() ? kind : u"+"_s + kind;
+        if (call.isSet(kind)) {
+            a.excuseKind = kind;
+            ++a.excuseKinds;
+        }
     }
     a.date = call.value(u"date"_s);
     a.note = call.value(u"note"_s);
@@ -295,7 +298,7 @@ Arguments argumentsOf(const Invocation &call)
 QString checkDatabaseCommand(const QString &command, const Arguments *a)
 {
     const QString badYear = u"%1 is not a school year: write it as 2026/2027"_s;
-    if (command == u"excuse"_s && a->excuseKind.contains(u'+'))
+    if (command == u"excuse"_s && a->excuseKinds > 1)
         return u"excuse takes one of --sakit, --izin and --clear"_s;
     if (command == u"import"_s) {
         if (a->roster.isEmpty())

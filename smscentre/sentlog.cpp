@@ -107,20 +107,19 @@ void keep(const QString &connectionName, const Clock &clock, const SendResult &r
 
 void recordResult(const QString &connectionName, qint64 kode, int result, int attempts)
 {
+    // the state follows from the result
+    QString status = Failed;
+    if (result >= 1)
+        status = Sent;
+    else if (result == Expired)
+        status = ExpiredState;
+    else if (result == Unconfirmed)
+        status = UnconfirmedState;
     SqlStatement::run(connectionName,
                       u"update tsmskeluar set hasil = :hasil, percobaan = coalesce(:percobaan, percobaan), status = "
-                      "case when :ok then :sent when :hasil2 = :expired then :expiredstate when :hasil3 = "
-                      ":unconfirmed then :unconfirmedstate else :failed end where kode = :kode"_s,
+                      ":status where kode = :kode"_s,
                       {{u"hasil"_s, result},
-                       {u"hasil2"_s, result},
-                       {u"hasil3"_s, result},
-                       {u"ok"_s, result >= 1},
-                       {u"sent"_s, Sent},
-                       {u"expired"_s, Expired},
-                       {u"expiredstate"_s, ExpiredState},
-                       {u"unconfirmed"_s, Unconfirmed},
-                       {u"unconfirmedstate"_s, UnconfirmedState},
-                       {u"failed"_s, Failed},
+                       {u"status"_s, status},
                        {u"percobaan"_s, attempts > 0 ? QVariant(attempts) : NoNumber},
                        {u"kode"_s, kode}})
         .finish();

@@ -120,11 +120,7 @@ SmsModem *SmsCentreSession::modemNamed(const QString &name) const
 
 SmsCentreSession::PoolModem *SmsCentreSession::find(const SmsModem *modem)
 {
-    for (PoolModem &m : m_modems) {
-        if (m.modem == modem)
-            return &m;
-    }
-    return nullptr;
+    return const_cast<PoolModem *>(std::as_const(*this).find(modem));
 }
 
 const SmsCentreSession::PoolModem *SmsCentreSession::find(const SmsModem *modem) const

@@ -121,8 +121,8 @@ struct Centre
                 return false;
             ModemSettings settings;
             settings.parameter = sim->device() + u", 115200"_s;
-            session->connectModem(session->addModem(u"Modem %1"_s.arg(i + 1), settings), [&up](int result) {
-                if (result >= 1)
+            session->connectModem(session->addModem(u"Modem %1"_s.arg(i + 1), settings), [&up](bool ok) {
+                if (ok)
                     ++up;
             });
             sims.push_back(std::move(sim));
@@ -168,8 +168,8 @@ void gatePeak(QTextStream &out, int modems, int markings, const Clock &clock)
     clockwork.start();
     QHash<QString, qint64> markedAt;
     QList<qint64> latencies;
-    QObject::connect(centre.responder, &SmsResponder::smsSent, [&](const SentLog::Pending &row, int result, bool) {
-        if (result >= 1 && markedAt.contains(row.number))
+    QObject::connect(centre.responder, &SmsResponder::smsSent, [&](const SentLog::Pending &row, bool accepted, bool) {
+        if (accepted && markedAt.contains(row.number))
             latencies.append(clockwork.elapsed() - markedAt.value(row.number));
     });
     centre.responder->setLiveNotices(true, 1000);
@@ -214,8 +214,8 @@ void broadcast(QTextStream &out, int modems, int count, const Clock &clock, bool
     QElapsedTimer took;
     qint64 replyStored = -1;
     qint64 replyTook = -1;
-    QObject::connect(centre.responder, &SmsResponder::smsSent, [&](const SentLog::Pending &row, int result, bool) {
-        if (row.jenis == u"balasan"_s && result >= 1 && replyStored >= 0)
+    QObject::connect(centre.responder, &SmsResponder::smsSent, [&](const SentLog::Pending &row, bool accepted, bool) {
+        if (row.jenis == u"balasan"_s && accepted && replyStored >= 0)
             replyTook = took.elapsed() - replyStored;
     });
     const double cpuBefore = cpuSeconds();

@@ -108,7 +108,7 @@ void Broadcast::start()
     m_sent = 0;
     m_failed = 0;
     m_skipped = 0;
-    m_lastResult = 1;
+    m_lastAccepted = true;
     m_alreadySent.clear();
     m_outstanding.clear();
     m_queued.clear();
@@ -198,7 +198,7 @@ bool Broadcast::queueCurrent()
         sentKode =
             SentLog::record(connection, m_clock, number, text, jenis(), 0, m_list.value(u"noinduk"_s).toString());
         if (!canSend())
-            SentLog::recordResult(connection, sentKode, 0); // nothing to send it with
+            SentLog::recordResult(connection, sentKode, SentLog::Refused); // nothing to send it with
     } catch (const AppError &e) {
         m_running = false;
         emit stopped(e.message());
@@ -206,7 +206,7 @@ bool Broadcast::queueCurrent()
     }
     m_list.next(); // the grid follows the row to be queued next
     if (!canSend()) {
-        rowFinished({sentKode, number, {}, jenis(), 1, {}}, 0, false);
+        rowFinished({sentKode, number, {}, jenis(), 1, {}}, false, false);
         return true;
     }
     m_outstanding.insert(sentKode, listRow);
@@ -219,14 +219,14 @@ bool Broadcast::canSend() const
     return m_outbox && m_outbox->canSend();
 }
 
-void Broadcast::rowFinished(const SentLog::Pending &row, int result, bool willRetry)
+void Broadcast::rowFinished(const SentLog::Pending &row, bool accepted, bool willRetry)
 {
     if (!m_outbox || row.modem.isEmpty()) {
         // without a sender the row failed as it was recorded
         ++m_sent;
         ++m_failed;
-        m_lastResult = result;
-        emit sentOne(row.number, result);
+        m_lastAccepted = accepted;
+        emit sentOne(row.number, accepted);
         emit progress(m_sent, m_total, m_failed);
         return;
     }
@@ -235,12 +235,12 @@ void Broadcast::rowFinished(const SentLog::Pending &row, int result, bool willRe
         return; // another's row, or it goes again later
     const int listRow = it.value();
     m_outstanding.erase(it);
-    m_lastResult = result;
+    m_lastAccepted = accepted;
     ++m_sent;
-    if (result <= 0)
+    if (!accepted)
         ++m_failed;
-    emit sentOne(row.number, result);
-    if (result >= 1 && m_kind == Kind::Daily)
+    emit sentOne(row.number, accepted);
+    if (accepted && m_kind == Kind::Daily)
         m_list.setValueAt(listRow, u"issms"_s, 1); // the grid's "SMS" column follows at once
     emit progress(m_sent, m_total, m_failed);
     // the next rows once the window has had its turn
@@ -254,5 +254,5 @@ void Broadcast::finishIfDone()
     if (!m_stopRequested && !m_list.eof())
         return;
     m_running = false;
-    emit finished(m_lastResult);
+    emit finished(m_lastAccepted);
 }

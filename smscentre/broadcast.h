@@ -61,10 +61,10 @@ public:
 signals:
     // done: the rows finished so far (sent, or failed after their last try), failed of them failed.
     void progress(int done, int total, int failed);
-    // One SMS the modem answered for: where it went and the result.
-    void sentOne(const QString &number, int result);
-    // The list is past its end. lastResult is the result of the last send; 1 when nothing was sent.
-    void finished(int lastResult);
+    // One SMS the modem answered for: where it went and whether the modem took it.
+    void sentOne(const QString &number, bool accepted);
+    // The list is past its end. lastAccepted: the modem took the last send, or nothing was sent.
+    void finished(bool lastAccepted);
     // The network's delivery reports of this run's SMS so far.
     void reportsChanged(int delivered, int notDelivered);
     // A database failure ended the broadcast at the current row.
@@ -75,7 +75,7 @@ private:
     bool queueCurrent();
     bool hadItAlready() const;
     QString jenis() const;
-    void rowFinished(const SentLog::Pending &row, int result, bool willRetry);
+    void rowFinished(const SentLog::Pending &row, bool accepted, bool willRetry);
     void finishIfDone();
     // A modem is connected to send with; without one each row is recorded as failed at once.
     bool canSend() const;
@@ -98,5 +98,5 @@ private:
     int m_total = 0;
     int m_sent = 0;
     int m_failed = 0;
-    int m_lastResult = 1;
+    bool m_lastAccepted = true;
 };

@@ -49,13 +49,13 @@ void HeadlessService::journalReplies()
                 m_log.flush();
             });
     connect(&m_session.responder(), &SmsResponder::smsSent, this,
-            [this](const SentLog::Pending &row, int result, bool) {
+            [this](const SentLog::Pending &row, bool accepted, bool) {
                 if (m_broadcast && row.jenis != u"balasan"_s && row.jenis != u"langsung"_s)
                     return; // the broadcast says its own
-                m_log << kindText(row.jenis) << ' ' << row.kode << (result >= 1 ? " sent" : " failed");
+                m_log << kindText(row.jenis) << ' ' << row.kode << (accepted ? " sent" : " failed");
                 m_log << which(row.modem, u" (%1)"_s);
                 m_log << '\n';
-                if (result <= 0) {
+                if (!accepted) {
                     if (SmsModem *modem = m_session.modemNamed(row.modem))
                         m_log << "  modem: " << oneLine(modem->lastError()) << '\n';
                 }
@@ -221,14 +221,14 @@ QString HeadlessService::kindText(const QString &jenis)
     return jenis == u"rekap"_s ? u"monthly summary"_s : u"daily notice"_s;
 }
 
-void HeadlessService::connected(const QString &name, int result)
+void HeadlessService::connected(const QString &name, bool up)
 {
     SmsModem *modem = m_session.modemNamed(name);
     if (!modem)
         return;
     const QString named = which(name, u"%1 "_s);
-    if (result <= 0) {
-        modem->HandleError(1);
+    if (!up) {
+        modem->reportError();
         m_failedConnects.insert(name);
         if (m_broadcastKind && !m_broadcast) {
             if (m_failedConnects.size() == m_session.modems().size()) {
@@ -268,15 +268,15 @@ void HeadlessService::connected(const QString &name, int result)
     m_broadcast->setOutbox(&m_session.outbox());
     m_broadcast->setSkipAlreadySent(!m_sendAgain);
     connect(&m_session.responder(), &SmsResponder::smsSent, this,
-            [this](const SentLog::Pending &row, int result, bool again) {
-                if (result <= 0 && !again && row.jenis != u"balasan"_s && row.jenis != u"langsung"_s) {
+            [this](const SentLog::Pending &row, bool accepted, bool again) {
+                if (!accepted && !again && row.jenis != u"balasan"_s && row.jenis != u"langsung"_s) {
                     const SmsModem *modem = m_session.modemNamed(row.modem);
                     m_log << "failed: " << row.number << " (" << oneLine(modem ? modem->lastError() : QString())
                           << ")\n";
                     m_log.flush();
                 }
             });
-    connect(m_broadcast, &Broadcast::finished, this, [this](int) {
+    connect(m_broadcast, &Broadcast::finished, this, [this] {
         m_log << m_broadcast->summary() << '\n';
         m_log.flush();
         // a broadcast that did not reach its end, or in which a send failed, is not a success

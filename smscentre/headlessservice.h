@@ -55,7 +55,7 @@ private:
     void watchSession();
     void journalReplies();
     void journalResponder();
-    void connected(const QString &name, int result);
+    void connected(const QString &name, bool up);
     QString which(const QString &name, const QString &form) const;
     static QString kindText(const QString &jenis);
     void finishWhenIdle();

@@ -217,18 +217,17 @@ void Outbox::send(const SentLog::Pending &row, Modem &m)
     m.lastSend.start();
     SmsModem *modem = m.modem;
     const QString name = m.name;
-    modem->SendSMS(row.number, row.text, [this, row, name, modem = QPointer<SmsModem>(modem)](int result) {
-        finished(row, name, result, modem && result >= 1 ? modem->MessageReference : -1);
+    modem->SendSMS(row.number, row.text, [this, row, name, modem = QPointer<SmsModem>(modem)](bool accepted) {
+        finished(row, name, accepted, modem && accepted ? modem->MessageReference : -1);
     });
 }
 
-void Outbox::finished(const SentLog::Pending &row, const QString &modemName, int result, int reference)
+void Outbox::finished(const SentLog::Pending &row, const QString &modemName, bool accepted, int reference)
 {
-    const bool accepted = result >= 1;
     const bool willRetry = !accepted && row.attempts < SentLog::maxAttempts(row.jenis);
     SentLog::SendResult kept;
     kept.kode = row.kode;
-    kept.result = result;
+    kept.accepted = accepted;
     kept.attempt = row.attempts;
     kept.reference = reference;
     if (willRetry)
@@ -237,10 +236,10 @@ void Outbox::finished(const SentLog::Pending &row, const QString &modemName, int
     // "Proses Selesai", finds every result in the sent log
     QMetaObject::invokeMethod(
         m_worker,
-        [worker = m_worker, kept, outbox = this, row, result, willRetry] {
+        [worker = m_worker, kept, outbox = this, row, accepted, willRetry] {
             worker->keep(kept);
             QMetaObject::invokeMethod(
-                outbox, [outbox, row, result, willRetry] { outbox->tryOver(row, result, willRetry); },
+                outbox, [outbox, row, accepted, willRetry] { outbox->tryOver(row, accepted, willRetry); },
                 Qt::QueuedConnection);
         },
         Qt::QueuedConnection);
@@ -256,7 +255,7 @@ void Outbox::finished(const SentLog::Pending &row, const QString &modemName, int
                 m->lastError = m->modem->lastError();
                 // a broadcast reports its failures itself, at its end
                 if (SentLog::priorityOf(row.jenis) != SentLog::Priority::Broadcast)
-                    m->modem->HandleError(1);
+                    m->modem->reportError();
             }
             // while another modem can send, one that failed rests, longer at each failure in a row,
             // and what it failed goes with the others; a modem alone is never set aside
@@ -277,10 +276,10 @@ void Outbox::finished(const SentLog::Pending &row, const QString &modemName, int
     wake();
 }
 
-void Outbox::tryOver(const SentLog::Pending &row, int result, bool willRetry)
+void Outbox::tryOver(const SentLog::Pending &row, bool accepted, bool willRetry)
 {
     --m_unkept;
-    emit sendFinished(row, result, willRetry);
+    emit sendFinished(row, accepted, willRetry);
     if (isIdle())
         emit idle();
 }

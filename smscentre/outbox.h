@@ -71,7 +71,7 @@ public:
 signals:
     // A row's try is over and its result kept: result as the modem gave it; willRetry when it waits
     // for another try.
-    void sendFinished(const SentLog::Pending &row, int result, bool willRetry);
+    void sendFinished(const SentLog::Pending &row, bool accepted, bool willRetry);
     // A modem's state or counts changed (for the modem page).
     void modemsChanged();
     void modemTakenOut(const QString &name, int seconds, const QString &reason);
@@ -85,8 +85,8 @@ signals:
 private:
     void claimed(const QList<SentLog::Pending> &rows);
     void send(const SentLog::Pending &row, Modem &modem);
-    void finished(const SentLog::Pending &row, const QString &modemName, int result, int reference);
-    void tryOver(const SentLog::Pending &row, int result, bool willRetry);
+    void finished(const SentLog::Pending &row, const QString &modemName, bool accepted, int reference);
+    void tryOver(const SentLog::Pending &row, bool accepted, bool willRetry);
     Modem *find(const QString &name);
     Modem *find(const SmsModem *modem);
     QStringList freeModems(int *waitMs) const;

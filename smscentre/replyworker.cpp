@@ -78,7 +78,7 @@ bool ReplyWorker::writeResults(QString *reason, QString *detail)
             WriteTransaction::retrying([&] {
                 WriteTransaction transaction(m_connectionName);
                 SentLog::keep(m_connectionName, m_clock, r);
-                if (r.result >= 1)
+                if (r.accepted)
                     SentLog::noticeAccepted(m_connectionName, r.kode); // a notice's day row: issms
                 transaction.commit();
             });

@@ -90,35 +90,36 @@ bool anyDue(const QString &connectionName, const Clock &clock)
 
 void keep(const QString &connectionName, const Clock &clock, const SendResult &r)
 {
-    const bool accepted = r.result >= 1;
+    const bool accepted = r.accepted;
     const QString status = accepted ? Sent : (r.retryAt.isValid() ? Waiting : Failed);
-    SqlStatement::run(connectionName,
-                      u"update tsmskeluar set hasil = :hasil, percobaan = :percobaan, status = :status, jadwal = "
-                      ":jadwal, referensi = :ref, waktukirim = :waktu where kode = :kode"_s,
-                      {{u"hasil"_s, r.attempt == 0 ? NoNumber : QVariant(r.result)}, // 0: never tried
-                       {u"percobaan"_s, r.attempt},
-                       {u"status"_s, status},
-                       {u"jadwal"_s, !accepted && r.retryAt.isValid() ? QVariant(moment(r.retryAt)) : NoText},
-                       {u"ref"_s, accepted && r.reference >= 0 ? QVariant(r.reference) : NoNumber},
-                       {u"waktu"_s, accepted ? QVariant(moment(clock.now())) : NoText},
-                       {u"kode"_s, r.kode}})
+    SqlStatement::run(
+        connectionName,
+        u"update tsmskeluar set hasil = :hasil, percobaan = :percobaan, status = :status, jadwal = "
+        ":jadwal, referensi = :ref, waktukirim = :waktu where kode = :kode"_s,
+        {{u"hasil"_s, r.attempt == 0 ? NoNumber : QVariant(accepted ? Accepted : Refused)}, // 0: never tried
+         {u"percobaan"_s, r.attempt},
+         {u"status"_s, status},
+         {u"jadwal"_s, !accepted && r.retryAt.isValid() ? QVariant(moment(r.retryAt)) : NoText},
+         {u"ref"_s, accepted && r.reference >= 0 ? QVariant(r.reference) : NoNumber},
+         {u"waktu"_s, accepted ? QVariant(moment(clock.now())) : NoText},
+         {u"kode"_s, r.kode}})
         .finish();
 }
 
-void recordResult(const QString &connectionName, qint64 kode, int result, int attempts)
+void recordResult(const QString &connectionName, qint64 kode, int hasil, int attempts)
 {
     // the state follows from the result
     QString status = Failed;
-    if (result >= 1)
+    if (isAccepted(hasil))
         status = Sent;
-    else if (result == Expired)
+    else if (hasil == Expired)
         status = ExpiredState;
-    else if (result == Unconfirmed)
+    else if (hasil == Unconfirmed)
         status = UnconfirmedState;
     SqlStatement::run(connectionName,
                       u"update tsmskeluar set hasil = :hasil, percobaan = coalesce(:percobaan, percobaan), status = "
                       ":status where kode = :kode"_s,
-                      {{u"hasil"_s, result},
+                      {{u"hasil"_s, hasil},
                        {u"status"_s, status},
                        {u"percobaan"_s, attempts > 0 ? QVariant(attempts) : NoNumber},
                        {u"kode"_s, kode}})
@@ -287,8 +288,9 @@ QList<Pending> queueLiveNotices(const QString &connectionName, const Clock &cloc
         u"select noinduk, nama, hpsms, jam_masuk from qrabsenharian where bulanthn = :b and tgl = :t and "
         "jam_masuk is not null and jam_masuk <> '' and coalesce(issms, 0) = 0 and hpsms is not null and hpsms <> '' "
         "and not exists (select 1 from tsmskeluar k where k.tgl = :today and k.noinduk = qrabsenharian.noinduk and "
-        "k.jenis in ('langsung', 'harian') and (k.jenis = 'langsung' or k.hasil >= 1)) order by jam_masuk"_s,
-        {{u"b"_s, language.monthKey(today)},
+        "k.jenis in ('langsung', 'harian') and (k.jenis = 'langsung' or k.hasil >= :accepted)) order by jam_masuk"_s,
+        {{u"accepted"_s, Accepted},
+         {u"b"_s, language.monthKey(today)},
          {u"t"_s, ValueForms::dayNumber(today)},
          {u"today"_s, today.toString(Qt::ISODate)}});
     struct Marked
@@ -333,15 +335,17 @@ void noticeAccepted(const QString &connectionName, qint64 kode)
 QSet<QString> alreadySent(const QString &connectionName, const Clock &clock, const QString &jenis)
 {
     // a live arrival notice the modem took is the day's notice too
-    QSqlQuery q = SqlStatement::run(connectionName,
-                                    u"select distinct noinduk from tsmskeluar where (jenis = :jenis or (:jenis2 = "
-                                    "'harian' and jenis = 'langsung')) and hasil >= 1 and tgl >= :dari and tgl <= "
-                                    ":sampai and noinduk is not null"_s,
-                                    [&] {
-                                        QVariantMap values = period(clock, jenis);
-                                        values.insert(u"jenis2"_s, jenis);
-                                        return values;
-                                    }());
+    QSqlQuery q =
+        SqlStatement::run(connectionName,
+                          u"select distinct noinduk from tsmskeluar where (jenis = :jenis or (:jenis2 = "
+                          "'harian' and jenis = 'langsung')) and hasil >= :accepted and tgl >= :dari and tgl <= "
+                          ":sampai and noinduk is not null"_s,
+                          [&] {
+                              QVariantMap values = period(clock, jenis);
+                              values.insert(u"jenis2"_s, jenis);
+                              values.insert(u"accepted"_s, Accepted);
+                              return values;
+                          }());
     QSet<QString> students;
     while (q.next())
         students.insert(q.value(0).toString().toCaseFolded());
@@ -392,12 +396,12 @@ QString resultText(const QVariant &hasil)
 {
     if (hasil.isNull() || !hasil.isValid())
         return u"belum terkirim"_s;
-    const int result = hasil.toInt();
-    if (result >= 1)
+    const int code = hasil.toInt();
+    if (isAccepted(code))
         return u"terkirim"_s;
-    if (result == Expired)
+    if (code == Expired)
         return u"kedaluwarsa"_s;
-    return result == Unconfirmed ? u"tidak pasti"_s : u"gagal"_s;
+    return code == Unconfirmed ? u"tidak pasti"_s : u"gagal"_s;
 }
 
 } // namespace SentLog

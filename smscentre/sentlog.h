@@ -14,7 +14,7 @@ class Clock;
 
 // The outbox and record of every SMS the centre sends (tsmskeluar): a row is written before the SMS
 // goes (status "menunggu"), a sender claims it for one modem ("mengirim") and keeps the modem's
-// result (hasil: 1 and above accepted, 0 and below refused; status "terkirim", or "menunggu" again
+// result (hasil, see Accepted; status "terkirim", or "menunggu" again
 // with a later jadwal while tries are left, else "gagal") and, when the network reports it, its
 // delivery ("diterima", "tidak diterima"). A row still waiting after its day (a monthly summary:
 // its month) expires: a Friday's arrival notice never reaches a parent on Monday.
@@ -38,10 +38,18 @@ Priority priorityOf(const QString &jenis);
 // those it missed).
 int maxAttempts(const QString &jenis);
 
-// The result of an SMS that was never sent because its day (or month) was over, or that a broadcast
-// run again replaced.
+// The stored result (hasil) of an SMS: Accepted (and any value above) when the modem took it,
+// Refused (and any value below but the two that follow) when it did not.
+inline constexpr int Accepted = 1;
+inline constexpr int Refused = 0;
+inline bool isAccepted(int hasil)
+{
+    return hasil >= Accepted;
+}
+// The stored result of an SMS that was never sent because its day (or month) was over, or that a
+// broadcast run again replaced.
 inline constexpr int Expired = -9;
-// The result of an SMS that may have reached the phone: the program stopped while the modem was
+// The stored result of an SMS that may have reached the phone: the program stopped while the modem was
 // sending it, and it was not sent again after the restart (see toSend).
 inline constexpr int Unconfirmed = -8;
 // How often an SMS the modem refused or let run out of time is tried in all.
@@ -68,7 +76,7 @@ struct Pending
 struct SendResult
 {
     qint64 kode = 0;
-    int result = 0;
+    bool accepted = false;
     int attempt = 1;
     int reference = -1; // the modem's message reference, for its delivery report
     QDateTime retryAt;  // a failure with tries left: waiting again from then on; invalid: no more tries
@@ -114,9 +122,9 @@ bool anyDue(const QString &connectionName, const Clock &clock);
 bool anyOld(const QString &connectionName, const Clock &clock);
 // Keeps a modem's word on a claimed row (see SendResult). Throws AppError.
 void keep(const QString &connectionName, const Clock &clock, const SendResult &result);
-// Keeps the modem's final result of a recorded SMS and, when given, how often it has been tried.
-// Throws AppError.
-void recordResult(const QString &connectionName, qint64 kode, int result, int attempts = 0);
+// Keeps the final result of a recorded SMS (a stored result: Accepted, Refused, Expired or
+// Unconfirmed) and, when given, how often it has been tried. Throws AppError.
+void recordResult(const QString &connectionName, qint64 kode, int hasil, int attempts = 0);
 // A delivery report from the modem named: the row it sent with that reference to that number (the
 // newest such, of the last two days) becomes "diterima" or "tidak diterima". Returns its kode, 0
 // when no row matches. Throws AppError.

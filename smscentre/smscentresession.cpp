@@ -20,7 +20,7 @@ SmsModem *SmsCentreSession::addModem(const QString &name, const ModemSettings &s
     modem->ConnectionMode = settings.mode;
     modem->ConnectionProtocol = settings.protocol;
     modem->ConnectionParameter = settings.parameter;
-    modem->AutoDeleteNewSMS = 1;
+    modem->deleteHandled = true;
     modem->RequestStatusReport = settings.reports;
     setSendTimeLimit(modem, settings.sendLimitSeconds);
     auto *reconnect = new QTimer(modem);
@@ -63,24 +63,24 @@ QList<SmsModem *> SmsCentreSession::addPool(const QString &firstSettingsFile, bo
     return added;
 }
 
-void SmsCentreSession::connectModem(SmsModem *modem, std::function<void(int)> done)
+void SmsCentreSession::connectModem(SmsModem *modem, std::function<void(bool)> done)
 {
     if (!modem || m_stopped)
         return;
-    modem->Connect([this, modem = QPointer<SmsModem>(modem), done = std::move(done)](int result) {
+    modem->Connect([this, modem = QPointer<SmsModem>(modem), done = std::move(done)](bool up) {
         if (!modem)
             return;
         PoolModem *m = find(modem);
-        if (result >= 1) {
+        if (up) {
             m_responder.modemConnected(modem, true);
             m_responder.sendPending();
         } else if (m && m_reconnectMs > 0 && !m_stopped) {
             m->reconnect->start(m_reconnectMs);
         }
         if (m)
-            emit modemConnected(m->name, result);
+            emit modemConnected(m->name, up);
         if (done)
-            done(result);
+            done(up);
     });
 }
 

@@ -41,9 +41,9 @@ public:
     // not in the pool yet, the first of them too unless skipFirst; returns those added.
     QList<SmsModem *> addPool(const QString &firstSettingsFile, bool skipFirst);
     // Connects a modem. Once up it sends: the rows an earlier run left are looked at and the outbox
-    // is woken. A failure is tried again after the reconnect interval when one is set. done gets the
-    // result in either case.
-    void connectModem(SmsModem *modem, std::function<void(int result)> done = {});
+    // is woken. A failure is tried again after the reconnect interval when one is set. done gets
+    // whether it is up, in either case.
+    void connectModem(SmsModem *modem, std::function<void(bool up)> done = {});
     // How long after a failed connect a modem is tried again; 0 (the default): not by itself.
     void setReconnectInterval(int ms) { m_reconnectMs = ms; }
     int reconnectInterval() const { return m_reconnectMs; }
@@ -57,8 +57,8 @@ public:
 signals:
     void received(SmsModem *modem, const IncomingSms &sms);
     void modemError(const QString &name, const QString &text);
-    // A modem's connect ended; result as SmsModem::Connect gives it.
-    void modemConnected(const QString &name, int result);
+    // A modem's connect ended: up when SMS can be sent and received.
+    void modemConnected(const QString &name, bool up);
     // A modem that worked went away (up false) or came back (up true, after downSeconds).
     void linkChanged(const QString &name, bool up, const QString &reason, qint64 downSeconds);
 

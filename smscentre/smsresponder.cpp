@@ -28,10 +28,10 @@ SmsResponder::SmsResponder(const Clock &clock, ReplyWorker::SignOffFor signOffFo
             m_outbox.wake();
         }
     });
-    connect(&m_outbox, &Outbox::sendFinished, this, [this](const SentLog::Pending &row, int result, bool willRetry) {
-        emit smsSent(row, result, willRetry);
+    connect(&m_outbox, &Outbox::sendFinished, this, [this](const SentLog::Pending &row, bool accepted, bool willRetry) {
+        emit smsSent(row, accepted, willRetry);
         if (row.jenis == u"balasan"_s) {
-            emit replySent(row.kode, result);
+            emit replySent(row.kode, accepted);
             if (willRetry)
                 emit willResend(row.kode, row.number, row.attempts);
         }

@@ -74,9 +74,9 @@ public:
 
 signals:
     void logged(const IncomingSms &sms, const AutoReply::Outcome &outcome);
-    void replySent(qint64 sentKode, int result);
+    void replySent(qint64 sentKode, bool accepted);
     // Any SMS's try is over (a reply, a notice, a summary); willRetry when it goes again later.
-    void smsSent(const SentLog::Pending &row, int result, bool willRetry);
+    void smsSent(const SentLog::Pending &row, bool accepted, bool willRetry);
     // The first failure of an episode, for the window's one error dialog (in the operator's words).
     void failed(const QString &message);
     // How many SMS wait for the database and why; 0 and empty when none waits any more.

@@ -84,7 +84,7 @@ void DemoModem::Connect(Result done)
     }
     QTimer::singleShot(0, this, [this, ok, done] {
         if (done)
-            done(ok ? 1 : 0);
+            done(ok);
         if (ok)
             readInbox();
     });
@@ -108,7 +108,7 @@ void DemoModem::SendSMS(const QString &number, const QString &text, Result done)
     QTimer::singleShot(0, this, [this, ok, done, reference, number] {
         MessageReference = reference;
         if (done)
-            done(ok ? 1 : 0);
+            done(ok);
         if (ok && RequestStatusReport) {
             // the demo's recipients always get their SMS, a moment later
             QTimer::singleShot(1000, this, [this, reference, number] {
@@ -118,12 +118,9 @@ void DemoModem::SendSMS(const QString &number, const QString &text, Result done)
     });
 }
 
-int DemoModem::HandleError(int code)
+void DemoModem::reportError()
 {
-    if (code <= 0)
-        return 0;
     emit errorReported(m_lastError);
-    return 1;
 }
 
 void DemoModem::SMSHandled(const IncomingSms &sms, bool ok)
@@ -135,7 +132,7 @@ void DemoModem::SMSHandled(const IncomingSms &sms, bool ok)
     const QString name = m_files.take(sms.Location);
     m_locations.remove(name);
     const QString path = QDir(inboxPath()).filePath(name);
-    if (AutoDeleteNewSMS == 1) {
+    if (deleteHandled) {
         QFile::remove(path);
     } else {
         QDir(inboxPath()).mkpath(u"handled"_s);

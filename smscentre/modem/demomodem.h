@@ -7,7 +7,7 @@
 //                                number, the rest is the text. Files whose names start with a dot
 //                                or end in ".tmp" or "~" are left alone, so a file can be written
 //                                under such a name and renamed when complete.
-//   <home>/Modem/inbox/handled/  SMS handled while AutoDeleteNewSMS is 0 (with 1 they are removed).
+//   <home>/Modem/inbox/handled/  SMS handled while deleteHandled is false (else removed).
 //   <home>/Modem/sent.txt        one line per SMS sent: ISO time, number and text separated by
 //                                tabs; in the text a line break is written \n, a tab \t and a
 //                                backslash \\. Every SMS sent is reported delivered a second later.
@@ -38,7 +38,7 @@ public:
     QString GetIMEI() const override;
     void SendSMS(const QString &number, const QString &text, Result done) override;
     // A code above 0 emits errorReported(lastError()) and returns 1; 0 or below does nothing.
-    int HandleError(int code) override;
+    void reportError() override;
     QString lastError() const override { return m_lastError; }
     void SMSHandled(const IncomingSms &sms, bool ok) override;
 

@@ -12,22 +12,22 @@ GammuModem::GammuModem(QObject *parent) : SmsModem(parent), m_session(new GammuS
     m_thread.setObjectName(u"gammu"_s);
     m_session->moveToThread(&m_thread);
     connect(m_session, &GammuSession::opened, this,
-            [this](quint64 job, int result, const QString &error, const QString &manufacturer, const QString &model,
+            [this](quint64 job, bool ok, const QString &error, const QString &manufacturer, const QString &model,
                    const QString &imei) {
                 if (!m_requests.contains(job))
                     return; // answered already: it ran out of time
-                if (result > 0) {
+                if (ok) {
                     m_manufacturer = manufacturer;
                     m_model = model;
                     m_imei = imei;
                 }
-                finishRequest(job, result, error);
+                finishRequest(job, ok, error);
             });
-    connect(m_session, &GammuSession::sent, this, [this](quint64 job, int result, const QString &error, int reference) {
+    connect(m_session, &GammuSession::sent, this, [this](quint64 job, bool ok, const QString &error, int reference) {
         if (!m_requests.contains(job))
             return;
         MessageReference = reference;
-        finishRequest(job, result, error);
+        finishRequest(job, ok, error);
     });
     connect(m_session, &GammuSession::statusReport, this, &SmsModem::statusReport);
     connect(m_session, &GammuSession::started, this, [this](quint64 job) {
@@ -80,7 +80,7 @@ void GammuModem::Connect(Result done)
         m_lastError = error;
         QTimer::singleShot(0, this, [done] {
             if (done)
-                done(0);
+                done(false);
         });
         return;
     }
@@ -103,18 +103,15 @@ void GammuModem::SendSMS(const QString &number, const QString &text, Result done
         Qt::QueuedConnection);
 }
 
-int GammuModem::HandleError(int code)
+void GammuModem::reportError()
 {
-    if (code <= 0)
-        return 0;
     emit errorReported(m_lastError);
-    return 1;
 }
 
 void GammuModem::SMSHandled(const IncomingSms &sms, bool ok)
 {
     GammuSession *session = m_session;
-    const bool deleteIt = AutoDeleteNewSMS == 1;
+    const bool deleteIt = deleteHandled;
     const int folder = sms.Folder;
     const int location = sms.Location;
     QMetaObject::invokeMethod(
@@ -137,14 +134,14 @@ quint64 GammuModem::startRequest(Result done, int limitMs)
     timer->setSingleShot(true);
     connect(timer, &QTimer::timeout, this, [this, job] {
         m_session->cancel(job);
-        finishRequest(job, 0, GammuSession::timeoutText());
+        finishRequest(job, false, GammuSession::timeoutText());
     });
     timer->setInterval(limitMs); // from the moment the session begins the job, not while it waits behind another
     m_requests.insert(job, Request{std::move(done), timer});
     return job;
 }
 
-void GammuModem::finishRequest(quint64 job, int result, const QString &error)
+void GammuModem::finishRequest(quint64 job, bool ok, const QString &error)
 {
     const auto it = m_requests.constFind(job);
     if (it == m_requests.cend())
@@ -152,8 +149,8 @@ void GammuModem::finishRequest(quint64 job, int result, const QString &error)
     const Request request = it.value();
     m_requests.erase(it);
     request.timer->deleteLater();
-    if (result <= 0)
+    if (!ok)
         m_lastError = error;
     if (request.done)
-        request.done(result); // last: the callback may delete this object
+        request.done(ok); // last: the callback may delete this object
 }

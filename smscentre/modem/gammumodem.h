@@ -29,7 +29,7 @@ public:
     QString GetIMEI() const override { return m_imei; }
     void SendSMS(const QString &number, const QString &text, Result done) override;
     // A code above 0 emits errorReported(lastError()) and returns 1; 0 or below does nothing.
-    int HandleError(int code) override;
+    void reportError() override;
     QString lastError() const override { return m_lastError; }
     void SMSHandled(const IncomingSms &sms, bool ok) override;
 
@@ -54,7 +54,7 @@ public:
 
 private:
     quint64 startRequest(Result done, int limitMs);
-    void finishRequest(quint64 job, int result, const QString &error);
+    void finishRequest(quint64 job, bool ok, const QString &error);
 
     struct Request
     {

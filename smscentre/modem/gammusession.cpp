@@ -190,13 +190,13 @@ void GammuSession::open(quint64 job, const GammuSettings &settings)
     }
     if (!ok) {
         dropState();
-        emit opened(job, 0, error, {}, {}, {});
+        emit opened(job, false, error, {}, {}, {});
         return;
     }
     m_haveSettings = true;
     m_tickTimer->start();
     m_pollTimer->start();
-    emit opened(job, 1, {}, manufacturer, model, imei);
+    emit opened(job, true, {}, manufacturer, model, imei);
     readFolders();
 }
 
@@ -217,7 +217,7 @@ void GammuSession::send(quint64 job, const QString &number, const QString &text,
         ok = false;
         error = timeoutText();
     }
-    emit sent(job, ok ? 1 : 0, error, ok ? m_lastReference : -1);
+    emit sent(job, ok, error, ok ? m_lastReference : -1);
     if (m_readRequested)
         readFolders();
 }

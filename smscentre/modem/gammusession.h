@@ -59,10 +59,10 @@ public:
 signals:
     // A job begins now (its time limit runs from here, not from when it was queued).
     void started(quint64 job);
-    void opened(quint64 job, int result, const QString &error, const QString &manufacturer, const QString &model,
+    void opened(quint64 job, bool ok, const QString &error, const QString &manufacturer, const QString &model,
                 const QString &imei);
     // reference: the modem's message reference of the last part, -1 when none
-    void sent(quint64 job, int result, const QString &error, int reference);
+    void sent(quint64 job, bool ok, const QString &error, int reference);
     // A delivery report the modem holds (see SmsModem::statusReport); deleted from it afterwards.
     void statusReport(int reference, const QString &number, bool delivered, const QString &time);
     void received(const IncomingSms &sms);

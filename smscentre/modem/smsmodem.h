@@ -28,14 +28,13 @@ Q_DECLARE_METATYPE(IncomingSms)
 // The SMS centre's GSM modem: the operations the windows call and the event of a received SMS.
 // Every operation that talks to the modem is asynchronous: it returns at once, and its result
 // reaches the callback later on the thread that owns this object (the GUI thread), so the window
-// keeps repainting while the modem works. Results are signed integers: 1 and above is success,
-// 0 and below failure.
+// keeps repainting while the modem works: whether it succeeded, and lastError() when it did not.
 class SmsModem : public QObject
 {
     Q_OBJECT
 
 public:
-    using Result = std::function<void(int result)>;
+    using Result = std::function<void(bool ok)>;
 
     explicit SmsModem(QObject *parent = nullptr) : QObject(parent) {}
 
@@ -44,9 +43,9 @@ public:
     int ConnectionMode = 1;
     int ConnectionProtocol = 1;
     QString ConnectionParameter;
-    // 1: a received SMS is deleted from the modem once its handler has reported it handled
-    // (SMSHandled with ok); 0: it is left on the modem.
-    int AutoDeleteNewSMS = 1;
+    // True: a received SMS is deleted from the modem once its handler has reported it handled
+    // (SMSHandled with ok); false: it is left on the modem.
+    bool deleteHandled = true;
     // True: each SMS sent asks the network for a delivery report (statusReport follows).
     bool RequestStatusReport = true;
     // The modem's message reference of the last SMS it accepted (of its last part), which its
@@ -54,29 +53,29 @@ public:
     int MessageReference = -1;
 
     // Opens the modem with the settings above (closing an open connection first) and reads its
-    // identity. done gets 1 or more when SMS can be sent and received.
+    // identity. done gets true when SMS can be sent and received.
     virtual void Connect(Result done) = 0;
     // The identity read by the last successful Connect; empty before one.
     virtual QString GetManufacturer() const = 0;
     virtual QString GetModel() const = 0;
     virtual QString GetIMEI() const = 0;
     // Sends one SMS; a text longer than one SMS goes as a multipart SMS, a text outside the GSM
-    // alphabet as UCS-2. done gets 1 or more when the modem accepted every part, 0 or less on a
-    // failure or when the modem does not answer within the time limit.
+    // alphabet as UCS-2. done gets true when the modem accepted every part, false on a failure or
+    // when the modem does not answer within the time limit.
     virtual void SendSMS(const QString &number, const QString &text, Result done) = 0;
     // Reports the last modem error: emits errorReported with its text. Opens no dialog.
-    virtual int HandleError(int code) = 0;
+    virtual void reportError() = 0;
     virtual QString lastError() const = 0;
 
     // The handler of OnNewSMSReceived tells the modem how it went. ok: the SMS is logged and may
-    // leave the modem (deleted when AutoDeleteNewSMS is 1). Not ok: it stays on the modem and is
+    // leave the modem (deleted when deleteHandled). Not ok: it stays on the modem and is
     // delivered again at the next read of the modem's folders.
     virtual void SMSHandled(const IncomingSms &sms, bool ok) = 0;
 
 signals:
     // One event per received SMS, on the thread that owns this object.
     void OnNewSMSReceived(const IncomingSms &sms);
-    // HandleError's report, for the status bar and the program's log.
+    // reportError's report, for the status bar and the program's log.
     void errorReported(const QString &text);
     // The modem went away after it worked (up false, with the reason for the operator) and, once
     // it is open again by itself, came back (up true).

@@ -177,10 +177,10 @@ void BroadcastWindow::RzBitBtn1Click()
     m_broadcast.start();
 }
 
-void BroadcastWindow::finish(int lastResult)
+void BroadcastWindow::finish(bool lastAccepted)
 {
-    if (lastResult < 1 && m_sms)
-        m_sms->HandleError(1);
+    if (!lastAccepted && m_sms)
+        m_sms->reportError();
     m_prompter.showInformation(this, u"Proses Selesai"_s);
     pbkirim->hide();
     RzBitBtn1->setEnabled(true);

@@ -61,7 +61,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    void finish(int lastResult);
+    void finish(bool lastAccepted);
     Outbox *ownSender(Tfmodul &fmodul, SmsModem *sms, const Clock &clock);
     void buildFooter();
     void followBroadcast();

@@ -98,10 +98,10 @@ Tfmain::Tfmain(Tfmodul &fmodul, const Clock &clock, Prompter &prompter, QWidget 
       m_session(
           clock, [&fmodul](const QString &connection) { return SignOff::reader(fmodul, connection); }, fmodul.home())
 {
-    connect(&m_session.responder(), &SmsResponder::replySent, this, [this](qint64 sentKode, int result) {
-        if (result >= 1 && m_session.responder().waiting() == 0)
+    connect(&m_session.responder(), &SmsResponder::replySent, this, [this](qint64 sentKode, bool accepted) {
+        if (accepted && m_session.responder().waiting() == 0)
             showStatus(QString()); // a message of the status bar goes with the next success
-        emit replySent(sentKode, result);
+        emit replySent(sentKode, accepted);
     });
     connect(&m_session.outbox(), &Outbox::modemsChanged, this, [this] {
         if (tblmodem)
@@ -353,13 +353,13 @@ void Tfmain::FormShow()
     sms->ConnectionMode = saved->mode;
     sms->ConnectionProtocol = saved->protocol;
     sms->ConnectionParameter = saved->parameter;
-    sms->AutoDeleteNewSMS = 1;
+    sms->deleteHandled = true;
     setSendTimeLimit(sms, saved->sendLimitSeconds);
     m_session.responder().setResendMinutes(saved->resendMinutes);
     sms->RequestStatusReport = saved->reports;
-    m_session.connectModem(sms, [this, modem = QPointer<SmsModem>(sms)](int result) {
-        if (modem && result <= 0)
-            modem->HandleError(1);
+    m_session.connectModem(sms, [modem = QPointer<SmsModem>(sms)](bool up) {
+        if (modem && !up)
+            modem->reportError();
     });
     openMoreModems();
     btnok->hide();
@@ -418,15 +418,15 @@ void Tfmain::btnconnectClick()
     sms->ConnectionMode = 1;
     sms->ConnectionProtocol = 1;
     sms->ConnectionParameter = parameter;
-    sms->AutoDeleteNewSMS = 1;
+    sms->deleteHandled = true;
     btnconnect->setEnabled(false); // until the modem has answered
     btnconnect->setText(u"Connecting..."_s);
-    m_session.connectModem(sms, [this, modem = QPointer<SmsModem>(sms), port, parameter](int result) {
+    m_session.connectModem(sms, [this, modem = QPointer<SmsModem>(sms), port, parameter](bool up) {
         btnconnect->setEnabled(true);
         btnconnect->setText(u"Connect"_s);
         if (!modem)
             return;
-        if (result >= 1) {
+        if (up) {
             cxComboBox1->setEnabled(false);
             emanufaktur->setText(modem->GetManufacturer());
             emodel->setText(modem->GetModel());
@@ -443,7 +443,7 @@ void Tfmain::btnconnectClick()
             if (!written)
                 return;
         } else {
-            modem->HandleError(1);
+            modem->reportError();
         }
         cxPageControl2->setCurrentWidget(cxTabSheet4);
         btnconnect->setText(u"Disconnect"_s);
@@ -532,9 +532,9 @@ void Tfmain::openMoreModems()
 {
     const QList<SmsModem *> added = m_session.addPool(m_fmodul.settingsFile(SmsCentreFiles::ModemSettings), true);
     for (SmsModem *modem : added) {
-        m_session.connectModem(modem, [modem = QPointer<SmsModem>(modem)](int result) {
-            if (modem && result <= 0)
-                modem->HandleError(1);
+        m_session.connectModem(modem, [modem = QPointer<SmsModem>(modem)](bool up) {
+            if (modem && !up)
+                modem->reportError();
         });
     }
 }

@@ -37,7 +37,9 @@ public:
     // Answers the SMS; tests shorten its waits.
     SmsResponder &responder() { return m_session.responder(); }
 
-    SmsModem *sms = nullptr; // the modem; made anew when the port changes between demo and a device
+    // The modem control; made anew when the port changes between demo and a device. Its old words:
+    // HandleError(1) is reportError(), AutoDeleteNewSMS = 1 is deleteHandled, "1 or more" is true.
+    SmsModem *sms = nullptr;
     SmsCentreQueries queries;
     LazyTableModel *ADOQuery1 = nullptr; // the log of incoming SMS behind cxGrid1
 
@@ -100,7 +102,7 @@ public slots:
 
 signals:
     // A reply went to the modem and the modem answered (tests and the log follow it).
-    void replySent(qint64 sentKode, int result);
+    void replySent(qint64 sentKode, bool accepted);
 
 protected:
     void showEvent(QShowEvent *event) override;

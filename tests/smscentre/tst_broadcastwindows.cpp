@@ -87,22 +87,23 @@ private slots:
     void dailyBroadcast_data()
     {
         QTest::addColumn<int>("startRow");
-        QTest::addColumn<QList<int>>("results");
+        QTest::addColumn<QList<bool>>("results");
         QTest::addColumn<QStringList>("to");
         QTest::addColumn<int>("handleErrors");
-        QTest::newRow("all rows") << 0 << QList<int>{} << QStringList{u"0811"_s, u"0812"_s, u"0813"_s} << 0;
-        QTest::newRow("from the row the operator chose") << 1 << QList<int>{} << QStringList{u"0812"_s, u"0813"_s} << 0;
+        QTest::newRow("all rows") << 0 << QList<bool>{} << QStringList{u"0811"_s, u"0812"_s, u"0813"_s} << 0;
+        QTest::newRow("from the row the operator chose")
+            << 1 << QList<bool>{} << QStringList{u"0812"_s, u"0813"_s} << 0;
         QTest::newRow("an earlier send fails")
-            << 0 << QList<int>{1, 0, 1} << QStringList{u"0811"_s, u"0812"_s, u"0813"_s} << 0;
+            << 0 << QList<bool>{true, false, true} << QStringList{u"0811"_s, u"0812"_s, u"0813"_s} << 0;
         QTest::newRow("the last send fails")
-            << 0 << QList<int>{1, 1, 0} << QStringList{u"0811"_s, u"0812"_s, u"0813"_s} << 1;
+            << 0 << QList<bool>{true, true, false} << QStringList{u"0811"_s, u"0812"_s, u"0813"_s} << 1;
         QTest::newRow("every send fails")
-            << 0 << QList<int>{0, 0, 0} << QStringList{u"0811"_s, u"0812"_s, u"0813"_s} << 1;
+            << 0 << QList<bool>{false, false, false} << QStringList{u"0811"_s, u"0812"_s, u"0813"_s} << 1;
     }
     void dailyBroadcast()
     {
         QFETCH(int, startRow);
-        QFETCH(QList<int>, results);
+        QFETCH(QList<bool>, results);
         QFETCH(QStringList, to);
         QFETCH(int, handleErrors);
         modem->sendResults = results;
@@ -117,7 +118,7 @@ private slots:
         QTRY_COMPARE(prompter.informations, QStringList{u"Proses Selesai"_s});
         QVERIFY(w.RzBitBtn1->isEnabled());
         QCOMPARE(sentTo(), to);
-        QCOMPARE(modem->handleErrorCalls.size(), handleErrors);
+        QCOMPARE(modem->errorReports, handleErrors);
         // Citra has no arrival time: she has not arrived, and her parent is told so
         const QString citra = u" Putra-Putri Anda Nama Citra Belum melakukan Absensi"_s + End;
         QCOMPARE(modem->sent.last().second, citra);
@@ -142,7 +143,7 @@ private slots:
         QTest::mouseClick(w.RzBitBtn1, Qt::LeftButton);
         QTRY_COMPARE(prompter.informations.size(), 2);
         QCOMPARE(modem->sent.size(), to.size());
-        QCOMPARE(modem->handleErrorCalls.size(), handleErrors);
+        QCOMPARE(modem->errorReports, handleErrors);
     }
 
     void monthlyBroadcast()
@@ -169,7 +170,7 @@ private slots:
         QTest::mouseClick(w.RzBitBtn1, Qt::LeftButton);
         QTRY_COMPARE(prompter.informations, QStringList{u"Proses Selesai"_s});
         QVERIFY(modem->sent.isEmpty());
-        QVERIFY(modem->handleErrorCalls.isEmpty());
+        QCOMPARE(modem->errorReports, 0);
     }
 
     // The window lives while the modem takes its time: the event loop turns between two sends,

@@ -32,7 +32,7 @@ QStringList readLines(const QString &path)
 int await(const std::function<void(SmsModem::Result)> &operation)
 {
     auto result = std::make_shared<std::optional<int>>();
-    operation([result](int r) { *result = r; });
+    operation([result](bool ok) { *result = ok ? 1 : 0; });
     QDeadlineTimer deadline(5000);
     while (!result->has_value() && !deadline.hasExpired())
         QTest::qWait(5);
@@ -162,7 +162,7 @@ private slots:
         QFETCH(bool, inInbox);
         QFETCH(bool, inHandled);
         QFETCH(int, deliveries);
-        m_modem->AutoDeleteNewSMS = autoDelete;
+        m_modem->deleteHandled = autoDelete == 1;
         QCOMPARE(connectModem(), 1);
         QSignalSpy received(m_modem.get(), &SmsModem::OnNewSMSReceived);
         QVERIFY(writeFile(inbox(u"a.sms"_s), "+111\nIZIN 5"));
@@ -215,7 +215,7 @@ private slots:
     {
         QCOMPARE(await([&](SmsModem::Result done) { m_modem->SendSMS(u"+000"_s, u"x"_s, std::move(done)); }), 0);
         QSignalSpy reported(m_modem.get(), &SmsModem::errorReported);
-        QCOMPARE(m_modem->HandleError(1), 1);
+        m_modem->reportError();
         QCOMPARE(reported.size(), 1);
         QVERIFY(!reported.constFirst().constFirst().toString().isEmpty());
         QVERIFY(!QFile::exists(m_home->filePath(u"Modem/sent.txt"_s)));

@@ -22,11 +22,11 @@ constexpr int timeLimitMs = 7000;
 const QString recipient = u"+628123456789"_s;
 const QString senderNumber = u"+6285712345678"_s;
 
-// What the modem's result callback got; -100 when it never came.
+// What the modem's result callback got: 1 success, 0 failure, -100 when it never came.
 int await(const std::function<void(SmsModem::Result)> &operation, int timeoutMs)
 {
     auto result = std::make_shared<std::optional<int>>();
-    operation([result](int r) { *result = r; });
+    operation([result](bool ok) { *result = ok ? 1 : 0; });
     QDeadlineTimer deadline(timeoutMs);
     while (!result->has_value() && !deadline.hasExpired())
         QTest::qWait(5);
@@ -218,7 +218,7 @@ private slots:
         QCOMPARE(await([this](SmsModem::Result done) { m_modem->Connect(std::move(done)); }, 30000), 0);
         QVERIFY(!m_modem->lastError().isEmpty());
         QSignalSpy reported(m_modem.get(), &SmsModem::errorReported);
-        QCOMPARE(m_modem->HandleError(1), 1);
+        m_modem->reportError();
         QCOMPARE(reported.size(), 1);
         QCOMPARE(reported.constFirst().constFirst().toString(), m_modem->lastError());
         // and a send without a connection fails at once instead of waiting
@@ -337,7 +337,7 @@ private slots:
         QVERIFY2(clock.elapsed() < timeLimitMs + 500, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(m_modem->lastError(), error);
         QSignalSpy reported(m_modem.get(), &SmsModem::errorReported);
-        m_modem->HandleError(1);
+        m_modem->reportError();
         QCOMPARE(reported.size(), 1);
         QCOMPARE(reported.constFirst().constFirst().toString(), error);
         // the modem is usable again for the next SMS, once it answers
@@ -442,7 +442,7 @@ private slots:
         QFETCH(int, autoDelete);
         QFETCH(bool, deleted);
         QFETCH(bool, deliveredAgain);
-        m_modem->AutoDeleteNewSMS = autoDelete;
+        m_modem->deleteHandled = autoDelete == 1;
         QCOMPARE(connectModem(500), 1);
         QSignalSpy received(m_modem.get(), &SmsModem::OnNewSMSReceived);
         const QList<int> indexes = m_sim->deliver(senderNumber, repeated(u"IZIN 77 "_s, 25), u"gsm7"_s, true, 2);

@@ -53,7 +53,7 @@ private slots:
     {
         FakeModem broken;
         FakeModem good;
-        broken.sendResults = QList<int>(20, 0);
+        broken.sendResults = QList<bool>(20, false);
         broken.delayMs = good.delayMs = 20;
         auto responder = sender({&broken, &good});
         QSignalSpy takenOut(&responder->outbox(), &Outbox::modemTakenOut);

@@ -6,8 +6,8 @@
 #include <QPair>
 #include <QTimer>
 
-// A modem for tests: answers every operation after a delay with the results it is given (1 when
-// none is left), remembers what it sent and what the handlers reported.
+// A modem for tests: answers every operation after a delay with the results it is given (success
+// when none is left), remembers what it sent and what the handlers reported.
 class FakeModem final : public SmsModem
 {
 public:
@@ -20,26 +20,25 @@ public:
     void SendSMS(const QString &number, const QString &text, Result done) override
     {
         sent.append({number, text});
-        answer(std::move(done), sendResults.isEmpty() ? 1 : sendResults.takeFirst());
+        answer(std::move(done), sendResults.isEmpty() || sendResults.takeFirst());
     }
-    int HandleError(int code) override
+    void reportError() override
     {
-        handleErrorCalls.append(code);
+        ++errorReports;
         emit errorReported(lastError());
-        return 1;
     }
     QString lastError() const override { return QStringLiteral("fake modem error"); }
     void SMSHandled(const IncomingSms &sms, bool ok) override { handled.append({sms.Text, ok}); }
 
-    int connectResult = 1;
-    QList<int> sendResults; // results of the next sends, in order
-    int delayMs = 0;        // how long the modem takes to answer
+    bool connectResult = true;
+    QList<bool> sendResults; // results of the next sends, in order
+    int delayMs = 0;         // how long the modem takes to answer
     QList<QPair<QString, QString>> sent;
-    QList<int> handleErrorCalls;
+    int errorReports = 0;
     QList<QPair<QString, bool>> handled;
 
 private:
-    void answer(Result done, int result)
+    void answer(Result done, bool result)
     {
         QTimer::singleShot(delayMs, this, [done = std::move(done), result] { done(result); });
     }

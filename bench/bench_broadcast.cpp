@@ -23,6 +23,8 @@
 
 using namespace Qt::StringLiterals;
 
+using SmsCentre::Tfsmsabsensirekap;
+
 namespace {
 
 double perSms(const QString &homePath, const Clock &clock, int *count)

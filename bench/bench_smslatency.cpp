@@ -23,6 +23,8 @@
 
 using namespace Qt::StringLiterals;
 
+using SmsCentre::Tfmain;
+
 int main(int argc, char *argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");

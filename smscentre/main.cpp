@@ -23,6 +23,8 @@
 
 using namespace Qt::StringLiterals;
 
+using SmsCentre::Tfmain;
+
 namespace {
 
 int signalPipe[2] = {-1, -1};

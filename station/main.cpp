@@ -16,6 +16,9 @@
 
 using namespace Qt::StringLiterals;
 
+using Station::TFMain;
+namespace Kiosk = Station::Kiosk;
+
 namespace {
 
 void addOptions(QCommandLineParser &parser)

@@ -19,6 +19,8 @@
 
 using namespace Qt::StringLiterals;
 
+namespace SmsCentre {
+
 BroadcastWindow::BroadcastWindow(Broadcast::Kind kind, const QString &formName, const QString &caption, QSize size,
                                  const QList<Column> &columns, Tfmodul &fmodul, SmsModem *sms, const Clock &clock,
                                  Prompter &prompter, QWidget *parent, Outbox *outbox)
@@ -213,3 +215,5 @@ void BroadcastWindow::closeEvent(QCloseEvent *event)
     }
     QDialog::closeEvent(event);
 }
+
+} // namespace SmsCentre

@@ -19,6 +19,8 @@ class QueryTableModel;
 class SmsModem;
 class Tfmodul;
 
+namespace SmsCentre {
+
 // What the two notice windows share: a header band, the list of parents in a grid, and a footer
 // with "Kirim SMS", the progress of the broadcast and "Keluar". The list is loaded when the window
 // is shown; "Kirim SMS" sends from the current row to the end of the list, through the main
@@ -79,3 +81,5 @@ private:
     QString m_progress; // "N dari M …"
     QString m_reports;  // "diterima N, tidak diterima K", once reports came
 };
+
+} // namespace SmsCentre

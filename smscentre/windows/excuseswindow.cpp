@@ -24,6 +24,8 @@
 
 using namespace Qt::StringLiterals;
 
+namespace SmsCentre {
+
 namespace {
 
 QPushButton *button(const QString &text, QWidget *parent, const char *name)
@@ -241,3 +243,5 @@ void ExcusesWindow::removeSelected()
     });
     reload();
 }
+
+} // namespace SmsCentre

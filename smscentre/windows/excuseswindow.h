@@ -13,6 +13,8 @@ class QListWidget;
 class QPushButton;
 class QTableWidget;
 
+namespace SmsCentre {
+
 // "Tambah" of the "Izin/Sakit" window: a student found by number or name as the station's search
 // finds him, sick or excused, a note, and the day: today, a past day of this month, or one of the
 // next days.
@@ -71,3 +73,5 @@ private:
     const Clock &m_clock;
     QList<Excuses::Listed> m_listed;
 };
+
+} // namespace SmsCentre

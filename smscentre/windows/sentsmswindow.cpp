@@ -17,6 +17,8 @@
 
 using namespace Qt::StringLiterals;
 
+namespace SmsCentre {
+
 namespace {
 
 // The kinds as the sent log names them, and as the operator reads them.
@@ -157,3 +159,5 @@ void SentSmsWindow::reload()
     footer->setText(more ? u"%1 SMS terbaru ditampilkan (ada lebih banyak), %2 terkirim"_s.arg(MaxRows).arg(sent)
                          : u"%1 SMS, %2 terkirim"_s.arg(rows.size()).arg(sent));
 }
+
+} // namespace SmsCentre

@@ -14,6 +14,8 @@ class QLabel;
 class QPushButton;
 class QTableWidget;
 
+namespace SmsCentre {
+
 // "SMS Keluar": the SMS the centre sent (replies, live notices, daily notices, monthly summaries)
 // on a range of days, of one kind or of all, newest first, with what became of each.
 class SentSmsWindow : public QDialog
@@ -45,3 +47,5 @@ private:
     QString m_connectionName;
     Prompter &m_prompter;
 };
+
+} // namespace SmsCentre

@@ -10,6 +10,8 @@
 
 using namespace Qt::StringLiterals;
 
+namespace SmsCentre {
+
 Tfinfo::Tfinfo(QWidget *parent) : QDialog(parent)
 {
     setObjectName(u"finfo"_s);
@@ -40,3 +42,5 @@ void Tfinfo::RzBitBtn2Click()
 {
     accept();
 }
+
+} // namespace SmsCentre

@@ -5,6 +5,8 @@
 class QLabel;
 class QPushButton;
 
+namespace SmsCentre {
+
 // The information window: the product's name, its version and the project's contact details.
 class Tfinfo : public QDialog
 {
@@ -19,3 +21,5 @@ public:
 public slots:
     void RzBitBtn2Click();
 };
+
+} // namespace SmsCentre

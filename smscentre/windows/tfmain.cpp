@@ -41,6 +41,8 @@
 
 using namespace Qt::StringLiterals;
 
+namespace SmsCentre {
+
 namespace {
 
 QLabel *label(const QString &text, QWidget *parent, int x, int y)
@@ -651,3 +653,5 @@ void Tfmain::databaseOpened()
     }
     showStatus(m_waitingText);
 }
+
+} // namespace SmsCentre

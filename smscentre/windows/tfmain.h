@@ -23,6 +23,8 @@ class QTabWidget;
 class QToolButton;
 class Tfmodul;
 
+namespace SmsCentre {
+
 // The SMS centre's main window: the database page, the modem settings page and the main page with
 // the ribbon and the log of incoming SMS. Every received SMS is logged and answered here. Handlers
 // read the controls, call the logic classes and the modem, and show the outcome.
@@ -82,21 +84,22 @@ public:
     QSystemTrayIcon *RzTrayIcon1 = nullptr;
 
 public slots:
-    void FormShow();
-    void RzBitBtn1Click();
-    void RzBitBtn2Click();
-    void RzBitBtn5Click();
-    void btnconnectClick();
-    void btnokClick();
-    void RzBitBtn3Click();
-    void AdvGlowButton1Click();
-    void AdvGlowButton2Click();
-    void AdvGlowButton3Click();
-    void AdvGlowButton4Click();
-    void AdvGlowButton5Click();
-    void AdvGlowButton6Click();
-    void openExcuses(); // the "Izin/Sakit" window
-    void openSentSms(); // the "SMS Keluar" window
+    // The handlers keep the names of the buttons they belong to; each says what it does.
+    void FormShow();            // reads the settings, opens the database and the modem
+    void RzBitBtn1Click();      // chooses the database file
+    void RzBitBtn2Click();      // opens the chosen database and keeps its path
+    void RzBitBtn5Click();      // closes the window (database page)
+    void btnconnectClick();     // connects the modem on the chosen port, or frees the port choice
+    void btnokClick();          // back to the modem's identity page
+    void RzBitBtn3Click();      // closes the window (modem page)
+    void AdvGlowButton1Click(); // shows the modem settings page
+    void AdvGlowButton2Click(); // hides the window to the tray
+    void AdvGlowButton3Click(); // opens the daily broadcast of today's arrival notices
+    void AdvGlowButton4Click(); // opens the monthly broadcast of attendance summaries
+    void AdvGlowButton5Click(); // shows the about box
+    void AdvGlowButton6Click(); // opens the list of received SMS
+    void openExcuses();         // the "Izin/Sakit" window
+    void openSentSms();         // the "SMS Keluar" window
     void smsNewSMSReceived(const IncomingSms &message);
     void epesanChange();
 
@@ -132,3 +135,5 @@ private:
     QString m_standingNotice;          // what the status bar shows when nothing else is to say
     QString m_waitingText;             // "N SMS menunggu database: …" while SMS wait
 };
+
+} // namespace SmsCentre

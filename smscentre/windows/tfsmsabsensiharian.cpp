@@ -2,6 +2,8 @@
 
 using namespace Qt::StringLiterals;
 
+namespace SmsCentre {
+
 Tfsmsabsensiharian::Tfsmsabsensiharian(Tfmodul &fmodul, SmsModem *sms, const Clock &clock, Prompter &prompter,
                                        QWidget *parent, Outbox *outbox)
     : BroadcastWindow(Broadcast::Kind::Daily, u"fsmsabsensiharian"_s, u"SMS Absensi Harian"_s, QSize(745, 469),
@@ -16,3 +18,5 @@ Tfsmsabsensiharian::Tfsmsabsensiharian(Tfmodul &fmodul, SmsModem *sms, const Clo
                       fmodul, sms, clock, prompter, parent, outbox)
 {
 }
+
+} // namespace SmsCentre

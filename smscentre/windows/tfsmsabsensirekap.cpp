@@ -2,6 +2,8 @@
 
 using namespace Qt::StringLiterals;
 
+namespace SmsCentre {
+
 Tfsmsabsensirekap::Tfsmsabsensirekap(Tfmodul &fmodul, SmsModem *sms, const Clock &clock, Prompter &prompter,
                                      QWidget *parent, Outbox *outbox)
     : BroadcastWindow(Broadcast::Kind::Monthly, u"fsmsabsensirekap"_s, u"SMS Absensi Rekap"_s, QSize(746, 475),
@@ -17,3 +19,5 @@ Tfsmsabsensirekap::Tfsmsabsensirekap(Tfmodul &fmodul, SmsModem *sms, const Clock
                       fmodul, sms, clock, prompter, parent, outbox)
 {
 }
+
+} // namespace SmsCentre

@@ -2,6 +2,8 @@
 
 #include "smscentre/windows/broadcastwindow.h"
 
+namespace SmsCentre {
+
 // The monthly summary window: this month's totals per student; "Kirim SMS" sends every parent the
 // month's summary.
 class Tfsmsabsensirekap : public BroadcastWindow
@@ -12,3 +14,5 @@ public:
     Tfsmsabsensirekap(Tfmodul &fmodul, SmsModem *sms, const Clock &clock, Prompter &prompter, QWidget *parent = nullptr,
                       Outbox *outbox = nullptr);
 };
+
+} // namespace SmsCentre

@@ -28,6 +28,8 @@
 
 using namespace Qt::StringLiterals;
 
+namespace SmsCentre {
+
 namespace {
 
 // The date a field holds when it was emptied: its minimum, shown as a blank.
@@ -315,3 +317,5 @@ void Tfsmsmasuk::RzBitBtn2Click()
 {
     close();
 }
+
+} // namespace SmsCentre

@@ -11,6 +11,8 @@ class QLabel;
 class QPushButton;
 class QTableView;
 
+namespace SmsCentre {
+
 // The viewer of incoming SMS for a range of dates: the SMS parents sent, as the SMS centre logged
 // them in tisipesan, with deleting and printing. The range includes both end days; an emptied date
 // field leaves that end of the range open.
@@ -61,3 +63,5 @@ private:
     QDate m_from, m_to;   // the range listed; invalid for an open end
     bool m_shown = false; // FormShow runs at the first showing only
 };
+
+} // namespace SmsCentre

@@ -7,6 +7,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+namespace Station {
+
 KioskBackdrop::KioskBackdrop(QWidget *window) : QWidget(nullptr, windowFlags()), m_window(window)
 {
     setObjectName(QStringLiteral("kioskBackdrop"));
@@ -89,3 +91,5 @@ std::unique_ptr<KioskBackdrop> show(QWidget *window)
 }
 
 } // namespace Kiosk
+
+} // namespace Station

@@ -6,6 +6,8 @@
 
 #include <memory>
 
+namespace Station {
+
 // The station as a kiosk at the school gate: a full-screen backdrop, frameless and kept in front
 // of other windows, hosts the station's window at its own size in the middle of the screen. The
 // window manager's close (Alt+F4, a taskbar's menu) is refused; the program ends when the hosted
@@ -45,3 +47,5 @@ namespace Kiosk {
 std::unique_ptr<KioskBackdrop> show(QWidget *window);
 
 } // namespace Kiosk
+
+} // namespace Station

@@ -16,6 +16,8 @@
 
 using namespace Qt::StringLiterals;
 
+namespace Station {
+
 TFDaftarSiswa::TFDaftarSiswa(const QString &connectionName, Prompter &prompter, QWidget *parent)
     : QDialog(parent), ADOQuery1(u"ADOQuery1"_s, connectionName, this), m_prompter(prompter)
 {
@@ -140,3 +142,5 @@ bool TFDaftarSiswa::eventFilter(QObject *watched, QEvent *event)
     }
     return QDialog::eventFilter(watched, event);
 }
+
+} // namespace Station

@@ -12,6 +12,8 @@ class QTableView;
 class QueryTableModel;
 class TranslucentPanel;
 
+namespace Station {
+
 // The student search: finds students by part of the number or the name; "Ok" or a double click
 // accepts the dialog with the chosen number, which the caller puts into its number box.
 class TFDaftarSiswa : public QDialog
@@ -53,3 +55,5 @@ private:
     Prompter &m_prompter;
     QString m_chosenNumber;
 };
+
+} // namespace Station

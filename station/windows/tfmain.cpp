@@ -24,6 +24,8 @@
 
 using namespace Qt::StringLiterals;
 
+namespace Station {
+
 namespace {
 
 PictureButton *button(QWidget *panel, const char *name, const QString &text, Artwork::Glyph glyph, int x, int y, int h)
@@ -420,3 +422,5 @@ void TFMain::showNotice(const QString &text)
     lblpesan->setText(text);
     lblpesan->show();
 }
+
+} // namespace Station

@@ -20,6 +20,8 @@ class QLineEdit;
 class Tfmodul;
 class TranslucentPanel;
 
+namespace Station {
+
 // The station's kiosk window: three stacked panels (connect, create sheets, mark students).
 // Handlers read the controls, call the logic classes and show the outcome.
 class TFMain : public QWidget
@@ -107,3 +109,5 @@ private:
     QTimer m_dayTimer;
     QDate m_day;
 };
+
+} // namespace Station

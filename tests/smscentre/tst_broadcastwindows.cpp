@@ -15,6 +15,8 @@
 #include <QTest>
 
 using namespace Qt::StringLiterals;
+using SmsCentre::Tfsmsabsensiharian;
+using SmsCentre::Tfsmsabsensirekap;
 
 namespace {
 const QString End = u"\r\nTerima kasih\r\nSMP Contoh"_s;

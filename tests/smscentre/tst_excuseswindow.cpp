@@ -15,6 +15,8 @@
 #include <QTest>
 
 using namespace Qt::StringLiterals;
+using SmsCentre::ExcuseDialog;
+using SmsCentre::ExcusesWindow;
 
 // Saturday 12 December 2026, 07:30: Adi (1001) arrived at 06.55.10; Ma'ruf (A'01) has not; his
 // mother reported him sick by SMS.

@@ -13,6 +13,7 @@
 #include <QTest>
 
 using namespace Qt::StringLiterals;
+using SmsCentre::SentSmsWindow;
 
 // Saturday 12 December 2026: a reply sent, a live notice refused, a notice that may have gone, a
 // summary yesterday.

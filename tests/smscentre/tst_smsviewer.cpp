@@ -17,6 +17,7 @@
 #include <memory>
 
 using namespace Qt::StringLiterals;
+using SmsCentre::Tfsmsmasuk;
 
 using DateRange = std::pair<QDate, QDate>; // an invalid date: the field is emptied
 

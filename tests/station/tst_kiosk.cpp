@@ -19,6 +19,9 @@
 #include <QWindow>
 
 using namespace Qt::StringLiterals;
+using Station::KioskBackdrop;
+using Station::TFMain;
+namespace Kiosk = Station::Kiosk;
 
 namespace {
 

@@ -29,6 +29,8 @@
 #include <cstdio>
 
 using namespace Qt::StringLiterals;
+using Station::TFDaftarSiswa;
+using Station::TFMain;
 
 namespace {
 

@@ -30,6 +30,9 @@
 
 using namespace Qt::StringLiterals;
 
+using Station::TFDaftarSiswa;
+using Station::TFMain;
+
 void waitFor(const std::function<bool()> &done, int ms)
 {
     QElapsedTimer waited;

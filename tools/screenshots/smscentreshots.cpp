@@ -31,6 +31,14 @@
 
 using namespace Qt::StringLiterals;
 
+using SmsCentre::ExcuseDialog;
+using SmsCentre::ExcusesWindow;
+using SmsCentre::SentSmsWindow;
+using SmsCentre::Tfmain;
+using SmsCentre::Tfsmsabsensiharian;
+using SmsCentre::Tfsmsabsensirekap;
+using SmsCentre::Tfsmsmasuk;
+
 namespace {
 
 // A parent's SMS dropped into the demo modem's inbox.

@@ -6,6 +6,7 @@
 #include "widgets/artwork.h"
 #include "widgets/gridstyle.h"
 #include "widgets/headerband.h"
+#include "widgets/named.h"
 #include "widgets/prompter.h"
 #include "widgets/querytablemodel.h"
 
@@ -43,8 +44,7 @@ BroadcastWindow::BroadcastWindow(Broadcast::Kind kind, const QString &formName, 
         widths.append(c.width);
     }
     DataSource1 = new QueryTableModel(ADOQuery1, modelColumns, this);
-    cxGrid1 = new QTableView(this);
-    cxGrid1->setObjectName(u"cxGrid1"_s);
+    cxGrid1 = named(new QTableView(this), "cxGrid1");
     cxGrid1->setGeometry(0, 65, width(), height() - 65 - 60);
     cxGrid1->setModel(DataSource1);
     GridStyle::apply(cxGrid1, widths);
@@ -69,22 +69,19 @@ Outbox *BroadcastWindow::ownSender(Tfmodul &fmodul, SmsModem *sms, const Clock &
 void BroadcastWindow::buildFooter()
 {
     auto *footer = new QWidget(this);
-    footer->setGeometry(0, height() - 60, width(), 60);
     footer->setStyleSheet(u"background: #e8e8e8;"_s);
-    RzBitBtn1 = new QPushButton(u"Kirim SMS"_s, footer);
-    RzBitBtn1->setObjectName(u"RzBitBtn1"_s);
-    RzBitBtn1->setGeometry(10, 10, 100, 40);
-    RzBitBtn2 = new QPushButton(u"Keluar"_s, footer);
-    RzBitBtn2->setObjectName(u"RzBitBtn2"_s);
-    RzBitBtn2->setGeometry(width() - 110, 10, 100, 40);
-    pbkirim = new QProgressBar(footer);
-    pbkirim->setObjectName(u"pbkirim"_s);
-    pbkirim->setGeometry(125, 10, width() - 250, 18);
+    RzBitBtn1 = named(new QPushButton(u"Kirim SMS"_s, footer), "RzBitBtn1");
+    RzBitBtn2 = named(new QPushButton(u"Keluar"_s, footer), "RzBitBtn2");
+    pbkirim = named(new QProgressBar(footer), "pbkirim");
     pbkirim->setTextVisible(false);
     pbkirim->hide();
-    lblkirim = new QLabel(footer);
-    lblkirim->setObjectName(u"lblkirim"_s);
-    lblkirim->setGeometry(125, 30, width() - 250, 22);
+    lblkirim = named(new QLabel(footer), "lblkirim");
+    // the footer spans the window's width, whichever broadcast it is
+    place({{footer, {0, height() - 60, width(), 60}},
+           {RzBitBtn1, {10, 10, 100, 40}},
+           {RzBitBtn2, {width() - 110, 10, 100, 40}},
+           {pbkirim, {125, 10, width() - 250, 18}},
+           {lblkirim, {125, 30, width() - 250, 22}}});
 
     connect(RzBitBtn1, &QPushButton::clicked, this, &BroadcastWindow::RzBitBtn1Click);
     connect(RzBitBtn2, &QPushButton::clicked, this, &BroadcastWindow::RzBitBtn2Click);

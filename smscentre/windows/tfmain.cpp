@@ -54,17 +54,14 @@ QLabel *label(const QString &text, QWidget *parent, int x, int y)
     return l;
 }
 
-QPushButton *button(const QString &text, QWidget *parent, const char *name, int x, int y, int w = 90)
+QPushButton *button(const QString &text, QWidget *parent, const char *name)
 {
-    auto *b = named(new QPushButton(text, parent), name);
-    b->setGeometry(x, y, w, 30);
-    return b;
+    return named(new QPushButton(text, parent), name);
 }
 
-QLineEdit *readOnlyField(QWidget *parent, const char *name, int x, int y, int w)
+QLineEdit *readOnlyField(QWidget *parent, const char *name)
 {
     auto *e = named(new QLineEdit(parent), name);
-    e->setGeometry(x, y, w, 22);
     e->setReadOnly(true);
     return e;
 }
@@ -153,55 +150,64 @@ void Tfmain::buildWindow()
     setWindowIcon(QIcon(QPixmap::fromImage(Artwork::smsIcon(64))));
 
     cxPageControl1 = named(new QStackedWidget(this), "cxPageControl1");
-    cxPageControl1->setGeometry(rect());
     cxTabSheet1 = named(new QWidget, "cxTabSheet1");
     cxTabSheet2 = named(new QWidget, "cxTabSheet2");
     cxPageControl1->addWidget(cxTabSheet1);
     cxPageControl1->addWidget(cxTabSheet2);
-
-    // The database page.
-    auto *frame = new QGroupBox(cxTabSheet1);
-    frame->setGeometry(15, 170, 580, 140);
-    label(u"Database File :"_s, frame, 12, 14);
-    cxTextEdit1 = readOnlyField(frame, "cxTextEdit1", 12, 38, 553);
-    RzBitBtn1 = button(u"Browse"_s, frame, "RzBitBtn1", 12, 90);
-    RzBitBtn2 = button(u"Connect DB"_s, frame, "RzBitBtn2", 110, 90);
-    RzBitBtn5 = button(u"Keluar"_s, frame, "RzBitBtn5", 475, 90);
-    // why the last attempt failed; the page itself stays as it is
-    lblkoneksi = named(new QLabel(cxTabSheet1), "lblkoneksi");
-    lblkoneksi->setGeometry(15, 318, 580, 60);
-    lblkoneksi->setWordWrap(true);
-    lblkoneksi->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    lblkoneksi->setStyleSheet(u"QLabel { color: #b71c1c; }"_s);
-
     cxPageControl2 = named(new QStackedWidget(cxTabSheet2), "cxPageControl2");
-    cxPageControl2->setGeometry(rect());
     cxTabSheet3 = named(new QWidget, "cxTabSheet3");
     cxTabSheet4 = named(new QWidget, "cxTabSheet4");
     cxPageControl2->addWidget(cxTabSheet3);
     cxPageControl2->addWidget(cxTabSheet4);
+    place({{cxPageControl1, rect()}, {cxPageControl2, rect()}});
 
-    // The modem settings page.
+    buildDatabasePage();
+    buildModemPage();
+    buildMainPage();
+    buildTrayIcon();
+    connectHandlers();
+}
+
+void Tfmain::buildDatabasePage()
+{
+    auto *frame = new QGroupBox(cxTabSheet1);
+    label(u"Database File :"_s, frame, 12, 14);
+    cxTextEdit1 = readOnlyField(frame, "cxTextEdit1");
+    RzBitBtn1 = button(u"Browse"_s, frame, "RzBitBtn1");
+    RzBitBtn2 = button(u"Connect DB"_s, frame, "RzBitBtn2");
+    RzBitBtn5 = button(u"Keluar"_s, frame, "RzBitBtn5");
+    // why the last attempt failed; the page itself stays as it is
+    lblkoneksi = named(new QLabel(cxTabSheet1), "lblkoneksi");
+    lblkoneksi->setWordWrap(true);
+    lblkoneksi->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    lblkoneksi->setStyleSheet(u"QLabel { color: #b71c1c; }"_s);
+    place({{frame, {15, 170, 580, 140}},
+           {cxTextEdit1, {12, 38, 553, 22}},
+           {RzBitBtn1, {12, 90, 90, 30}},
+           {RzBitBtn2, {110, 90, 90, 30}},
+           {RzBitBtn5, {475, 90, 90, 30}},
+           {lblkoneksi, {15, 318, 580, 60}}});
+}
+
+void Tfmain::buildModemPage()
+{
     auto *modem = new QGroupBox(cxTabSheet3);
-    modem->setGeometry(95, 110, 420, 270);
     label(u"Setting Modem :"_s, modem, 16, 14);
     label(u"COM :"_s, modem, 16, 52);
     cxComboBox1 = named(new QComboBox(modem), "cxComboBox1");
     cxComboBox1->setEditable(true);
     cxComboBox1->setInsertPolicy(QComboBox::NoInsert);
-    cxComboBox1->setGeometry(120, 48, 170, 24);
-    btnconnect = button(u"Connect"_s, modem, "btnconnect", 300, 45, 100);
+    btnconnect = button(u"Connect"_s, modem, "btnconnect");
     label(u"Manufaktur :"_s, modem, 16, 96);
-    emanufaktur = readOnlyField(modem, "emanufaktur", 120, 92, 280);
+    emanufaktur = readOnlyField(modem, "emanufaktur");
     label(u"Model :"_s, modem, 16, 128);
-    emodel = readOnlyField(modem, "emodel", 120, 124, 280);
+    emodel = readOnlyField(modem, "emodel");
     label(u"IMEI :"_s, modem, 16, 160);
-    eimei = readOnlyField(modem, "eimei", 120, 156, 280);
-    btnok = button(u"Ok"_s, modem, "btnok", 120, 215);
-    RzBitBtn3 = button(u"Keluar"_s, modem, "RzBitBtn3", 310, 215);
+    eimei = readOnlyField(modem, "eimei");
+    btnok = button(u"Ok"_s, modem, "btnok");
+    RzBitBtn3 = button(u"Keluar"_s, modem, "RzBitBtn3");
     // every modem of the pool (CModem.ini, CModem2.ini, …) with what it has done
     tblmodem = named(new QTableWidget(0, 7, cxTabSheet3), "tblmodem");
-    tblmodem->setGeometry(15, 390, 580, 100);
     tblmodem->setHorizontalHeaderLabels(
         {u"Modem"_s, u"Port"_s, u"Identitas"_s, u"Keadaan"_s, u"Terkirim"_s, u"Gagal"_s, u"Diterima"_s});
     tblmodem->verticalHeader()->hide();
@@ -210,10 +216,56 @@ void Tfmain::buildWindow()
     tblmodem->horizontalHeader()->setStretchLastSection(true);
     for (const auto &[column, width] : {std::pair{0, 65}, {1, 80}, {2, 130}, {3, 85}, {4, 60}, {5, 45}})
         tblmodem->setColumnWidth(column, width);
+    place({{modem, {95, 110, 420, 270}},
+           {cxComboBox1, {120, 48, 170, 24}},
+           {btnconnect, {300, 45, 100, 30}},
+           {emanufaktur, {120, 92, 280, 22}},
+           {emodel, {120, 124, 280, 22}},
+           {eimei, {120, 156, 280, 22}},
+           {btnok, {120, 215, 90, 30}},
+           {RzBitBtn3, {310, 215, 90, 30}},
+           {tblmodem, {15, 390, 580, 100}}});
+}
 
-    // The main page: ribbon, the "SMS Masuk" panel, the log, the status bar.
+// The main page: ribbon, the "SMS Masuk" panel, the log, the status bar.
+void Tfmain::buildMainPage()
+{
+    buildRibbon();
+    Panel1 = named(new QLabel(u"SMS Masuk"_s, cxTabSheet4), "Panel1");
+    Panel1->setAlignment(Qt::AlignCenter);
+    Panel1->setFont(Style::tahoma(14, true));
+    Panel1->setStyleSheet(u"QLabel { background: #d6d6d6; border-bottom: 1px solid #a0a0a0; }"_s);
+    // The last SMS, kept where nobody sees it: below the panel's visible area.
+    ehp = named(new QLineEdit(Panel1), "ehp");
+    epesan = named(new QLineEdit(Panel1), "epesan");
+
+    ADOQuery1 = new LazyTableModel(m_fmodul.ADOConnection1(), u"tisipesan"_s, u"kode"_s,
+                                   {{u"No."_s, u"lkno"_s},
+                                    {u"Tanggal"_s, u"tgl"_s, true},
+                                    {u"Jam"_s, u"jam"_s},
+                                    {u"No. HP"_s, u"nohp"_s},
+                                    {u"Isi Pesan"_s, u"pesan"_s}},
+                                   this);
+    cxGrid1 = named(new QTableView(cxTabSheet4), "cxGrid1");
+    cxGrid1->setModel(ADOQuery1);
+    GridStyle::apply(cxGrid1, {43, 76, 65, 110, 275});
+    cxGrid1->setFocusPolicy(Qt::NoFocus);
+
+    AdvOfficeStatusBar1 = named(new QLabel(cxTabSheet4), "AdvOfficeStatusBar1");
+    AdvOfficeStatusBar1->setStyleSheet(u"QLabel { background: #2b2b2b; color: white; padding-left: 6px; }"_s);
+    // the fixed text takes what it needs, the rest of the bar says what happens (placed in FormCreate)
+    auto *statusRest = named(new QLabel(cxTabSheet4), "lblstatus");
+    statusRest->setStyleSheet(u"QLabel { background: #2b2b2b; color: #f0c674; padding-left: 6px; }"_s);
+    place({{AdvToolBarPager1, {0, 0, 610, 149}},
+           {Panel1, {0, 149, 610, 41}},
+           {ehp, {0, 60, 100, 20}},
+           {epesan, {110, 60, 100, 20}},
+           {cxGrid1, {0, 190, 610, 289}}});
+}
+
+void Tfmain::buildRibbon()
+{
     AdvToolBarPager1 = named(new QTabWidget(cxTabSheet4), "AdvToolBarPager1");
-    AdvToolBarPager1->setGeometry(0, 0, 610, 149);
     AdvToolBarPager1->setStyleSheet(
         u"QTabWidget::pane { background: #3c3c3c; border: 0; } QTabBar::tab { background: #2b2b2b; color: #e0e0e0; "
         "padding: 5px 14px; } QTabBar::tab:selected { background: #3c3c3c; color: white; } QToolButton { color: "
@@ -230,50 +282,26 @@ void Tfmain::buildWindow()
     btnizinsakit = ribbonButton(u"Izin/Sakit"_s, Artwork::RibbonIcon::Excuse, smsPage, "btnizinsakit");
     QWidget *info = ribbonPage(AdvToolBarPager1, u"Info"_s);
     AdvGlowButton5 = ribbonButton(u"Info"_s, Artwork::RibbonIcon::Info, info, "AdvGlowButton5");
+}
 
-    Panel1 = named(new QLabel(u"SMS Masuk"_s, cxTabSheet4), "Panel1");
-    Panel1->setGeometry(0, 149, 610, 41);
-    Panel1->setAlignment(Qt::AlignCenter);
-    Panel1->setFont(Style::tahoma(14, true));
-    Panel1->setStyleSheet(u"QLabel { background: #d6d6d6; border-bottom: 1px solid #a0a0a0; }"_s);
-    // The last SMS, kept where nobody sees it: below the panel's visible area.
-    ehp = named(new QLineEdit(Panel1), "ehp");
-    ehp->setGeometry(0, 60, 100, 20);
-    epesan = named(new QLineEdit(Panel1), "epesan");
-    epesan->setGeometry(110, 60, 100, 20);
+void Tfmain::buildTrayIcon()
+{
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
+        return;
+    RzTrayIcon1 = new QSystemTrayIcon(windowIcon(), this);
+    RzTrayIcon1->setObjectName(u"RzTrayIcon1"_s);
+    connect(RzTrayIcon1, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::DoubleClick) {
+            showNormal();
+            raise();
+            activateWindow();
+        }
+    });
+    RzTrayIcon1->show();
+}
 
-    ADOQuery1 = new LazyTableModel(m_fmodul.ADOConnection1(), u"tisipesan"_s, u"kode"_s,
-                                   {{u"No."_s, u"lkno"_s},
-                                    {u"Tanggal"_s, u"tgl"_s, true},
-                                    {u"Jam"_s, u"jam"_s},
-                                    {u"No. HP"_s, u"nohp"_s},
-                                    {u"Isi Pesan"_s, u"pesan"_s}},
-                                   this);
-    cxGrid1 = named(new QTableView(cxTabSheet4), "cxGrid1");
-    cxGrid1->setGeometry(0, 190, 610, 289);
-    cxGrid1->setModel(ADOQuery1);
-    GridStyle::apply(cxGrid1, {43, 76, 65, 110, 275});
-    cxGrid1->setFocusPolicy(Qt::NoFocus);
-
-    AdvOfficeStatusBar1 = named(new QLabel(cxTabSheet4), "AdvOfficeStatusBar1");
-    AdvOfficeStatusBar1->setStyleSheet(u"QLabel { background: #2b2b2b; color: white; padding-left: 6px; }"_s);
-    // the fixed text takes what it needs, the rest of the bar says what happens (placed in FormCreate)
-    auto *statusRest = named(new QLabel(cxTabSheet4), "lblstatus");
-    statusRest->setStyleSheet(u"QLabel { background: #2b2b2b; color: #f0c674; padding-left: 6px; }"_s);
-
-    if (QSystemTrayIcon::isSystemTrayAvailable()) {
-        RzTrayIcon1 = new QSystemTrayIcon(windowIcon(), this);
-        RzTrayIcon1->setObjectName(u"RzTrayIcon1"_s);
-        connect(RzTrayIcon1, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-            if (reason == QSystemTrayIcon::DoubleClick) {
-                showNormal();
-                raise();
-                activateWindow();
-            }
-        });
-        RzTrayIcon1->show();
-    }
-
+void Tfmain::connectHandlers()
+{
     connect(RzBitBtn1, &QPushButton::clicked, this, &Tfmain::RzBitBtn1Click);
     connect(RzBitBtn2, &QPushButton::clicked, this, &Tfmain::RzBitBtn2Click);
     connect(RzBitBtn5, &QPushButton::clicked, this, &Tfmain::RzBitBtn5Click);

@@ -114,6 +114,12 @@ private:
     template <typename Window> void openOnDatabase();
     void FormCreate();
     void buildWindow();
+    void buildDatabasePage();
+    void buildModemPage();
+    void buildMainPage();
+    void buildRibbon();
+    void buildTrayIcon();
+    void connectHandlers();
     void loadWorkArea(); // throws AppError
     void useModemFor(const QString &parameter, int pauseMs = 0);
     void openMoreModems();

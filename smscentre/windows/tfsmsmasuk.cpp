@@ -121,10 +121,9 @@ QLabel *label(const QString &text, QWidget *parent, const char *name, int x, int
     return l;
 }
 
-QPushButton *button(const QString &text, QWidget *parent, const char *name, int x)
+QPushButton *button(const QString &text, QWidget *parent, const char *name)
 {
     auto *b = named(new QPushButton(text, parent), name);
-    b->setGeometry(x, 10, 100, 40);
     b->setFont(Style::tahoma(12, true));
     return b;
 }
@@ -153,21 +152,17 @@ void Tfsmsmasuk::buildWindow()
     new HeaderBand(u"SMS Masuk"_s, u"Pesanara"_s, this);
 
     auto *filter = new QWidget(this);
-    filter->setGeometry(0, 65, 744, 64);
     filter->setAutoFillBackground(true);
     QPalette band = filter->palette();
     band.setColor(QPalette::Window, Style::headerGrey());
     filter->setPalette(band);
     Label1 = label(u"Tanggal :"_s, filter, "Label1", 10, 8);
     cxDateEdit1 = named(new DateField(m_clock, filter), "cxDateEdit1");
-    cxDateEdit1->setGeometry(10, 28, 130, 24);
     Label3 = label(u"S/D"_s, filter, "Label3", 152, 32);
     Label2 = label(u"Tanggal :"_s, filter, "Label2", 186, 8);
     cxDateEdit2 = named(new DateField(m_clock, filter), "cxDateEdit2");
-    cxDateEdit2->setGeometry(186, 28, 130, 24);
 
     cxGrid1 = named(new QTableView(this), "cxGrid1");
-    cxGrid1->setGeometry(0, 129, 744, 282);
     ADOQuery1 = new LazyTableModel(m_connectionName, u"tisipesan"_s, u"kode"_s,
                                    {{u"No."_s, u"lkno"_s},
                                     {u"Tanggal"_s, u"tgl"_s, true},
@@ -180,12 +175,20 @@ void Tfsmsmasuk::buildWindow()
     cxGrid1->setSelectionMode(QAbstractItemView::ExtendedSelection); // several SMS are deleted at once
 
     auto *footer = new QWidget(this);
-    footer->setGeometry(0, 411, 744, 60);
     footer->setStyleSheet(u"background: #e8e8e8;"_s);
-    RzBitBtn4 = button(u"View"_s, footer, "RzBitBtn4", 10);
-    RzBitBtn1 = button(u"Hapus SMS"_s, footer, "RzBitBtn1", 116);
-    RzBitBtn3 = button(u"Print"_s, footer, "RzBitBtn3", 222);
-    RzBitBtn2 = button(u"Keluar"_s, footer, "RzBitBtn2", 634);
+    RzBitBtn4 = button(u"View"_s, footer, "RzBitBtn4");
+    RzBitBtn1 = button(u"Hapus SMS"_s, footer, "RzBitBtn1");
+    RzBitBtn3 = button(u"Print"_s, footer, "RzBitBtn3");
+    RzBitBtn2 = button(u"Keluar"_s, footer, "RzBitBtn2");
+    place({{filter, {0, 65, 744, 64}},
+           {cxDateEdit1, {10, 28, 130, 24}},
+           {cxDateEdit2, {186, 28, 130, 24}},
+           {cxGrid1, {0, 129, 744, 282}},
+           {footer, {0, 411, 744, 60}},
+           {RzBitBtn4, {10, 10, 100, 40}},
+           {RzBitBtn1, {116, 10, 100, 40}},
+           {RzBitBtn3, {222, 10, 100, 40}},
+           {RzBitBtn2, {634, 10, 100, 40}}});
     RzBitBtn4->setDefault(true); // Enter in a date field shows its range
 
     connect(RzBitBtn4, &QPushButton::clicked, this, &Tfsmsmasuk::RzBitBtn4Click);

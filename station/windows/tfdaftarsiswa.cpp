@@ -3,6 +3,7 @@
 #include "common/studentsearch.h"
 #include "widgets/artwork.h"
 #include "widgets/gridstyle.h"
+#include "widgets/named.h"
 #include "widgets/picturebutton.h"
 #include "widgets/prompter.h"
 #include "widgets/querytablemodel.h"
@@ -35,44 +36,30 @@ TFDaftarSiswa::TFDaftarSiswa(const QString &connectionName, Prompter &prompter, 
         {{u"No."_s, u"lkno"_s}, {u"No. Induk"_s, u"noinduk"_s}, {u"Nama Siswa"_s, u"nama"_s}, {u"Kelas"_s, u"kelas"_s}},
         this);
 
-    Image1 = new QLabel(this);
-    Image1->setObjectName(u"Image1"_s);
-    Image1->setGeometry(rect());
+    Image1 = named(new QLabel(this), "Image1");
     Image1->setScaledContents(true);
     Image1->setPixmap(QPixmap::fromImage(Artwork::background(size())));
-
-    AdvSmoothPanel4 = new TranslucentPanel(QString(), this);
-    AdvSmoothPanel4->setObjectName(u"AdvSmoothPanel4"_s);
-    AdvSmoothPanel4->setGeometry(17, 16, 531, 399);
-
-    EllipsLabel3 = new QLabel(u"No. Induk / Nama Siswa :"_s, AdvSmoothPanel4);
-    EllipsLabel3->setObjectName(u"EllipsLabel3"_s);
+    AdvSmoothPanel4 = named(new TranslucentPanel(QString(), this), "AdvSmoothPanel4");
+    EllipsLabel3 = named(new QLabel(u"No. Induk / Nama Siswa :"_s, AdvSmoothPanel4), "EllipsLabel3");
     EllipsLabel3->move(24, 27);
     EllipsLabel3->setFont(Style::tahoma(12, true));
     EllipsLabel3->setStyleSheet(u"color: %1"_s.arg(Style::darkBlue().name()));
     EllipsLabel3->adjustSize();
-
-    cxTextEdit1 = new QLineEdit(AdvSmoothPanel4);
-    cxTextEdit1->setObjectName(u"cxTextEdit1"_s);
-    cxTextEdit1->setGeometry(23, 45, 400, 24);
+    cxTextEdit1 = named(new QLineEdit(AdvSmoothPanel4), "cxTextEdit1");
     cxTextEdit1->installEventFilter(this);
-
-    RzBitBtn1 = new PictureButton(u"Cari"_s, Artwork::Glyph::Search, AdvSmoothPanel4);
-    RzBitBtn1->setObjectName(u"RzBitBtn1"_s);
-    RzBitBtn1->setGeometry(437, 11, 68, 63);
-
-    cxGrid1 = new QTableView(AdvSmoothPanel4);
-    cxGrid1->setObjectName(u"cxGrid1"_s);
-    cxGrid1->setGeometry(23, 76, 478, 244);
+    RzBitBtn1 = named(new PictureButton(u"Cari"_s, Artwork::Glyph::Search, AdvSmoothPanel4), "RzBitBtn1");
+    cxGrid1 = named(new QTableView(AdvSmoothPanel4), "cxGrid1");
     cxGrid1->setModel(DataSource1);
     GridStyle::apply(cxGrid1, {36, 111, 202, 77});
-
-    AdvSmoothButton1 = new PictureButton(u"Ok"_s, Artwork::Glyph::Check, AdvSmoothPanel4);
-    AdvSmoothButton1->setObjectName(u"AdvSmoothButton1"_s);
-    AdvSmoothButton1->setGeometry(19, 325, 90, 63);
-    AdvSmoothButton2 = new PictureButton(u"Batal"_s, Artwork::Glyph::Cross, AdvSmoothPanel4);
-    AdvSmoothButton2->setObjectName(u"AdvSmoothButton2"_s);
-    AdvSmoothButton2->setGeometry(115, 325, 90, 63);
+    AdvSmoothButton1 = named(new PictureButton(u"Ok"_s, Artwork::Glyph::Check, AdvSmoothPanel4), "AdvSmoothButton1");
+    AdvSmoothButton2 = named(new PictureButton(u"Batal"_s, Artwork::Glyph::Cross, AdvSmoothPanel4), "AdvSmoothButton2");
+    place({{Image1, rect()},
+           {AdvSmoothPanel4, {17, 16, 531, 399}},
+           {cxTextEdit1, {23, 45, 400, 24}},
+           {RzBitBtn1, {437, 11, 68, 63}},
+           {cxGrid1, {23, 76, 478, 244}},
+           {AdvSmoothButton1, {19, 325, 90, 63}},
+           {AdvSmoothButton2, {115, 325, 90, 63}}});
 
     connect(RzBitBtn1, &QAbstractButton::clicked, this, &TFDaftarSiswa::RzBitBtn1Click);
     connect(AdvSmoothButton1, &QAbstractButton::clicked, this, &TFDaftarSiswa::btntambahClick);

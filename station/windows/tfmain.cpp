@@ -28,11 +28,9 @@ namespace Station {
 
 namespace {
 
-PictureButton *button(QWidget *panel, const char *name, const QString &text, Artwork::Glyph glyph, int x, int y, int h)
+PictureButton *button(QWidget *panel, const char *name, const QString &text, Artwork::Glyph glyph)
 {
-    auto *b = named(new PictureButton(text, glyph, panel), name);
-    b->setGeometry(x, y, 90, h);
-    return b;
+    return named(new PictureButton(text, glyph, panel), name);
 }
 
 } // namespace
@@ -91,29 +89,40 @@ void TFMain::buildWindow()
     pcreate = named(new TranslucentPanel(u"Create Absensi"_s, this), "pcreate");
     pconnect = named(new TranslucentPanel(u"Connect Database"_s, this), "pconnect");
     pabsen = named(new TranslucentPanel(u"Absensi"_s, this), "pabsen");
-    for (QWidget *panel :
-         {static_cast<QWidget *>(pcreate), static_cast<QWidget *>(pconnect), static_cast<QWidget *>(pabsen)})
-        panel->setGeometry(12, 11, 370, 398);
+    place({{pcreate, {12, 11, 370, 398}}, {pconnect, {12, 11, 370, 398}}, {pabsen, {12, 11, 370, 398}}});
 
+    buildConnectPanel();
+    buildCreatePanel();
+    buildMarkingPanel();
+    connectHandlers();
+}
+
+void TFMain::buildConnectPanel()
+{
     EllipsLabel1 = named(new QLabel(u"Lokasi Database"_s, pconnect), "EllipsLabel1");
     EllipsLabel1->move(20, 152);
     EllipsLabel1->setFont(Style::tahoma(12, true));
     EllipsLabel1->adjustSize();
     cxTextEdit1 = named(new QLineEdit(pconnect), "cxTextEdit1");
-    cxTextEdit1->setGeometry(19, 168, 340, 22);
-    RzBitBtn1 = button(pconnect, "RzBitBtn1", u"Open File"_s, Artwork::Glyph::Folder, 16, 192, 61);
-    RzBitBtn2 = button(pconnect, "RzBitBtn2", u"Connect"_s, Artwork::Glyph::Plug, 104, 192, 61);
+    RzBitBtn1 = button(pconnect, "RzBitBtn1", u"Open File"_s, Artwork::Glyph::Folder);
+    RzBitBtn2 = button(pconnect, "RzBitBtn2", u"Connect"_s, Artwork::Glyph::Plug);
     // why the last attempt failed; the panel itself stays as it is
     lblkoneksi = named(new QLabel(pconnect), "lblkoneksi");
-    lblkoneksi->setGeometry(20, 262, 330, 60);
     lblkoneksi->setWordWrap(true);
     lblkoneksi->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     lblkoneksi->setFont(Style::tahoma(11));
     lblkoneksi->setStyleSheet(u"QLabel { color: #b71c1c; }"_s);
+    place({{cxTextEdit1, {19, 168, 340, 22}},
+           {RzBitBtn1, {16, 192, 90, 61}},
+           {RzBitBtn2, {104, 192, 90, 61}},
+           {lblkoneksi, {20, 262, 330, 60}}});
+}
 
-    btn_presensi = button(pcreate, "btn_presensi", u"Presensi "_s, Artwork::Glyph::Sun, 80, 88, 61);
-    btn_absensi = button(pcreate, "btn_absensi", u"Absensi"_s, Artwork::Glyph::Check, 192, 88, 61);
-    AdvSmoothButton2 = button(pcreate, "AdvSmoothButton2", u"Batal"_s, Artwork::Glyph::Cross, 136, 264, 61);
+void TFMain::buildCreatePanel()
+{
+    btn_presensi = button(pcreate, "btn_presensi", u"Presensi "_s, Artwork::Glyph::Sun);
+    btn_absensi = button(pcreate, "btn_absensi", u"Absensi"_s, Artwork::Glyph::Check);
+    AdvSmoothButton2 = button(pcreate, "AdvSmoothButton2", u"Batal"_s, Artwork::Glyph::Cross);
     // the creation panel's buttons take the mouse; the keyboard stays with the number box, so the
     // first students' scans are not Enter presses on "Absensi"
     for (QWidget *b : {static_cast<QWidget *>(btn_presensi), static_cast<QWidget *>(btn_absensi),
@@ -126,38 +135,48 @@ void TFMain::buildWindow()
     hint->setAlignment(Qt::AlignCenter);
     hint->setWordWrap(true);
     hint->setFont(Style::tahoma(11));
-    hint->setGeometry(20, 160, 330, 60);
+    place({{btn_presensi, {80, 88, 90, 61}},
+           {btn_absensi, {192, 88, 90, 61}},
+           {AdvSmoothButton2, {136, 264, 90, 61}},
+           {hint, {20, 160, 330, 60}}});
+}
 
-    RzBitBtn3 = button(pabsen, "RzBitBtn3", u"Daftar Siswa"_s, Artwork::Glyph::ListPeople, 185, 69, 82);
+void TFMain::buildMarkingPanel()
+{
+    RzBitBtn3 = button(pabsen, "RzBitBtn3", u"Daftar Siswa"_s, Artwork::Glyph::ListPeople);
     cxImage1 = named(new QLabel(pabsen), "cxImage1");
-    cxImage1->setGeometry(95, 77, 90, 36);
     cxImage1->setScaledContents(true);
     cxImage1->setPixmap(QPixmap::fromImage(Artwork::scannerBanner(QSize(90, 36))));
     cxTextEdit2 = named(new QLineEdit(pabsen), "cxTextEdit2");
-    cxTextEdit2->setGeometry(95, 117, 91, 26);
     cxTextEdit2->setFont(Style::tahoma(16));
     cxTextEdit2->installEventFilter(this);
     cxDBImage1 = named(new QLabel(pabsen), "cxDBImage1");
-    cxDBImage1->setGeometry(95, 152, 172, 169);
     cxDBImage1->setScaledContents(true);
     cxDBImage1->setStyleSheet(u"QLabel { background: rgba(255,255,255,120); border: 1px solid #a5c0a5; }"_s);
     ElDBLabel1 = named(new QLabel(pabsen), "ElDBLabel1");
     ElDBLabel1->move(98, 320);
     ElDBLabel1->setFont(Style::tahoma(16, true));
     lblpesan = named(new QLabel(pabsen), "lblpesan");
-    lblpesan->setGeometry(20, 350, 330, 24);
     lblpesan->setAlignment(Qt::AlignCenter);
     lblpesan->setFont(Style::tahoma(13, true));
     lblpesan->setStyleSheet(u"QLabel { color: white; background: #c62828; border-radius: 6px; }"_s);
     lblpesan->hide();
     lblantrian = named(new QLabel(pabsen), "lblantrian");
-    lblantrian->setGeometry(20, 40, 330, 26);
     lblantrian->setAlignment(Qt::AlignCenter);
     lblantrian->setWordWrap(true);
     lblantrian->setFont(Style::tahoma(11, true));
     lblantrian->setStyleSheet(u"QLabel { color: black; background: #ffd54f; border-radius: 6px; }"_s);
     lblantrian->hide();
+    place({{RzBitBtn3, {185, 69, 90, 82}},
+           {cxImage1, {95, 77, 90, 36}},
+           {cxTextEdit2, {95, 117, 91, 26}},
+           {cxDBImage1, {95, 152, 172, 169}},
+           {lblpesan, {20, 350, 330, 24}},
+           {lblantrian, {20, 40, 330, 26}}});
+}
 
+void TFMain::connectHandlers()
+{
     connect(RzBitBtn1, &QAbstractButton::clicked, this, &TFMain::RzBitBtn1Click);
     connect(RzBitBtn2, &QAbstractButton::clicked, this, &TFMain::RzBitBtn2Click);
     connect(RzBitBtn3, &QAbstractButton::clicked, this, &TFMain::RzBitBtn3Click);

@@ -80,6 +80,10 @@ private:
     void setNumber(const QString &noinduk);
     void FormCreate();
     void buildWindow();
+    void buildConnectPanel();
+    void buildCreatePanel();
+    void buildMarkingPanel();
+    void connectHandlers();
     void createSheets(SheetKind kind);
     void emptyStudentDisplay();
     void showMarkingPanel(bool offerCreation);

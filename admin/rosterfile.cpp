@@ -197,6 +197,103 @@ QString cleanPhone(const QString &cell, QString *problem)
     return digits;
 }
 
+namespace {
+
+// Where the header is and which cell holds each column (-1: none).
+struct Header
+{
+    qsizetype index = -1;
+    QList<qsizetype> columns;
+};
+
+// The columns a header row names, with a problem for a column named twice.
+QList<qsizetype> headerColumns(const TextRow &row, QStringList *twice)
+{
+    QList<qsizetype> found(ColumnCount, -1);
+    for (qsizetype c = 0; c < row.cells.size(); ++c) {
+        const int column = columnOf(row.cells.at(c));
+        if (column < 0)
+            continue;
+        if (found.at(column) >= 0)
+            *twice << u"two %1 columns (%2 and %3)"_s.arg(QString::fromLatin1(ColumnWhat[column]),
+                                                          columnLetter(found.at(column)), columnLetter(c));
+        else
+            found[column] = c;
+    }
+    return found;
+}
+
+// The header: the first of the first rows that names the three columns a roster needs. Without
+// one, the problem names what the likeliest row lacks.
+Header findHeader(const TextRows &rows, RosterFile &file)
+{
+    int bestFound = -1;
+    qsizetype bestIndex = 0;
+    for (qsizetype r = 0; r < qMin<qsizetype>(rows.size(), 10); ++r) {
+        QStringList twice;
+        const QList<qsizetype> found = headerColumns(rows.at(r), &twice);
+        const int count = int(std::count_if(found.cbegin(), found.cend() - 1, [](qsizetype c) { return c >= 0; }));
+        if (count == 3) {
+            for (const QString &t : std::as_const(twice))
+                file.problems.append({rows.at(r).line, u"the header has "_s + t});
+            return {r, found};
+        }
+        if (count > bestFound) {
+            bestFound = count;
+            bestIndex = r;
+        }
+    }
+    QStringList missing;
+    const TextRow &best = rows.at(bestIndex);
+    for (int column = Number; column < Phone; ++column) {
+        const bool has = std::any_of(best.cells.cbegin(), best.cells.cend(),
+                                     [column](const QString &c) { return columnOf(c) == column; });
+        if (!has)
+            missing << QString::fromLatin1(ColumnWhat[column]);
+    }
+    file.problems.append(
+        {best.line, u"no header naming the columns of the %1 (for example: No. Induk;Nama;Kelas;HP)"_s.arg(
+                        missing.join(u", "_s))});
+    return {};
+}
+
+// One student's row, cleaned, with its problems; none for a row with only a running number or a
+// remark.
+std::optional<RosterEntry> readEntry(const TextRow &row, const QList<qsizetype> &columns, RosterFile &file)
+{
+    const auto cell = [&](int column) {
+        const qsizetype c = columns.at(column);
+        return c >= 0 ? row.cells.value(c) : QString();
+    };
+    if (cell(Number).trimmed().isEmpty() && cell(Name).trimmed().isEmpty() && cell(Class).trimmed().isEmpty())
+        return std::nullopt;
+    RosterEntry entry;
+    entry.line = row.line;
+    QString problem;
+    entry.number = Roster::cleanNumber(cell(Number), &problem);
+    if (!problem.isEmpty())
+        file.problems.append({row.line, problem});
+    // control characters are checked before cleaning, which would turn some into blanks
+    if (hasHiddenCharacters(cell(Name)) || hasHiddenCharacters(cell(Class)))
+        file.problems.append({row.line, u"the name or class has control or direction characters in it"_s});
+    entry.name = Roster::cleanName(cell(Name));
+    if (entry.name.isEmpty())
+        file.problems.append({row.line, u"no name"_s});
+    else if (entry.name.size() > MaxNameLength)
+        file.problems.append({row.line, u"the name is longer than %1 characters"_s.arg(MaxNameLength)});
+    entry.className = Roster::cleanName(cell(Class));
+    if (entry.className.isEmpty())
+        file.problems.append({row.line, u"no class"_s});
+    else if (entry.className.size() > MaxClassLength)
+        file.problems.append({row.line, u"the class is longer than %1 characters"_s.arg(MaxClassLength)});
+    entry.phone = Roster::cleanPhone(cell(Phone), &problem);
+    if (!problem.isEmpty())
+        file.problems.append({row.line, problem});
+    return entry;
+}
+
+} // namespace
+
 RosterFile interpret(const TextRows &rows, const QString &lineWord)
 {
     RosterFile file;
@@ -205,94 +302,25 @@ RosterFile interpret(const TextRows &rows, const QString &lineWord)
         file.problems.append({0, u"the file holds no rows"_s});
         return file;
     }
-
-    // The header: the first of the first rows that names the three columns a roster needs.
-    qsizetype headerIndex = -1;
-    QList<qsizetype> columns;
-    int bestFound = -1;
-    qsizetype bestIndex = 0;
-    for (qsizetype r = 0; r < qMin<qsizetype>(rows.size(), 10) && headerIndex < 0; ++r) {
-        QList<qsizetype> found(ColumnCount, -1);
-        QStringList twice;
-        for (qsizetype c = 0; c < rows.at(r).cells.size(); ++c) {
-            const int column = columnOf(rows.at(r).cells.at(c));
-            if (column < 0)
-                continue;
-            if (found.at(column) >= 0)
-                twice << u"two %1 columns (%2 and %3)"_s.arg(QString::fromLatin1(ColumnWhat[column]),
-                                                             columnLetter(found.at(column)), columnLetter(c));
-            else
-                found[column] = c;
-        }
-        const int count = int(std::count_if(found.cbegin(), found.cend() - 1, [](qsizetype c) { return c >= 0; }));
-        if (count == 3) {
-            headerIndex = r;
-            columns = found;
-            for (const QString &t : std::as_const(twice))
-                file.problems.append({rows.at(r).line, u"the header has "_s + t});
-        } else if (count > bestFound) {
-            bestFound = count;
-            bestIndex = r;
-        }
-    }
-    if (headerIndex < 0) {
-        QStringList missing;
-        const TextRow &best = rows.at(bestIndex);
-        for (int column = Number; column < Phone; ++column) {
-            bool has = false;
-            for (const QString &cell : best.cells)
-                has = has || columnOf(cell) == column;
-            if (!has)
-                missing << QString::fromLatin1(ColumnWhat[column]);
-        }
-        file.problems.append(
-            {best.line, u"no header naming the columns of the %1 (for example: No. Induk;Nama;Kelas;HP)"_s.arg(
-                            missing.join(u", "_s))});
+    const Header header = findHeader(rows, file);
+    if (header.index < 0)
         return file;
-    }
-    file.hasPhoneColumn = columns.at(Phone) >= 0;
+    file.hasPhoneColumn = header.columns.at(Phone) >= 0;
 
     QHash<QString, int> lineOfNumber;
-    for (qsizetype r = headerIndex + 1; r < rows.size(); ++r) {
-        const TextRow &row = rows.at(r);
-        const auto cell = [&](int column) {
-            const qsizetype c = columns.at(column);
-            return c >= 0 ? row.cells.value(c) : QString();
-        };
-        // A row with only a running number or a remark holds no student.
-        if (cell(Number).trimmed().isEmpty() && cell(Name).trimmed().isEmpty() && cell(Class).trimmed().isEmpty())
+    for (qsizetype r = header.index + 1; r < rows.size(); ++r) {
+        const std::optional<RosterEntry> entry = readEntry(rows.at(r), header.columns, file);
+        if (!entry)
             continue;
-        RosterEntry entry;
-        entry.line = row.line;
-        QString problem;
-        entry.number = cleanNumber(cell(Number), &problem);
-        if (!problem.isEmpty())
-            file.problems.append({row.line, problem});
-        // control characters are checked before cleaning, which would turn some into blanks
-        if (hasHiddenCharacters(cell(Name)) || hasHiddenCharacters(cell(Class)))
-            file.problems.append({row.line, u"the name or class has control or direction characters in it"_s});
-        entry.name = cleanName(cell(Name));
-        if (entry.name.isEmpty())
-            file.problems.append({row.line, u"no name"_s});
-        else if (entry.name.size() > MaxNameLength)
-            file.problems.append({row.line, u"the name is longer than %1 characters"_s.arg(MaxNameLength)});
-        entry.className = cleanName(cell(Class));
-        if (entry.className.isEmpty())
-            file.problems.append({row.line, u"no class"_s});
-        else if (entry.className.size() > MaxClassLength)
-            file.problems.append({row.line, u"the class is longer than %1 characters"_s.arg(MaxClassLength)});
-        entry.phone = cleanPhone(cell(Phone), &problem);
-        if (!problem.isEmpty())
-            file.problems.append({row.line, problem});
-        if (!entry.number.isEmpty()) {
-            const QString key = entry.number.toCaseFolded();
+        if (!entry->number.isEmpty()) {
+            const QString key = entry->number.toCaseFolded();
             if (const auto it = lineOfNumber.constFind(key); it != lineOfNumber.cend())
                 file.problems.append(
-                    {row.line, u"student number %1 is also on %2 %3"_s.arg(entry.number, lineWord).arg(*it)});
+                    {entry->line, u"student number %1 is also on %2 %3"_s.arg(entry->number, lineWord).arg(*it)});
             else
-                lineOfNumber.insert(key, row.line);
+                lineOfNumber.insert(key, entry->line);
         }
-        file.entries.append(entry);
+        file.entries.append(*entry);
     }
     return file;
 }

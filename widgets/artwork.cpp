@@ -163,6 +163,114 @@ QImage smsIcon(int size)
     return image;
 }
 
+namespace {
+
+// The ribbon's icons are drawn on a grid of 16 units of u pixels, with a white outline pen.
+QPen outline(qreal u)
+{
+    return QPen(Qt::white, 1.2 * u, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+}
+
+// A calendar page with its two rings; the band at the top in color.
+void drawCalendar(QPainter &p, qreal u, const QColor &color)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::white);
+    p.drawRoundedRect(QRectF(2 * u, 3 * u, 12 * u, 11 * u), 1.5 * u, 1.5 * u);
+    p.setBrush(color);
+    p.drawRoundedRect(QRectF(2 * u, 3 * u, 12 * u, 3.5 * u), 1.5 * u, 1.5 * u);
+    p.drawRect(QRectF(2 * u, 5 * u, 12 * u, 1.5 * u));
+    p.setBrush(QColor(0x42, 0x42, 0x42));
+    p.drawRoundedRect(QRectF(4.5 * u, 1.5 * u, 1.2 * u, 3 * u), 0.5 * u, 0.5 * u);
+    p.drawRoundedRect(QRectF(10.3 * u, 1.5 * u, 1.2 * u, 3 * u), 0.5 * u, 0.5 * u);
+}
+
+// An envelope with an arrow above it, coming in or going out.
+void drawEnvelope(QPainter &p, qreal u, const QColor &paper, const QColor &fold, bool in)
+{
+    QPen pen = outline(u);
+    p.setPen(Qt::NoPen);
+    p.setBrush(paper);
+    p.drawRoundedRect(QRectF(1.5 * u, 6 * u, 13 * u, 8.5 * u), 1 * u, 1 * u);
+    pen.setColor(fold);
+    p.setPen(pen);
+    p.drawPolyline(QPolygonF({QPointF(1.8 * u, 6.5 * u), QPointF(8 * u, 11 * u), QPointF(14.2 * u, 6.5 * u)}));
+    pen.setColor(Qt::white);
+    pen.setWidthF(1.6 * u);
+    p.setPen(pen);
+    p.drawLine(QPointF(8 * u, 0.8 * u), QPointF(8 * u, 5.5 * u));
+    const double tip = in ? 5.6 : 0.8;   // where the arrow points
+    const double wings = in ? 3.6 : 2.8; // and where its head opens
+    p.drawPolyline(QPolygonF({QPointF(6 * u, wings * u), QPointF(8 * u, tip * u), QPointF(10 * u, wings * u)}));
+}
+
+// A USB modem with its signal.
+void drawModem(QPainter &p, qreal u)
+{
+    QPen pen = outline(u);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0x90, 0xca, 0xf9));
+    p.drawRoundedRect(QRectF(3 * u, 7 * u, 10 * u, 7 * u), 1.5 * u, 1.5 * u);
+    p.setBrush(QColor(0xb0, 0xbe, 0xc5));
+    p.drawRect(QRectF(13 * u, 9 * u, 2 * u, 3 * u));
+    p.setBrush(QColor(0x1e, 0x88, 0xe5));
+    p.drawEllipse(QRectF(5 * u, 9.5 * u, 2 * u, 2 * u));
+    pen.setColor(QColor(0xa5, 0xd6, 0xa7));
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    for (int i = 1; i <= 3; ++i)
+        p.drawArc(QRectF((8 - 1.6 * i) * u, (5.5 - 1.6 * i) * u, 3.2 * i * u, 3.2 * i * u), 45 * 16, 90 * 16);
+}
+
+// A window going down to the bar.
+void drawMinimize(QPainter &p, qreal u)
+{
+    p.setPen(outline(u));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(2 * u, 2 * u, 12 * u, 9 * u), 1 * u, 1 * u);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(2 * u, 2 * u, 12 * u, 2 * u));
+    p.setBrush(QColor(0xff, 0xcc, 0x80));
+    p.drawPolygon(QPolygonF({QPointF(5 * u, 6 * u), QPointF(11 * u, 6 * u), QPointF(8 * u, 10 * u)}));
+    p.drawRoundedRect(QRectF(3 * u, 12.5 * u, 10 * u, 1.8 * u), 0.9 * u, 0.9 * u);
+}
+
+// The month's grid of days.
+void drawMonth(QPainter &p, qreal u)
+{
+    drawCalendar(p, u, QColor(0x26, 0xa6, 0x9a));
+    p.setPen(Qt::NoPen);
+    for (int row = 0; row < 3; ++row) {
+        for (int col = 0; col < 4; ++col) {
+            p.setBrush(row == 1 && col == 2 ? QColor(0xef, 0x53, 0x50) : QColor(0x80, 0xcb, 0xc4));
+            p.drawRect(QRectF((3.2 + 2.5 * col) * u, (7.4 + 2.1 * row) * u, 1.8 * u, 1.5 * u));
+        }
+    }
+}
+
+void drawInfo(QPainter &p, qreal u)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0x90, 0xca, 0xf9));
+    p.drawEllipse(QRectF(1.5 * u, 1.5 * u, 13 * u, 13 * u));
+    p.setBrush(QColor(0x0d, 0x47, 0xa1));
+    p.drawEllipse(QRectF(7 * u, 3.6 * u, 2 * u, 2 * u));
+    p.drawRoundedRect(QRectF(7 * u, 6.7 * u, 2 * u, 6 * u), 0.6 * u, 0.6 * u);
+}
+
+// A day's page with a red cross: sick or excused.
+void drawExcuse(QPainter &p, qreal u)
+{
+    drawCalendar(p, u, QColor(0xef, 0x53, 0x50));
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0xc6, 0x28, 0x28));
+    p.drawRect(QRectF(7 * u, 7.3 * u, 2 * u, 5.4 * u));
+    p.drawRect(QRectF(5.3 * u, 9 * u, 5.4 * u, 2 * u));
+}
+
+} // namespace
+
 QImage ribbonIcon(RibbonIcon icon, int size)
 {
     QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
@@ -170,104 +278,33 @@ QImage ribbonIcon(RibbonIcon icon, int size)
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     const qreal u = size / 16.0;
-    QPen pen(Qt::white, 1.2 * u, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    const auto calendar = [&](const QColor &color) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(Qt::white);
-        p.drawRoundedRect(QRectF(2 * u, 3 * u, 12 * u, 11 * u), 1.5 * u, 1.5 * u);
-        p.setBrush(color);
-        p.drawRoundedRect(QRectF(2 * u, 3 * u, 12 * u, 3.5 * u), 1.5 * u, 1.5 * u);
-        p.drawRect(QRectF(2 * u, 5 * u, 12 * u, 1.5 * u));
-        p.setBrush(QColor(0x42, 0x42, 0x42));
-        p.drawRoundedRect(QRectF(4.5 * u, 1.5 * u, 1.2 * u, 3 * u), 0.5 * u, 0.5 * u);
-        p.drawRoundedRect(QRectF(10.3 * u, 1.5 * u, 1.2 * u, 3 * u), 0.5 * u, 0.5 * u);
-    };
-    // an envelope with an arrow above it, coming in or going out
-    const auto envelope = [&](const QColor &paper, const QColor &fold, bool in) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(paper);
-        p.drawRoundedRect(QRectF(1.5 * u, 6 * u, 13 * u, 8.5 * u), 1 * u, 1 * u);
-        pen.setColor(fold);
-        p.setPen(pen);
-        p.drawPolyline(QPolygonF({QPointF(1.8 * u, 6.5 * u), QPointF(8 * u, 11 * u), QPointF(14.2 * u, 6.5 * u)}));
-        pen.setColor(Qt::white);
-        pen.setWidthF(1.6 * u);
-        p.setPen(pen);
-        p.drawLine(QPointF(8 * u, 0.8 * u), QPointF(8 * u, 5.5 * u));
-        const double tip = in ? 5.6 : 0.8;   // where the arrow points
-        const double wings = in ? 3.6 : 2.8; // and where its head opens
-        p.drawPolyline(QPolygonF({QPointF(6 * u, wings * u), QPointF(8 * u, tip * u), QPointF(10 * u, wings * u)}));
-    };
     switch (icon) {
-    case RibbonIcon::Modem: {
-        // a USB modem with its signal
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0x90, 0xca, 0xf9));
-        p.drawRoundedRect(QRectF(3 * u, 7 * u, 10 * u, 7 * u), 1.5 * u, 1.5 * u);
-        p.setBrush(QColor(0xb0, 0xbe, 0xc5));
-        p.drawRect(QRectF(13 * u, 9 * u, 2 * u, 3 * u));
-        p.setBrush(QColor(0x1e, 0x88, 0xe5));
-        p.drawEllipse(QRectF(5 * u, 9.5 * u, 2 * u, 2 * u));
-        pen.setColor(QColor(0xa5, 0xd6, 0xa7));
-        p.setPen(pen);
-        p.setBrush(Qt::NoBrush);
-        for (int i = 1; i <= 3; ++i)
-            p.drawArc(QRectF((8 - 1.6 * i) * u, (5.5 - 1.6 * i) * u, 3.2 * i * u, 3.2 * i * u), 45 * 16, 90 * 16);
+    case RibbonIcon::Modem:
+        drawModem(p, u);
         break;
-    }
     case RibbonIcon::Minimize:
-        // a window going down to the bar
-        p.setPen(pen);
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(QRectF(2 * u, 2 * u, 12 * u, 9 * u), 1 * u, 1 * u);
-        p.setPen(Qt::NoPen);
-        p.setBrush(Qt::white);
-        p.drawRect(QRectF(2 * u, 2 * u, 12 * u, 2 * u));
-        p.setBrush(QColor(0xff, 0xcc, 0x80));
-        p.drawPolygon(QPolygonF({QPointF(5 * u, 6 * u), QPointF(11 * u, 6 * u), QPointF(8 * u, 10 * u)}));
-        p.drawRoundedRect(QRectF(3 * u, 12.5 * u, 10 * u, 1.8 * u), 0.9 * u, 0.9 * u);
+        drawMinimize(p, u);
         break;
     case RibbonIcon::Inbox:
-        envelope(QColor(0xff, 0xcc, 0x80), QColor(0x8d, 0x6e, 0x63), true);
+        drawEnvelope(p, u, QColor(0xff, 0xcc, 0x80), QColor(0x8d, 0x6e, 0x63), true);
         break;
     case RibbonIcon::Outbox:
-        envelope(QColor(0xa5, 0xd6, 0xa7), QColor(0x38, 0x8e, 0x3c), false);
+        drawEnvelope(p, u, QColor(0xa5, 0xd6, 0xa7), QColor(0x38, 0x8e, 0x3c), false);
         break;
     case RibbonIcon::Daily:
         // today's page with a check
-        calendar(QColor(0x66, 0xbb, 0x6a));
+        drawCalendar(p, u, QColor(0x66, 0xbb, 0x6a));
         drawGlyph(p, Glyph::Check, QRectF(4.5 * u, 7 * u, 7 * u, 6.5 * u), QColor(0x2e, 0x7d, 0x32));
         break;
-    case RibbonIcon::Monthly: {
-        // the month's grid of days
-        calendar(QColor(0x26, 0xa6, 0x9a));
-        p.setPen(Qt::NoPen);
-        for (int row = 0; row < 3; ++row) {
-            for (int col = 0; col < 4; ++col) {
-                p.setBrush(row == 1 && col == 2 ? QColor(0xef, 0x53, 0x50) : QColor(0x80, 0xcb, 0xc4));
-                p.drawRect(QRectF((3.2 + 2.5 * col) * u, (7.4 + 2.1 * row) * u, 1.8 * u, 1.5 * u));
-            }
-        }
+    case RibbonIcon::Monthly:
+        drawMonth(p, u);
         break;
-    }
-    case RibbonIcon::Info: {
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0x90, 0xca, 0xf9));
-        p.drawEllipse(QRectF(1.5 * u, 1.5 * u, 13 * u, 13 * u));
-        p.setBrush(QColor(0x0d, 0x47, 0xa1));
-        p.drawEllipse(QRectF(7 * u, 3.6 * u, 2 * u, 2 * u));
-        p.drawRoundedRect(QRectF(7 * u, 6.7 * u, 2 * u, 6 * u), 0.6 * u, 0.6 * u);
+    case RibbonIcon::Info:
+        drawInfo(p, u);
         break;
-    }
-    case RibbonIcon::Excuse: {
-        // a day's page with a red cross: sick or excused
-        calendar(QColor(0xef, 0x53, 0x50));
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0xc6, 0x28, 0x28));
-        p.drawRect(QRectF(7 * u, 7.3 * u, 2 * u, 5.4 * u));
-        p.drawRect(QRectF(5.3 * u, 9 * u, 5.4 * u, 2 * u));
+    case RibbonIcon::Excuse:
+        drawExcuse(p, u);
         break;
-    }
     }
     return image;
 }

@@ -54,24 +54,17 @@ void receive(const QString &home, const QString &name, const QString &number, co
     }
 }
 
-} // namespace
-
-int RenderSmsCentreScreenshots(const QString &home, const QString &outputFolder)
+void writeDemoModemSettings(const QString &home)
 {
-    {
-        QFile ini(Home::configFile(home, u"CModem.ini"_s));
-        if (ini.open(QIODevice::WriteOnly))
-            ini.write("[Config]\r\nMode=1\r\nProtocol=1\r\nCOMIndex=-1\r\nCom=demo\r\nParameter=demo, 115200\r\n"
-                      "Manufaktur=Hadirama\r\nModel=Demo modem\r\nIMEI=000000000000000\r\n");
-    }
-    Tfmodul fmodul(home);
-    SystemClock clock;
-    PrintingPrompter prompter;
-    Tfmain fmain(fmodul, clock, prompter);
-    fmain.show();
-    bool ok = true;
+    QFile ini(Home::configFile(home, u"CModem.ini"_s));
+    if (ini.open(QIODevice::WriteOnly))
+        ini.write("[Config]\r\nMode=1\r\nProtocol=1\r\nCOMIndex=-1\r\nCom=demo\r\nParameter=demo, 115200\r\n"
+                  "Manufaktur=Hadirama\r\nModel=Demo modem\r\nIMEI=000000000000000\r\n");
+}
 
-    // a few parents ask, and are answered
+// A few parents ask, and are answered: the main window with its log, then its other pages.
+bool saveMainWindow(Tfmain &fmain, Tfmodul &fmodul, const QString &home, const QString &outputFolder)
+{
     QString first, firstPhone;
     {
         QSqlQuery q(fmodul.connection());
@@ -87,6 +80,7 @@ int RenderSmsCentreScreenshots(const QString &home, const QString &outputFolder)
     receive(home, u"2"_s, firstPhone, u"REKAP "_s + first);
     receive(home, u"3"_s, u"081399990000"_s, first);
     waitFor([&] { return replies >= 3; });
+    bool ok = true;
     fmain.AdvToolBarPager1->setCurrentIndex(1); // the ribbon's broadcasts
     ok &= save(fmain, outputFolder, u"6-sms-main.png"_s);
     fmain.AdvToolBarPager1->setCurrentIndex(0);
@@ -100,7 +94,12 @@ int RenderSmsCentreScreenshots(const QString &home, const QString &outputFolder)
     fmain.lblkoneksi->setText(Tfmodul::reason(SqliteConnection::Failure::Missing));
     ok &= save(fmain, outputFolder, u"8-sms-database.png"_s);
     fmain.cxPageControl1->setCurrentWidget(fmain.cxTabSheet2);
+    return ok;
+}
 
+bool saveBroadcasts(Tfmain &fmain, Tfmodul &fmodul, const Clock &clock, Prompter &prompter, const QString &outputFolder)
+{
+    bool ok = true;
     {
         Tfsmsabsensiharian daily(fmodul, fmain.sms, clock, prompter, &fmain, &fmain.responder().outbox());
         daily.show();
@@ -112,43 +111,58 @@ int RenderSmsCentreScreenshots(const QString &home, const QString &outputFolder)
         waitFor([&] { return daily.lblkirim->text().endsWith(allReported); });
         ok &= save(daily, outputFolder, u"9-sms-daily.png"_s);
     }
-    {
-        Tfsmsabsensirekap monthly(fmodul, fmain.sms, clock, prompter, &fmain, &fmain.responder().outbox());
-        ok &= showAndSave(monthly, outputFolder, u"10-sms-monthly.png"_s);
+    Tfsmsabsensirekap monthly(fmodul, fmain.sms, clock, prompter, &fmain, &fmain.responder().outbox());
+    ok &= showAndSave(monthly, outputFolder, u"10-sms-monthly.png"_s);
+    return ok;
+}
+
+// Two of today's absences excused: one by a parent's SMS, one by the staff.
+bool saveExcuses(Tfmain &fmain, Tfmodul &fmodul, const Clock &clock, Prompter &prompter, const QString &outputFolder)
+{
+    QSqlQuery students(fmodul.connection());
+    QList<int> enrolments;
+    if (students.exec(u"select kodeperiode from qrdaftarsiswa"_s)) {
+        while (students.next() && enrolments.size() < 3)
+            enrolments << students.value(0).toInt();
     }
+    students.finish();
+    if (enrolments.size() == 3) {
+        WriteTransaction transaction(fmodul.ADOConnection1());
+        const QDate today = clock.now().date();
+        Excuses::record(fmodul.ADOConnection1(), enrolments.at(1), today, Excuses::Kind::Sakit, u"demam"_s,
+                        Excuses::Source::Sms, clock);
+        Excuses::record(fmodul.ADOConnection1(), enrolments.at(2), today, Excuses::Kind::Izin, u"acara keluarga"_s,
+                        Excuses::Source::Staff, clock);
+        transaction.commit();
+    }
+    ExcusesWindow excuses(fmodul.ADOConnection1(), prompter, clock, &fmain);
+    bool ok = showAndSave(excuses, outputFolder, u"13-sms-excuses.png"_s);
+    ExcuseDialog add(fmodul.ADOConnection1(), prompter, clock, &excuses);
+    add.searchField->setText(u"putra"_s);
+    add.search();
+    add.noteField->setText(u"surat dokter"_s);
+    ok &= showAndSave(add, outputFolder, u"14-sms-excuse-add.png"_s);
+    return ok;
+}
+
+} // namespace
+
+int RenderSmsCentreScreenshots(const QString &home, const QString &outputFolder)
+{
+    writeDemoModemSettings(home);
+    Tfmodul fmodul(home);
+    SystemClock clock;
+    PrintingPrompter prompter;
+    Tfmain fmain(fmodul, clock, prompter);
+    fmain.show();
+    bool ok = saveMainWindow(fmain, fmodul, home, outputFolder);
+    ok &= saveBroadcasts(fmain, fmodul, clock, prompter, outputFolder);
     {
         Tfsmsmasuk viewer(fmodul.ADOConnection1(), prompter, clock, &fmain);
         ok &= showAndSave(viewer, outputFolder, u"11-sms-viewer.png"_s);
     }
-    {
-        // two of today's absences excused: one by a parent's SMS, one by the staff
-        QSqlQuery students(fmodul.connection());
-        QList<int> enrolments;
-        if (students.exec(u"select kodeperiode from qrdaftarsiswa"_s)) {
-            while (students.next() && enrolments.size() < 3)
-                enrolments << students.value(0).toInt();
-        }
-        students.finish();
-        if (enrolments.size() == 3) {
-            WriteTransaction transaction(fmodul.ADOConnection1());
-            const QDate today = clock.now().date();
-            Excuses::record(fmodul.ADOConnection1(), enrolments.at(1), today, Excuses::Kind::Sakit, u"demam"_s,
-                            Excuses::Source::Sms, clock);
-            Excuses::record(fmodul.ADOConnection1(), enrolments.at(2), today, Excuses::Kind::Izin, u"acara keluarga"_s,
-                            Excuses::Source::Staff, clock);
-            transaction.commit();
-        }
-        ExcusesWindow excuses(fmodul.ADOConnection1(), prompter, clock, &fmain);
-        ok &= showAndSave(excuses, outputFolder, u"13-sms-excuses.png"_s);
-        ExcuseDialog add(fmodul.ADOConnection1(), prompter, clock, &excuses);
-        add.searchField->setText(u"putra"_s);
-        add.search();
-        add.noteField->setText(u"surat dokter"_s);
-        ok &= showAndSave(add, outputFolder, u"14-sms-excuse-add.png"_s);
-    }
-    {
-        SentSmsWindow sentSms(fmodul.ADOConnection1(), prompter, clock, &fmain);
-        ok &= showAndSave(sentSms, outputFolder, u"15-sms-sent.png"_s);
-    }
+    ok &= saveExcuses(fmain, fmodul, clock, prompter, outputFolder);
+    SentSmsWindow sentSms(fmodul.ADOConnection1(), prompter, clock, &fmain);
+    ok &= showAndSave(sentSms, outputFolder, u"15-sms-sent.png"_s);
     return ok ? 0 : 1;
 }

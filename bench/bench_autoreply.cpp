@@ -6,6 +6,8 @@
 #include "admin/databasefile.h"
 #include "admin/demoschool.h"
 #include "bench/benchoptions.h"
+#include "bench/benchstats.h"
+#include "bench/demohome.h"
 #include "common/clock.h"
 #include "common/sqlstatement.h"
 #include "smscentre/autoreply.h"
@@ -26,45 +28,25 @@ namespace {
 
 QTextStream out(stdout);
 
-struct School
-{
-    ~School()
-    {
-        QSqlDatabase::database(connection, false).close();
-        QSqlDatabase::removeDatabase(connection);
-    }
-    QTemporaryDir dir;
-    QString connection;
-};
+using School = DemoSchoolDatabase;
 
 std::unique_ptr<School> makeSchool(int students, int logRows, const Clock &clock)
 {
-    auto school = std::make_unique<School>();
-    school->connection = u"bench-%1-%2"_s.arg(students).arg(logRows);
-    QSqlDatabase::addDatabase(u"QSQLITE"_s, school->connection);
     DemoOptions options;
     options.students = students;
     options.historyDays = 5;
     options.photos = false;
-    DatabaseFile::create(school->dir.filePath(u"Hadirama.mdb"_s), school->connection, [&](const QString &c) {
-        DemoSchool(c, clock).fill(options);
-        SqlStatement insert(c, u"insert into tisipesan (tgl, jam, nohp, pesan, waktusms) values (:tgl, '07.00.00', "
-                               ":nohp, :pesan, :waktu)"_s);
-        SqlStatement::run(c, u"begin"_s);
+    return makeDemoSchoolDatabase(u"bench-%1-%2"_s.arg(students).arg(logRows), options, clock, [&](const QString &c) {
+        // inside the transaction the new database is filled in
+        SqlStatement insert(c, u"insert into tisipesan (tgl, jam, nohp, pesan, waktusms) values (:tgl, "
+                               "'07.00.00', :nohp, :pesan, :waktu)"_s);
         for (int i = 0; i < logRows; ++i)
             insert.exec({{u"tgl"_s, QDate(2020, 1, 1).addDays(i / 300).toString(Qt::ISODate)},
                          {u"nohp"_s, u"0812%1"_s.arg(i % 5000)},
                          {u"pesan"_s, QString::number(1001 + i % students)},
                          {u"waktu"_s, u"2020-01-01T00:00:00+07:00 #%1"_s.arg(i)}});
-        SqlStatement::run(c, u"commit"_s);
     });
-    return school;
 }
-
-struct Stats
-{
-    double median, p99;
-};
 
 Stats measure(const School &school, int students, const Clock &clock)
 {
@@ -93,8 +75,7 @@ Stats measure(const School &school, int students, const Clock &clock)
         if (outcome.text.isEmpty())
             qFatal("no reply");
     }
-    std::sort(samples.begin(), samples.end());
-    return {double(samples.at(samples.size() / 2)) / 1e6, double(samples.at(samples.size() * 99 / 100)) / 1e6};
+    return stats(samples);
 }
 
 } // namespace

@@ -4,12 +4,13 @@
 // Usage: bench_backup [--students N] [--sms N] [--runs N]
 
 #include "admin/databasebackup.h"
+#include "bench/benchstats.h"
+#include "bench/demohome.h"
 #include "common/apperror.h"
 #include "common/clock.h"
 #include "common/databaseconnection.h"
 #include "common/home.h"
 #include "common/sqlstatement.h"
-#include "demohome.h"
 #include "station/marking.h"
 #include "station/sheetcreator.h"
 #include "station/stationqueries.h"
@@ -108,14 +109,6 @@ private:
     QString m_path;
     int m_students;
 };
-
-qint64 percentile(QList<qint64> values, double p)
-{
-    if (values.isEmpty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values.at(std::min<qsizetype>(values.size() - 1, qsizetype(p * double(values.size()))));
-}
 
 } // namespace
 

@@ -3,6 +3,7 @@
 // for comparison. Usage: bench_gridmodel [--rows N] (default 500000; the short log has 1000)
 
 #include "admin/databasefile.h"
+#include "bench/benchstats.h"
 #include "common/queryobject.h"
 #include "common/sqlstatement.h"
 #include "widgets/lazytablemodel.h"
@@ -66,18 +67,6 @@ void showNewest(const LazyTableModel &model)
     for (int r = std::max(0, model.rowCount() - 20); r < model.rowCount(); ++r)
         for (int c = 0; c < model.columnCount(); ++c)
             (void)model.index(r, c).data();
-}
-
-struct Stats
-{
-    double median, p99;
-};
-
-Stats stats(QList<qint64> ns)
-{
-    std::sort(ns.begin(), ns.end());
-    return {double(ns.at(ns.size() / 2)) / 1e6,
-            double(ns.at(std::min<qsizetype>(ns.size() - 1, ns.size() * 99 / 100))) / 1e6};
 }
 
 struct Figures

@@ -10,6 +10,7 @@
 // Usage: bench_outbox [--markings N] (per modem, default 60; 0 leaves the gate out) [--broadcast N] (default 240)
 
 #include "bench/benchoptions.h"
+#include "bench/benchstats.h"
 #include "bench/demohome.h"
 #include "common/clock.h"
 #include "common/databaseconnection.h"
@@ -63,13 +64,9 @@ QString percentiles(QList<qint64> samples)
 {
     if (samples.isEmpty())
         return u"no samples"_s;
-    std::sort(samples.begin(), samples.end());
-    const auto at = [&](double q) {
-        return samples.at(std::min<qsizetype>(samples.size() - 1, qsizetype(q * samples.size())));
-    };
-    return u"p50 %1 s, p95 %2 s, max %3 s (%4 notices)"_s.arg(at(0.5) / 1000.0, 0, 'f', 2)
-        .arg(at(0.95) / 1000.0, 0, 'f', 2)
-        .arg(samples.last() / 1000.0, 0, 'f', 2)
+    return u"p50 %1 s, p95 %2 s, max %3 s (%4 notices)"_s.arg(percentile(samples, 0.5) / 1000.0, 0, 'f', 2)
+        .arg(percentile(samples, 0.95) / 1000.0, 0, 'f', 2)
+        .arg(percentile(samples, 1.0) / 1000.0, 0, 'f', 2)
         .arg(samples.size());
 }
 

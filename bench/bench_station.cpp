@@ -14,6 +14,10 @@
 #include "station/sheetcreator.h"
 #include "station/stationqueries.h"
 
+#include "bench/benchoptions.h"
+#include "bench/benchstats.h"
+#include "bench/demohome.h"
+
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
@@ -32,53 +36,18 @@ namespace {
 
 QTextStream out(stdout);
 
-struct School
-{
-    ~School()
-    {
-        QSqlDatabase::database(connection, false).close();
-        QSqlDatabase::removeDatabase(connection);
-    }
-    QTemporaryDir dir;
-    QString connection;
-    int students = 0;
-};
+using School = DemoSchoolDatabase;
 
 // A school of n students, every one with the same realistic photo.
 std::unique_ptr<School> makeSchool(int n, const Clock &clock)
 {
-    auto school = std::make_unique<School>();
-    school->students = n;
-    school->connection = u"bench-%1"_s.arg(n);
-    QSqlDatabase::addDatabase(u"QSQLITE"_s, school->connection);
     DemoOptions options;
     options.students = n;
     options.photos = false;
-    DatabaseFile::create(school->dir.filePath(u"Hadirama.mdb"_s), school->connection, [&](const QString &name) {
-        DemoSchool(name, clock).fill(options);
+    return makeDemoSchoolDatabase(u"bench-%1"_s.arg(n), options, clock, [](const QString &name) {
         SqlStatement::run(name, u"update tsiswa set photo_masuk = :photo"_s,
                           {{u"photo"_s, DemoSchool::drawPhoto(u"Siti Rahmawati"_s, 7)}});
     });
-    return school;
-}
-
-double ms(qint64 ns)
-{
-    return double(ns) / 1e6;
-}
-
-struct Stats
-{
-    double median = 0, p99 = 0;
-};
-
-Stats stats(QList<qint64> samples)
-{
-    std::sort(samples.begin(), samples.end());
-    Stats s;
-    s.median = ms(samples.at(samples.size() / 2));
-    s.p99 = ms(samples.at(std::min<qsizetype>(samples.size() - 1, (samples.size() * 99) / 100)));
-    return s;
 }
 
 // The sheets made one row at a time, each with its own key query and its own commit, as the
@@ -141,6 +110,82 @@ Stats markingLatency(School &school, const Clock &clock, int markings)
     return stats(samples);
 }
 
+// Sheet creation: the month's recap rows and today's day rows for every student, made by one
+// statement per level, five times on the same school (the sheets deleted in between). Then the
+// same rows made one at a time, as the station once made them.
+void benchSheetCreation(int students, const Clock &clock)
+{
+    constexpr int Runs = 5;
+    auto school = makeSchool(students, clock);
+    StationQueries q(school->connection);
+    QList<qint64> both, recapLevel, dayLevel;
+    for (int run = 0; run < Runs; ++run) {
+        SheetCreator creator(q, clock);
+        QElapsedTimer timer;
+        timer.start();
+        const int recapRows = creator.createRecapRows();
+        const qint64 recapDone = timer.nsecsElapsed();
+        const int dayRows = creator.createDayRows(SheetKind::AbsentByDefault);
+        const qint64 done = timer.nsecsElapsed();
+        if (recapRows != students || dayRows != students)
+            throw AppError(u"sheet creation made %1 and %2 rows"_s.arg(recapRows).arg(dayRows));
+        both << done;
+        recapLevel << recapDone;
+        dayLevel << done - recapDone;
+        SqlStatement::run(school->connection, u"delete from tabsenrekap"_s);
+        SqlStatement::run(school->connection, u"delete from tabsenharian"_s);
+    }
+    int measured = 0;
+    const double perRow = perRowCreation(*school, clock, 2000, &measured);
+    const Stats bulk = stats(both);
+    out << "sheet creation (" << 2 * students << " rows, durable commits):\n";
+    out << QString::asprintf("  one statement per level, %d runs: median %.1f ms (recap level %.1f ms, day "
+                             "level %.1f ms), best %.1f ms, worst %.1f ms\n",
+                             Runs, bulk.median, stats(recapLevel).median, stats(dayLevel).median,
+                             ms(*std::min_element(both.cbegin(), both.cend())),
+                             ms(*std::max_element(both.cbegin(), both.cend())));
+    out << QString::asprintf("  row by row (key query + commit per row, measured on %d rows per level, "
+                             "extrapolated): %.1f ms\n",
+                             measured, perRow);
+    out << QString::asprintf("  speed-up (median): %.0fx\n\n", perRow / bulk.median);
+}
+
+// Marking latency at a small and a large school; the large one is kept for the search.
+std::unique_ptr<School> benchMarking(int students, const Clock &clock)
+{
+    auto small = makeSchool(100, clock);
+    const Stats a = markingLatency(*small, clock, 300);
+    auto large = makeSchool(students, clock);
+    const Stats b = markingLatency(*large, clock, 300);
+    out << "marking latency (Enter to rows written and student ready to show, 300 markings):\n";
+    out << QString::asprintf("  100 students:    median %6.2f ms, p99 %6.2f ms\n", a.median, a.p99);
+    out << QString::asprintf("  %d students: median %6.2f ms, p99 %6.2f ms\n", students, b.median, b.p99);
+    out << QString::asprintf("  ratio %d/100: median %.2f, p99 %.2f\n\n", students, b.median / a.median, b.p99 / a.p99);
+    return large;
+}
+
+// Search for a name fragment.
+void benchSearch(const School &school)
+{
+    QueryObject list(u"ADOQuery1"_s, school.connection);
+    list.declareField(u"kodeperiode"_s, FieldType::Integer);
+    list.declareField(u"noinduk"_s, FieldType::Text);
+    list.declareField(u"nama"_s, FieldType::Text);
+    list.declareField(u"kelas"_s, FieldType::Text);
+    QList<qint64> times;
+    QElapsedTimer timer;
+    int found = 0;
+    for (int i = 0; i < 30; ++i) {
+        timer.start();
+        SearchStudents(list, u"wati"_s);
+        times << timer.nsecsElapsed();
+        found = list.recordCount();
+    }
+    const Stats s = stats(times);
+    out << "search for \"wati\" at " << school.students << " students (" << found << " found, 30 runs):\n";
+    out << QString::asprintf("  median %.2f ms, p99 %.2f ms\n", s.median, s.p99);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -148,89 +193,17 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv); // photos are drawn with fonts
-    int students = 10000;
-    const QStringList args = app.arguments();
-    if (const qsizetype i = args.indexOf(u"--students"_s); i > 0 && i + 1 < args.size())
-        students = args.at(i + 1).toInt();
+    const int students = intOption(app.arguments(), u"--students"_s, 10000);
     if (students < 100) {
         QTextStream(stderr) << "bench_station: --students takes a number of at least 100\n";
         return 2;
     }
-
     try {
         const FixedClock clock(QDateTime(QDate::currentDate(), QTime(6, 45)));
         out << "Hadirama station benchmark, SQLite (WAL, synchronous=FULL), " << students << " students\n\n";
-
-        // Sheet creation: the month's recap rows and today's day rows for every student, made by
-        // one statement per level, five times on the same school (the sheets deleted in between).
-        // Then the same rows made one at a time, as the station once made them.
-        {
-            constexpr int Runs = 5;
-            auto school = makeSchool(students, clock);
-            StationQueries q(school->connection);
-            QList<qint64> both, recapLevel, dayLevel;
-            for (int run = 0; run < Runs; ++run) {
-                SheetCreator creator(q, clock);
-                QElapsedTimer timer;
-                timer.start();
-                const int recapRows = creator.createRecapRows();
-                const qint64 recapDone = timer.nsecsElapsed();
-                const int dayRows = creator.createDayRows(SheetKind::AbsentByDefault);
-                const qint64 done = timer.nsecsElapsed();
-                if (recapRows != students || dayRows != students)
-                    throw AppError(u"sheet creation made %1 and %2 rows"_s.arg(recapRows).arg(dayRows));
-                both << done;
-                recapLevel << recapDone;
-                dayLevel << done - recapDone;
-                SqlStatement::run(school->connection, u"delete from tabsenrekap"_s);
-                SqlStatement::run(school->connection, u"delete from tabsenharian"_s);
-            }
-            int measured = 0;
-            const double perRow = perRowCreation(*school, clock, 2000, &measured);
-            const Stats bulk = stats(both);
-            out << "sheet creation (" << 2 * students << " rows, durable commits):\n";
-            out << QString::asprintf("  one statement per level, %d runs: median %.1f ms (recap level %.1f ms, day "
-                                     "level %.1f ms), best %.1f ms, worst %.1f ms\n",
-                                     Runs, bulk.median, stats(recapLevel).median, stats(dayLevel).median,
-                                     ms(*std::min_element(both.cbegin(), both.cend())),
-                                     ms(*std::max_element(both.cbegin(), both.cend())));
-            out << QString::asprintf("  row by row (key query + commit per row, measured on %d rows per level, "
-                                     "extrapolated): %.1f ms\n",
-                                     measured, perRow);
-            out << QString::asprintf("  speed-up (median): %.0fx\n\n", perRow / bulk.median);
-        }
-
-        // Marking latency at a small and a large school.
-        auto small = makeSchool(100, clock);
-        const Stats a = markingLatency(*small, clock, 300);
-        auto large = makeSchool(students, clock);
-        const Stats b = markingLatency(*large, clock, 300);
-        out << "marking latency (Enter to rows written and student ready to show, 300 markings):\n";
-        out << QString::asprintf("  100 students:    median %6.2f ms, p99 %6.2f ms\n", a.median, a.p99);
-        out << QString::asprintf("  %d students: median %6.2f ms, p99 %6.2f ms\n", students, b.median, b.p99);
-        out << QString::asprintf("  ratio %d/100: median %.2f, p99 %.2f\n\n", students, b.median / a.median,
-                                 b.p99 / a.p99);
-
-        // Search for a name fragment.
-        {
-            QueryObject list(u"ADOQuery1"_s, large->connection);
-            list.declareField(u"kodeperiode"_s, FieldType::Integer);
-            list.declareField(u"noinduk"_s, FieldType::Text);
-            list.declareField(u"nama"_s, FieldType::Text);
-            list.declareField(u"kelas"_s, FieldType::Text);
-            QList<qint64> times;
-            QElapsedTimer timer;
-            int found = 0;
-            for (int i = 0; i < 30; ++i) {
-                timer.start();
-                SearchStudents(list, u"wati"_s);
-                times << timer.nsecsElapsed();
-                found = list.recordCount();
-            }
-            const Stats s = stats(times);
-            out << "search for \"wati\" at " << students << " students (" << found << " found, 30 runs):\n";
-            out << QString::asprintf("  median %.2f ms, p99 %.2f ms\n", s.median, s.p99);
-        }
+        benchSheetCreation(students, clock);
+        const auto large = benchMarking(students, clock);
+        benchSearch(*large);
     } catch (const AppError &e) {
         QTextStream(stderr) << "bench_station: " << e.message() << '\n';
         return 1;

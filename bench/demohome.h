@@ -33,3 +33,35 @@ inline std::unique_ptr<QTemporaryDir> makeDemoHome(int students, int historyDays
     QSqlDatabase::removeDatabase(connection);
     return home;
 }
+
+// A demo school's database in a temporary folder, left open on its own connection while the
+// benchmark measures it.
+struct DemoSchoolDatabase
+{
+    ~DemoSchoolDatabase()
+    {
+        QSqlDatabase::database(connection, false).close();
+        QSqlDatabase::removeDatabase(connection);
+    }
+    QTemporaryDir dir;
+    QString connection;
+    int students = 0;
+};
+
+// A demo school of options.students students on the connection named; more, when given, runs on
+// it once the school is filled.
+inline std::unique_ptr<DemoSchoolDatabase>
+makeDemoSchoolDatabase(const QString &connection, const DemoOptions &options, const Clock &clock,
+                       const std::function<void(const QString &connection)> &more = {})
+{
+    auto school = std::make_unique<DemoSchoolDatabase>();
+    school->students = options.students;
+    school->connection = connection;
+    QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+    DatabaseFile::create(school->dir.filePath(QStringLiteral("Hadirama.mdb")), connection, [&](const QString &name) {
+        DemoSchool(name, clock).fill(options);
+        if (more)
+            more(name);
+    });
+    return school;
+}

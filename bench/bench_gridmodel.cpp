@@ -4,6 +4,7 @@
 
 #include "admin/databasefile.h"
 #include "bench/benchstats.h"
+#include "bench/demohome.h"
 #include "common/queryobject.h"
 #include "common/sqlstatement.h"
 #include "widgets/lazytablemodel.h"
@@ -23,31 +24,21 @@ namespace {
 
 QTextStream out(stdout);
 
-struct Log
-{
-    ~Log()
-    {
-        QSqlDatabase::database(connection, false).close();
-        QSqlDatabase::removeDatabase(connection);
-    }
-    QTemporaryDir dir;
-    QString connection;
-};
+using Log = DemoSchoolDatabase; // an empty school with a log of SMS
 
 std::unique_ptr<Log> makeLog(int rows)
 {
     auto log = std::make_unique<Log>();
     log->connection = u"bench-log-%1"_s.arg(rows);
     QSqlDatabase::addDatabase(u"QSQLITE"_s, log->connection);
+    // filled inside the transaction the new database is made in
     DatabaseFile::create(log->dir.filePath(u"Hadirama.mdb"_s), log->connection, [&](const QString &c) {
         SqlStatement insert(c, u"insert into tisipesan (tgl, jam, nohp, pesan) values (:tgl, :jam, :nohp, :pesan)"_s);
-        SqlStatement::run(c, u"begin"_s);
         for (int i = 0; i < rows; ++i)
             insert.exec({{u"tgl"_s, QDate(2020, 1, 1).addDays(i / 300).toString(Qt::ISODate)},
                          {u"jam"_s, u"07.%1.00"_s.arg(i % 60, 2, 10, QLatin1Char('0'))},
                          {u"nohp"_s, u"0812%1"_s.arg(30000000 + i % 5000)},
                          {u"pesan"_s, i % 2 ? u"REKAP %1"_s.arg(1001 + i % 900) : QString::number(1001 + i % 900)}});
-        SqlStatement::run(c, u"commit"_s);
     });
     return log;
 }

@@ -92,77 +92,73 @@ void readBlankForm(const QString &c, const QString &className, MonthlyRecap &rec
                   "year"_s.arg(className, recap.monthKey));
 }
 
-} // namespace
-
-MonthlyRecap read(const QString &connectionName, const QDate &month, const QString &className)
+// What a read asks for: the month, and the class or (empty) every class.
+struct Selection
 {
-    const QString &c = connectionName;
-    MonthlyRecap recap;
-    recap.firstDay = QDate(month.year(), month.month(), 1);
-    recap.monthKey = DatabaseLanguage::read(c).monthKey(recap.firstDay);
-    const int days = recap.days();
-    QVariantMap bindings = {{u"bulan"_s, recap.monthKey}};
-    if (!className.isEmpty())
-        bindings.insert(u"kelas"_s, className);
-    const QString onlyClass = className.isEmpty() ? QString() : u" AND k.namakelas = :kelas"_s;
+    QVariantMap bindings;
+    QString onlyClass; // the condition on the class name, appended to a query's WHERE
+    int days = 0;
+};
 
-    // The day marks: present from the recap row's day columns, the rest from the day sheets.
+// The day marks of every student of the month: present from the recap row's day columns, the rest
+// from the day sheets; and the school years the recap rows belong to.
+QHash<QString, QStringList> readMarks(const QString &c, const Selection &selection, QStringList *years)
+{
+    const int days = selection.days;
     QHash<QString, QStringList> marks;
-    QStringList years;
-    {
-        QSqlQuery q = SqlStatement::run(
-            c,
-            u"SELECT s.noinduk, k.namakelas, y.namathnpelajaran, %1 FROM tabsenrekap r "_s.arg(dayColumns()) +
-                QString::fromLatin1(EnrolmentJoins).arg(u"r"_s) +
-                u"JOIN tthnpelajaran y ON y.kodethnpelajaran = p.kodethnpelajaran "
-                "WHERE r.bulanthn = :bulan"_s +
-                onlyClass,
-            bindings);
-        while (q.next()) {
-            QStringList &row = marks[key(q.value(0).toString(), q.value(1).toString())];
-            row = QStringList(days, QString());
-            for (int d = 1; d <= days; ++d) {
-                if (q.value(2 + d).toInt() == 1)
-                    row[d - 1] = u"H"_s;
-            }
-            if (!years.contains(q.value(2).toString()))
-                years << q.value(2).toString();
+    QSqlQuery recapRows = SqlStatement::run(
+        c,
+        u"SELECT s.noinduk, k.namakelas, y.namathnpelajaran, %1 FROM tabsenrekap r "_s.arg(dayColumns()) +
+            QString::fromLatin1(EnrolmentJoins).arg(u"r"_s) +
+            u"JOIN tthnpelajaran y ON y.kodethnpelajaran = p.kodethnpelajaran "
+            "WHERE r.bulanthn = :bulan"_s +
+            selection.onlyClass,
+        selection.bindings);
+    while (recapRows.next()) {
+        QStringList &row = marks[key(recapRows.value(0).toString(), recapRows.value(1).toString())];
+        row = QStringList(days, QString());
+        for (int d = 1; d <= days; ++d) {
+            if (recapRows.value(2 + d).toInt() == 1)
+                row[d - 1] = u"H"_s;
         }
+        if (!years->contains(recapRows.value(2).toString()))
+            *years << recapRows.value(2).toString();
     }
-    {
-        QSqlQuery q = SqlStatement::run(c,
-                                        u"SELECT s.noinduk, k.namakelas, h.tgl, h.sakit, h.izin, h.alpha "
-                                        "FROM tabsenharian h "_s +
-                                            QString::fromLatin1(EnrolmentJoins).arg(u"h"_s) +
-                                            u"WHERE h.bulanthn = :bulan"_s + onlyClass,
-                                        bindings);
-        while (q.next()) {
-            const auto it = marks.find(key(q.value(0).toString(), q.value(1).toString()));
-            const int day = q.value(2).toInt();
-            if (it == marks.end() || day < 1 || day > days || !it->at(day - 1).isEmpty())
-                continue;
-            (*it)[day - 1] = q.value(3).toInt() == 1   ? u"S"_s
-                             : q.value(4).toInt() == 1 ? u"I"_s
-                             : q.value(5).toInt() == 1 ? u"A"_s
-                                                       : u"-"_s;
-        }
+    recapRows.finish();
+    QSqlQuery dayRows = SqlStatement::run(c,
+                                          u"SELECT s.noinduk, k.namakelas, h.tgl, h.sakit, h.izin, h.alpha "
+                                          "FROM tabsenharian h "_s +
+                                              QString::fromLatin1(EnrolmentJoins).arg(u"h"_s) +
+                                              u"WHERE h.bulanthn = :bulan"_s + selection.onlyClass,
+                                          selection.bindings);
+    while (dayRows.next()) {
+        const auto it = marks.find(key(dayRows.value(0).toString(), dayRows.value(1).toString()));
+        const int day = dayRows.value(2).toInt();
+        if (it == marks.end() || day < 1 || day > days || !it->at(day - 1).isEmpty())
+            continue;
+        (*it)[day - 1] = dayRows.value(3).toInt() == 1   ? u"S"_s
+                         : dayRows.value(4).toInt() == 1 ? u"I"_s
+                         : dayRows.value(5).toInt() == 1 ? u"A"_s
+                                                         : u"-"_s;
     }
-    years.sort();
-    recap.schoolYear = years.join(u", "_s);
-    recap.schoolName = SchoolIdentity::read(connectionName).name;
+    return marks;
+}
 
-    // The rows and totals, as the saved query gives them, in its order (class, then name).
+// The rows and totals, as the saved query gives them, in its order (class, then name).
+void readStudents(const QString &c, const QString &className, const Selection &selection,
+                  const QHash<QString, QStringList> &marks, MonthlyRecap &recap)
+{
     QSqlQuery q = SqlStatement::run(c,
                                     u"SELECT noinduk, nama, skelas, totalabsen, sakit, izin, alpha FROM QRHitungRekap "
                                     "WHERE bulanthn = :bulan"_s +
                                         (className.isEmpty() ? QString() : u" AND skelas = :kelas"_s),
-                                    bindings);
+                                    selection.bindings);
     while (q.next()) {
         RecapStudent student;
         student.number = q.value(0).toString();
         student.name = q.value(1).toString();
         const QString kelas = q.value(2).toString();
-        student.marks = marks.value(key(student.number, kelas), QStringList(days, QString()));
+        student.marks = marks.value(key(student.number, kelas), QStringList(selection.days, QString()));
         student.present = q.value(3).toInt();
         student.sick = qRound(q.value(4).toDouble());
         student.excused = qRound(q.value(5).toDouble());
@@ -171,6 +167,30 @@ MonthlyRecap read(const QString &connectionName, const QDate &month, const QStri
             recap.classes.append({kelas, {}});
         recap.classes.last().students.append(student);
     }
+}
+
+} // namespace
+
+MonthlyRecap read(const QString &connectionName, const QDate &month, const QString &className)
+{
+    const QString &c = connectionName;
+    MonthlyRecap recap;
+    recap.firstDay = QDate(month.year(), month.month(), 1);
+    recap.monthKey = DatabaseLanguage::read(c).monthKey(recap.firstDay);
+    Selection selection;
+    selection.days = recap.days();
+    selection.bindings = {{u"bulan"_s, recap.monthKey}};
+    if (!className.isEmpty()) {
+        selection.bindings.insert(u"kelas"_s, className);
+        selection.onlyClass = u" AND k.namakelas = :kelas"_s;
+    }
+
+    QStringList years;
+    const QHash<QString, QStringList> marks = readMarks(c, selection, &years);
+    years.sort();
+    recap.schoolYear = years.join(u", "_s);
+    recap.schoolName = SchoolIdentity::read(connectionName).name;
+    readStudents(c, className, selection, marks, recap);
     if (recap.classes.isEmpty()) {
         if (!className.isEmpty() &&
             !SqlStatement::scalar(c, u"SELECT 1 FROM tkelas WHERE namakelas = :kelas"_s, {{u"kelas"_s, className}})

@@ -151,10 +151,8 @@ QString BroadcastWindow::progressText(int done, int total, int failed)
 void BroadcastWindow::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    if (!event->spontaneous() && !m_shown) {
-        m_shown = true;
+    if (m_firstShowing(event))
         FormShow();
-    }
 }
 
 void BroadcastWindow::FormShow()

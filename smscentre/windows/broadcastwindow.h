@@ -3,6 +3,7 @@
 #include "common/queryobject.h"
 #include "smscentre/broadcast.h"
 #include "smscentre/smsresponder.h"
+#include "widgets/firstshowing.h"
 
 #include <QDialog>
 
@@ -76,7 +77,7 @@ private:
     // without the main window's outbox: a sender of its own over the modem given
     std::unique_ptr<SmsResponder> m_ownSender;
     Broadcast m_broadcast;
-    bool m_shown = false;
+    FirstShowing m_firstShowing;
     bool m_closeRequested = false;
     QString m_progress; // "N dari M …"
     QString m_reports;  // "diterima N, tidak diterima K", once reports came

@@ -362,10 +362,8 @@ void Tfmain::loadWorkArea()
 void Tfmain::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (!event->spontaneous() && !m_shown) {
-        m_shown = true;
+    if (m_firstShowing(event))
         FormShow();
-    }
 }
 
 // The reconnect with the remembered modem settings. Without usable settings the modem settings page

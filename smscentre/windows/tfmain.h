@@ -4,6 +4,7 @@
 #include "smscentre/modem/smsmodem.h"
 #include "smscentre/smscentrequeries.h"
 #include "smscentre/smscentresession.h"
+#include "widgets/firstshowing.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -136,10 +137,10 @@ private:
     SmsCentreSession m_session;        // the modems, the responder and the outbox
     IncomingSms m_current;             // the SMS epesanChange processes
     QPointer<SmsModem> m_currentModem; // and the modem it came from
-    bool m_shown = false;              // FormShow runs at the first showing only
-    bool m_inDialog = false;           // an error dialog is open: further errors go to the status bar
-    QString m_standingNotice;          // what the status bar shows when nothing else is to say
-    QString m_waitingText;             // "N SMS menunggu database: …" while SMS wait
+    FirstShowing m_firstShowing;
+    bool m_inDialog = false;  // an error dialog is open: further errors go to the status bar
+    QString m_standingNotice; // what the status bar shows when nothing else is to say
+    QString m_waitingText;    // "N SMS menunggu database: …" while SMS wait
 };
 
 } // namespace SmsCentre

@@ -206,10 +206,8 @@ QDate Tfsmsmasuk::fieldDate(const QDateEdit *field)
 void Tfsmsmasuk::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    if (!event->spontaneous() && !m_shown) {
-        m_shown = true;
+    if (m_firstShowing(event))
         FormShow();
-    }
 }
 
 void Tfsmsmasuk::FormShow()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/firstshowing.h"
+
 #include <QDate>
 #include <QDialog>
 
@@ -60,8 +62,8 @@ private:
     QString m_connectionName;
     Prompter &m_prompter;
     const Clock &m_clock;
-    QDate m_from, m_to;   // the range listed; invalid for an open end
-    bool m_shown = false; // FormShow runs at the first showing only
+    QDate m_from, m_to; // the range listed; invalid for an open end
+    FirstShowing m_firstShowing;
 };
 
 } // namespace SmsCentre

@@ -75,7 +75,7 @@ TFDaftarSiswa::TFDaftarSiswa(const QString &connectionName, Prompter &prompter, 
 void TFDaftarSiswa::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    if (!event->spontaneous())
+    if (m_firstShowing(event))
         FormShow();
 }
 

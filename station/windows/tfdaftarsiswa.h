@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/queryobject.h"
+#include "widgets/firstshowing.h"
 
 #include <QDialog>
 
@@ -54,6 +55,7 @@ private:
 
     Prompter &m_prompter;
     QString m_chosenNumber;
+    FirstShowing m_firstShowing;
 };
 
 } // namespace Station

@@ -168,10 +168,7 @@ std::unique_ptr<School> benchMarking(int students, const Clock &clock)
 void benchSearch(const School &school)
 {
     QueryObject list(u"ADOQuery1"_s, school.connection);
-    list.declareField(u"kodeperiode"_s, FieldType::Integer);
-    list.declareField(u"noinduk"_s, FieldType::Text);
-    list.declareField(u"nama"_s, FieldType::Text);
-    list.declareField(u"kelas"_s, FieldType::Text);
+    DeclareStudentListFields(list);
     QList<qint64> times;
     QElapsedTimer timer;
     int found = 0;

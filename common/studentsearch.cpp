@@ -5,6 +5,14 @@
 
 using namespace Qt::StringLiterals;
 
+void DeclareStudentListFields(QueryObject &list)
+{
+    list.declareField(u"kodeperiode"_s, FieldType::Integer);
+    list.declareField(u"noinduk"_s, FieldType::Text, 50);
+    list.declareField(u"nama"_s, FieldType::Text, 150);
+    list.declareField(u"kelas"_s, FieldType::Text, 100);
+}
+
 void SearchStudents(QueryObject &list, const QString &text)
 {
     const QString t = ValueForms::trimBlanks(text);

@@ -27,10 +27,7 @@ TFDaftarSiswa::TFDaftarSiswa(const QString &connectionName, Prompter &prompter, 
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setFixedSize(558, 425);
 
-    ADOQuery1.declareField(u"kodeperiode"_s, FieldType::Integer);
-    ADOQuery1.declareField(u"noinduk"_s, FieldType::Text, 50);
-    ADOQuery1.declareField(u"nama"_s, FieldType::Text, 150);
-    ADOQuery1.declareField(u"kelas"_s, FieldType::Text, 100);
+    DeclareStudentListFields(ADOQuery1);
     DataSource1 = new QueryTableModel(
         ADOQuery1,
         {{u"No."_s, u"lkno"_s}, {u"No. Induk"_s, u"noinduk"_s}, {u"Nama Siswa"_s, u"nama"_s}, {u"Kelas"_s, u"kelas"_s}},

@@ -1,5 +1,6 @@
 #include "admin/demoschool.h"
 
+#include "admin/studentphoto.h"
 #include "common/apperror.h"
 #include "common/clock.h"
 #include "common/databaselanguage.h"
@@ -9,7 +10,6 @@
 #include "common/valueforms.h"
 #include "widgets/artwork.h"
 
-#include <QBuffer>
 #include <QColor>
 #include <QImage>
 #include <QRandomGenerator>
@@ -55,14 +55,7 @@ QString DemoSchool::studentName(int n)
 
 QByteArray DemoSchool::drawPhoto(const QString &name, int index)
 {
-    const QImage image = Artwork::portrait(name, index);
-
-    QByteArray jpeg;
-    QBuffer buffer(&jpeg);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "JPEG", 85))
-        throw AppError(u"cannot encode a JPEG photo (is the Qt JPEG plugin installed?)"_s);
-    return jpeg;
+    return StudentPhoto::encode(Artwork::portrait(name, index));
 }
 
 void DemoSchool::fill(const DemoOptions &options)

@@ -1,13 +1,13 @@
 #include "admin/rosterimport.h"
 
 #include "admin/schoolyears.h"
+#include "admin/studentphoto.h"
 #include "common/apperror.h"
 #include "common/databaseconnection.h"
 #include "common/sqlstatement.h"
 #include "common/transaction.h"
 #include "common/valueforms.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QHash>
 #include <QImageReader>
@@ -118,12 +118,7 @@ QByteArray RosterImport::photoJpeg(const QString &path, QString *problem)
         painter.end();
         image = flat;
     }
-    QByteArray jpeg;
-    QBuffer buffer(&jpeg);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "JPEG", 85))
-        throw AppError(u"cannot encode a JPEG photo (is the Qt JPEG plugin installed?)"_s);
-    return jpeg;
+    return StudentPhoto::encode(image);
 }
 
 namespace {

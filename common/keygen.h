@@ -5,5 +5,5 @@
 class QueryObject;
 
 // New keys of the attendance tables: the table's largest kode plus one (1 on an empty table),
-// read through the query object largestKey (adomax), which declares the integer column genkode.
+// read through the query object largestKey, which declares the integer column genkode.
 int NextKode(QueryObject &largestKey, const QString &table);

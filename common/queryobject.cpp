@@ -3,6 +3,7 @@
 #include "common/apperror.h"
 #include "common/sqlstatement.h"
 
+#include <QReadWriteLock>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlField>
@@ -106,6 +107,25 @@ bool compatible(FieldType kind, int t)
 
 } // namespace
 
+namespace {
+
+QReadWriteLock windowNamesLock;
+QHash<QString, QString> windowNames; // read by the data sets of every thread
+
+} // namespace
+
+void QueryObject::setWindowNames(const QHash<QString, QString> &names)
+{
+    QWriteLocker locker(&windowNamesLock);
+    windowNames.insert(names);
+}
+
+QString QueryObject::shownName() const
+{
+    QReadLocker locker(&windowNamesLock);
+    return windowNames.value(m_name, m_name);
+}
+
 QueryObject::QueryObject(QString name, QString connectionName, QObject *parent)
     : QObject(parent), m_name(std::move(name)), m_connectionName(std::move(connectionName))
 {
@@ -127,10 +147,10 @@ void QueryObject::open()
 {
     if (m_open)
         close();
-    SqlStatement statement(m_connectionName, m_sql, m_name);
+    SqlStatement statement(m_connectionName, m_sql, shownName());
     QSqlQuery &q = statement.exec(m_bindings);
     if (!q.isSelect())
-        throw AppError(m_name + u": the statement returned no result set"_s);
+        throw AppError(shownName() + u": the statement returned no result set"_s);
 
     QList<QVariantList> rows;
     QList<int> sourceColumns;
@@ -149,11 +169,11 @@ void QueryObject::open()
         for (const FieldDef &def : std::as_const(m_declared)) {
             const int column = record.indexOf(def.name);
             if (column < 0)
-                throw AppError(u"%1: Field '%2' not found"_s.arg(m_name, def.name));
+                throw AppError(u"%1: Field '%2' not found"_s.arg(shownName(), def.name));
             const int t = record.field(column).metaType().id();
             if (!compatible(def.type, t))
                 throw AppError(u"%1: Type mismatch for field '%2', expecting: %3 actual: %4"_s.arg(
-                    m_name, def.name, declaredTypeName(def.type), actualTypeName(t)));
+                    shownName(), def.name, declaredTypeName(def.type), actualTypeName(t)));
             fields << def.name;
             sourceColumns << column;
         }
@@ -201,7 +221,7 @@ void QueryObject::close()
 
 void QueryObject::execSql()
 {
-    SqlStatement statement(m_connectionName, m_sql, m_name);
+    SqlStatement statement(m_connectionName, m_sql, shownName());
     statement.exec(m_bindings).finish();
 }
 
@@ -243,7 +263,7 @@ int QueryObject::requireField(const QString &field) const
 {
     const int column = fieldIndex(field);
     if (column < 0)
-        throw AppError(u"%1: Field '%2' not found"_s.arg(m_name, field));
+        throw AppError(u"%1: Field '%2' not found"_s.arg(shownName(), field));
     return column;
 }
 

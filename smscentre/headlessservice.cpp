@@ -27,7 +27,7 @@ HeadlessService::HeadlessService(Tfmodul &fmodul, const Clock &clock, QTextStrea
     : QObject(parent), m_fmodul(fmodul), m_clock(clock), m_log(log),
       m_session(
           clock, [&fmodul](const QString &connection) { return SignOff::reader(fmodul, connection); }, fmodul.home()),
-      m_list(u"ADOQuery1"_s, fmodul.ADOConnection1(), this)
+      m_list(u"broadcastList"_s, fmodul.ADOConnection1(), this)
 {
     m_stopDeadline.setInterval(7000);
     m_stopDeadline.setSingleShot(true);

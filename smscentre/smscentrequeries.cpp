@@ -3,9 +3,8 @@
 using namespace Qt::StringLiterals;
 
 SmsCentreQueries::SmsCentreQueries(const QString &connectionName, QObject *parent)
-    : QObject(parent), currentYear(u"adosthnpelajaran"_s, connectionName, this),
-      sender(u"adosiswa"_s, connectionName, this), dayRow(u"adoabsen"_s, connectionName, this),
-      recapRow(u"adorekap"_s, connectionName, this)
+    : QObject(parent), currentYear(u"currentYear"_s, connectionName, this), sender(u"sender"_s, connectionName, this),
+      dayRow(u"dayRow"_s, connectionName, this), recapRow(u"recapRow"_s, connectionName, this)
 {
     currentYear.declareField(u"kode"_s, FieldType::Integer);
     currentYear.declareField(u"kodethnpelajaran"_s, FieldType::Integer);

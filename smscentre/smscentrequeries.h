@@ -4,8 +4,8 @@
 
 #include <QObject>
 
-// The SMS centre main window's data sets for the keyword auto-reply, with the columns it relies on
-// declared. Each keeps the main window's name for it as its object name (in the comment).
+// The SMS centre's data sets for the keyword auto-reply, with the columns it relies on declared,
+// each named for what it holds (the main window maps these names to its own for error messages).
 class SmsCentreQueries : public QObject
 {
     Q_OBJECT
@@ -13,8 +13,8 @@ class SmsCentreQueries : public QObject
 public:
     explicit SmsCentreQueries(const QString &connectionName, QObject *parent = nullptr);
 
-    QueryObject currentYear; // adosthnpelajaran: the row kode = 1 of tsthnpelajaran, the current school year
-    QueryObject sender;      // adosiswa: the student whose parent sent the SMS
-    QueryObject dayRow;      // adoabsen: the daily keyword's day row
-    QueryObject recapRow;    // adorekap: the monthly keyword's recap row
+    QueryObject currentYear; // the row kode = 1 of tsthnpelajaran, the current school year
+    QueryObject sender;      // the student whose parent sent the SMS
+    QueryObject dayRow;      // the daily keyword's day row
+    QueryObject recapRow;    // the monthly keyword's recap row
 };

@@ -3,10 +3,10 @@
 using namespace Qt::StringLiterals;
 
 StationQueries::StationQueries(const QString &connectionName, QObject *parent)
-    : QObject(parent), student(u"adosiswa"_s, connectionName, this), recapRows(u"adorekap"_s, connectionName, this),
-      dayRows(u"adoharian"_s, connectionName, this), largestKey(u"adomax"_s, connectionName, this),
-      sheetStudents(u"adosiswainsert"_s, connectionName, this), missingSheets(u"adocek"_s, connectionName, this),
-      statements(u"ADOQuery1"_s, connectionName, this)
+    : QObject(parent), student(u"student"_s, connectionName, this), recapRows(u"recapRows"_s, connectionName, this),
+      dayRows(u"dayRows"_s, connectionName, this), largestKey(u"largestKey"_s, connectionName, this),
+      sheetStudents(u"sheetStudents"_s, connectionName, this), missingSheets(u"missingSheets"_s, connectionName, this),
+      statements(u"statements"_s, connectionName, this)
 {
     student.declareField(u"kodeperiode"_s, FieldType::Integer);
     student.declareField(u"noinduk"_s, FieldType::Text, 50);

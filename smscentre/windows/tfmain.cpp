@@ -45,6 +45,14 @@ namespace SmsCentre {
 
 namespace {
 
+// The auto-reply's data sets under the names this window knows them by, which their errors show.
+const QHash<QString, QString> DataSetNames = {
+    {u"currentYear"_s, u"adosthnpelajaran"_s}, // the current school year
+    {u"sender"_s, u"adosiswa"_s},              // the student whose parent sent the SMS
+    {u"dayRow"_s, u"adoabsen"_s},              // the daily keyword's day row
+    {u"recapRow"_s, u"adorekap"_s},            // the monthly keyword's recap row
+};
+
 QLabel *label(const QString &text, QWidget *parent, int x, int y)
 {
     auto *l = new QLabel(text, parent);
@@ -97,6 +105,7 @@ Tfmain::Tfmain(Tfmodul &fmodul, const Clock &clock, Prompter &prompter, QWidget 
       m_session(
           clock, [&fmodul](const QString &connection) { return SignOff::reader(fmodul, connection); }, fmodul.home())
 {
+    QueryObject::setWindowNames(DataSetNames);
     connect(&m_session.responder(), &SmsResponder::replySent, this, [this](qint64 sentKode, bool accepted) {
         if (accepted && m_session.responder().waiting() == 0)
             showStatus(QString()); // a message of the status bar goes with the next success

@@ -28,6 +28,17 @@ namespace Station {
 
 namespace {
 
+// The station's data sets under the names this window knows them by, which their errors show.
+const QHash<QString, QString> DataSetNames = {
+    {u"student"_s, u"adosiswa"_s},             // the looked-up student
+    {u"recapRows"_s, u"adorekap"_s},           // the month's recap rows
+    {u"dayRows"_s, u"adoharian"_s},            // today's day rows
+    {u"largestKey"_s, u"adomax"_s},            // a table's largest key
+    {u"sheetStudents"_s, u"adosiswainsert"_s}, // the students sheets are made for
+    {u"missingSheets"_s, u"adocek"_s},         // how many students lack a sheet
+    {u"statements"_s, u"ADOQuery1"_s},         // the statement runner
+};
+
 PictureButton *button(QWidget *panel, const char *name, const QString &text, Artwork::Glyph glyph)
 {
     return named(new PictureButton(text, glyph, panel), name);
@@ -39,6 +50,7 @@ TFMain::TFMain(Tfmodul &fmodul, const Clock &clock, Prompter &prompter, QWidget 
     : QWidget(parent), m_fmodul(fmodul), m_clock(clock), m_prompter(prompter), m_queries(fmodul.ADOConnection1()),
       m_creator(m_queries, clock), m_worker(new MarkingWorker(ScanQueue::pathIn(fmodul.home())))
 {
+    QueryObject::setWindowNames(DataSetNames);
     setObjectName(u"FMain"_s);
     buildWindow();
     connect(&m_queries.student, &QueryObject::reopened, this, [this] { showStudent(QString(), QByteArray()); });

@@ -161,6 +161,26 @@ private slots:
             QVERIFY(w->cxTextEdit2->hasFocus());
     }
 
+    // The logic names its data sets by role; the log names a failing one as the window knows it
+    // (adosiswa), and the operator reads why the scan waits.
+    void logNamesTheWindowsDataSet()
+    {
+        makeLocalDatabase();
+        createSheets(QDate(2024, 6, 5));
+        // a student list whose photo column is named otherwise
+        db->exec(u"drop view qrdaftarsiswa"_s);
+        db->exec(u"create view qrdaftarsiswa as select p.kodeperiode, p.kodethnpelajaran, s.noinduk, s.nama, "
+                 "k.namakelas as kelas, s.hpsms, s.photo_masuk as foto from tperiode p join tsiswa s on "
+                 "s.kodesiswa = p.kodesiswa join tkelas k on k.kodekelas = p.kodekelas"_s);
+        QTest::ignoreMessage(QtWarningMsg,
+                             "station: 1 scan(s) waiting for the database: adosiswa: Field 'photo_masuk' not found");
+        auto w = start();
+        QTest::keyClicks(w->cxTextEdit2, u"1002"_s);
+        QTest::keyClick(w->cxTextEdit2, Qt::Key_Return);
+        QTRY_VERIFY(w->lblantrian->isVisible());
+        QCOMPARE(w->lblantrian->text(), u"1 absen menunggu database: Database menolak perubahan"_s);
+    }
+
     // A station left on overnight offers the new day's sheets; the first students scan before
     // anyone presses a button: each is marked (his rows are made), the offer stays.
     void scansWhileCreationIsOffered()

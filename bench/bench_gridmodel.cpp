@@ -7,6 +7,7 @@
 #include "bench/demohome.h"
 #include "common/queryobject.h"
 #include "common/sqlstatement.h"
+#include "smscentre/windows/smslogcolumns.h"
 #include "widgets/lazytablemodel.h"
 
 #include <QCoreApplication>
@@ -43,15 +44,6 @@ std::unique_ptr<Log> makeLog(int rows)
     return log;
 }
 
-QList<LazyTableModel::Column> columns()
-{
-    return {{u"No."_s, u"lkno"_s},
-            {u"Tanggal"_s, u"tgl"_s},
-            {u"Jam"_s, u"jam"_s},
-            {u"No. HP"_s, u"nohp"_s},
-            {u"Isi Pesan"_s, u"pesan"_s}};
-}
-
 // What a grid of 20 visible rows scrolled to the newest row reads.
 void showNewest(const LazyTableModel &model)
 {
@@ -71,7 +63,7 @@ Figures measure(const Log &log, int runs)
     QElapsedTimer t;
     for (int i = 0; i < runs; ++i) {
         t.start();
-        LazyTableModel model(log.connection, u"tisipesan"_s, u"kode"_s, columns());
+        LazyTableModel model(log.connection, u"tisipesan"_s, u"kode"_s, SmsCentre::smsLogColumns());
         model.reload();
         showNewest(model);
         open << t.nsecsElapsed();
@@ -126,7 +118,7 @@ int main(int argc, char *argv[])
         for (int i = 0; i < 20; ++i) {
             QElapsedTimer t;
             t.start();
-            LazyTableModel model(large->connection, u"tisipesan"_s, u"kode"_s, columns());
+            LazyTableModel model(large->connection, u"tisipesan"_s, u"kode"_s, SmsCentre::smsLogColumns());
             model.setFilter(
                 u"tgl >= :tgl1 and tgl <= :tgl2"_s,
                 {{u"tgl1"_s, u"2020-03-01"_s}, {u"tgl2"_s, QDate(2020, 3, 1).addDays(333).toString(Qt::ISODate)}});

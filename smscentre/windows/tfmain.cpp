@@ -10,6 +10,7 @@
 #include "smscentre/smscentresession.h"
 #include "smscentre/windows/excuseswindow.h"
 #include "smscentre/windows/sentsmswindow.h"
+#include "smscentre/windows/smslogcolumns.h"
 #include "smscentre/windows/tfinfo.h"
 #include "smscentre/windows/tfsmsabsensiharian.h"
 #include "smscentre/windows/tfsmsabsensirekap.h"
@@ -248,13 +249,7 @@ void Tfmain::buildMainPage()
     ehp = named(new QLineEdit(Panel1), "ehp");
     epesan = named(new QLineEdit(Panel1), "epesan");
 
-    ADOQuery1 = new LazyTableModel(m_fmodul.ADOConnection1(), u"tisipesan"_s, u"kode"_s,
-                                   {{u"No."_s, u"lkno"_s},
-                                    {u"Tanggal"_s, u"tgl"_s, true},
-                                    {u"Jam"_s, u"jam"_s},
-                                    {u"No. HP"_s, u"nohp"_s},
-                                    {u"Isi Pesan"_s, u"pesan"_s}},
-                                   this);
+    ADOQuery1 = new LazyTableModel(m_fmodul.ADOConnection1(), u"tisipesan"_s, u"kode"_s, smsLogColumns(), this);
     cxGrid1 = named(new QTableView(cxTabSheet4), "cxGrid1");
     cxGrid1->setModel(ADOQuery1);
     GridStyle::apply(cxGrid1, {43, 76, 65, 110, 275});

@@ -4,6 +4,7 @@
 #include "common/clock.h"
 #include "common/sqlstatement.h"
 #include "common/transaction.h"
+#include "smscentre/windows/smslogcolumns.h"
 #include "widgets/artwork.h"
 #include "widgets/gridstyle.h"
 #include "widgets/headerband.h"
@@ -163,13 +164,7 @@ void Tfsmsmasuk::buildWindow()
     cxDateEdit2 = named(new DateField(m_clock, filter), "cxDateEdit2");
 
     cxGrid1 = named(new QTableView(this), "cxGrid1");
-    ADOQuery1 = new LazyTableModel(m_connectionName, u"tisipesan"_s, u"kode"_s,
-                                   {{u"No."_s, u"lkno"_s},
-                                    {u"Tanggal"_s, u"tgl"_s, true},
-                                    {u"Jam"_s, u"jam"_s},
-                                    {u"No. HP"_s, u"nohp"_s},
-                                    {u"Isi Pesan"_s, u"pesan"_s}},
-                                   this);
+    ADOQuery1 = new LazyTableModel(m_connectionName, u"tisipesan"_s, u"kode"_s, smsLogColumns(), this);
     cxGrid1->setModel(ADOQuery1);
     GridStyle::apply(cxGrid1, ColumnWidths);
     cxGrid1->setSelectionMode(QAbstractItemView::ExtendedSelection); // several SMS are deleted at once

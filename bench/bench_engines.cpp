@@ -7,6 +7,7 @@
 
 #include "admin/databasefile.h"
 #include "admin/demoschool.h"
+#include "bench/benchoptions.h"
 #include "common/apperror.h"
 #include "common/clock.h"
 #include "common/databaseconnection.h"
@@ -145,8 +146,7 @@ int main(int argc, char *argv[])
         for (const QString &n : args.at(i + 1).split(u','))
             sizes << n.toInt();
     }
-    if (const qsizetype i = args.indexOf(u"--markings"_s); i > 0 && i + 1 < args.size())
-        markings = args.at(i + 1).toInt();
+    markings = intOption(args, u"--markings"_s, markings);
     const QString server = qEnvironmentVariable("HADIRAMA_BENCH_POSTGRES");
 
     out << "Sheet creation (both levels, every student) and marking latency (Enter to rows committed, "

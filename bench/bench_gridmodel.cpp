@@ -3,6 +3,7 @@
 // for comparison. Usage: bench_gridmodel [--rows N] (default 500000; the short log has 1000)
 
 #include "admin/databasefile.h"
+#include "bench/benchoptions.h"
 #include "bench/benchstats.h"
 #include "bench/demohome.h"
 #include "common/queryobject.h"
@@ -84,10 +85,7 @@ Figures measure(const Log &log, int runs)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    int rows = 500000;
-    const QStringList args = app.arguments();
-    if (const qsizetype i = args.indexOf(u"--rows"_s); i > 0 && i + 1 < args.size())
-        rows = args.at(i + 1).toInt();
+    const int rows = intOption(app.arguments(), u"--rows"_s, 500000);
     constexpr int Runs = 50;
 
     const auto small = makeLog(1000);

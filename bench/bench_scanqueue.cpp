@@ -2,6 +2,7 @@
 // holds the database's write lock, and how long the marking thread then needs to write 1,000
 // queued scans once the lock is released. Usage: bench_scanqueue [--scans N] (default 1000)
 
+#include "bench/benchoptions.h"
 #include "bench/demohome.h"
 #include "common/clock.h"
 #include "common/home.h"
@@ -30,10 +31,7 @@ int main(int argc, char *argv[])
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTextStream out(stdout);
-    int scans = 1000;
-    const QStringList args = app.arguments();
-    if (const qsizetype i = args.indexOf(u"--scans"_s); i > 0 && i + 1 < args.size())
-        scans = args.at(i + 1).toInt();
+    const int scans = intOption(app.arguments(), u"--scans"_s, 1000);
 
     SystemClock clock;
     const auto home = makeDemoHome(scans, 0, clock, [&](const QString &connection) {

@@ -2,6 +2,7 @@
 // modem, through the SMS centre's window, libgammu's AT driver and a modem simulated on a
 // pseudo-terminal. Usage: bench_smslatency [--sms N] (default 50)
 
+#include "bench/benchoptions.h"
 #include "bench/demohome.h"
 #include "common/clock.h"
 #include "common/home.h"
@@ -30,10 +31,7 @@ int main(int argc, char *argv[])
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTextStream out(stdout);
-    int count = 50;
-    const QStringList args = app.arguments();
-    if (const qsizetype i = args.indexOf(u"--sms"_s); i > 0 && i + 1 < args.size())
-        count = args.at(i + 1).toInt();
+    const int count = intOption(app.arguments(), u"--sms"_s, 50);
 
     SystemClock clock;
     QString parent;

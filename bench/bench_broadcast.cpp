@@ -12,7 +12,7 @@
 #include "smscentre/broadcast.h"
 #include "smscentre/smsresponder.h"
 #include "smscentre/windows/tfsmsabsensirekap.h"
-#include "tests/support/fakemodem.h"
+#include "tools/modemsim/fakemodem.h"
 #include "widgets/printingprompter.h"
 
 #include <QApplication>

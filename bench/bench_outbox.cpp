@@ -21,7 +21,7 @@
 #include "smscentre/broadcast.h"
 #include "smscentre/smscentresession.h"
 #include "smscentre/smsresponder.h"
-#include "tests/smscentre/simulatedmodem.h"
+#include "tools/modemsim/simulatedmodem.h"
 
 #include <QCoreApplication>
 #include <QDir>

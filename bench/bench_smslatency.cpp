@@ -9,7 +9,7 @@
 #include "common/sqlstatement.h"
 #include "common/tfmodul.h"
 #include "smscentre/windows/tfmain.h"
-#include "tests/smscentre/simulatedmodem.h"
+#include "tools/modemsim/simulatedmodem.h"
 #include "widgets/printingprompter.h"
 
 #include <QApplication>

@@ -3,9 +3,9 @@
 #include "common/tfmodul.h"
 #include "smscentre/windows/tfsmsabsensiharian.h"
 #include "smscentre/windows/tfsmsabsensirekap.h"
-#include "support/fakemodem.h"
 #include "support/recordingprompter.h"
 #include "support/testdatabase.h"
+#include "tools/modemsim/fakemodem.h"
 #include "widgets/querytablemodel.h"
 
 #include <QLabel>

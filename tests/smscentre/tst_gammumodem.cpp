@@ -1,5 +1,5 @@
-#include "simulatedmodem.h"
 #include "smscentre/modem/gammumodem.h"
+#include "tools/modemsim/simulatedmodem.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -3,7 +3,7 @@
 #include "common/schoolidentity.h"
 #include "smscentre/sentlog.h"
 #include "support/testdatabase.h"
-#include "tests/smscentre/simulatedmodem.h"
+#include "tools/modemsim/simulatedmodem.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -4,8 +4,8 @@
 #include "smscentre/broadcast.h"
 #include "smscentre/sentlog.h"
 #include "smscentre/smsresponder.h"
-#include "support/fakemodem.h"
 #include "support/testdatabase.h"
+#include "tools/modemsim/fakemodem.h"
 
 #include <QSignalSpy>
 #include <QTest>

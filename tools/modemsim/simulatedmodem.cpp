@@ -1,4 +1,4 @@
-#include "simulatedmodem.h"
+#include "tools/modemsim/simulatedmodem.h"
 
 #include <QDeadlineTimer>
 #include <QJsonArray>

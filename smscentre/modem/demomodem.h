@@ -37,7 +37,7 @@ public:
     QString GetModel() const override;
     QString GetIMEI() const override;
     void SendSMS(const QString &number, const QString &text, Result done) override;
-    // A code above 0 emits errorReported(lastError()) and returns 1; 0 or below does nothing.
+    // Emits errorReported(lastError()).
     void reportError() override;
     QString lastError() const override { return m_lastError; }
     void SMSHandled(const IncomingSms &sms, bool ok) override;

@@ -28,7 +28,7 @@ public:
     QString GetModel() const override { return m_model; }
     QString GetIMEI() const override { return m_imei; }
     void SendSMS(const QString &number, const QString &text, Result done) override;
-    // A code above 0 emits errorReported(lastError()) and returns 1; 0 or below does nothing.
+    // Emits errorReported(lastError()).
     void reportError() override;
     QString lastError() const override { return m_lastError; }
     void SMSHandled(const IncomingSms &sms, bool ok) override;

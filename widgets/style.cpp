@@ -1,5 +1,7 @@
 #include "widgets/style.h"
 
+#include <QPushButton>
+
 using namespace Qt::StringLiterals;
 
 namespace Style {
@@ -11,6 +13,14 @@ QFont tahoma(int pixelSize, bool bold)
     font.setPixelSize(pixelSize);
     font.setBold(bold);
     return font;
+}
+
+QPushButton *footerButton(const QString &text, QWidget *parent)
+{
+    auto *b = new QPushButton(text, parent);
+    b->setFont(tahoma(12, true));
+    b->setMinimumSize(100, 36);
+    return b;
 }
 
 } // namespace Style

@@ -28,15 +28,7 @@ namespace SmsCentre {
 
 namespace {
 
-QPushButton *button(const QString &text, QWidget *parent, const char *name)
-{
-    auto *b = named(new QPushButton(text, parent), name);
-    b->setFont(Style::tahoma(12, true));
-    b->setMinimumSize(100, 36);
-    return b;
-}
-
-QString kindWord(const QString &jenis)
+QString excuseWord(const QString &jenis)
 {
     return jenis == u"sakit"_s ? u"Sakit"_s : u"Izin"_s;
 }
@@ -62,8 +54,8 @@ ExcuseDialog::ExcuseDialog(const QString &connectionName, Prompter &prompter, co
     dateField->setCalendarPopup(true);
     dateField->setDateRange(Excuses::staffFirstDay(today), Excuses::staffLastDay(today));
     dateField->setDate(today);
-    okButton = button(u"Simpan"_s, this, "okButton");
-    cancelButton = button(u"Batal"_s, this, "cancelButton");
+    okButton = named(Style::footerButton(u"Simpan"_s, this), "okButton");
+    cancelButton = named(Style::footerButton(u"Batal"_s, this), "cancelButton");
 
     auto *form = new QFormLayout;
     form->addRow(u"Siswa"_s, searchField);
@@ -142,9 +134,9 @@ ExcusesWindow::ExcusesWindow(const QString &connectionName, Prompter &prompter, 
     list->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     list->horizontalHeader()->setSectionResizeMode(4, QHeaderView::Stretch);
     list->verticalHeader()->hide();
-    addButton = button(u"Tambah"_s, this, "addButton");
-    removeButton = button(u"Hapus"_s, this, "removeButton");
-    closeButton = button(u"Keluar"_s, this, "closeButton");
+    addButton = named(Style::footerButton(u"Tambah"_s, this), "addButton");
+    removeButton = named(Style::footerButton(u"Hapus"_s, this), "removeButton");
+    closeButton = named(Style::footerButton(u"Keluar"_s, this), "closeButton");
 
     auto *top = new QHBoxLayout;
     top->addWidget(new QLabel(u"Tanggal :"_s, this));
@@ -183,7 +175,7 @@ void ExcusesWindow::reload()
         const QStringList cells{e.kelas,
                                 e.nama,
                                 e.noinduk,
-                                kindWord(e.jenis) + (e.waiting ? u" (menunggu)"_s : QString()),
+                                excuseWord(e.jenis) + (e.waiting ? u" (menunggu)"_s : QString()),
                                 e.note,
                                 e.sumber == u"sms"_s ? u"SMS"_s : u"Staf"_s,
                                 e.dicatat.toString(u"dd/MM HH.mm"_s)};
@@ -232,7 +224,7 @@ void ExcusesWindow::removeSelected()
         return;
     }
     const Excuses::Listed e = m_listed.at(row);
-    if (!m_prompter.confirm(this, u"Hapus keterangan %1 untuk %2?"_s.arg(kindWord(e.jenis), e.nama)))
+    if (!m_prompter.confirm(this, u"Hapus keterangan %1 untuk %2?"_s.arg(excuseWord(e.jenis), e.nama)))
         return;
     reportErrors(m_prompter, this, [&] {
         WriteTransaction::retrying([&] {

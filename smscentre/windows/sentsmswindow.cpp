@@ -53,14 +53,6 @@ QDateEdit *dateField(const QDate &date, QWidget *parent, const char *name)
     return field;
 }
 
-QPushButton *button(const QString &text, QWidget *parent, const char *name)
-{
-    auto *b = named(new QPushButton(text, parent), name);
-    b->setFont(Style::tahoma(12, true));
-    b->setMinimumSize(100, 36);
-    return b;
-}
-
 } // namespace
 
 SentSmsWindow::SentSmsWindow(const QString &connectionName, Prompter &prompter, const Clock &clock, QWidget *parent)
@@ -79,8 +71,8 @@ SentSmsWindow::SentSmsWindow(const QString &connectionName, Prompter &prompter, 
         kindField->addItem(kind.second);
     stateField = named(new QComboBox(this), "stateField");
     stateField->addItems(states());
-    viewButton = button(u"View"_s, this, "viewButton");
-    closeButton = button(u"Keluar"_s, this, "closeButton");
+    viewButton = named(Style::footerButton(u"View"_s, this), "viewButton");
+    closeButton = named(Style::footerButton(u"Keluar"_s, this), "closeButton");
     list = named(new QTableWidget(0, 10, this), "list");
     list->setHorizontalHeaderLabels({u"Tanggal"_s, u"Jam"_s, u"No. HP"_s, u"Jenis"_s, u"Isi Pesan"_s, u"Hasil"_s,
                                      u"Percobaan"_s, u"Keadaan"_s, u"Modem"_s, u"Laporan"_s});

@@ -63,11 +63,6 @@ QLabel *label(const QString &text, QWidget *parent, int x, int y)
     return l;
 }
 
-QPushButton *button(const QString &text, QWidget *parent, const char *name)
-{
-    return named(new QPushButton(text, parent), name);
-}
-
 QLineEdit *readOnlyField(QWidget *parent, const char *name)
 {
     auto *e = named(new QLineEdit(parent), name);
@@ -183,9 +178,9 @@ void Tfmain::buildDatabasePage()
     auto *frame = new QGroupBox(cxTabSheet1);
     label(u"Database File :"_s, frame, 12, 14);
     cxTextEdit1 = readOnlyField(frame, "cxTextEdit1");
-    RzBitBtn1 = button(u"Browse"_s, frame, "RzBitBtn1");
-    RzBitBtn2 = button(u"Connect DB"_s, frame, "RzBitBtn2");
-    RzBitBtn5 = button(u"Keluar"_s, frame, "RzBitBtn5");
+    RzBitBtn1 = named(new QPushButton(u"Browse"_s, frame), "RzBitBtn1");
+    RzBitBtn2 = named(new QPushButton(u"Connect DB"_s, frame), "RzBitBtn2");
+    RzBitBtn5 = named(new QPushButton(u"Keluar"_s, frame), "RzBitBtn5");
     // why the last attempt failed; the page itself stays as it is
     lblkoneksi = named(new QLabel(cxTabSheet1), "lblkoneksi");
     lblkoneksi->setWordWrap(true);
@@ -207,15 +202,15 @@ void Tfmain::buildModemPage()
     cxComboBox1 = named(new QComboBox(modem), "cxComboBox1");
     cxComboBox1->setEditable(true);
     cxComboBox1->setInsertPolicy(QComboBox::NoInsert);
-    btnconnect = button(u"Connect"_s, modem, "btnconnect");
+    btnconnect = named(new QPushButton(u"Connect"_s, modem), "btnconnect");
     label(u"Manufaktur :"_s, modem, 16, 96);
     emanufaktur = readOnlyField(modem, "emanufaktur");
     label(u"Model :"_s, modem, 16, 128);
     emodel = readOnlyField(modem, "emodel");
     label(u"IMEI :"_s, modem, 16, 160);
     eimei = readOnlyField(modem, "eimei");
-    btnok = button(u"Ok"_s, modem, "btnok");
-    RzBitBtn3 = button(u"Keluar"_s, modem, "RzBitBtn3");
+    btnok = named(new QPushButton(u"Ok"_s, modem), "btnok");
+    RzBitBtn3 = named(new QPushButton(u"Keluar"_s, modem), "RzBitBtn3");
     // every modem of the pool (CModem.ini, CModem2.ini, …) with what it has done
     tblmodem = named(new QTableWidget(0, 7, cxTabSheet3), "tblmodem");
     tblmodem->setHorizontalHeaderLabels(

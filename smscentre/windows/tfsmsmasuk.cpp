@@ -122,13 +122,6 @@ QLabel *label(const QString &text, QWidget *parent, const char *name, int x, int
     return l;
 }
 
-QPushButton *button(const QString &text, QWidget *parent, const char *name)
-{
-    auto *b = named(new QPushButton(text, parent), name);
-    b->setFont(Style::tahoma(12, true));
-    return b;
-}
-
 QString shownDate(const QDate &date)
 {
     return date.isValid() ? date.toString(u"dd/MM/yyyy"_s) : u"-"_s;
@@ -171,10 +164,10 @@ void Tfsmsmasuk::buildWindow()
 
     auto *footer = new QWidget(this);
     footer->setStyleSheet(u"background: #e8e8e8;"_s);
-    RzBitBtn4 = button(u"View"_s, footer, "RzBitBtn4");
-    RzBitBtn1 = button(u"Hapus SMS"_s, footer, "RzBitBtn1");
-    RzBitBtn3 = button(u"Print"_s, footer, "RzBitBtn3");
-    RzBitBtn2 = button(u"Keluar"_s, footer, "RzBitBtn2");
+    RzBitBtn4 = named(Style::footerButton(u"View"_s, footer), "RzBitBtn4");
+    RzBitBtn1 = named(Style::footerButton(u"Hapus SMS"_s, footer), "RzBitBtn1");
+    RzBitBtn3 = named(Style::footerButton(u"Print"_s, footer), "RzBitBtn3");
+    RzBitBtn2 = named(Style::footerButton(u"Keluar"_s, footer), "RzBitBtn2");
     place({{filter, {0, 65, 744, 64}},
            {cxDateEdit1, {10, 28, 130, 24}},
            {cxDateEdit2, {186, 28, 130, 24}},

@@ -74,7 +74,7 @@ void HeadlessService::journalReplies()
             });
     connect(&m_session.outbox(), &Outbox::modemTakenOut, this,
             [this](const QString &name, int seconds, const QString &reason) {
-                m_log << name << " taken out for " << seconds << " s after failing twice: " << oneLine(reason) << '\n';
+                m_log << name << " taken out for " << seconds << " s after a failed send: " << oneLine(reason) << '\n';
                 m_log.flush();
             });
 }

@@ -18,13 +18,13 @@ Outbox::Outbox(const Clock &clock, ReplyWorker *worker, QObject *parent)
     : QObject(parent), m_clock(clock), m_worker(worker)
 {
     connect(m_worker, &ReplyWorker::claimed, this, &Outbox::claimed);
-    connect(m_worker, &ReplyWorker::reported, this, &Outbox::reported);
     connect(m_worker, &ReplyWorker::reported, this,
-            [this](qint64 kode, const QString &name, int, const QString &, bool delivered) {
+            [this](qint64 kode, const QString &name, int reference, const QString &number, bool delivered) {
                 if (Modem *m = find(name); m && kode > 0 && delivered) {
                     ++m->delivered;
                     emit modemsChanged();
                 }
+                emit reported(kode, name, reference, number, delivered);
             });
     connect(m_worker, &ReplyWorker::expiredRows, this, &Outbox::expired);
     connect(m_worker, &ReplyWorker::claimFailed, this, [this](const QString &reason, const QString &detail) {
@@ -33,10 +33,6 @@ Outbox::Outbox(const Clock &clock, ReplyWorker *worker, QObject *parent)
             return;
         m_claimTrouble = reason;
         qWarning().noquote() << "outbox: the waiting SMS cannot be read:" << reason << detail;
-    });
-    connect(m_worker, &ReplyWorker::claimed, this, [this](const QList<SentLog::Pending> &rows) {
-        if (!rows.isEmpty())
-            m_claimTrouble.clear();
     });
     m_poll.setInterval(1000);
     connect(&m_poll, &QTimer::timeout, this, &Outbox::wake);
@@ -51,18 +47,17 @@ void Outbox::addModem(const QString &name, SmsModem *modem, int pauseMs)
     m.modem = modem;
     m.pauseMs = std::max(0, pauseMs);
     m_modems.append(m);
-    connect(modem, &SmsModem::statusReport, this,
-            [this, modem](int reference, const QString &number, bool delivered, const QString &time) {
-                const Modem *m = find(modem);
-                if (!m)
-                    return;
-                QMetaObject::invokeMethod(
-                    m_worker,
-                    [worker = m_worker, name = m->name, reference, number, delivered, time] {
-                        worker->report(name, reference, number, delivered, time);
-                    },
-                    Qt::QueuedConnection);
-            });
+    connect(modem, &SmsModem::statusReport, this, [this, modem](int reference, const QString &number, bool delivered) {
+        const Modem *m = find(modem);
+        if (!m)
+            return;
+        QMetaObject::invokeMethod(
+            m_worker,
+            [worker = m_worker, name = m->name, reference, number, delivered] {
+                worker->report(name, reference, number, delivered);
+            },
+            Qt::QueuedConnection);
+    });
     connect(modem, &SmsModem::linkChanged, this, [this, modem](bool up, const QString &reason) {
         if (Modem *m = find(modem)) {
             m->lastError = up ? QString() : reason;
@@ -190,6 +185,8 @@ void Outbox::wake()
 void Outbox::claimed(const QList<SentLog::Pending> &rows)
 {
     m_claiming = false;
+    if (!rows.isEmpty())
+        m_claimTrouble.clear(); // the log reads again
     for (const SentLog::Pending &row : rows) {
         Modem *m = find(row.modem);
         if (!m || !m->modem || m->busy) {

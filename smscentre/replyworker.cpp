@@ -66,23 +66,19 @@ void ReplyWorker::close()
     DatabaseConnection::remove(m_connectionName);
 }
 
-bool ReplyWorker::writeResults(QString *reason, QString *detail)
+// Writes what is kept, oldest first, each in a transaction of its own; a failure keeps the rest for
+// the next try.
+template <typename Kept, typename Write>
+bool ReplyWorker::writeKept(QList<Kept> &kept, Write write, QString *reason, QString *detail)
 {
-    if (m_results.isEmpty())
+    if (kept.isEmpty())
         return true;
     if (!ensureOpen(reason, detail))
         return false;
     try {
-        while (!m_results.isEmpty()) {
-            const SentLog::SendResult r = m_results.first();
-            WriteTransaction::retrying([&] {
-                WriteTransaction transaction(m_connectionName);
-                SentLog::keep(m_connectionName, m_clock, r);
-                if (r.accepted)
-                    SentLog::noticeAccepted(m_connectionName, r.kode); // a notice's day row: issms
-                transaction.commit();
-            });
-            m_results.removeFirst();
+        while (!kept.isEmpty()) {
+            write(kept.first());
+            kept.removeFirst();
         }
     } catch (const AppError &e) {
         *detail = e.message();
@@ -93,10 +89,45 @@ bool ReplyWorker::writeResults(QString *reason, QString *detail)
     return true;
 }
 
+bool ReplyWorker::writeResults(QString *reason, QString *detail)
+{
+    return writeKept(
+        m_results,
+        [this](const SentLog::SendResult &r) {
+            WriteTransaction::retrying([&] {
+                WriteTransaction transaction(m_connectionName);
+                SentLog::keep(m_connectionName, m_clock, r);
+                if (r.accepted)
+                    SentLog::noticeAccepted(m_connectionName, r.kode); // a notice's day row: issms
+                transaction.commit();
+            });
+        },
+        reason, detail);
+}
+
+bool ReplyWorker::writeReports(QString *reason, QString *detail)
+{
+    return writeKept(
+        m_reports,
+        [this](const Report &r) {
+            const qint64 kode = WriteTransaction::retrying([&] {
+                return SentLog::recordReport(m_connectionName, m_clock, r.modem, r.reference, r.number, r.delivered);
+            });
+            emit reported(kode, r.modem, r.reference, r.number, r.delivered);
+        },
+        reason, detail);
+}
+
+// Before a piece of work: what is kept is written and the database is open.
+bool ReplyWorker::ready(QString *reason, QString *detail)
+{
+    return writeResults(reason, detail) && ensureOpen(reason, detail);
+}
+
 void ReplyWorker::process(const IncomingSms &sms)
 {
     QString reason, detail;
-    if (!writeResults(&reason, &detail) || !ensureOpen(&reason, &detail)) {
+    if (!ready(&reason, &detail)) {
         emit notProcessed(sms, reason, detail);
         return;
     }
@@ -118,7 +149,7 @@ void ReplyWorker::keep(const SentLog::SendResult &result)
 void ReplyWorker::claim(const QStringList &modems)
 {
     QString reason, detail;
-    if (!writeResults(&reason, &detail) || !ensureOpen(&reason, &detail)) {
+    if (!ready(&reason, &detail)) {
         emit claimFailed(reason, detail);
         emit claimed({});
         return;
@@ -153,40 +184,16 @@ void ReplyWorker::claim(const QStringList &modems)
     }
 }
 
-void ReplyWorker::report(const QString &modem, int reference, const QString &number, bool delivered, const QString &)
+void ReplyWorker::report(const QString &modem, int reference, const QString &number, bool delivered)
 {
     m_reports.append({modem, reference, number, delivered});
     flush();
 }
 
-bool ReplyWorker::writeReports(QString *reason, QString *detail)
-{
-    if (m_reports.isEmpty())
-        return true;
-    if (!ensureOpen(reason, detail))
-        return false;
-    try {
-        while (!m_reports.isEmpty()) {
-            const Report r = m_reports.first();
-            const qint64 kode = WriteTransaction::retrying([&] {
-                return SentLog::recordReport(m_connectionName, m_clock, r.modem, r.reference, r.number, r.delivered);
-            });
-            m_reports.removeFirst();
-            emit reported(kode, r.modem, r.reference, r.number, r.delivered);
-        }
-    } catch (const AppError &e) {
-        *detail = e.message();
-        *reason = Tfmodul::writeProblem(e.message());
-        close(); // kept here, written at the next try
-        return false;
-    }
-    return true;
-}
-
 void ReplyWorker::queueLiveNotices()
 {
     QString reason, detail;
-    if (!writeResults(&reason, &detail) || !ensureOpen(&reason, &detail)) {
+    if (!ready(&reason, &detail)) {
         emit failed(reason, detail);
         return;
     }
@@ -212,7 +219,7 @@ void ReplyWorker::queueLiveNotices()
 void ReplyWorker::loadPending(int resendMinutes)
 {
     QString reason, detail;
-    if (!writeResults(&reason, &detail) || !ensureOpen(&reason, &detail)) {
+    if (!ready(&reason, &detail)) {
         emit failed(reason, detail);
         return;
     }

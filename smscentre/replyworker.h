@@ -51,7 +51,7 @@ public slots:
     // Rows whose day is over expire first, at most once a minute.
     void claim(const QStringList &modems);
     // A delivery report from the modem named: reported gives the row it matched, 0 for none.
-    void report(const QString &modem, int reference, const QString &number, bool delivered, const QString &time);
+    void report(const QString &modem, int reference, const QString &number, bool delivered);
     // Reads what is to be sent after a start (see SentLog::toSend); a reply that may have gone is
     // sent again when it was recorded at most resendMinutes before.
     void loadPending(int resendMinutes = SentLog::DefaultResendMinutes);
@@ -78,6 +78,9 @@ signals:
 private:
     bool ensureOpen(QString *reason, QString *detail);
     void close();
+    bool ready(QString *reason, QString *detail);
+    template <typename Kept, typename Write>
+    bool writeKept(QList<Kept> &kept, Write write, QString *reason, QString *detail);
     bool writeResults(QString *reason, QString *detail);
 
     const Clock &m_clock;

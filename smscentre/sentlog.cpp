@@ -32,6 +32,22 @@ QString moment(const QDateTime &when)
 }
 const QVariant NoText = QVariant(QMetaType(QMetaType::QString));
 const QVariant NoNumber = QVariant(QMetaType(QMetaType::Int));
+
+// The columns a Pending is read from, and one row of them.
+const QString PendingColumns = u"kode, nohp, pesan, jenis, coalesce(percobaan, 0)"_s;
+Pending pendingAt(const QSqlQuery &q)
+{
+    return {q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString(),
+            q.value(3).toString(),   q.value(4).toInt(),    {}};
+}
+
+QList<Pending> readPending(QSqlQuery &q)
+{
+    QList<Pending> list;
+    while (q.next())
+        list.append(pendingAt(q));
+    return list;
+}
 } // namespace
 
 qint64 record(const QString &connectionName, const Clock &clock, const QString &number, const QString &text,
@@ -60,15 +76,16 @@ QList<Pending> claim(const QString &connectionName, const Clock &clock, const QS
         return {};
     QSqlQuery q =
         SqlStatement::run(connectionName,
-                          u"select kode, nohp, pesan, jenis, coalesce(percobaan, 0) from tsmskeluar where "
-                          "status = :waiting and (jadwal is null or jadwal <= :now) order by prioritas, "
-                          "kode limit :n"_s,
+                          u"select "_s + PendingColumns +
+                              u" from tsmskeluar where status = :waiting and (jadwal is null or jadwal "
+                              "<= :now) order by prioritas, kode limit :n"_s,
                           {{u"waiting"_s, Waiting}, {u"now"_s, moment(clock.now())}, {u"n"_s, modems.size()}});
-    QList<Pending> claimed;
-    while (q.next())
-        claimed.append({q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
-                        q.value(4).toInt() + 1, modems.at(claimed.size())});
+    QList<Pending> claimed = readPending(q);
     q.finish();
+    for (qsizetype i = 0; i < claimed.size(); ++i) {
+        ++claimed[i].attempts; // this try
+        claimed[i].modem = modems.at(i);
+    }
     for (const Pending &row : std::as_const(claimed))
         SqlStatement::run(
             connectionName,
@@ -174,21 +191,6 @@ QList<qint64> cancel(const QString &connectionName, const QList<qint64> &kodes)
 }
 
 namespace {
-QList<Pending> readPending(QSqlQuery &q)
-{
-    QList<Pending> list;
-    while (q.next())
-        list.append({q.value(0).toLongLong(),
-                     q.value(1).toString(),
-                     q.value(2).toString(),
-                     q.value(3).toString(),
-                     q.value(4).toInt(),
-                     {}});
-    return list;
-}
-
-const QString PendingColumns = u"kode, nohp, pesan, jenis, coalesce(percobaan, 0)"_s;
-
 // The days a notice of the kind belongs to: today, or this month so far.
 QVariantMap period(const Clock &clock, const QString &jenis)
 {
@@ -199,6 +201,13 @@ QVariantMap period(const Clock &clock, const QString &jenis)
 
 const QString OldCondition =
     u"status = :waiting and ((jenis <> 'rekap' and tgl < :today) or (jenis = 'rekap' and tgl < :monthstart))"_s;
+QVariantMap oldBindings(const Clock &clock)
+{
+    const QDate today = clock.now().date();
+    return {{u"waiting"_s, Waiting},
+            {u"today"_s, today.toString(Qt::ISODate)},
+            {u"monthstart"_s, QDate(today.year(), today.month(), 1).toString(Qt::ISODate)}};
+}
 } // namespace
 
 QList<Pending> pending(const QString &connectionName)
@@ -211,26 +220,21 @@ QList<Pending> pending(const QString &connectionName)
 
 bool anyOld(const QString &connectionName, const Clock &clock)
 {
-    const QDate today = clock.now().date();
     QSqlQuery q = SqlStatement::run(connectionName, u"select 1 from tsmskeluar where "_s + OldCondition + u" limit 1"_s,
-                                    {{u"waiting"_s, Waiting},
-                                     {u"today"_s, today.toString(Qt::ISODate)},
-                                     {u"monthstart"_s, QDate(today.year(), today.month(), 1).toString(Qt::ISODate)}});
+                                    oldBindings(clock));
     return q.next();
 }
 
 QList<Pending> expireOld(const QString &connectionName, const Clock &clock)
 {
-    const QDate today = clock.now().date();
     // one statement: what it expires is what it gives
+    QVariantMap bindings = oldBindings(clock);
+    bindings.insert(u"expired"_s, Expired);
+    bindings.insert(u"expiredstate"_s, ExpiredState);
     QSqlQuery q = SqlStatement::run(connectionName,
                                     u"update tsmskeluar set hasil = :expired, status = :expiredstate where "_s +
                                         OldCondition + u" returning "_s + PendingColumns,
-                                    {{u"expired"_s, Expired},
-                                     {u"expiredstate"_s, ExpiredState},
-                                     {u"waiting"_s, Waiting},
-                                     {u"today"_s, today.toString(Qt::ISODate)},
-                                     {u"monthstart"_s, QDate(today.year(), today.month(), 1).toString(Qt::ISODate)}});
+                                    bindings);
     QList<Pending> old = readPending(q);
     std::sort(old.begin(), old.end(), [](const Pending &a, const Pending &b) { return a.kode < b.kode; });
     return old;
@@ -256,12 +260,7 @@ QList<Pending> toSend(const QString &connectionName, const Clock &clock, int res
             if (q.value(3).toString() == u"balasan"_s && recent && tryLeft)
                 again.append(q.value(0).toLongLong());
             else
-                maybeGone.append({q.value(0).toLongLong(),
-                                  q.value(1).toString(),
-                                  q.value(2).toString(),
-                                  q.value(3).toString(),
-                                  q.value(4).toInt(),
-                                  {}});
+                maybeGone.append(pendingAt(q));
         }
     }
     for (const Pending &sms : std::as_const(maybeGone))

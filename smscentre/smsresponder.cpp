@@ -138,12 +138,11 @@ void SmsResponder::setBusyTimeout(int ms)
 void SmsResponder::handle(const IncomingSms &sms, SmsModem *from)
 {
     SmsModem *modem = from ? from : m_modem.data();
-    for (const IncomingSms &queued : std::as_const(m_queue)) {
-        if (sameSms(queued, sms))
+    for (const Received &queued : std::as_const(m_queue)) {
+        if (sameSms(queued.sms, sms))
             return; // it waits here already
     }
-    m_queue.append(sms);
-    m_from.append(modem);
+    m_queue.append({sms, modem});
     if (!m_waitReason.isEmpty())
         emit waitingChanged(waiting(), m_waitReason);
     processNext(); // a new SMS is a new try, also for those waiting before it
@@ -155,7 +154,7 @@ void SmsResponder::processNext()
         return;
     m_retry.stop();
     m_processing = true;
-    const IncomingSms sms = m_queue.first();
+    const IncomingSms sms = m_queue.first().sms;
     QMetaObject::invokeMethod(
         m_worker, [worker = m_worker, sms] { worker->process(sms); }, Qt::QueuedConnection);
 }
@@ -164,10 +163,8 @@ void SmsResponder::processed(const IncomingSms &sms, const AutoReply::Outcome &o
 {
     m_processing = false;
     QPointer<SmsModem> from = m_modem;
-    if (!m_queue.isEmpty()) {
-        m_queue.removeFirst();
-        from = m_from.takeFirst();
-    }
+    if (!m_queue.isEmpty())
+        from = m_queue.takeFirst().from;
     m_delayMs = m_firstDelayMs;
     if (from)
         from->SMSHandled(sms, true);

@@ -108,8 +108,12 @@ private:
     QThread m_thread;
     ReplyWorker *m_worker; // lives on m_thread
     QPointer<SmsModem> m_modem;
-    QList<IncomingSms> m_queue;       // the first is with the worker or waits for the retry
-    QList<QPointer<SmsModem>> m_from; // the modem each of m_queue came from
+    struct Received
+    {
+        IncomingSms sms;
+        QPointer<SmsModem> from; // the modem it came from
+    };
+    QList<Received> m_queue; // the first is with the worker or waits for the retry
     bool m_processing = false;
     bool m_loadingPending = false;
     bool m_pendingWanted = false; // the leftover replies could not be read yet

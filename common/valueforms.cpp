@@ -1,5 +1,7 @@
 #include "common/valueforms.h"
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace ValueForms {
@@ -62,6 +64,33 @@ bool looksLikeMobile(const QString &number)
 {
     const QString canonical = canonicalPhone(number);
     return canonical.size() >= 9 && canonical.size() <= 13;
+}
+
+QString dialablePhone(const QString &number, QString *why)
+{
+    QString digits = number;
+    digits.removeIf(isPhoneSeparator);
+    const bool plus = digits.startsWith(u'+');
+    if (plus)
+        digits.remove(0, 1);
+    const bool allDigits = !digits.isEmpty() && std::all_of(digits.cbegin(), digits.cend(), [](QChar c) {
+        return c >= u'0' && c <= u'9';
+    });
+    // E.164 allows 15 digits after the country code's +
+    if (!allDigits || digits.size() > 15) {
+        if (why)
+            *why = trimBlanks(number).isEmpty()
+                       ? u"Nomor HP kosong"_s
+                       : u"Nomor HP \"%1\" tidak dapat dihubungi"_s.arg(forLog(trimBlanks(number)));
+        return {};
+    }
+    if (plus)
+        return u'+' + digits;
+    if (digits.startsWith(u"62"_s) && digits.size() >= 10)
+        return u'+' + digits; // 62812…: the + a spreadsheet dropped
+    if (digits.startsWith(u'8') && digits.size() >= 9 && digits.size() <= 13)
+        return u'0' + digits; // 812…: the 0 a spreadsheet dropped
+    return digits;
 }
 
 bool isPhoneNumber(const QString &sender)

@@ -31,6 +31,13 @@ QString canonicalPhone(const QString &number);
 // True when a number can be an Indonesian mobile number: 9 to 13 digits after the 0.
 bool looksLikeMobile(const QString &number);
 
+// A phone number as a modem dials it, the form the sender lookup matches written back out:
+// separators dropped, a mobile number that lost its 0 (812…) or its + (62812…) given it again
+// (0812…, +62812…); an international or national number as written, digits only. Empty, with the
+// operator's reason in *why, when no network could deliver to it (letters, a + inside, too many
+// digits, nothing at all). The stored number is never rewritten: this is only what is dialled.
+QString dialablePhone(const QString &number, QString *why = nullptr);
+
 // True when a sender can be answered: a phone number of at most 15 digits (blanks and ( ) . -
 // ignored, a leading + allowed). A sender's name ("TU-SEKOLAH") or a longer string of digits is not.
 bool isPhoneNumber(const QString &sender);

@@ -6,6 +6,7 @@
 #include "common/sqlstatement.h"
 #include "common/transaction.h"
 #include "common/valueforms.h"
+#include "smscentre/daynotice.h"
 #include "smscentre/modem/smsmodem.h"
 #include "smscentre/sentlog.h"
 #include "smscentre/smscentrequeries.h"
@@ -202,11 +203,12 @@ bool AutoReply::answerToday(const QString &keyword, const QDate &today, const Da
         {{u"pesan"_s, keyword}, {u"tgl"_s, ValueForms::dayNumber(today)}, {u"bulanthn"_s, language.monthKey(today)}});
     const QueryObject &row = m_queries.dayRow;
     if (!row.isEmpty()) {
-        const bool arrived = !ValueForms::trimBlanks(row.value(u"jam_masuk"_s).toString()).isEmpty();
-        outcome.kind = arrived ? Kind::Arrival : Kind::NotArrived;
+        // what the day row says now: the arrival, the excuse recorded for today, or not yet
+        const DayNotice::Notice notice = DayNotice::compose(row.value(u"nama"_s), row.value(u"jam_masuk"_s),
+                                                            row.value(u"sakit"_s), row.value(u"izin"_s), today, signOff);
+        outcome.kind = notice.told == DayNotice::Arrived ? Kind::Arrival : Kind::NotArrived;
         outcome.number = row.value(u"hpsms"_s).toString();
-        outcome.text = arrived ? SmsTexts::arrivalNotice(row.value(u"nama"_s), row.value(u"jam_masuk"_s), signOff)
-                               : SmsTexts::notArrivedNotice(row.value(u"nama"_s), signOff);
+        outcome.text = notice.text;
         return true;
     }
     QSqlQuery student = SqlStatement::run(

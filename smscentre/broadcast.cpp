@@ -6,9 +6,11 @@
 #include "common/queryobject.h"
 #include "common/sqlstatement.h"
 #include "common/valueforms.h"
+#include "smscentre/daynotice.h"
 #include "smscentre/sentlog.h"
 
 #include <QDebug>
+#include <QSqlQuery>
 #include <QTimer>
 
 using namespace Qt::StringLiterals;
@@ -184,19 +186,23 @@ bool Broadcast::queueCurrent()
         const QString connection = m_list.connectionName();
         const SignOff signOff = m_signOff();
         QString text;
+        QString told;
         if (m_kind == Kind::Daily) {
-            // a student not marked today has not arrived: "Masuk Pukul" with no time would say he has
-            const bool arrived = !ValueForms::trimBlanks(m_list.value(u"jam_masuk"_s).toString()).isEmpty();
-            text = arrived ? SmsTexts::arrivalNotice(m_list.value(u"nama"_s), m_list.value(u"jam_masuk"_s), signOff)
-                           : SmsTexts::notArrivedNotice(m_list.value(u"nama"_s), signOff);
+            // as the list has it now; the claim composes it again from the day row as it is when a
+            // modem is given it
+            const DayNotice::Notice notice =
+                DayNotice::compose(m_list.value(u"nama"_s), m_list.value(u"jam_masuk"_s), m_list.value(u"sakit"_s),
+                                   m_list.value(u"izin"_s), m_clock.now().date(), signOff);
+            text = notice.text;
+            told = notice.told;
         } else {
             text = SmsTexts::monthlySummary(
                 m_list.value(u"nama"_s), SmsTexts::quoted(m_list.value(u"bulanthn"_s).toString()),
                 m_list.value(u"totalabsen"_s), m_list.value(u"sakit"_s), m_list.value(u"izin"_s),
                 m_list.value(u"alpha"_s), DatabaseLanguage::read(connection).decimalSeparator(), signOff);
         }
-        sentKode =
-            SentLog::record(connection, m_clock, number, text, jenis(), 0, m_list.value(u"noinduk"_s).toString());
+        sentKode = SentLog::record(connection, m_clock, number, text, jenis(), 0,
+                                   m_list.value(u"noinduk"_s).toString(), told);
         if (!canSend())
             SentLog::recordResult(connection, sentKode, SentLog::Refused); // nothing to send it with
     } catch (const AppError &e) {
@@ -221,7 +227,16 @@ bool Broadcast::canSend() const
 
 void Broadcast::rowFinished(const SentLog::Pending &row, bool accepted, bool willRetry)
 {
-    if (!m_outbox || row.modem.isEmpty()) {
+    if (row.toldAlready) {
+        // his arrival was told by another notice meanwhile: had it already
+        if (m_outstanding.remove(row.kode) > 0) {
+            ++m_skipped;
+            emit progress(m_sent, m_total, m_failed);
+            QTimer::singleShot(0, this, &Broadcast::queueMore);
+        }
+        return;
+    }
+    if (!m_outbox || (row.modem.isEmpty() && row.undialable.isEmpty())) {
         // without a sender the row failed as it was recorded
         ++m_sent;
         ++m_failed;
@@ -240,11 +255,31 @@ void Broadcast::rowFinished(const SentLog::Pending &row, bool accepted, bool wil
     if (!accepted)
         ++m_failed;
     emit sentOne(row.number, accepted);
-    if (accepted && m_kind == Kind::Daily)
-        m_list.setValueAt(listRow, u"issms"_s, 1); // the grid's "SMS" column follows at once
+    if (m_kind == Kind::Daily)
+        refreshRow(listRow, accepted);
     emit progress(m_sent, m_total, m_failed);
     // the next rows once the window has had its turn
     QTimer::singleShot(0, this, &Broadcast::queueMore);
+}
+
+// The grid shows what the notice told: an arrival since the list was loaded, and the "SMS" column
+// at once.
+void Broadcast::refreshRow(int listRow, bool accepted)
+{
+    if (accepted)
+        m_list.setValueAt(listRow, u"issms"_s, 1);
+    try {
+        QSqlQuery q = SqlStatement::run(m_list.connectionName(),
+                                        u"select jam_masuk, sakit, izin from qrabsenharian where kode = :k"_s,
+                                        {{u"k"_s, m_list.valueAt(listRow, u"kode"_s)}});
+        if (q.next()) {
+            m_list.setValueAt(listRow, u"jam_masuk"_s, q.value(0));
+            m_list.setValueAt(listRow, u"sakit"_s, q.value(1));
+            m_list.setValueAt(listRow, u"izin"_s, q.value(2));
+        }
+    } catch (const AppError &e) {
+        qWarning().noquote() << "broadcast: the day row could not be read again:" << e.message();
+    }
 }
 
 void Broadcast::finishIfDone()

@@ -53,6 +53,8 @@ public:
     int failedCount() const { return m_failed; }
     // Rows neither sent nor skipped: what a stop left out.
     int notSent() const { return m_total - m_sent - m_skipped; }
+    // Rows left out because the parent had the notice already.
+    int skipped() const { return m_skipped; }
     // Rows queued and not finished yet.
     int outstanding() const { return int(m_outstanding.size()); }
     // "3 sent, 0 failed", with what was skipped and what a stop left out.
@@ -77,6 +79,7 @@ private:
     QString jenis() const;
     void rowFinished(const SentLog::Pending &row, bool accepted, bool willRetry);
     void finishIfDone();
+    void refreshRow(int listRow, bool accepted);
     // A modem is connected to send with; without one each row is recorded as failed at once.
     bool canSend() const;
     int window() const;

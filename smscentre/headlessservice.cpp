@@ -52,6 +52,12 @@ void HeadlessService::journalReplies()
             [this](const SentLog::Pending &row, bool accepted, bool) {
                 if (m_broadcast && row.jenis != u"balasan"_s && row.jenis != u"langsung"_s)
                     return; // the broadcast says its own
+                if (row.settled()) {
+                    m_log << kindText(row.jenis) << ' ' << row.kode << " not sent: "
+                          << (row.toldAlready ? u"the arrival was told already"_s : oneLine(row.undialable)) << '\n';
+                    m_log.flush();
+                    return;
+                }
                 m_log << kindText(row.jenis) << ' ' << row.kode << (accepted ? " sent" : " failed");
                 m_log << which(row.modem, u" (%1)"_s);
                 m_log << '\n';
@@ -172,6 +178,10 @@ bool HeadlessService::start()
         m_log << ", " << (pool.size() > 1 ? named.name + u' ' : QString()) << "modem " << named.settings.parameter;
     m_log << '\n';
     m_log.flush();
+    // a broadcast first looks at who had the notice, then the modems may take rows: what the last
+    // run left with a modem counts as had, not as waiting
+    if (m_broadcastKind)
+        m_session.outbox().setStopped(true);
     for (SmsModem *modem : modems)
         m_session.connectModem(modem);
     return true;
@@ -181,8 +191,9 @@ bool HeadlessService::start()
 void HeadlessService::watchSession()
 {
     connect(&m_session, &SmsCentreSession::received, this, [this](SmsModem *modem, const IncomingSms &sms) {
-        if (m_stopping || m_broadcastKind)
+        if (m_stopping)
             return; // left on the modem for the next run of the service
+        // a broadcast's run answers too: a parent is not kept waiting for its end
         m_session.responder().handle(sms, modem);
     });
     connect(&m_session, &SmsCentreSession::modemError, this, [this](const QString &name, const QString &text) {
@@ -269,10 +280,13 @@ void HeadlessService::connected(const QString &name, bool up)
     m_broadcast->setSkipAlreadySent(!m_sendAgain);
     connect(&m_session.responder(), &SmsResponder::smsSent, this,
             [this](const SentLog::Pending &row, bool accepted, bool again) {
-                if (!accepted && !again && row.jenis != u"balasan"_s && row.jenis != u"langsung"_s) {
+                if (!accepted && !again && !row.toldAlready && row.jenis != u"balasan"_s &&
+                    row.jenis != u"langsung"_s) {
                     const SmsModem *modem = m_session.modemNamed(row.modem);
-                    m_log << "failed: " << row.number << " (" << oneLine(modem ? modem->lastError() : QString())
-                          << ")\n";
+                    const QString why = !row.undialable.isEmpty() ? row.undialable
+                                        : modem                   ? modem->lastError()
+                                                                  : QString();
+                    m_log << "failed: " << oneLine(row.number) << " (" << oneLine(why) << ")\n";
                     m_log.flush();
                 }
             });
@@ -280,7 +294,13 @@ void HeadlessService::connected(const QString &name, bool up)
         m_log << m_broadcast->summary() << '\n';
         m_log.flush();
         // a broadcast that did not reach its end, or in which a send failed, is not a success
-        finish(m_broadcast->failedCount() > 0 || m_broadcast->notSent() > 0 ? 1 : 0);
+        m_exitCode = m_broadcast->failedCount() > 0 || m_broadcast->notSent() > 0 ? 1 : 0;
+        // the replies to SMS that came meanwhile get their results first
+        if (!m_stopping) {
+            m_stopping = true; // SMS that come from now on stay on the modem for the service
+            m_stopDeadline.start();
+        }
+        finishWhenIdle();
     });
     connect(m_broadcast, &Broadcast::stopped, this, [this](const QString &message) {
         m_log << "error: " << oneLine(message) << '\n' << m_broadcast->summary() << '\n';
@@ -288,6 +308,7 @@ void HeadlessService::connected(const QString &name, bool up)
         finish(2);
     });
     m_broadcast->start();
+    m_session.outbox().setStopped(m_stopping);
 }
 
 void HeadlessService::broadcast(Broadcast::Kind kind, bool sendAgain)
@@ -322,7 +343,7 @@ void HeadlessService::finishWhenIdle()
 {
     if (!m_session.responder().isIdle() || (m_broadcast && m_broadcast->isRunning()))
         return; // a reply with the modem gets its result first
-    finish(0);
+    finish(m_exitCode);
 }
 
 void HeadlessService::stopNow()
@@ -335,7 +356,7 @@ void HeadlessService::stopNow()
     }
     m_log << m_session.responder().inFlight() << " SMS with the modem left for the next start\n";
     m_log.flush();
-    finish(0);
+    finish(m_exitCode);
 }
 
 // The run ends once: a stop whose time ran out is not followed by a second end when the modem

@@ -72,6 +72,7 @@ private:
     bool m_sendAgain = false;
     bool m_finished = false;
     bool m_stopping = false;
+    int m_exitCode = 0; // a broadcast's, once it has ended
     // a broadcast waits for the connect
     std::optional<Broadcast::Kind> m_broadcastKind;
     QueryObject m_list;

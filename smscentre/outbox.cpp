@@ -188,6 +188,13 @@ void Outbox::claimed(const QList<SentLog::Pending> &rows)
     if (!rows.isEmpty())
         m_claimTrouble.clear(); // the log reads again
     for (const SentLog::Pending &row : rows) {
+        if (row.settled()) {
+            // the claim settled it without a modem (told already, a number no network takes)
+            if (!row.undialable.isEmpty())
+                qWarning().noquote() << "outbox: SMS" << row.kode << "not sent:" << row.undialable;
+            emit sendFinished(row, false, false);
+            continue;
+        }
         Modem *m = find(row.modem);
         if (!m || !m->modem || m->busy) {
             // the modem went meanwhile: the row waits again, its try not counted, for another

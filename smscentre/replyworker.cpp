@@ -4,6 +4,7 @@
 #include "common/clock.h"
 #include "common/databaseconnection.h"
 #include "common/tfmodul.h"
+#include "common/sqlstatement.h"
 #include "common/transaction.h"
 #include "smscentre/smscentrequeries.h"
 
@@ -34,6 +35,10 @@ ReplyWorker::~ReplyWorker()
 void ReplyWorker::setDatabase(const QString &location)
 {
     close();
+    if (location != m_location) {
+        m_recovered = false; // another database: what its last run left is read at the first claim
+        m_lastKodeBefore = -1;
+    }
     m_location = location;
 }
 
@@ -55,6 +60,18 @@ bool ReplyWorker::ensureOpen(QString *reason, QString *detail)
         return false;
     }
     m_queries = std::make_unique<SmsCentreQueries>(m_connectionName);
+    if (!m_recovered && m_lastKodeBefore < 0) {
+        // the rows that were there when this run first opened the database: an earlier run's
+        try {
+            m_lastKodeBefore = SqlStatement::scalar(m_connectionName, u"select coalesce(max(kode), 0) from tsmskeluar"_s)
+                                   .toLongLong();
+        } catch (const AppError &e) {
+            *detail = e.message();
+            *reason = Tfmodul::writeProblem(e.message());
+            close();
+            return false;
+        }
+    }
     m_autoReply = std::make_unique<AutoReply>(*m_queries, m_clock, m_signOffFor(m_connectionName));
     return true;
 }
@@ -154,6 +171,13 @@ void ReplyWorker::claim(const QStringList &modems)
         emit claimed({});
         return;
     }
+    // what an earlier run left is settled before any modem may claim a row: a row this run hands
+    // to a modem is never taken for one the last run left with a modem
+    if (!m_recovered && !recover(&reason, &detail)) {
+        emit claimFailed(reason, detail);
+        emit claimed({});
+        return;
+    }
     try {
         const QDateTime now = m_clock.now();
         // a read first: nothing due, no write (and no wait for another program's write lock)
@@ -170,9 +194,10 @@ void ReplyWorker::claim(const QStringList &modems)
             emit claimed({});
             return;
         }
+        const std::function<SignOff()> signOff = m_signOffFor(m_connectionName);
         const QList<SentLog::Pending> rows = WriteTransaction::retrying([&] {
             WriteTransaction transaction(m_connectionName);
-            QList<SentLog::Pending> taken = SentLog::claim(m_connectionName, m_clock, modems);
+            QList<SentLog::Pending> taken = SentLog::claim(m_connectionName, m_clock, modems, signOff);
             transaction.commit();
             return taken;
         });
@@ -218,25 +243,43 @@ void ReplyWorker::queueLiveNotices()
 
 void ReplyWorker::loadPending(int resendMinutes)
 {
-    QString reason, detail;
-    if (!ready(&reason, &detail)) {
-        emit failed(reason, detail);
+    m_resendMinutes = resendMinutes;
+    if (m_recovered) {
+        emit pendingLoaded({}, {}, {}); // settled already, by the first claim
         return;
     }
+    QString reason, detail;
+    if (!recover(&reason, &detail))
+        emit failed(reason, detail);
+}
+
+// Reads what the last run left (see SentLog::toSend) once per database; false, with the reason,
+// when it could not.
+bool ReplyWorker::recover(QString *reason, QString *detail)
+{
+    if (!ready(reason, detail))
+        return false;
     try {
         const QList<SentLog::Pending> expired =
             WriteTransaction::retrying([&] { return SentLog::expireOld(m_connectionName, m_clock); });
         QList<SentLog::Pending> unconfirmed;
-        const QList<SentLog::Pending> pending = WriteTransaction::retrying([&] {
+        QList<SentLog::Pending> pending = WriteTransaction::retrying([&] {
             WriteTransaction transaction(m_connectionName);
-            QList<SentLog::Pending> sending = SentLog::toSend(m_connectionName, m_clock, resendMinutes, &unconfirmed);
+            QList<SentLog::Pending> sending =
+                SentLog::toSend(m_connectionName, m_clock, m_resendMinutes, &unconfirmed);
             transaction.commit();
             return sending;
         });
+        // "sent after a restart" are the rows an earlier run left, not those this one queued
+        pending.removeIf([this](const SentLog::Pending &row) { return row.kode > m_lastKodeBefore; });
+        m_recovered = true;
         emit pendingLoaded(pending, expired, unconfirmed);
+        return true;
     } catch (const AppError &e) {
         close();
-        emit failed(Tfmodul::writeProblem(e.message()), e.message());
+        *reason = Tfmodul::writeProblem(e.message());
+        *detail = e.message();
+        return false;
     }
 }
 

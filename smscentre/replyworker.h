@@ -53,8 +53,10 @@ public slots:
     // A delivery report from the modem named: reported gives the row it matched, 0 for none.
     void report(const QString &modem, int reference, const QString &number, bool delivered);
     // Reads what is to be sent after a start (see SentLog::toSend); a reply that may have gone is
-    // sent again when it was recorded at most resendMinutes before.
+    // sent again when it was recorded at most resendMinutes before. The first claim does it too,
+    // before it claims anything: whichever comes first settles it, once per database.
     void loadPending(int resendMinutes = SentLog::DefaultResendMinutes);
+    void setResendMinutes(int minutes) { m_resendMinutes = minutes; }
     // Records the arrival notices of the students marked since the last look (SentLog::
     // queueLiveNotices); liveNoticesQueued gives them, also none.
     void queueLiveNotices();
@@ -82,6 +84,7 @@ private:
     template <typename Kept, typename Write>
     bool writeKept(QList<Kept> &kept, Write write, QString *reason, QString *detail);
     bool writeResults(QString *reason, QString *detail);
+    bool recover(QString *reason, QString *detail);
 
     const Clock &m_clock;
     SignOffFor m_signOffFor;
@@ -92,6 +95,9 @@ private:
     std::unique_ptr<AutoReply> m_autoReply;
     QList<SentLog::SendResult> m_results; // modem results not written yet
     QDateTime m_lastExpiry;
+    bool m_recovered = false;      // what the last run left is settled
+    qint64 m_lastKodeBefore = -1;  // the newest sent-log row when this run first opened the database
+    int m_resendMinutes = SentLog::DefaultResendMinutes;
     struct Report
     {
         QString modem;

@@ -4,10 +4,13 @@
 #include "common/databaselanguage.h"
 #include "common/sqlstatement.h"
 #include "common/valueforms.h"
+#include "smscentre/daynotice.h"
+#include "smscentre/smstexts.h"
 
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -51,13 +54,14 @@ QList<Pending> readPending(QSqlQuery &q)
 } // namespace
 
 qint64 record(const QString &connectionName, const Clock &clock, const QString &number, const QString &text,
-              const QString &jenis, qint64 answers, const QString &noinduk)
+              const QString &jenis, qint64 answers, const QString &noinduk, const QString &told)
 {
     const QDateTime now = clock.now();
     return SqlStatement::scalar(
                connectionName,
-               u"insert into tsmskeluar (tgl, jam, nohp, pesan, jenis, kodeisipesan, noinduk, status, prioritas) "
-               "values (:tgl, :jam, :nohp, :pesan, :jenis, :isi, :noinduk, :status, :prioritas) returning kode"_s,
+               u"insert into tsmskeluar (tgl, jam, nohp, pesan, jenis, kodeisipesan, noinduk, status, prioritas, "
+               "kabar) values (:tgl, :jam, :nohp, :pesan, :jenis, :isi, :noinduk, :status, :prioritas, :kabar) "
+               "returning kode"_s,
                {{u"tgl"_s, now.date().toString(Qt::ISODate)},
                 {u"jam"_s, DatabaseLanguage::read(connectionName).timeText(now.time())},
                 {u"nohp"_s, number},
@@ -66,33 +70,110 @@ qint64 record(const QString &connectionName, const Clock &clock, const QString &
                 {u"isi"_s, answers > 0 ? QVariant(answers) : QVariant(QMetaType(QMetaType::LongLong))},
                 {u"noinduk"_s, noinduk.isEmpty() ? NoText : QVariant(noinduk)},
                 {u"status"_s, Waiting},
-                {u"prioritas"_s, int(priorityOf(jenis))}})
+                {u"prioritas"_s, int(priorityOf(jenis))},
+                {u"kabar"_s, told.isEmpty() ? NoText : QVariant(told)}})
         .toLongLong();
 }
 
-QList<Pending> claim(const QString &connectionName, const Clock &clock, const QStringList &modems)
+namespace {
+// The states of a row that has told its news, or may have, or will: it waits, a modem has it, the
+// modem took it, or the program stopped while a modem was sending it.
+const QString ToldStates =
+    u"('menunggu', 'mengirim', 'terkirim', 'diterima', 'tidak diterima', 'tidak pasti')"_s;
+
+// Whether an SMS other than except tells (or told) the student's arrival of day.
+bool arrivalTold(const QString &connectionName, const QString &noinduk, const QString &day, qint64 except)
 {
-    if (modems.isEmpty())
-        return {};
-    QSqlQuery q =
+    QSqlQuery q = SqlStatement::run(connectionName,
+                                    u"select 1 from tsmskeluar where tgl = :tgl and noinduk = :n and kode <> :k and "
+                                    "(jenis = 'langsung' or kabar = :masuk) and status in "_s +
+                                        ToldStates + u" limit 1"_s,
+                                    {{u"tgl"_s, day}, {u"n"_s, noinduk}, {u"k"_s, except}, {u"masuk"_s, DayNotice::Arrived}});
+    return q.next();
+}
+
+// Settles a claimed row without a modem: state, result and the reason kept.
+void settle(const QString &connectionName, const Pending &row, const QString &status, int hasil, const QString &why)
+{
+    SqlStatement::run(connectionName,
+                      u"update tsmskeluar set status = :status, hasil = :hasil, percobaan = :percobaan, keterangan = "
+                      ":why, jadwal = null where kode = :kode"_s,
+                      {{u"status"_s, status},
+                       {u"hasil"_s, hasil},
+                       {u"percobaan"_s, row.attempts},
+                       {u"why"_s, why.left(255)},
+                       {u"kode"_s, row.kode}})
+        .finish();
+}
+
+// The next waiting row due now, with its student and day; false when none.
+bool nextDue(const QString &connectionName, const Clock &clock, Pending *row, QString *noinduk, QString *day)
+{
+    QSqlQuery q = SqlStatement::run(connectionName,
+                                    u"select "_s + PendingColumns +
+                                        u", noinduk, tgl from tsmskeluar where status = :waiting and (jadwal is null "
+                                        "or jadwal <= :now) order by prioritas, kode limit 1"_s,
+                                    {{u"waiting"_s, Waiting}, {u"now"_s, moment(clock.now())}});
+    if (!q.next())
+        return false;
+    *row = pendingAt(q);
+    *noinduk = q.value(5).toString();
+    *day = q.value(6).toString().left(10);
+    return true;
+}
+} // namespace
+
+QList<Pending> claim(const QString &connectionName, const Clock &clock, const QStringList &modems,
+                     const std::function<SignOff()> &signOff)
+{
+    QList<Pending> claimed;
+    std::optional<SignOff> lines; // read once, when a daily notice needs them
+    // rows settled here take no modem; a bound keeps one claim's transaction short
+    qsizetype assigned = 0;
+    for (int settledHere = 0; assigned < modems.size() && settledHere < 200;) {
+        Pending row;
+        QString noinduk, day;
+        if (!nextDue(connectionName, clock, &row, &noinduk, &day))
+            break;
+        ++row.attempts; // this try
+        const QString dialled = ValueForms::dialablePhone(row.number, &row.undialable);
+        if (dialled.isEmpty()) {
+            settle(connectionName, row, Failed, Refused, row.undialable);
+            claimed.append(row);
+            ++settledHere;
+            continue;
+        }
+        row.number = dialled;
+        QVariant told = NoText;
+        if (row.jenis == u"harian"_s && !noinduk.isEmpty()) {
+            if (!lines)
+                lines = signOff ? signOff() : SignOff{};
+            const QDate date = QDate::fromString(day, Qt::ISODate);
+            if (const std::optional<DayNotice::Notice> notice = DayNotice::read(connectionName, noinduk, date, *lines)) {
+                if (notice->told == DayNotice::Arrived && arrivalTold(connectionName, noinduk, day, row.kode)) {
+                    row.toldAlready = true;
+                    settle(connectionName, row, ExpiredState, Expired, u"Kedatangan sudah diberitahukan"_s);
+                    claimed.append(row);
+                    ++settledHere;
+                    continue;
+                }
+                row.text = notice->text;
+                told = notice->told;
+            }
+        }
+        row.modem = modems.at(assigned++);
         SqlStatement::run(connectionName,
-                          u"select "_s + PendingColumns +
-                              u" from tsmskeluar where status = :waiting and (jadwal is null or jadwal "
-                              "<= :now) order by prioritas, kode limit :n"_s,
-                          {{u"waiting"_s, Waiting}, {u"now"_s, moment(clock.now())}, {u"n"_s, modems.size()}});
-    QList<Pending> claimed = readPending(q);
-    q.finish();
-    for (qsizetype i = 0; i < claimed.size(); ++i) {
-        ++claimed[i].attempts; // this try
-        claimed[i].modem = modems.at(i);
-    }
-    for (const Pending &row : std::as_const(claimed))
-        SqlStatement::run(
-            connectionName,
-            u"update tsmskeluar set status = :sending, percobaan = :percobaan, modem = :modem, hasil = "
-            "null, jadwal = null where kode = :kode"_s,
-            {{u"sending"_s, Sending}, {u"percobaan"_s, row.attempts}, {u"modem"_s, row.modem}, {u"kode"_s, row.kode}})
+                          u"update tsmskeluar set status = :sending, percobaan = :percobaan, modem = :modem, hasil = "
+                          "null, jadwal = null, pesan = :pesan, kabar = coalesce(:kabar, kabar) where kode = :kode"_s,
+                          {{u"sending"_s, Sending},
+                           {u"percobaan"_s, row.attempts},
+                           {u"modem"_s, row.modem},
+                           {u"pesan"_s, row.text},
+                           {u"kabar"_s, told},
+                           {u"kode"_s, row.kode}})
             .finish();
+        claimed.append(row);
+    }
     return claimed;
 }
 
@@ -285,10 +366,11 @@ QList<Pending> queueLiveNotices(const QString &connectionName, const Clock &cloc
     QSqlQuery marked = SqlStatement::run(
         connectionName,
         u"select noinduk, nama, hpsms, jam_masuk from qrabsenharian where bulanthn = :b and tgl = :t and "
-        "jam_masuk is not null and jam_masuk <> '' and coalesce(issms, 0) = 0 and hpsms is not null and hpsms <> '' "
+        "jam_masuk is not null and jam_masuk <> '' and hpsms is not null and hpsms <> '' "
         "and not exists (select 1 from tsmskeluar k where k.tgl = :today and k.noinduk = qrabsenharian.noinduk and "
-        "k.jenis in ('langsung', 'harian') and (k.jenis = 'langsung' or k.hasil >= :accepted)) order by jam_masuk"_s,
-        {{u"accepted"_s, Accepted},
+        "(k.jenis = 'langsung' or (k.kabar = :masuk and k.status in "_s +
+            ToldStates + u"))) order by jam_masuk"_s,
+        {{u"masuk"_s, DayNotice::Arrived},
          {u"b"_s, language.monthKey(today)},
          {u"t"_s, ValueForms::dayNumber(today)},
          {u"today"_s, today.toString(Qt::ISODate)}});
@@ -304,7 +386,8 @@ QList<Pending> queueLiveNotices(const QString &connectionName, const Clock &cloc
     QList<Pending> queued;
     for (const Marked &m : std::as_const(students)) {
         const QString notice = text(m.nama, m.jam);
-        const qint64 kode = record(connectionName, clock, m.hp, notice, u"langsung"_s, 0, m.noinduk);
+        const qint64 kode =
+            record(connectionName, clock, m.hp, notice, u"langsung"_s, 0, m.noinduk, DayNotice::Arrived);
         queued.append({kode, m.hp, notice, u"langsung"_s, 0, {}});
     }
     return queued;
@@ -333,18 +416,19 @@ void noticeAccepted(const QString &connectionName, qint64 kode)
 
 QSet<QString> alreadySent(const QString &connectionName, const Clock &clock, const QString &jenis)
 {
-    // a live arrival notice the modem took is the day's notice too
-    QSqlQuery q =
-        SqlStatement::run(connectionName,
-                          u"select distinct noinduk from tsmskeluar where (jenis = :jenis or (:jenis2 = "
-                          "'harian' and jenis = 'langsung')) and hasil >= :accepted and tgl >= :dari and tgl <= "
-                          ":sampai and noinduk is not null"_s,
-                          [&] {
-                              QVariantMap values = period(clock, jenis);
-                              values.insert(u"jenis2"_s, jenis);
-                              values.insert(u"accepted"_s, Accepted);
-                              return values;
-                          }());
+    // what waits is replaced by a broadcast (supersede); what a modem has, took, or may have sent
+    // before a stop counts as had; so does an arrival notice for the day's notice
+    QSqlQuery q = SqlStatement::run(
+        connectionName,
+        u"select distinct noinduk from tsmskeluar where (jenis = :jenis or (:jenis2 = 'harian' and jenis = "
+        "'langsung')) and status <> :waiting and status in "_s +
+            ToldStates + u" and tgl >= :dari and tgl <= :sampai and noinduk is not null"_s,
+        [&] {
+            QVariantMap values = period(clock, jenis);
+            values.insert(u"jenis2"_s, jenis);
+            values.insert(u"waiting"_s, Waiting);
+            return values;
+        }());
     QSet<QString> students;
     while (q.next())
         students.insert(q.value(0).toString().toCaseFolded());
@@ -377,7 +461,7 @@ QList<Listed> listRange(const QString &connectionName, const QDate &from, const 
     QSqlQuery q = SqlStatement::run(
         connectionName,
         u"select kode, tgl, jam, nohp, pesan, jenis, hasil, coalesce(percobaan, 0), status, "
-        "modem, waktukirim, waktulaporan from "
+        "modem, waktukirim, waktulaporan, keterangan from "
         "tsmskeluar where tgl >= :dari and tgl <= :sampai "_s +
             (jenis.isEmpty() ? QString() : u"and jenis = :jenis "_s) +
             (status.isEmpty() ? QString() : u"and status = :status "_s) + u"order by kode desc limit :n"_s,
@@ -387,7 +471,7 @@ QList<Listed> listRange(const QString &connectionName, const QDate &from, const 
         list.append({q.value(0).toLongLong(), QDate::fromString(q.value(1).toString().left(10), Qt::ISODate),
                      q.value(2).toString(), q.value(3).toString(), q.value(4).toString(), q.value(5).toString(),
                      q.value(6), q.value(7).toInt(), q.value(8).toString(), q.value(9).toString(),
-                     q.value(10).toString(), q.value(11).toString()});
+                     q.value(10).toString(), q.value(11).toString(), q.value(12).toString()});
     return list;
 }
 

@@ -11,6 +11,7 @@
 #include <functional>
 
 class Clock;
+struct SignOff;
 
 // The outbox and record of every SMS the centre sends (tsmskeluar): a row is written before the SMS
 // goes (status "menunggu"), a sender claims it for one modem ("mengirim") and keeps the modem's
@@ -70,6 +71,12 @@ struct Pending
     QString jenis;
     int attempts = 0; // tries so far (a claimed row: this try)
     QString modem;    // a claimed row: the modem it goes with
+    // A claimed row the claim settled without a modem (its state is final already): a daily
+    // notice of an arrival another notice told (toldAlready), or a number no network can deliver
+    // to (undialable: why, in the operator's words).
+    bool toldAlready = false;
+    QString undialable;
+    bool settled() const { return toldAlready || !undialable.isEmpty(); }
 };
 
 // A modem's word on a claimed row.
@@ -97,6 +104,7 @@ struct Listed
     QString modem;
     QString sentAt;     // yyyy-MM-ddTHH:mm:ss the modem took it
     QString reportedAt; // ... the delivery report came
+    QString note;       // why it was not sent (keterangan), when the log says
 };
 
 // The sent SMS of the days from..to (both included), of one kind or of all (empty jenis), in one
@@ -109,14 +117,20 @@ QList<Listed> listRange(const QString &connectionName, const QDate &from, const 
 QString resultText(const QVariant &hasil);
 
 // Queues an SMS (status "menunggu"); jenis is "balasan", "langsung", "harian" or "rekap"; noinduk
-// the student a notice is about. Returns its kode. Throws AppError.
+// the student a notice is about, told what the notice says of him (see DayNotice). Returns its
+// kode. Throws AppError.
 qint64 record(const QString &connectionName, const Clock &clock, const QString &number, const QString &text,
-              const QString &jenis, qint64 answers = 0, const QString &noinduk = {});
+              const QString &jenis, qint64 answers = 0, const QString &noinduk = {}, const QString &told = {});
 // Claims the waiting rows due now for the modems named, one row each, by priority and then in the
 // order they were queued: each becomes "mengirim" with its modem and its try counted, before it is
-// handed over, so a restart can tell "may have gone" from "never went". Run inside a write
-// transaction. Throws AppError.
-QList<Pending> claim(const QString &connectionName, const Clock &clock, const QStringList &modems);
+// handed over, so a restart can tell "may have gone" from "never went". Each goes to its number as
+// a modem dials it (ValueForms::dialablePhone); one that cannot be dialled fails here, with its
+// reason, and takes no modem. A daily notice is composed again from the student's day row as it
+// is now (DayNotice), with signOff's lines: what it tells is what is true when the modem is given
+// it; one that would tell an arrival another notice told already is set aside (kedaluwarsa) and
+// takes no modem. Run inside a write transaction. Throws AppError.
+QList<Pending> claim(const QString &connectionName, const Clock &clock, const QStringList &modems,
+                     const std::function<SignOff()> &signOff = {});
 // Whether a waiting row is due now / one has its day over; reads only. Throws AppError.
 bool anyDue(const QString &connectionName, const Clock &clock);
 bool anyOld(const QString &connectionName, const Clock &clock);
@@ -145,8 +159,10 @@ QList<Pending> expireOld(const QString &connectionName, const Clock &clock);
 // program's SMS is with a modem. Throws AppError.
 QList<Pending> toSend(const QString &connectionName, const Clock &clock, int resendMinutes = DefaultResendMinutes,
                       QList<Pending> *unconfirmed = nullptr);
-// Live arrival notices: for every student marked today who has had no notice of the day yet (none
-// in the sent log of kind "langsung", and no daily notice the modem took), the arrival notice is
+// Live arrival notices: for every student marked today whose arrival no SMS has told yet (none in
+// the sent log of kind "langsung", and no daily notice that told his arrival and went or is
+// going; a notice that said he had not arrived, or that he is excused, does not count), the
+// arrival notice is
 // recorded as a row of kind "langsung", in one statement per student, and given, oldest marking
 // first. text composes a notice from the name and the arrival time. Run inside a write
 // transaction, so two SMS centres never record one twice. Throws AppError.
@@ -155,8 +171,9 @@ QList<Pending> queueLiveNotices(const QString &connectionName, const Clock &cloc
 // The modem took a notice (live or daily): the student's day row of its day gets issms 1.
 void noticeAccepted(const QString &connectionName, qint64 kode);
 
-// The students who had a notice of this kind ("harian": today, "rekap": this month) that the modem
-// accepted. Throws AppError.
+// The students who had a notice of this kind ("harian": today, "rekap": this month), or may have:
+// the modem took it, a modem has it now, or the program stopped while a modem was sending it
+// ("tidak pasti"). For "harian" an arrival notice told counts too. Throws AppError.
 QSet<QString> alreadySent(const QString &connectionName, const Clock &clock, const QString &jenis);
 // Marks as Expired this day's (this month's) notices of the kind still waiting: a broadcast run
 // again replaces them. Returns how many. Throws AppError.

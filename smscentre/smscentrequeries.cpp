@@ -16,6 +16,8 @@ SmsCentreQueries::SmsCentreQueries(const QString &connectionName, QObject *paren
     dayRow.declareField(u"nama"_s, FieldType::Text, 150);
     dayRow.declareField(u"jam_masuk"_s, FieldType::Text, 50);
     dayRow.declareField(u"hpsms"_s, FieldType::Text, 50);
+    dayRow.declareField(u"sakit"_s, FieldType::Integer);
+    dayRow.declareField(u"izin"_s, FieldType::Integer);
 
     recapRow.declareField(u"pesan"_s, FieldType::Text, 255);
     recapRow.declareField(u"bulanthn"_s, FieldType::Text, 255);

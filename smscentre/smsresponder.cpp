@@ -122,6 +122,13 @@ void SmsResponder::modemConnected(SmsModem *modem, bool up)
     m_outbox.setModemUp(modem, up);
 }
 
+void SmsResponder::setResendMinutes(int minutes)
+{
+    m_resendMinutes = minutes;
+    QMetaObject::invokeMethod(
+        m_worker, [worker = m_worker, minutes] { worker->setResendMinutes(minutes); }, Qt::QueuedConnection);
+}
+
 void SmsResponder::setRetryDelays(int firstMs, int maxMs)
 {
     m_firstDelayMs = firstMs;

@@ -53,7 +53,7 @@ public:
     void setBusyTimeout(int ms);
     // After a restart, a reply the modem may have been sending when the program stopped goes again
     // when it is at most this many minutes old (0: never); the SMS centre's "KirimUlangMenit".
-    void setResendMinutes(int minutes) { m_resendMinutes = minutes; }
+    void setResendMinutes(int minutes);
     // Live arrival notices: while on and a modem is there, the students marked at any station are
     // looked for every intervalMs and each gets his arrival notice once.
     void setLiveNotices(bool on, int intervalMs = 2000);

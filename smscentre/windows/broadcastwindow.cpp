@@ -33,6 +33,8 @@ BroadcastWindow::BroadcastWindow(Broadcast::Kind kind, const QString &formName, 
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setFixedSize(size);
     m_broadcast.setOutbox(outbox ? outbox : ownSender(fmodul, sms, clock));
+    // the day's notice goes to the parents not told yet, as the unattended broadcast sends it
+    m_broadcast.setSkipAlreadySent(kind == Broadcast::Kind::Daily);
     Broadcast::declareFields(kind, ADOQuery1);
 
     new HeaderBand(caption, u"Pesanara"_s, this);
@@ -109,6 +111,8 @@ void BroadcastWindow::followBroadcast()
         pbkirim->setMaximum(std::max(total, 1));
         pbkirim->setValue(done);
         m_progress = progressText(done, total, failed);
+        if (m_broadcast.skipped() > 0)
+            m_progress += u", %1 sudah diberi tahu"_s.arg(m_broadcast.skipped());
         showProgress();
     });
     // the network's word on the SMS sent, as it comes (also after the broadcast's end)

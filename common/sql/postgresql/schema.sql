@@ -1,4 +1,4 @@
--- Hadirama attendance database, PostgreSQL dialect: the current layout (version 7), the same
+-- Hadirama attendance database, PostgreSQL dialect: the current layout (version 8), the same
 -- tables, keys, indexes and views as the SQLite file, for a school whose stations and SMS centre
 -- share one database server. Later versions add upgrade-<n>.sql steps beside this file.
 --
@@ -273,7 +273,9 @@ CREATE TABLE tsmskeluar (
     modem TEXT,
     referensi INTEGER,
     waktukirim TEXT,
-    waktulaporan TEXT
+    waktulaporan TEXT,
+    kabar TEXT,
+    keterangan TEXT
 );
 CREATE SEQUENCE tsmskeluar_kode AS INTEGER OWNED BY tsmskeluar.kode;
 CREATE TRIGGER tsmskeluar_key BEFORE INSERT ON tsmskeluar FOR EACH ROW EXECUTE FUNCTION hadirama_log_key('tsmskeluar_kode');
@@ -309,4 +311,4 @@ CREATE TRIGGER tizin_key BEFORE INSERT ON tizin FOR EACH ROW EXECUTE FUNCTION ha
 CREATE UNIQUE INDEX tizin_siswa_hari ON tizin (kodeperiode, tanggal);
 CREATE INDEX tizin_hari ON tizin (tanggal);
 
-INSERT INTO hadirama_schema (version) VALUES (7);
+INSERT INTO hadirama_schema (version) VALUES (8);

@@ -1,4 +1,4 @@
--- Hadirama attendance database, SQLite dialect: the current layout (version 7). A database of an
+-- Hadirama attendance database, SQLite dialect: the current layout (version 8). A database of an
 -- older version is brought here by the upgrade-<n>.sql steps beside this file.
 --
 -- The station and the SMS centre write only tabsenharian, tabsenrekap and tisipesan; students,
@@ -244,7 +244,9 @@ CREATE TABLE tsmskeluar (
     modem VARCHAR(50),
     referensi INTEGER,
     waktukirim VARCHAR(30),
-    waktulaporan VARCHAR(30)
+    waktulaporan VARCHAR(30),
+    kabar VARCHAR(10),
+    keterangan VARCHAR(255)
 );
 CREATE INDEX tsmskeluar_belum ON tsmskeluar (hasil) WHERE hasil IS NULL;
 CREATE INDEX tsmskeluar_tgl ON tsmskeluar (tgl);
@@ -287,4 +289,4 @@ CREATE TABLE tizin (
 CREATE UNIQUE INDEX tizin_siswa_hari ON tizin (kodeperiode, tanggal);
 CREATE INDEX tizin_hari ON tizin (tanggal);
 
-INSERT INTO hadirama_schema (version) VALUES (7);
+INSERT INTO hadirama_schema (version) VALUES (8);

@@ -1,0 +1,9 @@
+-- Version 7 to 8: what a notice about a student told, and why an SMS failed before any modem had it.
+
+-- kabar is what the notice said when a modem was given it: masuk (his arrival), belum (not
+-- arrived), sakit or izin (the excuse recorded for the day); empty for replies and summaries. Only
+-- a notice that told the arrival counts as the arrival told. keterangan says why an SMS could not
+-- be sent at all (a number that cannot be dialled), for the operator's list of sent SMS.
+ALTER TABLE tsmskeluar ADD COLUMN kabar TEXT;
+ALTER TABLE tsmskeluar ADD COLUMN keterangan TEXT;
+UPDATE tsmskeluar SET kabar = 'masuk' WHERE jenis = 'langsung';

@@ -439,6 +439,153 @@ private slots:
         QVERIFY(!SentLog::anyDue(c, later));
     }
 
+    // What a parent reads of a child recorded sick or excused today is what is recorded, in the
+    // excuse's own words, from the keyword and from the day's notice alike; a child who came in
+    // after all is present.
+    void excusedChildIsToldWhatIsRecorded_data()
+    {
+        QTest::addColumn<QString>("columns");
+        QTest::addColumn<AutoReply::Kind>("kind");
+        QTest::addColumn<QString>("body");
+        QTest::newRow("sick") << u"sakit = 1, alpha = 0"_s << AutoReply::Kind::NotArrived
+                              << u" Putra-Putri Anda Nama Ma'ruf tercatat Sakit hari ini (12/12/2026)"_s;
+        QTest::newRow("excused") << u"izin = 1, alpha = 0"_s << AutoReply::Kind::NotArrived
+                                 << u" Putra-Putri Anda Nama Ma'ruf tercatat Izin hari ini (12/12/2026)"_s;
+        QTest::newRow("sick, then came in") << u"sakit = 1, alpha = 0, masuk = 1, jam_masuk = '09.10.00'"_s
+                                            << AutoReply::Kind::Arrival
+                                            << u" Putra-Putri Anda Nama Ma'ruf Masuk Pukul 09.10.00"_s;
+        QTest::newRow("absent") << u"alpha = 1"_s << AutoReply::Kind::NotArrived
+                                << u" Putra-Putri Anda Nama Ma'ruf Belum melakukan Absensi"_s;
+    }
+    void excusedChildIsToldWhatIsRecorded()
+    {
+        QFETCH(QString, columns);
+        QFETCH(AutoReply::Kind, kind);
+        QFETCH(QString, body);
+        const QString c = db->connectionName();
+        // the day's notice was queued while the list still said nothing
+        const qint64 notice = SentLog::record(c, clock, u"08122"_s, u"old"_s, u"harian"_s, 0, u"A'01"_s, u"belum"_s);
+        db->exec(u"update tabsenharian set "_s + columns + u" where kodeperiode = ? and tgl = 12"_s, {maruf});
+
+        const AutoReply::Outcome reply = autoReply().process(sms(u"08122"_s, u"A'01"_s));
+        QCOMPARE(reply.kind, kind);
+        QCOMPARE(reply.text, body + End);
+
+        const QList<SentLog::Pending> claimed = SentLog::claim(c, clock, {u"A"_s, u"B"_s}, [] { return Lines; });
+        QCOMPARE(claimed.size(), 2); // the reply first, then the notice
+        QCOMPARE(claimed.at(1).kode, notice);
+        QCOMPARE(claimed.at(1).text, body + End);
+        QCOMPARE(db->scalar(u"select pesan from tsmskeluar where kode = ?"_s, {notice}).toString(), body + End);
+    }
+
+    // Only an SMS that told the arrival counts as the arrival told: a child marked after the day's
+    // notice said he had not come gets his live arrival notice; one whose arrival a notice told,
+    // or is telling, does not get a second.
+    void arrivalAfterTheDaysNotice_data()
+    {
+        QTest::addColumn<QString>("told");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<int>("liveNotices");
+        QTest::newRow("told not arrived, sent") << u"belum"_s << u"terkirim"_s << 1;
+        QTest::newRow("told sick, sent") << u"sakit"_s << u"terkirim"_s << 1;
+        QTest::newRow("told arrived, sent") << u"masuk"_s << u"terkirim"_s << 0;
+        QTest::newRow("told arrived, with a modem") << u"masuk"_s << u"mengirim"_s << 0;
+        QTest::newRow("told arrived, may have gone") << u"masuk"_s << u"tidak pasti"_s << 0;
+        QTest::newRow("told arrived, failed") << u"masuk"_s << u"gagal"_s << 1;
+    }
+    void arrivalAfterTheDaysNotice()
+    {
+        QFETCH(QString, told);
+        QFETCH(QString, status);
+        QFETCH(int, liveNotices);
+        const QString c = db->connectionName();
+        const qint64 daily = SentLog::record(c, clock, u"08122"_s, u"09.00"_s, u"harian"_s, 0, u"A'01"_s, told);
+        db->exec(u"update tsmskeluar set status = ?, hasil = 1 where kode = ?"_s, {status, daily});
+        SentLog::noticeAccepted(c, daily); // the day row says the notice went (issms)
+        db->exec(u"update tabsenharian set jam_masuk = '09.40.00', alpha = 0, masuk = 1 where kodeperiode = ? and "
+                 "tgl = 12"_s,
+                 {maruf});
+        WriteTransaction transaction(c);
+        const QList<SentLog::Pending> queued =
+            SentLog::queueLiveNotices(c, clock, [](const QVariant &nama, const QVariant &jam) {
+                return SmsTexts::arrivalNotice(nama, jam, Lines);
+            });
+        transaction.commit();
+        int forMaruf = 0;
+        for (const SentLog::Pending &row : queued)
+            forMaruf += row.number == u"08122"_s ? 1 : 0;
+        QCOMPARE(forMaruf, liveNotices);
+    }
+
+    // A day's notice is composed when a modem is given it: a child who came in after the broadcast
+    // queued it is told his arrival; when another notice tells it already, this one is set aside
+    // and takes no modem.
+    void daysNoticeComposedWhenClaimed()
+    {
+        const QString c = db->connectionName();
+        const qint64 notice = SentLog::record(c, clock, u"08122"_s, u" … Belum melakukan Absensi"_s, u"harian"_s, 0,
+                                              u"A'01"_s, u"belum"_s);
+        db->exec(u"update tabsenharian set jam_masuk = '07.21.30', alpha = 0, masuk = 1 where kodeperiode = ? and "
+                 "tgl = 12"_s,
+                 {maruf});
+        QList<SentLog::Pending> claimed = SentLog::claim(c, clock, {u"A"_s}, [] { return Lines; });
+        QCOMPARE(claimed.size(), 1);
+        QCOMPARE(claimed.at(0).text, u" Putra-Putri Anda Nama Ma'ruf Masuk Pukul 07.21.30"_s + End);
+        QCOMPARE(db->scalar(u"select kabar from tsmskeluar where kode = ?"_s, {notice}).toString(), u"masuk"_s);
+
+        // Adi's live notice waits; the broadcast's notice of his arrival would tell it twice
+        SentLog::record(c, clock, u"08121"_s, u"live"_s, u"langsung"_s, 0, u"1001"_s, u"masuk"_s);
+        const qint64 adiDaily = SentLog::record(c, clock, u"08121"_s, u"daily"_s, u"harian"_s, 0, u"1001"_s);
+        claimed = SentLog::claim(c, clock, {u"A"_s, u"B"_s}, [] { return Lines; });
+        QCOMPARE(claimed.size(), 2);
+        QCOMPARE(claimed.at(0).jenis, u"langsung"_s);
+        QCOMPARE(claimed.at(0).modem, u"A"_s);
+        QCOMPARE(claimed.at(1).kode, adiDaily);
+        QVERIFY(claimed.at(1).toldAlready);
+        QVERIFY(claimed.at(1).modem.isEmpty());
+        QCOMPARE(db->scalar(u"select status from tsmskeluar where kode = ?"_s, {adiDaily}).toString(),
+                 u"kedaluwarsa"_s);
+    }
+
+    // An SMS goes to the number as a modem dials it; one no network can deliver to fails at its
+    // claim with the reason, takes no modem, and the stored number stays as typed.
+    void dialledNumbers_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("dialled"); // empty: cannot be dialled
+        QTest::newRow("dashes") << u"0812-3004-7514"_s << u"081230047514"_s;
+        QTest::newRow("blanks") << u"0812 3007 9190"_s << u"081230079190"_s;
+        QTest::newRow("lost its 0") << u"81230071271"_s << u"081230071271"_s;
+        QTest::newRow("lost its +") << u"6281230063352"_s << u"+6281230063352"_s;
+        QTest::newRow("international, spaced") << u"+62 812-3000-0000"_s << u"+6281230000000"_s;
+        QTest::newRow("as it should be") << u"081230000000"_s << u"081230000000"_s;
+        QTest::newRow("a name") << u"TU-SEKOLAH"_s << QString();
+        QTest::newRow("two numbers") << u"0812111 / 0813222"_s << QString();
+        QTest::newRow("nothing") << u" "_s << QString();
+        QTest::newRow("too long") << u"0812345678901234567"_s << QString();
+    }
+    void dialledNumbers()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, dialled);
+        const QString c = db->connectionName();
+        const qint64 kode = SentLog::record(c, clock, stored, u"teks"_s, u"balasan"_s);
+        const QList<SentLog::Pending> claimed = SentLog::claim(c, clock, {u"A"_s});
+        QCOMPARE(claimed.size(), 1);
+        QCOMPARE(db->scalar(u"select nohp from tsmskeluar where kode = ?"_s, {kode}).toString(), stored);
+        if (!dialled.isEmpty()) {
+            QCOMPARE(claimed.at(0).number, dialled);
+            QCOMPARE(claimed.at(0).modem, u"A"_s);
+            return;
+        }
+        QVERIFY(claimed.at(0).modem.isEmpty());
+        QVERIFY2(claimed.at(0).undialable.startsWith(u"Nomor HP"_s), qPrintable(claimed.at(0).undialable));
+        QCOMPARE(db->scalar(u"select status || '|' || hasil || '|' || keterangan from tsmskeluar where kode = ?"_s,
+                            {kode})
+                     .toString(),
+                 u"gagal|0|"_s + claimed.at(0).undialable);
+    }
+
     // A delivery report finds its row by the modem, its message reference and the number in any of
     // its forms, among the last two days' SMS; anything else matches nothing.
     void reportMatching_data()

@@ -121,8 +121,9 @@ private slots:
         QVERIFY(w.RzBitBtn1->isEnabled());
         QCOMPARE(sentTo(), to);
         QCOMPARE(modem->errorReports, handleErrors);
-        // Citra has no arrival time: she has not arrived, and her parent is told so
-        const QString citra = u" Putra-Putri Anda Nama Citra Belum melakukan Absensi"_s + End;
+        // Citra has no arrival time and is recorded sick today: her parent reads what is recorded,
+        // in the excuse's own words, never that she has not come
+        const QString citra = u" Putra-Putri Anda Nama Citra tercatat Sakit hari ini (12/12/2026)"_s + End;
         QCOMPARE(modem->sent.last().second, citra);
         if (startRow == 0)
             QCOMPARE(modem->sent.first().second, u" Putra-Putri Anda Nama Adi Masuk Pukul 06.55.10"_s + End);

@@ -40,6 +40,10 @@ void ReplyWorker::setDatabase(const QString &location)
         m_lastKodeBefore = -1;
     }
     m_location = location;
+    // opened now, so the rows this run queues are told from those the last run left
+    QString reason, detail;
+    if (!location.isEmpty() && !ensureOpen(&reason, &detail))
+        qWarning().noquote() << "SMS centre: the database is not open yet:" << reason << detail;
 }
 
 bool ReplyWorker::ensureOpen(QString *reason, QString *detail)

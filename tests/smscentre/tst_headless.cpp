@@ -348,6 +348,8 @@ private slots:
             QTest::qWait(3000); // more looks meanwhile
             QVERIFY(terminate(p, log) >= 0);
             QVERIFY2(log.contains(u"live arrival notices: on"_s) && log.contains(u"arrival notice"_s), qPrintable(log));
+            // a first start left nothing of an earlier run: the journal says none was
+            QVERIFY2(!log.contains(u"may have gone"_s) && !log.contains(u"after a restart"_s), qPrintable(log));
         }
         QCOMPARE(notices(), (QStringList{u"0811  Putra-Putri Anda Nama Siswa 1001 Masuk Pukul 06.50.00"_s,
                                          u"0812  Putra-Putri Anda Nama Siswa 1002 Masuk Pukul 07.10.05"_s}));

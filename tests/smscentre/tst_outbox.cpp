@@ -69,6 +69,34 @@ private slots:
         QCOMPARE(db->count(u"tsmskeluar"_s, u"percobaan = 2"_s), 1);
     }
 
+    // After a restart with two modems, the second connecting later: a reply the last run left
+    // waiting is sent once. What the last run left is settled before any modem claims a row.
+    void leftoverReplySentOnceWithTwoModems()
+    {
+        const qint64 kode = queue(1, u"balasan"_s).first(); // the last run queued it and stopped
+        FakeModem first;
+        FakeModem second;
+        first.delayMs = second.delayMs = 300;
+        auto responder = sender({});
+        QSignalSpy resent(responder.get(), &SmsResponder::resent);
+        responder->addModem(u"Modem 1"_s, &first);
+        responder->addModem(u"Modem 2"_s, &second);
+        responder->modemConnected(&first, true);
+        responder->sendPending();
+        QTRY_COMPARE(first.sent.size(), 1);
+        responder->modemConnected(&second, true);
+        responder->sendPending();
+        QTRY_COMPARE(db->scalar(u"select status from tsmskeluar where kode = ?"_s, {kode}).toString(), u"terkirim"_s);
+        QTest::qWait(500);
+        QCOMPARE(first.sent.size() + second.sent.size(), 1);
+        QCOMPARE(resent.count(), 1);
+        // a reply this run queues is no leftover of the last
+        queue(1, u"balasan"_s);
+        responder->outbox().wake();
+        QTRY_COMPARE(db->count(u"tsmskeluar"_s, u"status = 'terkirim'"_s), 2);
+        QCOMPARE(resent.count(), 1);
+    }
+
     // A delivery report becomes the state of its row; one that matches no row is given with kode 0.
     void reportsMatchedAndUnmatched()
     {

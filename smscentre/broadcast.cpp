@@ -212,7 +212,12 @@ bool Broadcast::queueCurrent()
     }
     m_list.next(); // the grid follows the row to be queued next
     if (!canSend()) {
-        rowFinished({sentKode, number, {}, jenis(), 1, {}}, false, false);
+        SentLog::Pending failed;
+        failed.kode = sentKode;
+        failed.number = number;
+        failed.jenis = jenis();
+        failed.attempts = 1;
+        rowFinished(failed, false, false);
         return true;
     }
     m_outstanding.insert(sentKode, listRow);

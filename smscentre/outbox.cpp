@@ -4,6 +4,7 @@
 #include "smscentre/replyworker.h"
 
 #include <QDebug>
+#include <QSemaphore>
 
 #include <algorithm>
 
@@ -12,6 +13,8 @@ using namespace Qt::StringLiterals;
 namespace {
 constexpr int FirstTakeOutMs = 15000;
 constexpr int LongestTakeOutMs = 5 * 60 * 1000;
+// How long a modem about to send waits for its row's mark before it gives the row back.
+constexpr int StartMarkWaitMs = 5000;
 } // namespace
 
 Outbox::Outbox(const Clock &clock, ReplyWorker *worker, QObject *parent)
@@ -215,19 +218,79 @@ void Outbox::claimed(const QList<SentLog::Pending> &rows)
         emit idle();
 }
 
+// Whether a modem began a row: asked when the modem called, begun when the mark was written.
+struct StartMark
+{
+    QSemaphore answered;
+    std::atomic<bool> asked{false};
+    std::atomic<bool> begun{false};
+};
+
+// What the modem calls on its own thread just before the row goes out: the row is marked as begun
+// on the database thread, committed, before the modem sends a byte of it.
+SmsModem::Starting Outbox::startMark(qint64 kode, const std::shared_ptr<StartMark> &mark) const
+{
+    return [worker = m_worker, alive = m_workerAlive, kode, mark]() {
+        mark->asked = true;
+        if (!*alive)
+            return false;
+        QMetaObject::invokeMethod(
+            worker,
+            [worker, kode, mark] {
+                mark->begun = worker->markStarted(kode);
+                mark->answered.release();
+            },
+            Qt::QueuedConnection);
+        // a database thread that ends (the program stops) answers no more
+        for (int waited = 0; waited < StartMarkWaitMs; waited += 50) {
+            if (mark->answered.tryAcquire(1, 50))
+                return mark->begun.load();
+            if (!*alive)
+                return false;
+        }
+        return false;
+    };
+}
+
 void Outbox::send(const SentLog::Pending &row, Modem &m)
 {
     m.busy = true;
     m.lastSend.start();
     SmsModem *modem = m.modem;
     const QString name = m.name;
-    modem->SendSMS(row.number, row.text, [this, row, name, modem = QPointer<SmsModem>(modem)](bool accepted) {
-        finished(row, name, accepted, modem && accepted ? modem->MessageReference : -1);
-    });
+    const auto mark = std::make_shared<StartMark>();
+    modem->sendMarked(row.number, row.text, startMark(row.kode, mark),
+                      [this, row, name, mark, modem = QPointer<SmsModem>(modem)](bool accepted) {
+                          const bool notBegun = !accepted && mark->asked && !mark->begun;
+                          finished(row, name, accepted, modem && accepted ? modem->MessageReference : -1, notBegun);
+                      });
 }
 
-void Outbox::finished(const SentLog::Pending &row, const QString &modemName, bool accepted, int reference)
+void Outbox::finished(const SentLog::Pending &row, const QString &modemName, bool accepted, int reference,
+                      bool notBegun)
 {
+    if (notBegun) {
+        // the mark could not be written, so the modem never sent it: it waits again, this try not
+        // counted, and the modem is not to blame
+        qWarning().noquote() << "outbox: SMS" << row.kode << "waits again: its sending could not be recorded";
+        SentLog::SendResult back;
+        back.kode = row.kode;
+        back.attempt = row.attempts - 1;
+        back.retryAt = m_clock.now().addMSecs(m_retryPauseMs);
+        if (Modem *m = find(modemName))
+            m->busy = false;
+        ++m_unkept;
+        QMetaObject::invokeMethod(
+            m_worker,
+            [worker = m_worker, back, outbox = this, row] {
+                worker->keep(back);
+                QMetaObject::invokeMethod(
+                    outbox, [outbox, row] { outbox->tryOver(row, false, true); }, Qt::QueuedConnection);
+            },
+            Qt::QueuedConnection);
+        emit modemsChanged();
+        return;
+    }
     const bool willRetry = !accepted && row.attempts < SentLog::maxAttempts(row.jenis);
     SentLog::SendResult kept;
     kept.kode = row.kode;

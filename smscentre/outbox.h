@@ -11,6 +11,9 @@
 #include <QString>
 #include <QTimer>
 
+#include <atomic>
+#include <memory>
+
 class Clock;
 class ReplyWorker;
 
@@ -67,6 +70,8 @@ public:
     // Whether a modem is connected (it may be busy or resting).
     bool canSend() const;
     bool isIdle() const { return inFlight() == 0 && !m_claiming && m_unkept == 0; }
+    // The database thread is ending: a modem about to send waits for it no longer.
+    void workerGone() { *m_workerAlive = false; }
 
 signals:
     // A row's try is over and its result kept: result as the modem gave it; willRetry when it waits
@@ -85,7 +90,9 @@ signals:
 private:
     void claimed(const QList<SentLog::Pending> &rows);
     void send(const SentLog::Pending &row, Modem &modem);
-    void finished(const SentLog::Pending &row, const QString &modemName, bool accepted, int reference);
+    void finished(const SentLog::Pending &row, const QString &modemName, bool accepted, int reference,
+                  bool notBegun);
+    SmsModem::Starting startMark(qint64 kode, const std::shared_ptr<struct StartMark> &mark) const;
     void tryOver(const SentLog::Pending &row, bool accepted, bool willRetry);
     Modem *find(const QString &name);
     Modem *find(const SmsModem *modem);
@@ -102,4 +109,5 @@ private:
     bool m_stopped = false;
     QString m_claimTrouble; // why the last claim failed, until one goes through
     int m_retryPauseMs = SentLog::DefaultRetryPauseMs;
+    std::shared_ptr<std::atomic<bool>> m_workerAlive = std::make_shared<std::atomic<bool>>(true);
 };

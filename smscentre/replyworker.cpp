@@ -293,3 +293,24 @@ void ReplyWorker::flush()
     if (!writeResults(&reason, &detail) || !writeReports(&reason, &detail))
         emit failed(reason, detail);
 }
+
+bool ReplyWorker::markStarted(qint64 kode)
+{
+    QString reason, detail;
+    if (!ensureOpen(&reason, &detail)) {
+        qWarning().noquote() << "SMS centre: SMS" << kode << "not begun:" << reason << detail;
+        return false;
+    }
+    try {
+        return WriteTransaction::retrying([&] {
+            WriteTransaction transaction(m_connectionName);
+            const bool mine = SentLog::markStarted(m_connectionName, m_clock, kode);
+            transaction.commit();
+            return mine;
+        });
+    } catch (const AppError &e) {
+        qWarning().noquote() << "SMS centre: SMS" << kode << "not begun:" << e.message();
+        close();
+        return false;
+    }
+}

@@ -62,6 +62,9 @@ public slots:
     void queueLiveNotices();
     // Writes what is kept; the caller waits for it before the thread ends.
     void flush();
+    // A modem begins sending the claimed row kode (SentLog::markStarted), committed before it
+    // returns; false when that could not be written.
+    bool markStarted(qint64 kode);
 
 signals:
     void processed(const IncomingSms &sms, const AutoReply::Outcome &outcome);

@@ -40,8 +40,13 @@ const QVariant NoNumber = QVariant(QMetaType(QMetaType::Int));
 const QString PendingColumns = u"kode, nohp, pesan, jenis, coalesce(percobaan, 0)"_s;
 Pending pendingAt(const QSqlQuery &q)
 {
-    return {q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString(),
-            q.value(3).toString(),   q.value(4).toInt(),    {}};
+    Pending row;
+    row.kode = q.value(0).toLongLong();
+    row.number = q.value(1).toString();
+    row.text = q.value(2).toString();
+    row.jenis = q.value(3).toString();
+    row.attempts = q.value(4).toInt();
+    return row;
 }
 
 QList<Pending> readPending(QSqlQuery &q)
@@ -164,7 +169,8 @@ QList<Pending> claim(const QString &connectionName, const Clock &clock, const QS
         row.modem = modems.at(assigned++);
         SqlStatement::run(connectionName,
                           u"update tsmskeluar set status = :sending, percobaan = :percobaan, modem = :modem, hasil = "
-                          "null, jadwal = null, pesan = :pesan, kabar = coalesce(:kabar, kabar) where kode = :kode"_s,
+                          "null, jadwal = null, mulai = null, pesan = :pesan, kabar = coalesce(:kabar, kabar) where "
+                          "kode = :kode"_s,
                           {{u"sending"_s, Sending},
                            {u"percobaan"_s, row.attempts},
                            {u"modem"_s, row.modem},
@@ -175,6 +181,17 @@ QList<Pending> claim(const QString &connectionName, const Clock &clock, const QS
         claimed.append(row);
     }
     return claimed;
+}
+
+bool markStarted(const QString &connectionName, const Clock &clock, qint64 kode)
+{
+    QSqlQuery q = SqlStatement::run(connectionName,
+                                    u"update tsmskeluar set mulai = :now where kode = :kode and status = :sending "
+                                    "returning kode"_s,
+                                    {{u"now"_s, clock.now().toString(u"yyyy-MM-ddTHH:mm:ss.zzz"_s)},
+                                     {u"kode"_s, kode},
+                                     {u"sending"_s, Sending}});
+    return q.next();
 }
 
 bool anyDue(const QString &connectionName, const Clock &clock)
@@ -323,7 +340,13 @@ QList<Pending> expireOld(const QString &connectionName, const Clock &clock)
 
 QList<Pending> toSend(const QString &connectionName, const Clock &clock, int resendMinutes, QList<Pending> *unconfirmed)
 {
-    // claimed by a modem, no result: maybe gone
+    // claimed for a modem that never began sending it: it never went, and waits again
+    SqlStatement::run(connectionName,
+                      u"update tsmskeluar set status = :waiting, jadwal = null, modem = null, percobaan = "
+                      "coalesce(percobaan, 1) - 1 where status = :sending and mulai is null"_s,
+                      {{u"waiting"_s, Waiting}, {u"sending"_s, Sending}})
+        .finish();
+    // begun by a modem, no result: maybe gone
     const QDateTime now = clock.now();
     QList<Pending> maybeGone;
     QList<qint64> again;
@@ -388,7 +411,12 @@ QList<Pending> queueLiveNotices(const QString &connectionName, const Clock &cloc
         const QString notice = text(m.nama, m.jam);
         const qint64 kode =
             record(connectionName, clock, m.hp, notice, u"langsung"_s, 0, m.noinduk, DayNotice::Arrived);
-        queued.append({kode, m.hp, notice, u"langsung"_s, 0, {}});
+        Pending row;
+        row.kode = kode;
+        row.number = m.hp;
+        row.text = notice;
+        row.jenis = u"langsung"_s;
+        queued.append(row);
     }
     return queued;
 }

@@ -131,6 +131,9 @@ qint64 record(const QString &connectionName, const Clock &clock, const QString &
 // takes no modem. Run inside a write transaction. Throws AppError.
 QList<Pending> claim(const QString &connectionName, const Clock &clock, const QStringList &modems,
                      const std::function<SignOff()> &signOff = {});
+// A modem begins sending a claimed row now: from here on it may have gone (see toSend). False when
+// the row is no longer the modem's (a stop cancelled it). Throws AppError.
+bool markStarted(const QString &connectionName, const Clock &clock, qint64 kode);
 // Whether a waiting row is due now / one has its day over; reads only. Throws AppError.
 bool anyDue(const QString &connectionName, const Clock &clock);
 bool anyOld(const QString &connectionName, const Clock &clock);
@@ -153,8 +156,9 @@ QList<Pending> pending(const QString &connectionName);
 // gives them. Throws AppError.
 QList<Pending> expireOld(const QString &connectionName, const Clock &clock);
 // What is to be sent after a start, oldest first: what waits (never handed to a modem, or refused
-// with tries left), and the replies a modem may have been sending when the program stopped that
-// were recorded at most resendMinutes ago, which wait again. The other SMS that may have gone are
+// with tries left; a row claimed for a modem that never began sending it waits again, its try not
+// counted), and the replies a modem may have been sending when the program stopped that were
+// recorded at most resendMinutes ago, which wait again. The other SMS that may have gone are
 // marked Unconfirmed, not sent again, and given in *unconfirmed. Call it when none of this
 // program's SMS is with a modem. Throws AppError.
 QList<Pending> toSend(const QString &connectionName, const Clock &clock, int resendMinutes = DefaultResendMinutes,

@@ -63,6 +63,7 @@ SmsResponder::SmsResponder(const Clock &clock, ReplyWorker::SignOffFor signOffFo
 
 SmsResponder::~SmsResponder()
 {
+    m_outbox.workerGone(); // a modem about to send stops waiting for the database thread
     // what was handed to the worker is written before its thread ends: a result kept now is not
     // sent again at the next start
     QMetaObject::invokeMethod(m_worker, &ReplyWorker::flush, Qt::BlockingQueuedConnection);

@@ -92,6 +92,15 @@ void DemoModem::Connect(Result done)
 
 void DemoModem::SendSMS(const QString &number, const QString &text, Result done)
 {
+    const Starting starting = takeStarting();
+    if (m_connected && starting && !starting()) {
+        m_lastError = notMarkedText();
+        QTimer::singleShot(0, this, [done] {
+            if (done)
+                done(false);
+        });
+        return;
+    }
     QFile file(sentPath());
     bool ok = m_connected && file.open(QIODevice::WriteOnly | QIODevice::Append);
     if (ok) {

@@ -99,7 +99,10 @@ void GammuModem::SendSMS(const QString &number, const QString &text, Result done
     const bool report = RequestStatusReport;
     MessageReference = -1;
     QMetaObject::invokeMethod(
-        m_session, [session, job, number, text, limitMs, report] { session->send(job, number, text, limitMs, report); },
+        m_session,
+        [session, job, number, text, limitMs, report, starting = takeStarting()] {
+            session->send(job, number, text, limitMs, report, starting);
+        },
         Qt::QueuedConnection);
 }
 

@@ -200,7 +200,8 @@ void GammuSession::open(quint64 job, const GammuSettings &settings)
     readFolders();
 }
 
-void GammuSession::send(quint64 job, const QString &number, const QString &text, int limitMs, bool report)
+void GammuSession::send(quint64 job, const QString &number, const QString &text, int limitMs, bool report,
+                        const SmsModem::Starting &starting)
 {
     if (!beginJob(job))
         return;
@@ -211,8 +212,13 @@ void GammuSession::send(quint64 job, const QString &number, const QString &text,
     bool ok = false;
     if (deadline.hasExpired())
         error = timeoutText();
-    else if (ensureOpen(&error))
-        ok = sendText(number, text, deadline, &error);
+    else if (ensureOpen(&error)) {
+        // the sender's record says the SMS is going from here on, not before
+        if (starting && !starting())
+            error = u"Catatan SMS keluar belum tersimpan; SMS belum dikirim."_s;
+        else
+            ok = sendText(number, text, deadline, &error);
+    }
     if (endJob() && ok) {
         ok = false;
         error = timeoutText();

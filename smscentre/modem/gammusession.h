@@ -38,7 +38,8 @@ public:
     void open(quint64 job, const GammuSettings &settings);
     // Sends text to number, in as many parts as it needs; reopens the modem first when the last
     // operation left it in doubt.
-    void send(quint64 job, const QString &number, const QString &text, int limitMs, bool report = false);
+    void send(quint64 job, const QString &number, const QString &text, int limitMs, bool report = false,
+              const SmsModem::Starting &starting = {});
     // The handler's word on a message delivered by received: ok releases it (deleted from the
     // modem when deleteIt), not ok makes the next read deliver it again.
     void handled(int folder, int location, bool ok, bool deleteIt);

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <functional>
+#include <utility>
 
 // One SMS as the modem reports it. Folder and Location say where the modem keeps it; Time is the
 // modem's own timestamp of the message (the service centre's time), as text "yyyy-MM-ddTHH:mm:ss"
@@ -63,6 +64,19 @@ public:
     // alphabet as UCS-2. done gets true when the modem accepted every part, false on a failure or
     // when the modem does not answer within the time limit.
     virtual void SendSMS(const QString &number, const QString &text, Result done) = 0;
+
+    // Called on the thread that talks to the modem at the moment the SMS's first part is about to
+    // go out, after anything the modem did before; the SMS goes only when it returns true (else done
+    // gets false and lastError() says the record could not be kept). The outbox marks its row as
+    // begun there: a stop before that moment leaves the row as never sent. May block briefly.
+    using Starting = std::function<bool()>;
+    // SendSMS with starting called first.
+    void sendMarked(const QString &number, const QString &text, Starting starting, Result done)
+    {
+        m_starting = std::move(starting);
+        SendSMS(number, text, std::move(done));
+        m_starting = {};
+    }
     // Reports the last modem error: emits errorReported with its text. Opens no dialog.
     virtual void reportError() = 0;
     virtual QString lastError() const = 0;
@@ -71,6 +85,13 @@ public:
     // leave the modem (deleted when deleteHandled). Not ok: it stays on the modem and is
     // delivered again at the next read of the modem's folders.
     virtual void SMSHandled(const IncomingSms &sms, bool ok) = 0;
+
+protected:
+    // The starting callback of the SendSMS under way (none: the SMS goes at once); each
+    // implementation takes it in SendSMS and calls it when the send really begins.
+    Starting takeStarting() { return std::exchange(m_starting, Starting{}); }
+    // The operator's text when starting said no.
+    static QString notMarkedText() { return QStringLiteral("Catatan SMS keluar belum tersimpan; SMS belum dikirim."); }
 
 signals:
     // One event per received SMS, on the thread that owns this object.
@@ -83,4 +104,7 @@ signals:
     // The network's delivery report of an SMS this modem sent: its message reference, the recipient
     // as the network writes it, delivered or finally not, and the network's time of it.
     void statusReport(int reference, const QString &number, bool delivered, const QString &time);
+
+private:
+    Starting m_starting;
 };

@@ -367,16 +367,20 @@ private slots:
         QTest::addColumn<QVariant>("percobaan");
         QTest::addColumn<int>("minutesAgo");
         QTest::addColumn<QString>("outcome");
+        QTest::addColumn<bool>("begun"); // a modem began sending it (every row the upgrade found with one)
         const QVariant none;
-        QTest::newRow("reply never handed to the modem") << u"balasan"_s << none << none << 30 << u"send"_s;
-        QTest::newRow("notice never handed to the modem") << u"harian"_s << none << none << 30 << u"send"_s;
-        QTest::newRow("reply maybe gone, 2 minutes ago") << u"balasan"_s << none << QVariant(1) << 2 << u"send"_s;
+        QTest::newRow("reply never handed to the modem") << u"balasan"_s << none << none << 30 << u"send"_s << true;
+        QTest::newRow("notice never handed to the modem") << u"harian"_s << none << none << 30 << u"send"_s << true;
+        QTest::newRow("reply maybe gone, 2 minutes ago") << u"balasan"_s << none << QVariant(1) << 2 << u"send"_s << true;
         QTest::newRow("reply maybe gone, 10 minutes ago")
-            << u"balasan"_s << none << QVariant(1) << 10 << u"unconfirmed"_s;
-        QTest::newRow("notice maybe gone, a minute ago") << u"harian"_s << none << QVariant(1) << 1 << u"unconfirmed"_s;
-        QTest::newRow("reply refused once") << u"balasan"_s << QVariant(0) << QVariant(1) << 1 << u"send"_s;
+            << u"balasan"_s << none << QVariant(1) << 10 << u"unconfirmed"_s << true;
+        QTest::newRow("notice maybe gone, a minute ago") << u"harian"_s << none << QVariant(1) << 1 << u"unconfirmed"_s << true;
+        QTest::newRow("reply refused once") << u"balasan"_s << QVariant(0) << QVariant(1) << 1 << u"send"_s << true;
         QTest::newRow("reply left unconfirmed before")
-            << u"balasan"_s << QVariant(SentLog::Unconfirmed) << QVariant(1) << 1 << u"none"_s;
+            << u"balasan"_s << QVariant(SentLog::Unconfirmed) << QVariant(1) << 1 << u"none"_s << true;
+        // claimed for a modem that was still busy with the SMS before it when the program stopped
+        QTest::newRow("notice claimed, never begun") << u"langsung"_s << none << QVariant(1) << 1 << u"send"_s << false;
+        QTest::newRow("old reply claimed, never begun") << u"balasan"_s << none << QVariant(3) << 10 << u"send"_s << false;
     }
     void afterAStop()
     {
@@ -385,6 +389,7 @@ private slots:
         QFETCH(QVariant, percobaan);
         QFETCH(int, minutesAgo);
         QFETCH(QString, outcome);
+        QFETCH(bool, begun);
         const FixedClock then(clock.now().addSecs(-60 * minutesAgo));
         const qint64 kode = SentLog::record(db->connectionName(), then, u"08121"_s, u"teks"_s, jenis);
         // the row as the program before the outbox left it, its state as the layout upgrade reads it
@@ -394,10 +399,14 @@ private slots:
                  "coalesce(percobaan, 1) < 3 then 'menunggu' when hasil is not null then 'gagal' when percobaan >= 1 "
                  "then 'mengirim' else 'menunggu' end where kode = ?"_s,
                  {kode});
+        if (begun)
+            db->exec(u"update tsmskeluar set mulai = cast(tgl as text) where status = 'mengirim' and kode = ?"_s, {kode});
         QList<SentLog::Pending> unconfirmed;
         const QList<SentLog::Pending> send = SentLog::toSend(db->connectionName(), clock, 5, &unconfirmed);
         QCOMPARE(send.size(), outcome == u"send"_s ? 1 : 0);
         QCOMPARE(unconfirmed.size(), outcome == u"unconfirmed"_s ? 1 : 0);
+        if (!begun) // its try was never made: it is not counted
+            QCOMPARE(db->scalar(u"select percobaan from tsmskeluar where kode = ?"_s, {kode}), QVariant(percobaan.toInt() - 1));
         if (outcome == u"unconfirmed"_s) {
             QCOMPARE(SentLog::resultText(db->scalar(u"select hasil from tsmskeluar where kode = ?"_s, {kode})),
                      u"tidak pasti"_s);

@@ -429,6 +429,89 @@ private slots:
         QVERIFY2(log.contains(u"delivered"_s), qPrintable(log));
     }
 
+    // A notice becomes "may have gone" only once its modem began sending it. The modem swallows a
+    // notice and then says nothing for a while; the send runs out of time, the next notice is
+    // claimed while the modem is being opened again, and the program is killed: after the restart
+    // the notice that never reached the modem is sent, once, not left as "may have gone".
+    void killedWhileTheNextNoticeWaitsForTheModem()
+    {
+        IniFile(Home::configFile(home->path(), u"Config.ini"_s)).writeString(u"SMS"_s, u"NotifikasiLangsung"_s, u"1"_s);
+        db->exec(u"update tabsenharian set jam_masuk = null, masuk = 0, alpha = 1 where kode = 2"_s); // 1002 not yet
+        SimulatedModem modem(home->filePath(u"transcript.txt"_s));
+        QVERIFY(modem.start());
+        writeModemSettings(modem.device(), 2);
+        QVERIFY(modem.command(
+            QJsonObject{{u"cmd"_s, u"mute_next_send"_s}, {u"stage"_s, u"result"_s}, {u"seconds"_s, 12}}));
+        {
+            QProcess p;
+            QString log;
+            QVERIFY2(startService(p, log), qPrintable(log));
+            QVERIFY(modem.waitFor(u"swallowed"_s, 1, 20000)); // 1001's notice
+            db->exec(u"update tabsenharian set jam_masuk = '07.10.05', masuk = 1, alpha = 0 where kode = 2"_s);
+            // the send ran out of time; 1002's notice is with the modem, which is being opened again
+            QTRY_COMPARE_WITH_TIMEOUT(
+                db->count(u"tsmskeluar"_s, u"noinduk = '1002' and status = 'mengirim'"_s), 1, 20000);
+            QTest::qWait(300);
+            ::kill(pid_t(p.processId()), SIGKILL);
+            QVERIFY(p.waitForFinished(10000));
+        }
+        QVERIFY(modem.waitFor(u"awake"_s, 1, 30000));
+        QProcess again;
+        QString log;
+        QVERIFY2(startService(again, log), qPrintable(log));
+        QTRY_COMPARE_WITH_TIMEOUT(db->count(u"tsmskeluar"_s, u"noinduk = '1002' and status in ('terkirim', "
+                                                            "'diterima')"_s),
+                                  1, 30000);
+        QTest::qWait(2500); // a look more: nothing else goes
+        QVERIFY(terminate(again, log) >= 0);
+        QVERIFY2(log.contains(u"sending after a restart: langsung 2 to 0812"_s) && !log.contains(u"may have gone"_s),
+                 qPrintable(log));
+        QStringList numbers;
+        for (const QJsonObject &sent : modem.events(u"sent"_s))
+            numbers << sent.value(u"number"_s).toString();
+        numbers.sort();
+        // the swallowed one had run out of time and waited for its next try, as a refused one does
+        QCOMPARE(numbers, (QStringList{u"0811"_s, u"0812"_s}));
+    }
+
+    // kill -9 during the day's broadcast, then the broadcast again: the parent whose notice a modem
+    // had at the kill is not told again, the one whose notice still waited is told once.
+    void broadcastKilledThenRunAgain()
+    {
+        const QString today = QDate::currentDate().toString(Qt::ISODate);
+        // as the killed run left them: one a modem had begun, one still waiting
+        db->exec(u"insert into tsmskeluar (kode, tgl, jam, nohp, pesan, jenis, noinduk, status, prioritas, percobaan, "
+                 "modem, mulai) values (1, ?, '09.00.00', '0811', 'x', 'harian', '1001', 'mengirim', 3, 1, 'Modem 1', "
+                 "?), (2, ?, '09.00.00', '0812', 'x', 'harian', '1002', 'menunggu', 3, null, null, null)"_s,
+                 {today, today + u"T09:00:01.000"_s, today});
+        const qint64 withTheModem = 1;
+        writeModemSettings(u"demo"_s);
+        QProcess p;
+        QCOMPARE(run(p, {u"--broadcast"_s, u"daily"_s}), 0);
+        const QString log = QString::fromUtf8(p.readAll());
+        QVERIFY2(log.contains(u"1 sent, 0 failed, 1 had it already"_s), qPrintable(log));
+        QFile sentFile(QDir(home->path()).filePath(u"Modem/sent.txt"_s));
+        QVERIFY(sentFile.open(QIODevice::ReadOnly));
+        const QStringList sent = QString::fromUtf8(sentFile.readAll()).split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent.first().section(u'\t', 1, 1), u"0812"_s);
+        QCOMPARE(db->scalar(u"select status from tsmskeluar where kode = ?"_s, {withTheModem}).toString(),
+                 u"tidak pasti"_s);
+    }
+
+    // A parent who texts while the day's broadcast runs is answered by the broadcasting program.
+    void broadcastAnswersMeanwhile()
+    {
+        writeModemSettings(u"demo"_s);
+        receive(u"0811"_s, u"1001"_s);
+        QProcess p;
+        QCOMPARE(run(p, {u"--broadcast"_s, u"daily"_s}), 0);
+        const QString log = QString::fromUtf8(p.readAll());
+        QVERIFY2(log.contains(u"received from 0811: 1001"_s) && log.contains(u"2 sent, 0 failed"_s), qPrintable(log));
+        QCOMPARE(db->count(u"tsmskeluar"_s, u"jenis = 'balasan' and status = 'terkirim'"_s), 1);
+        QCOMPARE(db->count(u"tisipesan"_s), 1);
+    }
+
     // The modem pulled out and put back (its pseudo-terminal gone, then a new one behind the same
     // name): the journal says when it went and when it was back, it is back within half a minute,
     // and an SMS that came meanwhile is answered.

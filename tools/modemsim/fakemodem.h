@@ -19,6 +19,10 @@ public:
     QString GetIMEI() const override { return QStringLiteral("123"); }
     void SendSMS(const QString &number, const QString &text, Result done) override
     {
+        if (const Starting starting = takeStarting(); starting && !starting()) {
+            answer(std::move(done), false);
+            return;
+        }
         sent.append({number, text});
         answer(std::move(done), sendResults.isEmpty() || sendResults.takeFirst());
     }

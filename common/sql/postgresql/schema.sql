@@ -274,6 +274,7 @@ CREATE TABLE tsmskeluar (
     referensi INTEGER,
     waktukirim TEXT,
     waktulaporan TEXT,
+    mulai TEXT,
     kabar TEXT,
     keterangan TEXT
 );

@@ -1,4 +1,11 @@
--- Version 7 to 8: what a notice about a student told, and why an SMS failed before any modem had it.
+-- Version 7 to 8: when a modem began sending, what a notice about a student told, and why an SMS
+-- failed before any modem had it.
+
+-- mulai is the moment a modem began sending the row (yyyy-MM-ddTHH:mm:ss.zzz): a row "mengirim"
+-- without it was claimed for a modem but never reached it, and goes again after a restart; only
+-- one with it may have gone. Rows a modem had at the upgrade may have gone.
+ALTER TABLE tsmskeluar ADD COLUMN mulai TEXT;
+UPDATE tsmskeluar SET mulai = CAST(tgl AS TEXT) WHERE status = 'mengirim';
 
 -- kabar is what the notice said when a modem was given it: masuk (his arrival), belum (not
 -- arrived), sakit or izin (the excuse recorded for the day); empty for replies and summaries. Only

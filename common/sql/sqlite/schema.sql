@@ -245,6 +245,7 @@ CREATE TABLE tsmskeluar (
     referensi INTEGER,
     waktukirim VARCHAR(30),
     waktulaporan VARCHAR(30),
+    mulai VARCHAR(30),
     kabar VARCHAR(10),
     keterangan VARCHAR(255)
 );

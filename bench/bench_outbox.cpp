@@ -26,6 +26,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QHash>
 #include <QTextStream>
 #include <QTimer>
@@ -71,6 +72,30 @@ QString percentiles(QList<qint64> samples)
 }
 
 std::unique_ptr<QTemporaryDir> school(int students, const Clock &clock);
+
+// From a simulated modem's transcript (each line "SECONDS << bytes written" or ">> bytes read"):
+// how long after the modem's answer to a send ("+CMGS: n") the next send's AT+CMGS came (whatever
+// the program did between, a read of the modem's folders too).
+QList<qint64> sendGapsMs(const QString &transcript)
+{
+    QFile file(transcript);
+    QList<qint64> gaps;
+    if (!file.open(QIODevice::ReadOnly))
+        return gaps;
+    double answeredAt = -1;
+    while (!file.atEnd()) {
+        const QByteArray line = file.readLine();
+        const double at = line.left(9).trimmed().toDouble();
+        const QByteArray rest = line.mid(9);
+        if (rest.startsWith("<< ") && rest.contains("+CMGS: ")) {
+            answeredAt = at;
+        } else if (rest.startsWith(">> AT+CMGS=") && answeredAt >= 0) {
+            gaps.append(qint64((at - answeredAt) * 1000.0 + 0.5));
+            answeredAt = -1;
+        }
+    }
+    return gaps;
+}
 
 // A school and the SMS centre's session on it over n simulated modems; side: a connection of its
 // own on the database, for the station or the window beside the centre.
@@ -237,6 +262,16 @@ void broadcast(QTextStream &out, int modems, int count, const Clock &clock, bool
                .arg(sent * 60.0 / seconds, 0, 'f', 1)
                .arg(sent * 60.0 / seconds / modems, 0, 'f', 1)
                .arg(cpu * 1000.0 / std::max(1, sent), 0, 'f', 2);
+    if (modems == 1) {
+        // the pause between two sends: from the modem's answer to the next AT+CMGS
+        QList<qint64> gaps = sendGapsMs(QDir(centre.folder->path()).filePath(u"modem0.log"_s));
+        if (!gaps.isEmpty())
+            out << u"  1 modem: next send %1 ms after the modem's answer (p50), p95 %2 ms, max %3 ms (%4 gaps)\n"_s
+                       .arg(percentile(gaps, 0.5))
+                       .arg(percentile(gaps, 0.95))
+                       .arg(percentile(gaps, 1.0))
+                       .arg(gaps.size());
+    }
     if (replyDuring && replyTook >= 0)
         out << u"  a parent's SMS during the broadcast: its reply accepted %1 s after it was stored\n"_s.arg(
             replyTook / 1000.0, 0, 'f', 2);

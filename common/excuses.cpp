@@ -184,14 +184,18 @@ QList<Listed> listFor(const QString &connectionName, const QDate &date)
     QSqlQuery q = SqlStatement::run(
         connectionName,
         u"select z.kodeperiode, s.noinduk, s.nama, s.kelas, z.jenis, coalesce(z.ket, ''), z.sumber, z.dicatat, "
-        "z.diterapkan from tizin z join qrdaftarsiswa s on s.kodeperiode = z.kodeperiode where z.tanggal = :d "
+        "z.diterapkan, (select h.jam_masuk from tabsenharian h where h.kodeperiode = z.kodeperiode and h.bulanthn = "
+        ":b and h.tgl = :t) from tizin z join qrdaftarsiswa s on s.kodeperiode = z.kodeperiode where z.tanggal = :d "
         "order by s.kelas, s.nama"_s,
-        {{u"d"_s, date.toString(Qt::ISODate)}});
+        {{u"d"_s, date.toString(Qt::ISODate)},
+         {u"b"_s, DatabaseLanguage::read(connectionName).monthKey(date)},
+         {u"t"_s, ValueForms::dayNumber(date)}});
     QList<Listed> list;
     while (q.next())
         list.append({q.value(0).toInt(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
                      q.value(4).toString(), q.value(5).toString(), q.value(6).toString(),
-                     QDateTime::fromString(q.value(7).toString(), Qt::ISODate), q.value(8).toInt() == 0});
+                     QDateTime::fromString(q.value(7).toString(), Qt::ISODate), q.value(8).toInt() == 0,
+                     ValueForms::trimBlanks(q.value(9).toString())});
     return list;
 }
 

@@ -72,6 +72,7 @@ struct Listed
     QString sumber; // "sms" or "staf"
     QDateTime dicatat;
     bool waiting = false; // for a coming day, not in its day row yet
+    QString arrival;      // the child came in after all: his arrival time that day
 };
 
 // The excuses of date, by class and name.

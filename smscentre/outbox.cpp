@@ -262,12 +262,13 @@ void Outbox::send(const SentLog::Pending &row, Modem &m)
     modem->sendMarked(row.number, row.text, startMark(row.kode, mark),
                       [this, row, name, mark, modem = QPointer<SmsModem>(modem)](bool accepted) {
                           const bool notBegun = !accepted && mark->asked && !mark->begun;
-                          finished(row, name, accepted, modem && accepted ? modem->MessageReference : -1, notBegun);
+                          finished(row, name, accepted, modem && accepted ? modem->MessageReference : -1,
+                                   modem && accepted ? modem->PartReferences : QList<int>{}, notBegun);
                       });
 }
 
 void Outbox::finished(const SentLog::Pending &row, const QString &modemName, bool accepted, int reference,
-                      bool notBegun)
+                      const QList<int> &partReferences, bool notBegun)
 {
     if (notBegun) {
         // the mark could not be written, so the modem never sent it: it waits again, this try not
@@ -297,6 +298,7 @@ void Outbox::finished(const SentLog::Pending &row, const QString &modemName, boo
     kept.accepted = accepted;
     kept.attempt = row.attempts;
     kept.reference = reference;
+    kept.partReferences = partReferences;
     if (willRetry)
         kept.retryAt = m_clock.now().addMSecs(qint64(m_retryPauseMs) * row.attempts);
     // the try is said to be over once its result is kept: a broadcast that ends, a window that says

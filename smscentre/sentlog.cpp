@@ -7,6 +7,7 @@
 #include "smscentre/daynotice.h"
 #include "smscentre/smstexts.h"
 
+#include <QMap>
 #include <QSqlQuery>
 
 #include <algorithm>
@@ -32,6 +33,13 @@ namespace {
 QString moment(const QDateTime &when)
 {
     return when.toString(u"yyyy-MM-ddTHH:mm:ss"_s);
+}
+QString joined(const QList<int> &numbers)
+{
+    QStringList texts;
+    for (const int n : numbers)
+        texts << QString::number(n);
+    return texts.join(u',');
 }
 const QVariant NoText = QVariant(QMetaType(QMetaType::QString));
 const QVariant NoNumber = QVariant(QMetaType(QMetaType::Int));
@@ -210,12 +218,14 @@ void keep(const QString &connectionName, const Clock &clock, const SendResult &r
     SqlStatement::run(
         connectionName,
         u"update tsmskeluar set hasil = :hasil, percobaan = :percobaan, status = :status, jadwal = "
-        ":jadwal, referensi = :ref, waktukirim = :waktu where kode = :kode"_s,
+        ":jadwal, referensi = :ref, referensibagian = :parts, laporanbagian = null, waktukirim = :waktu where kode = "
+        ":kode"_s,
         {{u"hasil"_s, r.attempt == 0 ? NoNumber : QVariant(accepted ? Accepted : Refused)}, // 0: never tried
          {u"percobaan"_s, r.attempt},
          {u"status"_s, status},
          {u"jadwal"_s, !accepted && r.retryAt.isValid() ? QVariant(moment(r.retryAt)) : NoText},
          {u"ref"_s, accepted && r.reference >= 0 ? QVariant(r.reference) : NoNumber},
+         {u"parts"_s, accepted && r.partReferences.size() > 1 ? QVariant(joined(r.partReferences)) : NoText},
          {u"waktu"_s, accepted ? QVariant(moment(clock.now())) : NoText},
          {u"kode"_s, r.kode}})
         .finish();
@@ -245,30 +255,65 @@ qint64 recordReport(const QString &connectionName, const Clock &clock, const QSt
                     const QString &number, bool delivered)
 {
     const QDateTime now = clock.now();
-    // references go round at 256 per modem: the newest row of the last two days with this one, to
-    // this number (as the network writes it: +62…, 0…)
-    QSqlQuery q =
-        SqlStatement::run(connectionName,
-                          u"select kode, nohp from tsmskeluar where referensi = :ref and modem = :modem and "
-                          "tgl >= :since and status in (:sent, :delivered, :notdelivered) order by kode desc"_s,
-                          {{u"ref"_s, reference},
-                           {u"modem"_s, modem},
-                           {u"since"_s, now.date().addDays(-1).toString(Qt::ISODate)},
-                           {u"sent"_s, Sent},
-                           {u"delivered"_s, Delivered},
-                           {u"notdelivered"_s, NotDelivered}});
+    // references go round at 256 per modem: the newest row of the last two days with this one, as
+    // a single SMS's or as one part of a long one's, to this number (as the network writes it:
+    // +62…, 0…)
+    QSqlQuery q = SqlStatement::run(
+        connectionName,
+        u"select kode, nohp, referensibagian, laporanbagian from tsmskeluar where modem = :modem and tgl >= :since "
+        "and status in (:sent, :delivered, :notdelivered) and (referensi = :ref or (referensibagian is not null and "
+        "',' || referensibagian || ',' like :part)) order by kode desc"_s,
+        {{u"ref"_s, reference},
+         {u"part"_s, u"%,"_s + QString::number(reference) + u",%"_s},
+         {u"modem"_s, modem},
+         {u"since"_s, now.date().addDays(-1).toString(Qt::ISODate)},
+         {u"sent"_s, Sent},
+         {u"delivered"_s, Delivered},
+         {u"notdelivered"_s, NotDelivered}});
     qint64 kode = 0;
+    QString parts, reports;
     const QString wanted = ValueForms::canonicalPhone(number);
     while (q.next() && kode == 0) {
-        if (ValueForms::canonicalPhone(q.value(1).toString()) == wanted)
+        if (ValueForms::canonicalPhone(q.value(1).toString()) == wanted) {
             kode = q.value(0).toLongLong();
+            parts = q.value(2).toString();
+            reports = q.value(3).toString();
+        }
     }
     q.finish();
     if (kode == 0)
         return 0;
-    SqlStatement::run(
-        connectionName, u"update tsmskeluar set status = :status, waktulaporan = :waktu where kode = :kode"_s,
-        {{u"status"_s, delivered ? Delivered : NotDelivered}, {u"waktu"_s, moment(now)}, {u"kode"_s, kode}})
+    if (parts.isEmpty()) {
+        SqlStatement::run(
+            connectionName, u"update tsmskeluar set status = :status, waktulaporan = :waktu where kode = :kode"_s,
+            {{u"status"_s, delivered ? Delivered : NotDelivered}, {u"waktu"_s, moment(now)}, {u"kode"_s, kode}})
+            .finish();
+        return kode;
+    }
+    // a long SMS: each part's word is kept ("12:1,13:0"); the row's state once every part has one
+    QMap<QString, QString> heard;
+    for (const QString &entry : reports.split(u',', Qt::SkipEmptyParts))
+        heard.insert(entry.section(u':', 0, 0), entry.section(u':', 1, 1));
+    heard.insert(QString::number(reference), delivered ? u"1"_s : u"0"_s);
+    const QStringList all = parts.split(u',', Qt::SkipEmptyParts);
+    QStringList kept;
+    bool complete = true;
+    bool allDelivered = true;
+    for (const QString &part : all) {
+        if (!heard.contains(part)) {
+            complete = false;
+            continue;
+        }
+        kept << part + u':' + heard.value(part);
+        allDelivered = allDelivered && heard.value(part) == u"1"_s;
+    }
+    SqlStatement::run(connectionName,
+                      u"update tsmskeluar set laporanbagian = :reports, status = coalesce(:status, status), "
+                      "waktulaporan = coalesce(:waktu, waktulaporan) where kode = :kode"_s,
+                      {{u"reports"_s, kept.join(u',')},
+                       {u"status"_s, complete ? QVariant(allDelivered ? Delivered : NotDelivered) : NoText},
+                       {u"waktu"_s, complete ? QVariant(moment(now)) : NoText},
+                       {u"kode"_s, kode}})
         .finish();
     return kode;
 }

@@ -87,6 +87,7 @@ struct SendResult
     int attempt = 1;
     int reference = -1; // the modem's message reference, for its delivery report
     QDateTime retryAt;  // a failure with tries left: waiting again from then on; invalid: no more tries
+    QList<int> partReferences; // a long SMS: every part's, each part has a report of its own
 };
 
 // One sent SMS as the viewer of sent SMS lists it.
@@ -143,8 +144,9 @@ void keep(const QString &connectionName, const Clock &clock, const SendResult &r
 // Unconfirmed) and, when given, how often it has been tried. Throws AppError.
 void recordResult(const QString &connectionName, qint64 kode, int hasil, int attempts = 0);
 // A delivery report from the modem named: the row it sent with that reference to that number (the
-// newest such, of the last two days) becomes "diterima" or "tidak diterima". Returns its kode, 0
-// when no row matches. Throws AppError.
+// newest such, of the last two days; for a long SMS, the reference of any of its parts) becomes
+// "diterima" or "tidak diterima", a long SMS once every part has its report ("diterima" when each
+// part was delivered). Returns its kode, 0 when no row matches. Throws AppError.
 qint64 recordReport(const QString &connectionName, const Clock &clock, const QString &modem, int reference,
                     const QString &number, bool delivered);
 // Rows still waiting that will not go after all (a broadcast stopped): "kedaluwarsa". Returns

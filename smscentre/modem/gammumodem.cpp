@@ -23,10 +23,12 @@ GammuModem::GammuModem(QObject *parent) : SmsModem(parent), m_session(new GammuS
                 }
                 finishRequest(job, ok, error);
             });
-    connect(m_session, &GammuSession::sent, this, [this](quint64 job, bool ok, const QString &error, int reference) {
+    connect(m_session, &GammuSession::sent, this,
+            [this](quint64 job, bool ok, const QString &error, const QList<int> &references) {
         if (!m_requests.contains(job))
             return;
-        MessageReference = reference;
+        MessageReference = references.isEmpty() ? -1 : references.last();
+        PartReferences = references;
         finishRequest(job, ok, error);
     });
     connect(m_session, &GammuSession::statusReport, this, &SmsModem::statusReport);
@@ -98,6 +100,7 @@ void GammuModem::SendSMS(const QString &number, const QString &text, Result done
     GammuSession *session = m_session;
     const bool report = RequestStatusReport;
     MessageReference = -1;
+    PartReferences.clear();
     QMetaObject::invokeMethod(
         m_session,
         [session, job, number, text, limitMs, report, starting = takeStarting()] {

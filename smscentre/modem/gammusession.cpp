@@ -206,7 +206,7 @@ void GammuSession::send(quint64 job, const QString &number, const QString &text,
     if (!beginJob(job))
         return;
     m_requestReport = report;
-    m_lastReference = -1;
+    m_references.clear();
     const QDeadlineTimer deadline(limitMs);
     QString error;
     bool ok = false;
@@ -223,7 +223,7 @@ void GammuSession::send(quint64 job, const QString &number, const QString &text,
         ok = false;
         error = timeoutText();
     }
-    emit sent(job, ok, error, ok ? m_lastReference : -1);
+    emit sent(job, ok, error, ok ? m_references : QList<int>{});
     if (m_readRequested)
         readFolders();
 }
@@ -710,6 +710,6 @@ void GammuSession::sendStatus(GSM_StateMachine *, int status, int reference, voi
     if (session->m_sendStatus == statusPending) {
         session->m_sendStatus = status;
         if (status == 0)
-            session->m_lastReference = reference;
+            session->m_references.append(reference);
     }
 }

@@ -62,8 +62,8 @@ signals:
     void started(quint64 job);
     void opened(quint64 job, bool ok, const QString &error, const QString &manufacturer, const QString &model,
                 const QString &imei);
-    // reference: the modem's message reference of the last part, -1 when none
-    void sent(quint64 job, bool ok, const QString &error, int reference);
+    // references: the modem's message reference of each part, in order; empty when none
+    void sent(quint64 job, bool ok, const QString &error, const QList<int> &references);
     // A delivery report the modem holds (see SmsModem::statusReport); deleted from it afterwards.
     void statusReport(int reference, const QString &number, bool delivered, const QString &time);
     void received(const IncomingSms &sms);
@@ -130,7 +130,7 @@ private:
     bool m_readRequested = false;
     int m_sendStatus = 0; // while a part waits: -2 pending, else the modem's status (0: sent)
     bool m_requestReport = false;
-    int m_lastReference = -1;     // of the last part the modem accepted
+    QList<int> m_references;      // of the parts the modem accepted so far
     QSet<QString> m_reportsGiven; // "folder:location" of delivery reports given, until deleted
 
     QHash<QString, Delivered> m_delivered; // "folder:location" of the first part -> message

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -52,6 +53,9 @@ public:
     // The modem's message reference of the last SMS it accepted (of its last part), which its
     // delivery report names; -1 when the modem gave none. Set before SendSMS's done is called.
     int MessageReference = -1;
+    // The message references of every part of that SMS, in order (one for a single SMS; empty
+    // when the modem gave none): a long SMS is delivered when each part's report says so.
+    QList<int> PartReferences;
 
     // Opens the modem with the settings above (closing an open connection first) and reads its
     // identity. done gets true when SMS can be sent and received.

@@ -56,6 +56,9 @@ ExcuseDialog::ExcuseDialog(const QString &connectionName, Prompter &prompter, co
     dateField->setDate(today);
     okButton = named(Style::footerButton(u"Simpan"_s, this), "okButton");
     cancelButton = named(Style::footerButton(u"Batal"_s, this), "cancelButton");
+    // Enter searches: no button of the dialog is pressed by it
+    okButton->setAutoDefault(false);
+    cancelButton->setAutoDefault(false);
 
     auto *form = new QFormLayout;
     form->addRow(u"Siswa"_s, searchField);
@@ -97,7 +100,8 @@ void ExcuseDialog::search()
             item->setData(Qt::UserRole, found.value(u"kodeperiode"_s).toInt());
         }
     });
-    if (students->count() > 0)
+    // one match is the student meant; of several, the operator chooses
+    if (students->count() == 1)
         students->setCurrentRow(0);
 }
 
@@ -175,7 +179,10 @@ void ExcusesWindow::reload()
         const QStringList cells{e.kelas,
                                 e.nama,
                                 e.noinduk,
-                                excuseWord(e.jenis) + (e.waiting ? u" (menunggu)"_s : QString()),
+                                // a child who came in after all is present, his note kept
+                                !e.arrival.isEmpty()
+                                    ? u"Masuk Pukul %1 (%2)"_s.arg(e.arrival, excuseWord(e.jenis))
+                                    : excuseWord(e.jenis) + (e.waiting ? u" (menunggu)"_s : QString()),
                                 e.note,
                                 e.sumber == u"sms"_s ? u"SMS"_s : u"Staf"_s,
                                 e.dicatat.toString(u"dd/MM HH.mm"_s)};

@@ -141,7 +141,9 @@ void SentSmsWindow::reload()
         if (!sms.hasil.isNull() && sms.hasil.toInt() >= 1)
             ++sent;
         const QStringList cells{sms.tgl.toString(u"dd/MM/yyyy"_s), sms.jam, sms.number, kindWord(sms.jenis),
-                                sms.text.section(u"\r\n"_s, 0, 0).trimmed(), SentLog::resultText(sms.hasil),
+                                sms.text.section(u"\r\n"_s, 0, 0).trimmed(),
+                                // why it was not sent, where the log says (a number no network takes)
+                                SentLog::resultText(sms.hasil) + (sms.note.isEmpty() ? QString() : u": "_s + sms.note),
                                 sms.attempts > 0 ? QString::number(sms.attempts) : QString(), sms.status, sms.modem,
                                 // when the network reported it, written as the database writes times
                                 reportTime(sms.reportedAt)};

@@ -130,6 +130,17 @@ Tfmain::Tfmain(Tfmodul &fmodul, const Clock &clock, Prompter &prompter, QWidget 
                 showStatus(up ? u"%1 tersambung kembali (%2)"_s.arg(which, at)
                               : u"%1 terlepas (%2): %3"_s.arg(which, at, reason));
             });
+    // the page's modem (the first of the pool) shows an identity however it was connected: what
+    // its settings remember, else what it says of itself
+    connect(&m_session, &SmsCentreSession::modemConnected, this, [this](const QString &name, bool up) {
+        SmsModem *modem = m_session.modemNamed(name);
+        if (!up || !modem || modem != sms || !emanufaktur)
+            return;
+        for (const auto &[field, value] : {std::pair{emanufaktur, modem->GetManufacturer()},
+                                           std::pair{emodel, modem->GetModel()}, std::pair{eimei, modem->GetIMEI()}})
+            if (field->text().isEmpty())
+                field->setText(value);
+    });
     connect(&m_session.responder(), &SmsResponder::failed, this, &Tfmain::reportError);
     connect(&m_session.responder(), &SmsResponder::status, this, &Tfmain::showStatus);
     connect(&m_session.responder(), &SmsResponder::waitingChanged, this, &Tfmain::showWaiting);
@@ -212,15 +223,23 @@ void Tfmain::buildModemPage()
     btnok = named(new QPushButton(u"Ok"_s, modem), "btnok");
     RzBitBtn3 = named(new QPushButton(u"Keluar"_s, modem), "RzBitBtn3");
     // every modem of the pool (CModem.ini, CModem2.ini, …) with what it has done
+    // "Sampai": SMS the network reported delivered to the phone (SMS Keluar's "diterima"), not SMS
+    // the modem received
     tblmodem = named(new QTableWidget(0, 7, cxTabSheet3), "tblmodem");
     tblmodem->setHorizontalHeaderLabels(
-        {u"Modem"_s, u"Port"_s, u"Identitas"_s, u"Keadaan"_s, u"Terkirim"_s, u"Gagal"_s, u"Diterima"_s});
+        {u"Modem"_s, u"Port"_s, u"Identitas"_s, u"Keadaan"_s, u"Terkirim"_s, u"Gagal"_s, u"Sampai"_s});
+    tblmodem->horizontalHeaderItem(6)->setToolTip(u"SMS yang menurut laporan jaringan sampai di HP penerima"_s);
     tblmodem->verticalHeader()->hide();
     tblmodem->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tblmodem->setSelectionMode(QAbstractItemView::NoSelection);
+    tblmodem->setWordWrap(false);
+    tblmodem->setTextElideMode(Qt::ElideRight);
     tblmodem->horizontalHeader()->setStretchLastSection(true);
-    for (const auto &[column, width] : {std::pair{0, 65}, {1, 80}, {2, 130}, {3, 85}, {4, 60}, {5, 45}})
+    for (const auto &[column, width] : {std::pair{0, 62}, {1, 70}, {2, 140}, {3, 118}, {4, 58}, {5, 45}})
         tblmodem->setColumnWidth(column, width);
+    lblmodemstatus = named(new QLabel(cxTabSheet3), "lblmodemstatus");
+    lblmodemstatus->setWordWrap(true);
+    lblmodemstatus->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     place({{modem, {95, 110, 420, 270}},
            {cxComboBox1, {120, 48, 170, 24}},
            {btnconnect, {300, 45, 100, 30}},
@@ -229,7 +248,8 @@ void Tfmain::buildModemPage()
            {eimei, {120, 156, 280, 22}},
            {btnok, {120, 215, 90, 30}},
            {RzBitBtn3, {310, 215, 90, 30}},
-           {tblmodem, {15, 390, 580, 100}}});
+           {tblmodem, {15, 386, 580, 82}},
+           {lblmodemstatus, {15, 470, 580, 34}}});
 }
 
 // The main page: ribbon, the "SMS Masuk" panel, the log, the status bar.
@@ -578,6 +598,7 @@ void Tfmain::showModems()
             state = m.isOut() ? u"diistirahatkan"_s : (m.busy ? u"mengirim"_s : u"siap"_s);
         const QString identity =
             m.modem ? (m.modem->GetManufacturer() + u' ' + m.modem->GetModel()).trimmed() : QString();
+        const QString imei = m.modem ? m.modem->GetIMEI() : QString();
         const QStringList cells{m.name,
                                 m.modem ? ModemSettings::portOf(m.modem->ConnectionParameter) : QString(),
                                 identity,
@@ -589,6 +610,8 @@ void Tfmain::showModems()
             auto *item = new QTableWidgetItem(cells.at(column));
             if (column == 3 && !m.lastError.isEmpty())
                 item->setToolTip(m.lastError);
+            if (column == 2 && !imei.isEmpty())
+                item->setToolTip(identity + u"\nIMEI "_s + imei);
             tblmodem->setItem(row, column, item);
         }
     }
@@ -659,6 +682,9 @@ void Tfmain::showStatus(const QString &text)
     // the whole text in the tooltip; the bar shows what fits
     status->setToolTip(shown);
     status->setText(status->fontMetrics().elidedText(shown, Qt::ElideRight, status->width() - 12));
+    // the modem page says it whole
+    if (lblmodemstatus && !text.isEmpty())
+        lblmodemstatus->setText(text);
 }
 
 void Tfmain::showWaiting(int count, const QString &reason)

@@ -67,6 +67,7 @@ public:
     QPushButton *btnok;
     QPushButton *RzBitBtn3;
     QTableWidget *tblmodem = nullptr; // every modem of the pool, its state and counts
+    QLabel *lblmodemstatus = nullptr; // the last word of the modems, whole
     // main page
     QTabWidget *AdvToolBarPager1;
     QToolButton *AdvGlowButton1;

@@ -438,7 +438,7 @@ private slots:
         QCOMPARE(first.at(0).attempts, 1);
         QCOMPARE(db->scalar(u"select status from tsmskeluar where kode = ?"_s, {reply1}).toString(), u"mengirim"_s);
         // reply1 refused: it waits 5 s; broadcasts go meanwhile
-        SentLog::keep(c, clock, {reply1, 0, 1, -1, clock.now().addSecs(5)});
+        SentLog::keep(c, clock, {reply1, 0, 1, -1, clock.now().addSecs(5), {}});
         QCOMPARE(kodes(SentLog::claim(c, clock, {u"A"_s})), QList<qint64>{broadcast1});
         const FixedClock later(clock.now().addSecs(6));
         const QList<SentLog::Pending> again = SentLog::claim(c, later, {u"A"_s, u"B"_s});
@@ -595,6 +595,42 @@ private slots:
                  u"gagal|0|"_s + claimed.at(0).undialable);
     }
 
+    // A long SMS goes in parts, each with its own reference and report: every part's report
+    // belongs to the row, which is delivered once each part is.
+    void reportsOfALongSms_data()
+    {
+        QTest::addColumn<QList<int>>("reported"); // part references in the order their reports come
+        QTest::addColumn<QList<bool>>("delivered");
+        QTest::addColumn<QStringList>("states"); // the row's state after each
+        QTest::newRow("both delivered") << QList<int>{12, 13} << QList<bool>{true, true}
+                                        << QStringList{u"terkirim"_s, u"diterima"_s};
+        QTest::newRow("last part first") << QList<int>{13, 12} << QList<bool>{true, true}
+                                         << QStringList{u"terkirim"_s, u"diterima"_s};
+        QTest::newRow("one part lost") << QList<int>{12, 13} << QList<bool>{true, false}
+                                       << QStringList{u"terkirim"_s, u"tidak diterima"_s};
+    }
+    void reportsOfALongSms()
+    {
+        QFETCH(QList<int>, reported);
+        QFETCH(QList<bool>, delivered);
+        QFETCH(QStringList, states);
+        const QString c = db->connectionName();
+        const qint64 kode = SentLog::record(c, clock, u"08123456"_s, u"teks panjang"_s, u"rekap"_s);
+        QCOMPARE(SentLog::claim(c, clock, {u"Modem 1"_s}).size(), 1);
+        SentLog::SendResult result;
+        result.kode = kode;
+        result.accepted = true;
+        result.reference = 13;
+        result.partReferences = {12, 13};
+        SentLog::keep(c, clock, result);
+        for (int i = 0; i < reported.size(); ++i) {
+            QCOMPARE(SentLog::recordReport(c, clock, u"Modem 1"_s, reported.at(i), u"+628123456"_s, delivered.at(i)),
+                     kode);
+            QCOMPARE(db->scalar(u"select status from tsmskeluar where kode = ?"_s, {kode}).toString(), states.at(i));
+        }
+        QVERIFY(db->scalar(u"select waktulaporan from tsmskeluar where kode = ?"_s, {kode}).isValid());
+    }
+
     // A delivery report finds its row by the modem, its message reference and the number in any of
     // its forms, among the last two days' SMS; anything else matches nothing.
     void reportMatching_data()
@@ -623,7 +659,7 @@ private slots:
         const FixedClock then(clock.now().addDays(-daysAgo));
         const qint64 kode = SentLog::record(c, then, u"08123456"_s, u"teks"_s, u"langsung"_s);
         QCOMPARE(SentLog::claim(c, then, {u"Modem 1"_s}).size(), 1);
-        SentLog::keep(c, then, {kode, 1, 1, 9, {}});
+        SentLog::keep(c, then, {kode, 1, 1, 9, {}, {}});
         QCOMPARE(SentLog::recordReport(c, clock, modem, reference, number, false), matches ? kode : 0);
         QCOMPARE(db->scalar(u"select status from tsmskeluar where kode = ?"_s, {kode}).toString(),
                  matches ? u"tidak diterima"_s : u"terkirim"_s);

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTableWidget>
 #include <QTest>
 
@@ -104,6 +105,40 @@ private slots:
         QCOMPARE(dayRow(maruf), u"0 0 1"_s);
         QCOMPARE(tableRows(*w.list).size(), 1);
         QVERIFY(prompter.errors.isEmpty());
+    }
+
+    // Enter in the search box searches; it never saves. With several matches nothing is chosen
+    // until the operator chooses, and "Simpan" says so.
+    void enterSearchesOnly()
+    {
+        db->addStudent(u"2001"_s, u"Permata Sari"_s, u"VIII A"_s);
+        db->addStudent(u"2002"_s, u"Permata Dewi"_s, u"VIII B"_s);
+        db->addStudent(u"2003"_s, u"Intan Permata"_s, u"IX A"_s);
+        ExcuseDialog dialog(db->connectionName(), prompter, clock);
+        dialog.show();
+        QSignalSpy done(&dialog, &QDialog::finished);
+        dialog.searchField->setText(u"Permata"_s);
+        QTest::keyClick(dialog.searchField, Qt::Key_Return);
+        QCOMPARE(dialog.students->count(), 3);
+        QVERIFY(done.isEmpty());
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(dialog.chosenEnrolment(), 0);
+        QTest::mouseClick(dialog.okButton, Qt::LeftButton);
+        QCOMPARE(prompter.informations, QStringList{u"Pilih siswa lebih dahulu."_s});
+        QVERIFY(done.isEmpty());
+        dialog.students->setCurrentRow(1);
+        QTest::mouseClick(dialog.okButton, Qt::LeftButton);
+        QCOMPARE(done.count(), 1);
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    }
+
+    // A child recorded sick who came in after all is listed as present, with his time.
+    void excusedChildWhoCameIn()
+    {
+        db->exec(u"update tabsenharian set jam_masuk = '09.10.00', masuk = 1 where kodeperiode = ?"_s, {maruf});
+        ExcusesWindow w(db->connectionName(), prompter, clock);
+        QCOMPARE(tableRows(*w.list),
+                 QStringList{u"VII A|Ma'ruf|A'01|Masuk Pukul 09.10.00 (Sakit)|demam|SMS|12/12 06.05"_s});
     }
 };
 

@@ -88,7 +88,7 @@ private slots:
         const qint64 waiting =
             sent(QDateTime(QDate(2026, 12, 12), QTime(8, 1)), u"08126"_s, u"Tunggu"_s, u"harian"_s, QVariant(), 0);
         QCOMPARE(SentLog::claim(c, clock, {u"Modem 2"_s}).first().kode, reply);
-        SentLog::keep(c, clock, {reply, 1, 1, 17, {}});
+        SentLog::keep(c, clock, {reply, 1, 1, 17, {}, {}});
         QCOMPARE(SentLog::recordReport(c, FixedClock(QDateTime(QDate(2026, 12, 12), QTime(8, 0, 9))), u"Modem 2"_s, 17,
                                        u"+628125"_s, true),
                  reply);
@@ -101,6 +101,18 @@ private slots:
         w.stateField->setCurrentText(SentLog::Delivered);
         QTest::mouseClick(w.viewButton, Qt::LeftButton);
         QCOMPARE(tableRows(*w.list, 3), QStringList{u"12/12/2026|08.00.00|08125"_s});
+    }
+
+    // An SMS to a number no network takes failed without a modem; the list says why.
+    void saysWhyANumberWasNotDialled()
+    {
+        const qint64 kode = sent(QDateTime(QDate(2026, 12, 12), QTime(8, 5)), u"TU-SEKOLAH"_s, u"Balas"_s,
+                                 u"balasan"_s, QVariant(), 0);
+        QCOMPARE(SentLog::claim(db->connectionName(), clock, {u"Modem 1"_s}).first().kode, kode);
+        SentSmsWindow w(db->connectionName(), prompter, clock);
+        QCOMPARE(tableRows(*w.list, 8).first(),
+                 u"12/12/2026|08.05.00|TU-SEKOLAH|Balasan|Balas|gagal: Nomor HP \"TU-SEKOLAH\" tidak dapat "
+                 "dihubungi|1|gagal"_s);
     }
 };
 

@@ -143,8 +143,11 @@ private slots:
         QCOMPARE(w->cxComboBox1->isEnabled(), caption == u"Connect"_s);
         QCOMPARE(w->btnok->isVisible(), page == u"modem"_s);
         QVERIFY(prompter.errors.isEmpty());
-        if (page == u"main"_s)
-            QCOMPARE(w->emanufaktur->text(), modemSettings.contains("Saved") ? u"Saved"_s : QString());
+        // the identity the settings remember, else, once connected, the modem's own
+        if (page == u"main"_s && !modemSettings.contains("nonexistent"))
+            QTRY_COMPARE(w->emanufaktur->text(), modemSettings.contains("Saved") ? u"Saved"_s : u"Hadirama"_s);
+        if (page == u"main"_s && modemSettings.contains("nonexistent"))
+            QCOMPARE(w->emanufaktur->text(), QString());
         if (modemSettings.contains("nonexistent")) {
             // the failed reconnect is reported in the status bar, not in a dialog
             auto *status = w->findChild<QLabel *>(u"lblstatus"_s);

@@ -276,7 +276,9 @@ CREATE TABLE tsmskeluar (
     waktulaporan TEXT,
     mulai TEXT,
     kabar TEXT,
-    keterangan TEXT
+    keterangan TEXT,
+    referensibagian TEXT,
+    laporanbagian TEXT
 );
 CREATE SEQUENCE tsmskeluar_kode AS INTEGER OWNED BY tsmskeluar.kode;
 CREATE TRIGGER tsmskeluar_key BEFORE INSERT ON tsmskeluar FOR EACH ROW EXECUTE FUNCTION hadirama_log_key('tsmskeluar_kode');

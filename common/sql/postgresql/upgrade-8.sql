@@ -14,3 +14,9 @@ UPDATE tsmskeluar SET mulai = CAST(tgl AS TEXT) WHERE status = 'mengirim';
 ALTER TABLE tsmskeluar ADD COLUMN kabar TEXT;
 ALTER TABLE tsmskeluar ADD COLUMN keterangan TEXT;
 UPDATE tsmskeluar SET kabar = 'masuk' WHERE jenis = 'langsung';
+
+-- A long SMS goes in parts, each with a message reference and a delivery report of its own:
+-- referensibagian lists every part's reference ("12,13"; referensi is the last), laporanbagian the
+-- reports heard so far ("12:1"); the row is diterima once every part was delivered.
+ALTER TABLE tsmskeluar ADD COLUMN referensibagian TEXT;
+ALTER TABLE tsmskeluar ADD COLUMN laporanbagian TEXT;

@@ -247,7 +247,9 @@ CREATE TABLE tsmskeluar (
     waktulaporan VARCHAR(30),
     mulai VARCHAR(30),
     kabar VARCHAR(10),
-    keterangan VARCHAR(255)
+    keterangan VARCHAR(255),
+    referensibagian VARCHAR(255),
+    laporanbagian VARCHAR(255)
 );
 CREATE INDEX tsmskeluar_belum ON tsmskeluar (hasil) WHERE hasil IS NULL;
 CREATE INDEX tsmskeluar_tgl ON tsmskeluar (tgl);

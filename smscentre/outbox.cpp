@@ -11,7 +11,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-constexpr int FirstTakeOutMs = 15000;
 constexpr int LongestTakeOutMs = 5 * 60 * 1000;
 // How long a modem about to send waits for its row's mark before it gives the row back.
 constexpr int StartMarkWaitMs = 5000;
@@ -153,7 +152,7 @@ QStringList Outbox::freeModems(int *waitMs) const
     QStringList names;
     *waitMs = 0;
     for (const Modem &m : m_modems) {
-        if (!m.modem || !m.up || m.busy || m.isOut())
+        if (!m.modem || !m.up || m.busy || m.isOut() || m.reopening)
             continue;
         if (m.pauseMs > 0 && m.lastSend.isValid() && m.lastSend.elapsed() < m.pauseMs) {
             const int left = int(m.pauseMs - m.lastSend.elapsed());
@@ -332,17 +331,62 @@ void Outbox::finished(const SentLog::Pending &row, const QString &modemName, boo
                 return &other != m && other.modem && other.up && !other.isOut();
             });
             ++m->failuresInRow;
-            if (another) {
-                const int ms = std::min(LongestTakeOutMs, FirstTakeOutMs << std::min(m->failuresInRow - 1, 5));
-                m->outUntil = QDeadlineTimer(ms);
-                emit modemTakenOut(m->name, ms / 1000, m->lastError);
-                QTimer::singleShot(ms, this, &Outbox::wake);
-            }
+            if (another)
+                takeOut(*m);
         }
         emit modemsChanged();
     }
     ++m_unkept;
     wake();
+}
+
+// A modem that failed rests, longer at each failure in a row; then it is opened afresh before it
+// is given a row again.
+void Outbox::takeOut(Modem &m)
+{
+    const int ms = std::min(LongestTakeOutMs, m_firstRestMs << std::min(m.failuresInRow - 1, 5));
+    m.outUntil = QDeadlineTimer(ms);
+    emit modemTakenOut(m.name, ms / 1000, m.lastError);
+    QTimer::singleShot(ms, this, [this, name = m.name] { restOver(name); });
+}
+
+void Outbox::restOver(const QString &name)
+{
+    Modem *m = find(name);
+    if (!m || !m->modem || m->reopening || m->isOut())
+        return; // gone, already being opened, or its rest was made longer meanwhile
+    if (!m->up) {
+        wake();
+        return; // not connected: the session connects it, and it sends once it is up
+    }
+    m->reopening = true;
+    emit modemsChanged();
+    m->modem->Connect([this, name, modem = m->modem](bool up) {
+        Modem *back = find(name);
+        if (!back || back->modem != modem)
+            return;
+        back->reopening = false;
+        if (up) {
+            back->outUntil = QDeadlineTimer(0);
+            back->failuresInRow = 0;
+            back->lastError.clear();
+            emit modemsChanged();
+            wake();
+            return;
+        }
+        // still failing: it rests again, longer, while another can send
+        back->lastError = modem ? modem->lastError() : QString();
+        ++back->failuresInRow;
+        const bool another = std::any_of(m_modems.cbegin(), m_modems.cend(), [back](const Modem &other) {
+            return &other != back && other.modem && other.up && !other.isOut();
+        });
+        if (another)
+            takeOut(*back);
+        else
+            back->outUntil = QDeadlineTimer(0); // alone, it sends (and opens itself afresh) as before
+        emit modemsChanged();
+        wake();
+    });
 }
 
 void Outbox::tryOver(const SentLog::Pending &row, bool accepted, bool willRetry)

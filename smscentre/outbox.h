@@ -35,6 +35,7 @@ public:
         QPointer<SmsModem> modem;
         bool up = false;   // connected
         bool busy = false; // a row is with it
+        bool reopening = false; // back from its rest, being opened afresh before it sends again
         int pauseMs = 0;   // the least time between two sends (an operator's limit on the SIM)
         int sent = 0;      // accepted since the start
         int failed = 0;    // refused or run out of time
@@ -61,6 +62,8 @@ public:
     // How often the log is looked at for rows that became due (a retry's pause over, a row another
     // program queued) besides the wake-ups.
     void setPollInterval(int ms) { m_poll.setInterval(ms); }
+    // How long a modem that failed rests first (it doubles with each failure in a row).
+    void setFirstRest(int ms) { m_firstRestMs = ms; }
     // Stopped: nothing more is claimed; what is with a modem finishes.
     void setStopped(bool stopped);
 
@@ -97,6 +100,8 @@ private:
     Modem *find(const QString &name);
     Modem *find(const SmsModem *modem);
     QStringList freeModems(int *waitMs) const;
+    void restOver(const QString &name);
+    void takeOut(Modem &m);
 
     const Clock &m_clock;
     ReplyWorker *m_worker;
@@ -109,5 +114,6 @@ private:
     bool m_stopped = false;
     QString m_claimTrouble; // why the last claim failed, until one goes through
     int m_retryPauseMs = SentLog::DefaultRetryPauseMs;
+    int m_firstRestMs = 15000;
     std::shared_ptr<std::atomic<bool>> m_workerAlive = std::make_shared<std::atomic<bool>>(true);
 };

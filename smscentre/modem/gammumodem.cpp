@@ -89,6 +89,7 @@ void GammuModem::Connect(Result done)
     settings.logFile = m_logFile;
     const quint64 job = startRequest(std::move(done), m_timeLimitMs);
     GammuSession *session = m_session;
+    m_session->jobQueued();
     QMetaObject::invokeMethod(
         m_session, [session, job, settings] { session->open(job, settings); }, Qt::QueuedConnection);
 }
@@ -101,6 +102,7 @@ void GammuModem::SendSMS(const QString &number, const QString &text, Result done
     const bool report = RequestStatusReport;
     MessageReference = -1;
     PartReferences.clear();
+    m_session->jobQueued();
     QMetaObject::invokeMethod(
         m_session,
         [session, job, number, text, limitMs, report, starting = takeStarting()] {

@@ -226,6 +226,10 @@ void GammuSession::send(quint64 job, const QString &number, const QString &text,
     emit sent(job, ok, error, ok ? m_references : QList<int>{});
     if (m_readRequested)
         readFolders();
+    // the next send usually follows within milliseconds: the read for notifications, overdue after
+    // a send, waits its interval instead of holding the port when the next send comes
+    if (m_tickTimer->isActive())
+        m_tickTimer->start();
 }
 
 bool GammuSession::sendText(const QString &number, const QString &text, const QDeadlineTimer &deadline, QString *error)
@@ -343,6 +347,8 @@ void GammuSession::shutDown()
 
 bool GammuSession::beginJob(quint64 job)
 {
+    if (m_queuedJobs > 0)
+        --m_queuedJobs;
     std::lock_guard lock(m_jobMutex);
     if (m_shuttingDown || m_cancelled.remove(job))
         return false;
@@ -442,7 +448,7 @@ bool GammuSession::ensureOpen(QString *error)
 
 void GammuSession::tick()
 {
-    if (!m_state || !m_connected || m_broken || m_shuttingDown)
+    if (!m_state || !m_connected || m_broken || m_shuttingDown || m_queuedJobs > 0)
         return;
     if (GSM_ReadDevice(m_state.get(), FALSE) < 0) {
         backgroundFailure(ERR_DEVICEREADERROR);

@@ -53,6 +53,9 @@ public:
     void cancel(quint64 job);
     // Thread-safe: abort whatever runs and skip every job still queued.
     void shutDown();
+    // Thread-safe: a job was queued for this session. While one waits, the port is not read for
+    // notifications (a read waits up to 50 ms for bytes): the job goes first.
+    void jobQueued() { ++m_queuedJobs; }
 
     // The failure text of an operation that ran out of time.
     static QString timeoutText();
@@ -149,4 +152,5 @@ private:
     GSM_StateMachine *m_abortTarget = nullptr;
     std::atomic<bool> m_abortRequested{false};
     std::atomic<bool> m_shuttingDown{false};
+    std::atomic<int> m_queuedJobs{0};
 };

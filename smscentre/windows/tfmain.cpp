@@ -595,7 +595,9 @@ void Tfmain::showModems()
         const Outbox::Modem &m = modems.at(row);
         QString state = u"belum tersambung"_s;
         if (m.up)
-            state = m.isOut() ? u"diistirahatkan"_s : (m.busy ? u"mengirim"_s : u"siap"_s);
+            state = m.reopening ? u"dibuka ulang"_s
+                    : m.isOut() ? u"diistirahatkan"_s
+                                : (m.busy ? u"mengirim"_s : u"siap"_s);
         const QString identity =
             m.modem ? (m.modem->GetManufacturer() + u' ' + m.modem->GetModel()).trimmed() : QString();
         const QString imei = m.modem ? m.modem->GetIMEI() : QString();

@@ -97,6 +97,35 @@ private slots:
         QCOMPARE(resent.count(), 1);
     }
 
+    // A modem back from its rest is opened afresh before it is given a row: while that fails it
+    // rests again and the other sends everything; once it opens, it sends again.
+    void modemBackFromItsRestIsOpenedFirst()
+    {
+        FakeModem broken;
+        FakeModem good;
+        broken.sendResults = {false};
+        broken.connectResult = false; // it is opened afresh only after its rest
+        broken.delayMs = good.delayMs = 30;
+        auto responder = sender({&broken, &good});
+        responder->outbox().setFirstRest(300);
+        queue(2, u"langsung"_s);
+        responder->outbox().wake();
+        QTRY_COMPARE(db->count(u"tsmskeluar"_s, u"status = 'terkirim'"_s), 2);
+        QCOMPARE(broken.sent.size(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(broken.connects >= 1, 5000);
+        queue(4, u"harian"_s); // a broadcast's notices: one try each
+        responder->outbox().wake();
+        QTRY_COMPARE(db->count(u"tsmskeluar"_s, u"status = 'terkirim'"_s), 6);
+        QCOMPARE(broken.sent.size(), 1); // never tried with a row while it could not be opened
+        broken.connectResult = true;
+        QTRY_VERIFY_WITH_TIMEOUT(broken.connects >= 2, 5000);
+        QTRY_VERIFY(!responder->outbox().modems().first().isOut());
+        queue(2, u"harian"_s);
+        responder->outbox().wake();
+        QTRY_COMPARE(db->count(u"tsmskeluar"_s, u"status = 'terkirim'"_s), 8);
+        QCOMPARE(db->count(u"tsmskeluar"_s, u"status = 'gagal'"_s), 0);
+    }
+
     // A delivery report becomes the state of its row; one that matches no row is given with kode 0.
     void reportsMatchedAndUnmatched()
     {

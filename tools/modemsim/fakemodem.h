@@ -13,7 +13,11 @@ class FakeModem final : public SmsModem
 public:
     using SmsModem::SmsModem;
 
-    void Connect(Result done) override { answer(std::move(done), connectResult); }
+    void Connect(Result done) override
+    {
+        ++connects;
+        answer(std::move(done), connectResult);
+    }
     QString GetManufacturer() const override { return QStringLiteral("Fake"); }
     QString GetModel() const override { return QStringLiteral("Test"); }
     QString GetIMEI() const override { return QStringLiteral("123"); }
@@ -35,6 +39,7 @@ public:
     void SMSHandled(const IncomingSms &sms, bool ok) override { handled.append({sms.Text, ok}); }
 
     bool connectResult = true;
+    int connects = 0;
     QList<bool> sendResults; // results of the next sends, in order
     int delayMs = 0;         // how long the modem takes to answer
     QList<QPair<QString, QString>> sent;

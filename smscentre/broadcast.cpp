@@ -97,6 +97,8 @@ void Broadcast::setOutbox(Outbox *outbox)
 // How many rows wait in the outbox ahead of the modems: two per modem keeps each busy.
 int Broadcast::window() const
 {
+    if (m_outbox && m_outbox->isFollowing())
+        return 20; // another centre's modems send; its results are looked at once a second
     return m_outbox ? std::max(2, 2 * int(m_outbox->modems().size())) : 1;
 }
 
@@ -222,6 +224,7 @@ bool Broadcast::queueCurrent()
     }
     m_outstanding.insert(sentKode, listRow);
     m_queued.insert(sentKode);
+    m_outbox->follow(sentKode);
     return true;
 }
 

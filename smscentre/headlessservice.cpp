@@ -5,6 +5,7 @@
 #include "common/databaseconnection.h"
 #include "common/tfmodul.h"
 #include "common/valueforms.h"
+#include "smscentre/centreheartbeat.h"
 #include "smscentre/modemsettings.h"
 #include "smscentre/schoolnotice.h"
 #include "smscentre/sentlog.h"
@@ -155,6 +156,8 @@ bool HeadlessService::start()
     } catch (const AppError &e) {
         m_log << "error: " << oneLine(e.message()) << '\n';
     }
+    if (m_broadcastKind && centreRunning())
+        return followCentre();
     const QList<ModemSettings::Named> pool =
         ModemSettings::readPool(m_fmodul.settingsFile(SmsCentreFiles::ModemSettings));
     if (pool.isEmpty()) {
@@ -167,6 +170,8 @@ bool HeadlessService::start()
     const bool live =
         !m_broadcastKind && SmsCentreFiles::liveNoticesOn(m_fmodul.settingsFile(SmsCentreFiles::Settings));
     m_session.responder().setLiveNotices(live);
+    // a broadcast started while this service runs queues its SMS for these modems
+    m_session.responder().setAnnounced(!m_broadcastKind);
     if (live)
         m_log << "live arrival notices: on\n";
     // a broadcast gives up when no modem connects; the service keeps trying
@@ -258,7 +263,46 @@ void HeadlessService::connected(const QString &name, bool up)
     m_log.flush();
     if (!m_broadcastKind || m_broadcast)
         return; // a broadcast under way goes on, with one more modem
-    // the broadcast of --broadcast
+    startBroadcast();
+}
+
+// Whether an SMS centre runs on the database now (its modems are the ones to send with).
+bool HeadlessService::centreRunning()
+{
+    try {
+        return CentreHeartbeat::alive(m_fmodul.ADOConnection1(), m_clock);
+    } catch (const AppError &e) {
+        m_log << "error: " << oneLine(e.message()) << '\n';
+        return false;
+    }
+}
+
+// The broadcast goes through the SMS centre running on the database: its SMS are queued for that
+// centre's modems and followed to their end; the modem is not opened here. Should that centre
+// stop meanwhile, what was not sent is cancelled and said.
+bool HeadlessService::followCentre()
+{
+    m_log << "database " << DatabaseConnection::shown(m_fmodul.databasePath())
+          << ", an SMS centre is running on it: the broadcast goes through its modems\n";
+    m_log.flush();
+    m_session.outbox().setFollowing(true);
+    connect(&m_centreWatch, &QTimer::timeout, this, [this] {
+        if (!m_broadcast || !m_broadcast->isRunning() || centreRunning())
+            return;
+        m_log << "the SMS centre running on the database stopped; what it has not sent is not sent\n";
+        m_log.flush();
+        m_broadcast->stop();
+    });
+    m_centreWatch.start(CentreHeartbeat::IntervalMs);
+    QTimer::singleShot(0, this, &HeadlessService::startBroadcast);
+    return true;
+}
+
+// The broadcast of --broadcast, once a modem is connected (or through the centre running).
+void HeadlessService::startBroadcast()
+{
+    if (m_broadcast || m_finished)
+        return;
     try {
         Broadcast::declareFields(*m_broadcastKind, m_list);
         Broadcast::load(*m_broadcastKind, m_list, m_clock);
@@ -285,7 +329,7 @@ void HeadlessService::connected(const QString &name, bool up)
                     const SmsModem *modem = m_session.modemNamed(row.modem);
                     const QString why = !row.undialable.isEmpty() ? row.undialable
                                         : modem                   ? modem->lastError()
-                                                                  : QString();
+                                                                  : u"the modem did not take it"_s;
                     m_log << "failed: " << oneLine(row.number) << " (" << oneLine(why) << ")\n";
                     m_log.flush();
                 }

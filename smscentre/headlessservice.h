@@ -56,6 +56,9 @@ private:
     void journalReplies();
     void journalResponder();
     void connected(const QString &name, bool up);
+    bool centreRunning();
+    bool followCentre();
+    void startBroadcast();
     QString which(const QString &name, const QString &form) const;
     static QString kindText(const QString &jenis);
     void finishWhenIdle();
@@ -69,6 +72,7 @@ private:
     QSet<QString> m_failedConnects; // modems whose last connect failed
     int m_reconnectMs = 30000;
     QTimer m_stopDeadline; // a stop ends within it whatever the modem does
+    QTimer m_centreWatch;  // a broadcast through the running centre: whether it still runs
     bool m_sendAgain = false;
     bool m_finished = false;
     bool m_stopping = false;

@@ -29,6 +29,15 @@ Outbox::Outbox(const Clock &clock, ReplyWorker *worker, QObject *parent)
                 emit reported(kode, name, reference, number, delivered);
             });
     connect(m_worker, &ReplyWorker::expiredRows, this, &Outbox::expired);
+    connect(m_worker, &ReplyWorker::settledRows, this, [this](const QList<SentLog::Settled> &rows) {
+        m_looking = false;
+        for (const SentLog::Settled &done : rows) {
+            m_followed.removeAll(done.row.kode);
+            emit sendFinished(done.row, done.accepted, false);
+        }
+        if (isIdle())
+            emit idle();
+    });
     connect(m_worker, &ReplyWorker::claimFailed, this, [this](const QString &reason, const QString &detail) {
         // the rows stay queued; the next look tries again. Said once per episode.
         if (m_claimTrouble == reason)
@@ -37,7 +46,7 @@ Outbox::Outbox(const Clock &clock, ReplyWorker *worker, QObject *parent)
         qWarning().noquote() << "outbox: the waiting SMS cannot be read:" << reason << detail;
     });
     m_poll.setInterval(1000);
-    connect(&m_poll, &QTimer::timeout, this, &Outbox::wake);
+    connect(&m_poll, &QTimer::timeout, this, [this] { m_following ? lookAtFollowed() : wake(); });
     m_pauseOver.setSingleShot(true);
     connect(&m_pauseOver, &QTimer::timeout, this, &Outbox::wake);
 }
@@ -84,7 +93,7 @@ void Outbox::removeModem(SmsModem *modem)
     if (gone == m_modems.end())
         return;
     m_modems.erase(gone, m_modems.end());
-    if (m_modems.isEmpty())
+    if (m_modems.isEmpty() && !m_following)
         m_poll.stop();
     emit modemsChanged();
 }
@@ -140,8 +149,32 @@ int Outbox::inFlight() const
     return int(std::count_if(m_modems.cbegin(), m_modems.cend(), [](const Modem &m) { return m.busy; }));
 }
 
+void Outbox::setFollowing(bool following)
+{
+    m_following = following;
+    if (following)
+        m_poll.start();
+}
+
+void Outbox::follow(qint64 kode)
+{
+    if (m_following)
+        m_followed.append(kode);
+}
+
+void Outbox::lookAtFollowed()
+{
+    if (m_looking || m_followed.isEmpty())
+        return;
+    m_looking = true;
+    QMetaObject::invokeMethod(
+        m_worker, [worker = m_worker, kodes = m_followed] { worker->follow(kodes); }, Qt::QueuedConnection);
+}
+
 bool Outbox::canSend() const
 {
+    if (m_following)
+        return true; // the running centre's modems send
     return std::any_of(m_modems.cbegin(), m_modems.cend(), [](const Modem &m) { return m.modem && m.up; });
 }
 
@@ -166,7 +199,7 @@ QStringList Outbox::freeModems(int *waitMs) const
 
 void Outbox::wake()
 {
-    if (m_stopped)
+    if (m_stopped || m_following)
         return;
     if (m_claiming) {
         m_wakeAgain = true; // what was queued meanwhile is looked for after this claim

@@ -64,6 +64,14 @@ public:
     void setPollInterval(int ms) { m_poll.setInterval(ms); }
     // How long a modem that failed rests first (it doubles with each failure in a row).
     void setFirstRest(int ms) { m_firstRestMs = ms; }
+    // Following: the modems of another SMS centre running on the database send what is queued;
+    // this outbox has none, and gives the result of each row queued here (follow) once that
+    // centre's modem is done with it, by looking at the sent log every second.
+    void setFollowing(bool following);
+    bool isFollowing() const { return m_following; }
+    // A row queued here that the outbox is to report on (when following; else its own modems
+    // report).
+    void follow(qint64 kode);
     // Stopped: nothing more is claimed; what is with a modem finishes.
     void setStopped(bool stopped);
 
@@ -72,7 +80,7 @@ public:
     int inFlight() const;
     // Whether a modem is connected (it may be busy or resting).
     bool canSend() const;
-    bool isIdle() const { return inFlight() == 0 && !m_claiming && m_unkept == 0; }
+    bool isIdle() const { return inFlight() == 0 && !m_claiming && m_unkept == 0 && m_followed.isEmpty(); }
     // The database thread is ending: a modem about to send waits for it no longer.
     void workerGone() { *m_workerAlive = false; }
 
@@ -101,6 +109,7 @@ private:
     Modem *find(const SmsModem *modem);
     QStringList freeModems(int *waitMs) const;
     void restOver(const QString &name);
+    void lookAtFollowed();
     void takeOut(Modem &m);
 
     const Clock &m_clock;
@@ -115,5 +124,8 @@ private:
     QString m_claimTrouble; // why the last claim failed, until one goes through
     int m_retryPauseMs = SentLog::DefaultRetryPauseMs;
     int m_firstRestMs = 15000;
+    bool m_following = false;
+    QList<qint64> m_followed;
+    bool m_looking = false;
     std::shared_ptr<std::atomic<bool>> m_workerAlive = std::make_shared<std::atomic<bool>>(true);
 };

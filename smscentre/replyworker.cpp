@@ -6,6 +6,7 @@
 #include "common/tfmodul.h"
 #include "common/sqlstatement.h"
 #include "common/transaction.h"
+#include "smscentre/centreheartbeat.h"
 #include "smscentre/smscentrequeries.h"
 
 #include <QAtomicInt>
@@ -25,6 +26,7 @@ ReplyWorker::ReplyWorker(const Clock &clock, SignOffFor signOffFor, QObject *par
     qRegisterMetaType<AutoReply::Outcome>();
     qRegisterMetaType<QList<SentLog::Pending>>();
     qRegisterMetaType<SentLog::SendResult>();
+    qRegisterMetaType<QList<SentLog::Settled>>();
 }
 
 ReplyWorker::~ReplyWorker()
@@ -312,5 +314,41 @@ bool ReplyWorker::markStarted(qint64 kode)
         qWarning().noquote() << "SMS centre: SMS" << kode << "not begun:" << e.message();
         close();
         return false;
+    }
+}
+
+void ReplyWorker::heartbeat(bool alive)
+{
+    QString reason, detail;
+    if (!ensureOpen(&reason, &detail))
+        return; // said again at the next beat
+    try {
+        WriteTransaction::retrying([&] {
+            WriteTransaction transaction(m_connectionName);
+            if (alive)
+                CentreHeartbeat::beat(m_connectionName, m_clock);
+            else
+                CentreHeartbeat::clear(m_connectionName);
+            transaction.commit();
+        });
+    } catch (const AppError &e) {
+        qWarning().noquote() << "SMS centre: its heartbeat could not be written:" << e.message();
+        close();
+    }
+}
+
+void ReplyWorker::follow(const QList<qint64> &kodes)
+{
+    QString reason, detail;
+    if (!ensureOpen(&reason, &detail)) {
+        emit settledRows({});
+        return;
+    }
+    try {
+        emit settledRows(SentLog::settled(m_connectionName, kodes));
+    } catch (const AppError &e) {
+        qWarning().noquote() << "SMS centre: the rows sent by the running centre could not be read:" << e.message();
+        close();
+        emit settledRows({});
     }
 }

@@ -65,6 +65,10 @@ public slots:
     // A modem begins sending the claimed row kode (SentLog::markStarted), committed before it
     // returns; false when that could not be written.
     bool markStarted(qint64 kode);
+    // This centre is alive (CentreHeartbeat), or stops.
+    void heartbeat(bool alive);
+    // Rows another program's modems send: settledRows gives those whose try is over.
+    void follow(const QList<qint64> &kodes);
 
 signals:
     void processed(const IncomingSms &sms, const AutoReply::Outcome &outcome);
@@ -78,6 +82,7 @@ signals:
     void reported(qint64 sentKode, const QString &modem, int reference, const QString &number, bool delivered);
     void expiredRows(const QList<SentLog::Pending> &rows);
     void liveNoticesQueued(const QList<SentLog::Pending> &notices);
+    void settledRows(const QList<SentLog::Settled> &rows);
     void failed(const QString &reason, const QString &detail);
 
 private:
@@ -115,3 +120,4 @@ private:
 Q_DECLARE_METATYPE(AutoReply::Outcome)
 Q_DECLARE_METATYPE(QList<SentLog::Pending>)
 Q_DECLARE_METATYPE(SentLog::SendResult)
+Q_DECLARE_METATYPE(QList<SentLog::Settled>)

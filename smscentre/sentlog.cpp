@@ -353,6 +353,37 @@ QVariantMap oldBindings(const Clock &clock)
 }
 } // namespace
 
+QList<Settled> settled(const QString &connectionName, const QList<qint64> &kodes)
+{
+    QList<Settled> done;
+    QStringList marks;
+    QVariantMap values{{u"waiting"_s, Waiting}, {u"sending"_s, Sending}};
+    for (qsizetype i = 0; i < kodes.size(); ++i) {
+        marks << u":k%1"_s.arg(i);
+        values.insert(u"k%1"_s.arg(i), kodes.at(i));
+    }
+    if (marks.isEmpty())
+        return done;
+    QSqlQuery q = SqlStatement::run(connectionName,
+                                    u"select "_s + PendingColumns +
+                                        u", status, hasil, modem, keterangan from tsmskeluar where kode in ("_s +
+                                        marks.join(u", "_s) +
+                                        u") and status not in (:waiting, :sending) order by kode"_s,
+                                    values);
+    while (q.next()) {
+        Settled one;
+        one.row = pendingAt(q);
+        one.accepted = isAccepted(q.value(6).toInt()) && !q.value(6).isNull();
+        one.row.modem = q.value(7).toString();
+        if (q.value(5).toString() == ExpiredState && !q.value(8).isNull() && one.row.modem.isEmpty())
+            one.row.toldAlready = true;
+        else if (q.value(5).toString() == Failed && one.row.modem.isEmpty())
+            one.row.undialable = q.value(8).toString();
+        done.append(one);
+    }
+    return done;
+}
+
 QList<Pending> pending(const QString &connectionName)
 {
     QSqlQuery q = SqlStatement::run(

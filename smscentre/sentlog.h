@@ -90,6 +90,14 @@ struct SendResult
     QList<int> partReferences; // a long SMS: every part's, each part has a report of its own
 };
 
+// A row another program's modem finished with: the row as a sender would report it (its modem,
+// or why it took none) and whether the modem took it.
+struct Settled
+{
+    Pending row;
+    bool accepted = false;
+};
+
 // One sent SMS as the viewer of sent SMS lists it.
 struct Listed
 {
@@ -152,6 +160,9 @@ qint64 recordReport(const QString &connectionName, const Clock &clock, const QSt
 // Rows still waiting that will not go after all (a broadcast stopped): "kedaluwarsa". Returns
 // those it cancelled (not those a modem has now). Throws AppError.
 QList<qint64> cancel(const QString &connectionName, const QList<qint64> &kodes);
+// Of the rows kodes, those whose try is over (neither waiting nor with a modem), oldest first.
+// Throws AppError.
+QList<Settled> settled(const QString &connectionName, const QList<qint64> &kodes);
 // The queued SMS waiting for a modem, oldest first. Throws AppError.
 QList<Pending> pending(const QString &connectionName);
 // Marks as Expired the waiting SMS whose day is over (a monthly summary: whose month is over), and

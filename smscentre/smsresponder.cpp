@@ -1,5 +1,7 @@
 #include "smscentre/smsresponder.h"
 
+#include "smscentre/centreheartbeat.h"
+
 #include <QDebug>
 
 using namespace Qt::StringLiterals;
@@ -57,6 +59,13 @@ SmsResponder::SmsResponder(const Clock &clock, ReplyWorker::SignOffFor signOffFo
         else
             QMetaObject::invokeMethod(m_worker, &ReplyWorker::flush, Qt::QueuedConnection);
     });
+    m_heartbeat.setInterval(CentreHeartbeat::IntervalMs);
+    connect(&m_heartbeat, &QTimer::timeout, this, [this] {
+        if (m_outbox.canSend())
+            QMetaObject::invokeMethod(
+                m_worker, [worker = m_worker] { worker->heartbeat(true); }, Qt::QueuedConnection);
+    });
+    connect(&m_outbox, &Outbox::modemsChanged, this, &SmsResponder::firstBeat);
     m_thread.setObjectName(u"replies"_s);
     m_thread.start();
 }
@@ -64,6 +73,9 @@ SmsResponder::SmsResponder(const Clock &clock, ReplyWorker::SignOffFor signOffFo
 SmsResponder::~SmsResponder()
 {
     m_outbox.workerGone(); // a modem about to send stops waiting for the database thread
+    if (m_announced) // no more SMS go through this centre
+        QMetaObject::invokeMethod(
+            m_worker, [worker = m_worker] { worker->heartbeat(false); }, Qt::BlockingQueuedConnection);
     // what was handed to the worker is written before its thread ends: a result kept now is not
     // sent again at the next start
     QMetaObject::invokeMethod(m_worker, &ReplyWorker::flush, Qt::BlockingQueuedConnection);
@@ -80,6 +92,32 @@ void SmsResponder::setDatabase(const QString &location)
         m_delayMs = m_firstDelayMs;
         processNext();
     }
+}
+
+void SmsResponder::setAnnounced(bool on)
+{
+    if (on == m_announced)
+        return;
+    m_announced = on;
+    m_beatSent = false;
+    if (on) {
+        m_heartbeat.start();
+        firstBeat();
+        return;
+    }
+    m_heartbeat.stop();
+    QMetaObject::invokeMethod(
+        m_worker, [worker = m_worker] { worker->heartbeat(false); }, Qt::QueuedConnection);
+}
+
+// The first word once a modem is up, not only after the interval.
+void SmsResponder::firstBeat()
+{
+    if (!m_announced || m_beatSent || !m_outbox.canSend())
+        return;
+    m_beatSent = true;
+    QMetaObject::invokeMethod(
+        m_worker, [worker = m_worker] { worker->heartbeat(true); }, Qt::QueuedConnection);
 }
 
 void SmsResponder::setLiveNotices(bool on, int intervalMs)

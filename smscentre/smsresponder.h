@@ -54,6 +54,10 @@ public:
     // After a restart, a reply the modem may have been sending when the program stopped goes again
     // when it is at most this many minutes old (0: never); the SMS centre's "KirimUlangMenit".
     void setResendMinutes(int minutes);
+    // Announced: while a modem of this centre is connected, the database says a centre sends for
+    // it (CentreHeartbeat), so a broadcast started elsewhere queues its SMS for these modems; off
+    // (and at the end) it says no more.
+    void setAnnounced(bool on);
     // Live arrival notices: while on and a modem is there, the students marked at any station are
     // looked for every intervalMs and each gets his arrival notice once.
     void setLiveNotices(bool on, int intervalMs = 2000);
@@ -104,6 +108,7 @@ private:
                        const QList<SentLog::Pending> &maybeGone);
     void workerFailed(const QString &reason, const QString &detail);
     void checkIdle();
+    void firstBeat();
 
     QThread m_thread;
     ReplyWorker *m_worker; // lives on m_thread
@@ -126,5 +131,8 @@ private:
     int m_resendMinutes = SentLog::DefaultResendMinutes;
     bool m_recovered = false; // the rows of an earlier run were read
     QTimer m_liveTimer;
+    QTimer m_heartbeat;
+    bool m_announced = false;
+    bool m_beatSent = false;
     bool m_lookingForMarked = false; // a look for new markings is with the worker
 };

@@ -698,6 +698,8 @@ void Tfmain::showWaiting(int count, const QString &reason)
 void Tfmain::databaseOpened()
 {
     m_session.responder().setDatabase(m_fmodul.databasePath());
+    // a broadcast started from the command line meanwhile queues its SMS for this window's modems
+    m_session.responder().setAnnounced(true);
     // a school that has not said its name yet: its SMS end without the placeholder line
     try {
         m_standingNotice = SchoolNotice::standing(m_fmodul);

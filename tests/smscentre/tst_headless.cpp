@@ -499,6 +499,60 @@ private slots:
                  u"tidak pasti"_s);
     }
 
+    // The daily broadcast while the service runs (the timer's case): the modem's port is the
+    // service's, so the broadcast queues its SMS for the service's modem and follows them; a
+    // parent who texts meanwhile is answered by the service at once. Once the service has stopped,
+    // a broadcast opens the modem itself.
+    void broadcastThroughTheRunningService()
+    {
+        SimulatedModem modem(home->filePath(u"transcript.txt"_s));
+        modem.setSendSeconds(0.5);
+        QVERIFY(modem.start());
+        writeModemSettings(modem.device());
+        addStudents(6); // 8 in all; the day sheets hold the first two
+        const QDate today = QDate::currentDate();
+        const QString month =
+            QLocale(QLocale::Indonesian).standaloneMonthName(today.month()) + u'-' + QString::number(today.year());
+        db->exec(u"insert into tabsenharian (kode, kodeperiode, tgl, bulanthn, tanggal, masuk, alpha) select 100 + "
+                 "kodeperiode, kodeperiode, ?, ?, ?, 0, 1 from tperiode where kodeperiode not in (select kodeperiode "
+                 "from tabsenharian)"_s,
+                 {today.day(), month, today.toString(Qt::ISODate)});
+        QProcess service;
+        QString serviceLog;
+        QVERIFY2(startService(service, serviceLog), qPrintable(serviceLog));
+        QProcess broadcast;
+        broadcast.setProcessChannelMode(QProcess::MergedChannels);
+        broadcast.start(QStringLiteral(HADIRAMA_PESANARA_PROGRAM),
+                        {u"--headless"_s, u"--home"_s, home->path(), u"--broadcast"_s, u"daily"_s});
+        QVERIFY(broadcast.waitForStarted());
+        QVERIFY(modem.waitFor(u"sent"_s, 2, 20000));
+        QVERIFY(!modem.deliver(u"0811"_s, u"1001"_s, u"gsm7"_s, true).isEmpty());
+        QVERIFY(broadcast.waitForFinished(60000));
+        const QString log = QString::fromUtf8(broadcast.readAll());
+        QCOMPARE(broadcast.exitCode(), 0);
+        QVERIFY2(log.contains(u"an SMS centre is running on it"_s) && log.contains(u"8 sent, 0 failed"_s),
+                 qPrintable(log));
+        QTRY_COMPARE_WITH_TIMEOUT(db->count(u"tsmskeluar"_s, u"jenis = 'balasan' and status in ('terkirim', "
+                                                            "'diterima')"_s),
+                                  1, 20000);
+        // the reply overtook the broadcast's rest
+        const qint64 reply = db->scalar(u"select kode from tsmskeluar where jenis = 'balasan'"_s).toLongLong();
+        QVERIFY(db->count(u"tsmskeluar"_s, u"jenis = 'harian' and kode < ? and waktukirim > (select waktukirim from "
+                                           "tsmskeluar where kode = ?)"_s,
+                          {reply, reply}) > 0);
+        QVERIFY(terminate(service, serviceLog) >= 0);
+        QVERIFY(modem.waitFor(u"sent"_s, 9));
+        QTest::qWait(300);
+        QCOMPARE(modem.events(u"sent"_s).size(), 9); // 8 notices and the reply, each once
+
+        // no service now: the broadcast opens the modem itself
+        QProcess alone;
+        QCOMPARE(run(alone, {u"--broadcast"_s, u"daily"_s, u"--again"_s}), 0);
+        const QString aloneLog = QString::fromUtf8(alone.readAll());
+        QVERIFY2(!aloneLog.contains(u"an SMS centre is running"_s) && aloneLog.contains(u"modem connected"_s),
+                 qPrintable(aloneLog));
+    }
+
     // A parent who texts while the day's broadcast runs is answered by the broadcasting program.
     void broadcastAnswersMeanwhile()
     {
@@ -596,11 +650,15 @@ private slots:
         QCOMPARE(run(rerun, {u"--broadcast"_s, u"monthly"_s}), 0);
         const QString rerunLog = QString::fromUtf8(rerun.readAll());
         QVERIFY2(rerunLog.contains(u"had it already"_s), qPrintable(rerunLog));
-        // every parent had it; only an SMS the modem took at the moment of the kill may go twice
-        QVERIFY(modem.waitFor(u"sent"_s, 20));
-        QCOMPARE(recipients(modem).size(), 20);
-        QVERIFY2(modem.events(u"sent"_s).size() <= 21, qPrintable(QString::number(modem.events(u"sent"_s).size())));
-        QCOMPARE(db->count(u"tsmskeluar"_s, u"jenis = 'rekap' and hasil = 1"_s), modem.events(u"sent"_s).size());
+        // no parent is told twice: the summary a modem was sending at the kill may have gone, and is
+        // not sent again ("tidak pasti"); every other parent had it once
+        const int maybe = db->count(u"tsmskeluar"_s, u"jenis = 'rekap' and status = 'tidak pasti'"_s);
+        QVERIFY(maybe <= 1);
+        QVERIFY(modem.waitFor(u"sent"_s, 20 - maybe));
+        QTest::qWait(500);
+        QCOMPARE(modem.events(u"sent"_s).size(), recipients(modem).size());
+        QVERIFY(recipients(modem).size() >= 20 - maybe);
+        QCOMPARE(db->count(u"tsmskeluar"_s, u"jenis = 'rekap' and hasil = 1"_s) + maybe, 20);
     }
 
     // A school day on which the station never made the sheets is not "nothing to do".

@@ -73,9 +73,8 @@ QString dialablePhone(const QString &number, QString *why)
     const bool plus = digits.startsWith(u'+');
     if (plus)
         digits.remove(0, 1);
-    const bool allDigits = !digits.isEmpty() && std::all_of(digits.cbegin(), digits.cend(), [](QChar c) {
-        return c >= u'0' && c <= u'9';
-    });
+    const bool allDigits = !digits.isEmpty() &&
+                           std::all_of(digits.cbegin(), digits.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
     // E.164 allows 15 digits after the country code's +
     if (!allDigits || digits.size() > 15) {
         if (why)

@@ -204,8 +204,9 @@ bool AutoReply::answerToday(const QString &keyword, const QDate &today, const Da
     const QueryObject &row = m_queries.dayRow;
     if (!row.isEmpty()) {
         // what the day row says now: the arrival, the excuse recorded for today, or not yet
-        const DayNotice::Notice notice = DayNotice::compose(row.value(u"nama"_s), row.value(u"jam_masuk"_s),
-                                                            row.value(u"sakit"_s), row.value(u"izin"_s), today, signOff);
+        const DayNotice::Notice notice =
+            DayNotice::compose(row.value(u"nama"_s), row.value(u"jam_masuk"_s), row.value(u"sakit"_s),
+                               row.value(u"izin"_s), today, signOff);
         outcome.kind = notice.told == DayNotice::Arrived ? Kind::Arrival : Kind::NotArrived;
         outcome.number = row.value(u"hpsms"_s).toString();
         outcome.text = notice.text;

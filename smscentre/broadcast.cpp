@@ -203,8 +203,8 @@ bool Broadcast::queueCurrent()
                 m_list.value(u"totalabsen"_s), m_list.value(u"sakit"_s), m_list.value(u"izin"_s),
                 m_list.value(u"alpha"_s), DatabaseLanguage::read(connection).decimalSeparator(), signOff);
         }
-        sentKode = SentLog::record(connection, m_clock, number, text, jenis(), 0,
-                                   m_list.value(u"noinduk"_s).toString(), told);
+        sentKode =
+            SentLog::record(connection, m_clock, number, text, jenis(), 0, m_list.value(u"noinduk"_s).toString(), told);
         if (!canSend())
             SentLog::recordResult(connection, sentKode, SentLog::Refused); // nothing to send it with
     } catch (const AppError &e) {

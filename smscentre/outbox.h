@@ -16,6 +16,7 @@
 
 class Clock;
 class ReplyWorker;
+struct StartMark;
 
 // The sender every SMS of the centre goes through: it claims the waiting rows of the sent log by
 // priority (a parent's reply, then live arrival notices, then broadcasts) for the modems that are
@@ -33,13 +34,13 @@ public:
     {
         QString name; // kept with every row it sends
         QPointer<SmsModem> modem;
-        bool up = false;   // connected
-        bool busy = false; // a row is with it
+        bool up = false;        // connected
+        bool busy = false;      // a row is with it
         bool reopening = false; // back from its rest, being opened afresh before it sends again
-        int pauseMs = 0;   // the least time between two sends (an operator's limit on the SIM)
-        int sent = 0;      // accepted since the start
-        int failed = 0;    // refused or run out of time
-        int delivered = 0; // reported delivered
+        int pauseMs = 0;        // the least time between two sends (an operator's limit on the SIM)
+        int sent = 0;           // accepted since the start
+        int failed = 0;         // refused or run out of time
+        int delivered = 0;      // reported delivered
         int failuresInRow = 0;
         QDeadlineTimer outUntil{0}; // taken out until then
         QElapsedTimer lastSend;
@@ -103,7 +104,7 @@ private:
     void send(const SentLog::Pending &row, Modem &modem);
     void finished(const SentLog::Pending &row, const QString &modemName, bool accepted, int reference,
                   const QList<int> &partReferences, bool notBegun);
-    SmsModem::Starting startMark(qint64 kode, const std::shared_ptr<struct StartMark> &mark) const;
+    SmsModem::Starting startMark(qint64 kode, const std::shared_ptr<StartMark> &mark) const;
     void tryOver(const SentLog::Pending &row, bool accepted, bool willRetry);
     Modem *find(const QString &name);
     Modem *find(const SmsModem *modem);

@@ -3,8 +3,8 @@
 #include "common/apperror.h"
 #include "common/clock.h"
 #include "common/databaseconnection.h"
-#include "common/tfmodul.h"
 #include "common/sqlstatement.h"
+#include "common/tfmodul.h"
 #include "common/transaction.h"
 #include "smscentre/centreheartbeat.h"
 #include "smscentre/smscentrequeries.h"
@@ -69,8 +69,8 @@ bool ReplyWorker::ensureOpen(QString *reason, QString *detail)
     if (!m_recovered && m_lastKodeBefore < 0) {
         // the rows that were there when this run first opened the database: an earlier run's
         try {
-            m_lastKodeBefore = SqlStatement::scalar(m_connectionName, u"select coalesce(max(kode), 0) from tsmskeluar"_s)
-                                   .toLongLong();
+            m_lastKodeBefore =
+                SqlStatement::scalar(m_connectionName, u"select coalesce(max(kode), 0) from tsmskeluar"_s).toLongLong();
         } catch (const AppError &e) {
             *detail = e.message();
             *reason = Tfmodul::writeProblem(e.message());
@@ -271,8 +271,7 @@ bool ReplyWorker::recover(QString *reason, QString *detail)
         QList<SentLog::Pending> unconfirmed;
         QList<SentLog::Pending> pending = WriteTransaction::retrying([&] {
             WriteTransaction transaction(m_connectionName);
-            QList<SentLog::Pending> sending =
-                SentLog::toSend(m_connectionName, m_clock, m_resendMinutes, &unconfirmed);
+            QList<SentLog::Pending> sending = SentLog::toSend(m_connectionName, m_clock, m_resendMinutes, &unconfirmed);
             transaction.commit();
             return sending;
         });

@@ -103,8 +103,8 @@ private:
     std::unique_ptr<AutoReply> m_autoReply;
     QList<SentLog::SendResult> m_results; // modem results not written yet
     QDateTime m_lastExpiry;
-    bool m_recovered = false;      // what the last run left is settled
-    qint64 m_lastKodeBefore = -1;  // the newest sent-log row when this run first opened the database
+    bool m_recovered = false;     // what the last run left is settled
+    qint64 m_lastKodeBefore = -1; // the newest sent-log row when this run first opened the database
     int m_resendMinutes = SentLog::DefaultResendMinutes;
     struct Report
     {

@@ -91,17 +91,17 @@ qint64 record(const QString &connectionName, const Clock &clock, const QString &
 namespace {
 // The states of a row that has told its news, or may have, or will: it waits, a modem has it, the
 // modem took it, or the program stopped while a modem was sending it.
-const QString ToldStates =
-    u"('menunggu', 'mengirim', 'terkirim', 'diterima', 'tidak diterima', 'tidak pasti')"_s;
+const QString ToldStates = u"('menunggu', 'mengirim', 'terkirim', 'diterima', 'tidak diterima', 'tidak pasti')"_s;
 
 // Whether an SMS other than except tells (or told) the student's arrival of day.
 bool arrivalTold(const QString &connectionName, const QString &noinduk, const QString &day, qint64 except)
 {
-    QSqlQuery q = SqlStatement::run(connectionName,
-                                    u"select 1 from tsmskeluar where tgl = :tgl and noinduk = :n and kode <> :k and "
-                                    "(jenis = 'langsung' or kabar = :masuk) and status in "_s +
-                                        ToldStates + u" limit 1"_s,
-                                    {{u"tgl"_s, day}, {u"n"_s, noinduk}, {u"k"_s, except}, {u"masuk"_s, DayNotice::Arrived}});
+    QSqlQuery q =
+        SqlStatement::run(connectionName,
+                          u"select 1 from tsmskeluar where tgl = :tgl and noinduk = :n and kode <> :k and "
+                          "(jenis = 'langsung' or kabar = :masuk) and status in "_s +
+                              ToldStates + u" limit 1"_s,
+                          {{u"tgl"_s, day}, {u"n"_s, noinduk}, {u"k"_s, except}, {u"masuk"_s, DayNotice::Arrived}});
     return q.next();
 }
 
@@ -162,7 +162,8 @@ QList<Pending> claim(const QString &connectionName, const Clock &clock, const QS
             if (!lines)
                 lines = signOff ? signOff() : SignOff{};
             const QDate date = QDate::fromString(day, Qt::ISODate);
-            if (const std::optional<DayNotice::Notice> notice = DayNotice::read(connectionName, noinduk, date, *lines)) {
+            if (const std::optional<DayNotice::Notice> notice =
+                    DayNotice::read(connectionName, noinduk, date, *lines)) {
                 if (notice->told == DayNotice::Arrived && arrivalTold(connectionName, noinduk, day, row.kode)) {
                     row.toldAlready = true;
                     settle(connectionName, row, ExpiredState, Expired, u"Kedatangan sudah diberitahukan"_s);
@@ -193,12 +194,11 @@ QList<Pending> claim(const QString &connectionName, const Clock &clock, const QS
 
 bool markStarted(const QString &connectionName, const Clock &clock, qint64 kode)
 {
-    QSqlQuery q = SqlStatement::run(connectionName,
-                                    u"update tsmskeluar set mulai = :now where kode = :kode and status = :sending "
-                                    "returning kode"_s,
-                                    {{u"now"_s, clock.now().toString(u"yyyy-MM-ddTHH:mm:ss.zzz"_s)},
-                                     {u"kode"_s, kode},
-                                     {u"sending"_s, Sending}});
+    QSqlQuery q = SqlStatement::run(
+        connectionName,
+        u"update tsmskeluar set mulai = :now where kode = :kode and status = :sending "
+        "returning kode"_s,
+        {{u"now"_s, clock.now().toString(u"yyyy-MM-ddTHH:mm:ss.zzz"_s)}, {u"kode"_s, kode}, {u"sending"_s, Sending}});
     return q.next();
 }
 
@@ -364,12 +364,11 @@ QList<Settled> settled(const QString &connectionName, const QList<qint64> &kodes
     }
     if (marks.isEmpty())
         return done;
-    QSqlQuery q = SqlStatement::run(connectionName,
-                                    u"select "_s + PendingColumns +
-                                        u", status, hasil, modem, keterangan from tsmskeluar where kode in ("_s +
-                                        marks.join(u", "_s) +
-                                        u") and status not in (:waiting, :sending) order by kode"_s,
-                                    values);
+    QSqlQuery q = SqlStatement::run(
+        connectionName,
+        u"select "_s + PendingColumns + u", status, hasil, modem, keterangan from tsmskeluar where kode in ("_s +
+            marks.join(u", "_s) + u") and status not in (:waiting, :sending) order by kode"_s,
+        values);
     while (q.next()) {
         Settled one;
         one.row = pendingAt(q);

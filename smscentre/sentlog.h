@@ -85,8 +85,8 @@ struct SendResult
     qint64 kode = 0;
     bool accepted = false;
     int attempt = 1;
-    int reference = -1; // the modem's message reference, for its delivery report
-    QDateTime retryAt;  // a failure with tries left: waiting again from then on; invalid: no more tries
+    int reference = -1;        // the modem's message reference, for its delivery report
+    QDateTime retryAt;         // a failure with tries left: waiting again from then on; invalid: no more tries
     QList<int> partReferences; // a long SMS: every part's, each part has a report of its own
 };
 

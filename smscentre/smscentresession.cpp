@@ -90,7 +90,7 @@ void SmsCentreSession::stop()
     for (const PoolModem &m : std::as_const(m_modems))
         m.reconnect->stop();
     m_responder.setLiveNotices(false); // students marked from now on are told at the next start
-    m_responder.setAnnounced(false);    // a broadcast started from now on opens the modem itself
+    m_responder.setAnnounced(false);   // a broadcast started from now on opens the modem itself
     m_responder.outbox().setStopped(true);
 }
 

@@ -73,7 +73,7 @@ SmsResponder::SmsResponder(const Clock &clock, ReplyWorker::SignOffFor signOffFo
 SmsResponder::~SmsResponder()
 {
     m_outbox.workerGone(); // a modem about to send stops waiting for the database thread
-    if (m_announced) // no more SMS go through this centre
+    if (m_announced)       // no more SMS go through this centre
         QMetaObject::invokeMethod(
             m_worker, [worker = m_worker] { worker->heartbeat(false); }, Qt::BlockingQueuedConnection);
     // what was handed to the worker is written before its thread ends: a result kept now is not

@@ -25,12 +25,12 @@ GammuModem::GammuModem(QObject *parent) : SmsModem(parent), m_session(new GammuS
             });
     connect(m_session, &GammuSession::sent, this,
             [this](quint64 job, bool ok, const QString &error, const QList<int> &references) {
-        if (!m_requests.contains(job))
-            return;
-        MessageReference = references.isEmpty() ? -1 : references.last();
-        PartReferences = references;
-        finishRequest(job, ok, error);
-    });
+                if (!m_requests.contains(job))
+                    return;
+                MessageReference = references.isEmpty() ? -1 : references.last();
+                PartReferences = references;
+                finishRequest(job, ok, error);
+            });
     connect(m_session, &GammuSession::statusReport, this, &SmsModem::statusReport);
     connect(m_session, &GammuSession::started, this, [this](quint64 job) {
         const auto it = m_requests.constFind(job);

@@ -176,15 +176,11 @@ void ExcusesWindow::reload()
     list->setRowCount(int(m_listed.size()));
     for (int row = 0; row < m_listed.size(); ++row) {
         const Excuses::Listed &e = m_listed.at(row);
-        const QStringList cells{e.kelas,
-                                e.nama,
-                                e.noinduk,
+        const QStringList cells{e.kelas, e.nama, e.noinduk,
                                 // a child who came in after all is present, his note kept
-                                !e.arrival.isEmpty()
-                                    ? u"Masuk Pukul %1 (%2)"_s.arg(e.arrival, excuseWord(e.jenis))
-                                    : excuseWord(e.jenis) + (e.waiting ? u" (menunggu)"_s : QString()),
-                                e.note,
-                                e.sumber == u"sms"_s ? u"SMS"_s : u"Staf"_s,
+                                !e.arrival.isEmpty() ? u"Masuk Pukul %1 (%2)"_s.arg(e.arrival, excuseWord(e.jenis))
+                                                     : excuseWord(e.jenis) + (e.waiting ? u" (menunggu)"_s : QString()),
+                                e.note, e.sumber == u"sms"_s ? u"SMS"_s : u"Staf"_s,
                                 e.dicatat.toString(u"dd/MM HH.mm"_s)};
         for (int column = 0; column < cells.size(); ++column)
             list->setItem(row, column, new QTableWidgetItem(cells.at(column)));

@@ -371,16 +371,19 @@ private slots:
         const QVariant none;
         QTest::newRow("reply never handed to the modem") << u"balasan"_s << none << none << 30 << u"send"_s << true;
         QTest::newRow("notice never handed to the modem") << u"harian"_s << none << none << 30 << u"send"_s << true;
-        QTest::newRow("reply maybe gone, 2 minutes ago") << u"balasan"_s << none << QVariant(1) << 2 << u"send"_s << true;
+        QTest::newRow("reply maybe gone, 2 minutes ago")
+            << u"balasan"_s << none << QVariant(1) << 2 << u"send"_s << true;
         QTest::newRow("reply maybe gone, 10 minutes ago")
             << u"balasan"_s << none << QVariant(1) << 10 << u"unconfirmed"_s << true;
-        QTest::newRow("notice maybe gone, a minute ago") << u"harian"_s << none << QVariant(1) << 1 << u"unconfirmed"_s << true;
+        QTest::newRow("notice maybe gone, a minute ago")
+            << u"harian"_s << none << QVariant(1) << 1 << u"unconfirmed"_s << true;
         QTest::newRow("reply refused once") << u"balasan"_s << QVariant(0) << QVariant(1) << 1 << u"send"_s << true;
         QTest::newRow("reply left unconfirmed before")
             << u"balasan"_s << QVariant(SentLog::Unconfirmed) << QVariant(1) << 1 << u"none"_s << true;
         // claimed for a modem that was still busy with the SMS before it when the program stopped
         QTest::newRow("notice claimed, never begun") << u"langsung"_s << none << QVariant(1) << 1 << u"send"_s << false;
-        QTest::newRow("old reply claimed, never begun") << u"balasan"_s << none << QVariant(3) << 10 << u"send"_s << false;
+        QTest::newRow("old reply claimed, never begun")
+            << u"balasan"_s << none << QVariant(3) << 10 << u"send"_s << false;
     }
     void afterAStop()
     {
@@ -400,13 +403,15 @@ private slots:
                  "then 'mengirim' else 'menunggu' end where kode = ?"_s,
                  {kode});
         if (begun)
-            db->exec(u"update tsmskeluar set mulai = cast(tgl as text) where status = 'mengirim' and kode = ?"_s, {kode});
+            db->exec(u"update tsmskeluar set mulai = cast(tgl as text) where status = 'mengirim' and kode = ?"_s,
+                     {kode});
         QList<SentLog::Pending> unconfirmed;
         const QList<SentLog::Pending> send = SentLog::toSend(db->connectionName(), clock, 5, &unconfirmed);
         QCOMPARE(send.size(), outcome == u"send"_s ? 1 : 0);
         QCOMPARE(unconfirmed.size(), outcome == u"unconfirmed"_s ? 1 : 0);
         if (!begun) // its try was never made: it is not counted
-            QCOMPARE(db->scalar(u"select percobaan from tsmskeluar where kode = ?"_s, {kode}), QVariant(percobaan.toInt() - 1));
+            QCOMPARE(db->scalar(u"select percobaan from tsmskeluar where kode = ?"_s, {kode}),
+                     QVariant(percobaan.toInt() - 1));
         if (outcome == u"unconfirmed"_s) {
             QCOMPARE(SentLog::resultText(db->scalar(u"select hasil from tsmskeluar where kode = ?"_s, {kode})),
                      u"tidak pasti"_s);
@@ -460,9 +465,9 @@ private slots:
                               << u" Putra-Putri Anda Nama Ma'ruf tercatat Sakit hari ini (12/12/2026)"_s;
         QTest::newRow("excused") << u"izin = 1, alpha = 0"_s << AutoReply::Kind::NotArrived
                                  << u" Putra-Putri Anda Nama Ma'ruf tercatat Izin hari ini (12/12/2026)"_s;
-        QTest::newRow("sick, then came in") << u"sakit = 1, alpha = 0, masuk = 1, jam_masuk = '09.10.00'"_s
-                                            << AutoReply::Kind::Arrival
-                                            << u" Putra-Putri Anda Nama Ma'ruf Masuk Pukul 09.10.00"_s;
+        QTest::newRow("sick, then came in")
+            << u"sakit = 1, alpha = 0, masuk = 1, jam_masuk = '09.10.00'"_s << AutoReply::Kind::Arrival
+            << u" Putra-Putri Anda Nama Ma'ruf Masuk Pukul 09.10.00"_s;
         QTest::newRow("absent") << u"alpha = 1"_s << AutoReply::Kind::NotArrived
                                 << u" Putra-Putri Anda Nama Ma'ruf Belum melakukan Absensi"_s;
     }
@@ -589,10 +594,10 @@ private slots:
         }
         QVERIFY(claimed.at(0).modem.isEmpty());
         QVERIFY2(claimed.at(0).undialable.startsWith(u"Nomor HP"_s), qPrintable(claimed.at(0).undialable));
-        QCOMPARE(db->scalar(u"select status || '|' || hasil || '|' || keterangan from tsmskeluar where kode = ?"_s,
-                            {kode})
-                     .toString(),
-                 u"gagal|0|"_s + claimed.at(0).undialable);
+        QCOMPARE(
+            db->scalar(u"select status || '|' || hasil || '|' || keterangan from tsmskeluar where kode = ?"_s, {kode})
+                .toString(),
+            u"gagal|0|"_s + claimed.at(0).undialable);
     }
 
     // A long SMS goes in parts, each with its own reference and report: every part's report

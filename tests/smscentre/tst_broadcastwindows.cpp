@@ -156,10 +156,10 @@ private slots:
     // neither.
     void dailyBroadcastWhileChildrenArrive()
     {
-        db->exec(u"update tabsenharian set jam_masuk = null, masuk = 0, alpha = 1 where kode = 2"_s); // Budi
+        db->exec(u"update tabsenharian set jam_masuk = null, masuk = 0, alpha = 1 where kode = 2"_s);       // Budi
         db->exec(u"update tabsenharian set jam_masuk = '06.58.00', masuk = 1, sakit = 0 where kode = 3"_s); // Citra
-        const qint64 live = SentLog::record(db->connectionName(), clock, u"0813"_s, u"live"_s, u"langsung"_s, 0,
-                                            u"1003"_s, u"masuk"_s);
+        const qint64 live =
+            SentLog::record(db->connectionName(), clock, u"0813"_s, u"live"_s, u"langsung"_s, 0, u"1003"_s, u"masuk"_s);
         SentLog::recordResult(db->connectionName(), live, SentLog::Accepted);
         modem->delayMs = 300;
         Tfsmsabsensiharian w(*fmodul, modem.get(), clock, prompter);

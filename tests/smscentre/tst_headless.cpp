@@ -440,8 +440,8 @@ private slots:
         SimulatedModem modem(home->filePath(u"transcript.txt"_s));
         QVERIFY(modem.start());
         writeModemSettings(modem.device(), 2);
-        QVERIFY(modem.command(
-            QJsonObject{{u"cmd"_s, u"mute_next_send"_s}, {u"stage"_s, u"result"_s}, {u"seconds"_s, 12}}));
+        QVERIFY(
+            modem.command(QJsonObject{{u"cmd"_s, u"mute_next_send"_s}, {u"stage"_s, u"result"_s}, {u"seconds"_s, 12}}));
         {
             QProcess p;
             QString log;
@@ -449,8 +449,8 @@ private slots:
             QVERIFY(modem.waitFor(u"swallowed"_s, 1, 20000)); // 1001's notice
             db->exec(u"update tabsenharian set jam_masuk = '07.10.05', masuk = 1, alpha = 0 where kode = 2"_s);
             // the send ran out of time; 1002's notice is with the modem, which is being opened again
-            QTRY_COMPARE_WITH_TIMEOUT(
-                db->count(u"tsmskeluar"_s, u"noinduk = '1002' and status = 'mengirim'"_s), 1, 20000);
+            QTRY_COMPARE_WITH_TIMEOUT(db->count(u"tsmskeluar"_s, u"noinduk = '1002' and status = 'mengirim'"_s), 1,
+                                      20000);
             QTest::qWait(300);
             ::kill(pid_t(p.processId()), SIGKILL);
             QVERIFY(p.waitForFinished(10000));
@@ -460,7 +460,7 @@ private slots:
         QString log;
         QVERIFY2(startService(again, log), qPrintable(log));
         QTRY_COMPARE_WITH_TIMEOUT(db->count(u"tsmskeluar"_s, u"noinduk = '1002' and status in ('terkirim', "
-                                                            "'diterima')"_s),
+                                                             "'diterima')"_s),
                                   1, 30000);
         QTest::qWait(2500); // a look more: nothing else goes
         QVERIFY(terminate(again, log) >= 0);
@@ -533,12 +533,13 @@ private slots:
         QVERIFY2(log.contains(u"an SMS centre is running on it"_s) && log.contains(u"8 sent, 0 failed"_s),
                  qPrintable(log));
         QTRY_COMPARE_WITH_TIMEOUT(db->count(u"tsmskeluar"_s, u"jenis = 'balasan' and status in ('terkirim', "
-                                                            "'diterima')"_s),
+                                                             "'diterima')"_s),
                                   1, 20000);
         // the reply overtook the broadcast's rest
         const qint64 reply = db->scalar(u"select kode from tsmskeluar where jenis = 'balasan'"_s).toLongLong();
-        QVERIFY(db->count(u"tsmskeluar"_s, u"jenis = 'harian' and kode < ? and waktukirim > (select waktukirim from "
-                                           "tsmskeluar where kode = ?)"_s,
+        QVERIFY(db->count(u"tsmskeluar"_s,
+                          u"jenis = 'harian' and kode < ? and waktukirim > (select waktukirim from "
+                          "tsmskeluar where kode = ?)"_s,
                           {reply, reply}) > 0);
         QVERIFY(terminate(service, serviceLog) >= 0);
         QVERIFY(modem.waitFor(u"sent"_s, 9));

@@ -106,8 +106,8 @@ private slots:
     // An SMS to a number no network takes failed without a modem; the list says why.
     void saysWhyANumberWasNotDialled()
     {
-        const qint64 kode = sent(QDateTime(QDate(2026, 12, 12), QTime(8, 5)), u"TU-SEKOLAH"_s, u"Balas"_s,
-                                 u"balasan"_s, QVariant(), 0);
+        const qint64 kode =
+            sent(QDateTime(QDate(2026, 12, 12), QTime(8, 5)), u"TU-SEKOLAH"_s, u"Balas"_s, u"balasan"_s, QVariant(), 0);
         QCOMPARE(SentLog::claim(db->connectionName(), clock, {u"Modem 1"_s}).first().kode, kode);
         SentSmsWindow w(db->connectionName(), prompter, clock);
         QCOMPARE(tableRows(*w.list, 8).first(),

@@ -567,6 +567,50 @@ private slots:
         QCOMPARE(db->count(u"tisipesan"_s), 1);
     }
 
+    // One modem swallows a send and never answers it: a parent's SMS that comes to the other modem
+    // meanwhile is answered at once, by that modem; one that comes to the hanging modem can be read
+    // from it only once its send has run out of time (BatasKirim), and is answered then.
+    void replyWhileTheOtherModemHangs_data()
+    {
+        QTest::addColumn<int>("receivedBy"); // 0: the hanging modem, 1: the free one
+        QTest::addColumn<int>("withinMs");
+        QTest::newRow("to the free modem") << 1 << 5000;
+        QTest::newRow("to the hanging modem") << 0 << 6000 + 8000;
+    }
+    void replyWhileTheOtherModemHangs()
+    {
+        QFETCH(int, receivedBy);
+        QFETCH(int, withinMs);
+        IniFile(Home::configFile(home->path(), u"Config.ini"_s)).writeString(u"SMS"_s, u"NotifikasiLangsung"_s, u"1"_s);
+        db->exec(u"update tabsenharian set jam_masuk = null, masuk = 0, alpha = 1"_s); // nobody has come yet
+        SimulatedModem first(home->filePath(u"transcript1.txt"_s));
+        SimulatedModem second(home->filePath(u"transcript2.txt"_s));
+        QVERIFY(first.start());
+        QVERIFY(second.start());
+        writeModemSettings(first.device(), 6);
+        QFile more(Home::configFile(home->path(), u"CModem2.ini"_s));
+        QVERIFY(more.open(QIODevice::WriteOnly));
+        more.write(u"[Config]\nParameter=%1, 115200\n"_s.arg(second.device()).toUtf8());
+        more.close();
+        QProcess p;
+        QString log;
+        QVERIFY2(startService(p, log), qPrintable(log));
+        QVERIFY2(waitForLog(p, log, u"Modem 2 modem connected"_s, 30000), qPrintable(log));
+        QVERIFY2(waitForLog(p, log, u"Modem 1 modem connected"_s, 30000), qPrintable(log));
+        // 1001's notice goes to the first modem, which swallows it and never answers
+        QVERIFY(first.command(QJsonObject{{u"cmd"_s, u"mute_next_send"_s}, {u"stage"_s, u"result"_s}}));
+        db->exec(u"update tabsenharian set jam_masuk = '07.00.00', masuk = 1, alpha = 0 where kode = 1"_s);
+        QVERIFY(first.waitFor(u"swallowed"_s, 1, 20000));
+        QElapsedTimer since;
+        since.start();
+        QVERIFY(!(receivedBy == 0 ? first : second).deliver(u"0812"_s, u"1002"_s, u"gsm7"_s, true).isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(db->count(u"tsmskeluar"_s, u"jenis = 'balasan' and hasil = 1"_s), 1, 40000);
+        const qint64 took = since.elapsed();
+        QVERIFY(terminate(p, log) >= 0);
+        QVERIFY2(took < withinMs, qPrintable(u"%1 ms\n"_s.arg(took) + log));
+        qInfo("reply accepted %lld ms after the SMS came", took);
+    }
+
     // The modem pulled out and put back (its pseudo-terminal gone, then a new one behind the same
     // name): the journal says when it went and when it was back, it is back within half a minute,
     // and an SMS that came meanwhile is answered.

@@ -54,12 +54,16 @@ void receive(const QString &home, const QString &name, const QString &number, co
     }
 }
 
+// Two modems, as a school with a second SIM has them (both the demo modem, on the demo's folder).
 void writeDemoModemSettings(const QString &home)
 {
     QFile ini(Home::configFile(home, u"CModem.ini"_s));
     if (ini.open(QIODevice::WriteOnly))
         ini.write("[Config]\r\nMode=1\r\nProtocol=1\r\nCOMIndex=-1\r\nCom=demo\r\nParameter=demo, 115200\r\n"
                   "Manufaktur=Hadirama\r\nModel=Demo modem\r\nIMEI=000000000000000\r\n");
+    QFile second(Home::configFile(home, u"CModem2.ini"_s));
+    if (second.open(QIODevice::WriteOnly))
+        second.write("[Config]\r\nParameter=demo\r\n");
 }
 
 // A few parents ask, and are answered: the main window with its log, then its other pages.

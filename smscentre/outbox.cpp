@@ -102,11 +102,8 @@ void Outbox::setModemUp(SmsModem *modem, bool up)
 {
     if (Modem *m = find(modem)) {
         m->up = up;
-        if (up) {
-            m->outUntil = QDeadlineTimer(0);
-            m->failuresInRow = 0;
-            m->lastError.clear();
-        }
+        if (up)
+            m->clearTrouble();
         emit modemsChanged();
         if (up)
             wake();
@@ -400,9 +397,7 @@ void Outbox::restOver(const QString &name)
             return;
         back->reopening = false;
         if (up) {
-            back->outUntil = QDeadlineTimer(0);
-            back->failuresInRow = 0;
-            back->lastError.clear();
+            back->clearTrouble();
             emit modemsChanged();
             wake();
             return;

@@ -46,6 +46,13 @@ public:
         QElapsedTimer lastSend;
         QString lastError;
         bool isOut() const { return !outUntil.hasExpired(); }
+        // Working again: no rest, no failures counted, no error.
+        void clearTrouble()
+        {
+            outUntil = QDeadlineTimer(0);
+            failuresInRow = 0;
+            lastError.clear();
+        }
     };
 
     Outbox(const Clock &clock, ReplyWorker *worker, QObject *parent = nullptr);

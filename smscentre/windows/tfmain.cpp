@@ -234,8 +234,10 @@ void Tfmain::buildModemPage()
     tblmodem->setSelectionMode(QAbstractItemView::NoSelection);
     tblmodem->setWordWrap(false);
     tblmodem->setTextElideMode(Qt::ElideRight);
+    tblmodem->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    tblmodem->verticalHeader()->setDefaultSectionSize(22);
     tblmodem->horizontalHeader()->setStretchLastSection(true);
-    for (const auto &[column, width] : {std::pair{0, 62}, {1, 70}, {2, 140}, {3, 118}, {4, 58}, {5, 45}})
+    for (const auto &[column, width] : {std::pair{0, 68}, {1, 88}, {2, 132}, {3, 106}, {4, 58}, {5, 46}})
         tblmodem->setColumnWidth(column, width);
     lblmodemstatus = named(new QLabel(cxTabSheet3), "lblmodemstatus");
     lblmodemstatus->setWordWrap(true);
@@ -248,8 +250,8 @@ void Tfmain::buildModemPage()
            {eimei, {120, 156, 280, 22}},
            {btnok, {120, 215, 90, 30}},
            {RzBitBtn3, {310, 215, 90, 30}},
-           {tblmodem, {15, 386, 580, 82}},
-           {lblmodemstatus, {15, 470, 580, 34}}});
+           {tblmodem, {15, 386, 580, 72}},
+           {lblmodemstatus, {15, 460, 580, 40}}});
 }
 
 // The main page: ribbon, the "SMS Masuk" panel, the log, the status bar.

@@ -45,6 +45,19 @@ class TestHeadless : public QObject
                 QStringList{u"--headless"_s, u"--home"_s, home->path()} << arguments);
         return p.waitForStarted() && waitForLog(p, log, u"modem connected"_s, 30000);
     }
+    // A second modem beside the first (CModem2.ini).
+    void writeSecondModemSettings(const QString &port)
+    {
+        QFile more(Home::configFile(home->path(), u"CModem2.ini"_s));
+        QVERIFY(more.open(QIODevice::WriteOnly));
+        more.write(u"[Config]\nParameter=%1, 115200\n"_s.arg(port).toUtf8());
+    }
+    // Starts the service and waits until both its modems are connected.
+    bool startServiceWithTwoModems(QProcess &p, QString &log)
+    {
+        return startService(p, log) && waitForLog(p, log, u"Modem 2 modem connected"_s, 30000) &&
+               waitForLog(p, log, u"Modem 1 modem connected"_s, 30000);
+    }
     static bool waitForLog(QProcess &p, QString &log, const QString &text, int timeoutMs)
     {
         QElapsedTimer waited;
@@ -388,16 +401,11 @@ private slots:
         QVERIFY(first.start());
         QVERIFY(second.start());
         writeModemSettings(first.device());
-        QFile more(Home::configFile(home->path(), u"CModem2.ini"_s));
-        QVERIFY(more.open(QIODevice::WriteOnly));
-        more.write(u"[Config]\nParameter=%1, 115200\n"_s.arg(second.device()).toUtf8());
-        more.close();
+        writeSecondModemSettings(second.device());
 
         QProcess p;
         QString log;
-        QVERIFY2(startService(p, log), qPrintable(log));
-        QVERIFY2(waitForLog(p, log, u"Modem 2 modem connected"_s, 30000), qPrintable(log));
-        QVERIFY2(waitForLog(p, log, u"Modem 1 modem connected"_s, 30000), qPrintable(log));
+        QVERIFY2(startServiceWithTwoModems(p, log), qPrintable(log));
         int firstNoticeWhileMarking = -1;
         for (int i = 0; i < dayRows.size(); ++i) {
             db->exec(u"update tabsenharian set jam_masuk = ?, masuk = 1, alpha = 0 where kode = ?"_s,
@@ -588,15 +596,10 @@ private slots:
         QVERIFY(first.start());
         QVERIFY(second.start());
         writeModemSettings(first.device(), 6);
-        QFile more(Home::configFile(home->path(), u"CModem2.ini"_s));
-        QVERIFY(more.open(QIODevice::WriteOnly));
-        more.write(u"[Config]\nParameter=%1, 115200\n"_s.arg(second.device()).toUtf8());
-        more.close();
+        writeSecondModemSettings(second.device());
         QProcess p;
         QString log;
-        QVERIFY2(startService(p, log), qPrintable(log));
-        QVERIFY2(waitForLog(p, log, u"Modem 2 modem connected"_s, 30000), qPrintable(log));
-        QVERIFY2(waitForLog(p, log, u"Modem 1 modem connected"_s, 30000), qPrintable(log));
+        QVERIFY2(startServiceWithTwoModems(p, log), qPrintable(log));
         // 1001's notice goes to the first modem, which swallows it and never answers
         QVERIFY(first.command(QJsonObject{{u"cmd"_s, u"mute_next_send"_s}, {u"stage"_s, u"result"_s}}));
         db->exec(u"update tabsenharian set jam_masuk = '07.00.00', masuk = 1, alpha = 0 where kode = 1"_s);

@@ -237,7 +237,7 @@ void Tfmain::buildModemPage()
     tblmodem->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     tblmodem->verticalHeader()->setDefaultSectionSize(22);
     tblmodem->horizontalHeader()->setStretchLastSection(true);
-    for (const auto &[column, width] : {std::pair{0, 68}, {1, 88}, {2, 132}, {3, 106}, {4, 58}, {5, 46}})
+    for (const auto &[column, width] : {std::pair{0, 66}, {1, 76}, {2, 150}, {3, 104}, {4, 58}, {5, 46}})
         tblmodem->setColumnWidth(column, width);
     lblmodemstatus = named(new QLabel(cxTabSheet3), "lblmodemstatus");
     lblmodemstatus->setWordWrap(true);

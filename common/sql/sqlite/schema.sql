@@ -256,6 +256,7 @@ CREATE INDEX tsmskeluar_tgl ON tsmskeluar (tgl);
 CREATE INDEX tsmskeluar_isipesan ON tsmskeluar (kodeisipesan);
 CREATE INDEX tsmskeluar_antrian ON tsmskeluar (prioritas, kode) WHERE status = 'menunggu';
 CREATE INDEX tsmskeluar_referensi ON tsmskeluar (referensi) WHERE referensi IS NOT NULL;
+CREATE INDEX tsmskeluar_siswa ON tsmskeluar (noinduk, tgl) WHERE noinduk IS NOT NULL;
 INSERT INTO hadirama_rowcount (tablename, n) VALUES ('tsmskeluar', 0);
 CREATE TRIGGER tsmskeluar_counted_insert AFTER INSERT ON tsmskeluar
 BEGIN

@@ -20,3 +20,6 @@ UPDATE tsmskeluar SET kabar = 'masuk' WHERE jenis = 'langsung';
 -- reports heard so far ("12:1"); the row is diterima once every part was delivered.
 ALTER TABLE tsmskeluar ADD COLUMN referensibagian VARCHAR(255);
 ALTER TABLE tsmskeluar ADD COLUMN laporanbagian VARCHAR(255);
+
+-- A student's SMS of a day, found by the live notices' look for who was told of his arrival.
+CREATE INDEX tsmskeluar_siswa ON tsmskeluar (noinduk, tgl) WHERE noinduk IS NOT NULL;

@@ -162,6 +162,8 @@ void TFMain::buildMarkingPanel()
     cxTextEdit2 = named(new QLineEdit(pabsen), "cxTextEdit2");
     cxTextEdit2->setFont(Style::tahoma(16));
     cxTextEdit2->installEventFilter(this);
+    // no edit menu on a right click or a long touch: it would take the scanner's keys until Escape
+    cxTextEdit2->setContextMenuPolicy(Qt::NoContextMenu);
     cxDBImage1 = named(new QLabel(pabsen), "cxDBImage1");
     cxDBImage1->setScaledContents(true);
     cxDBImage1->setStyleSheet(u"QLabel { background: rgba(255,255,255,120); border: 1px solid #a5c0a5; }"_s);
@@ -266,8 +268,13 @@ void TFMain::RzBitBtn2Click()
 void TFMain::RzBitBtn3Click()
 {
     TFDaftarSiswa FDaftarSiswa(m_fmodul.ADOConnection1(), m_prompter, this);
-    if (FDaftarSiswa.exec() == QDialog::Accepted)
+    if (FDaftarSiswa.exec() == QDialog::Accepted) {
         setNumber(FDaftarSiswa.chosenNumber());
+        return;
+    }
+    // closed by "Batal", Escape or the window manager: the next scan goes to the number box again
+    activateWindow();
+    cxTextEdit2->setFocus();
 }
 
 void TFMain::AdvSmoothButton2Click()
@@ -421,6 +428,9 @@ void TFMain::setNumber(const QString &noinduk)
 {
     lblpesan->hide(); // a notice about an earlier scan no longer applies
     cxTextEdit2->setText(noinduk);
+    // chosen, not marked: Enter marks it, and a card scanned instead replaces it
+    cxTextEdit2->selectAll();
+    activateWindow();
     cxTextEdit2->setFocus();
 }
 

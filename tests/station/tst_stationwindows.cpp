@@ -611,10 +611,19 @@ private slots:
         QVERIFY(ran);
         QVERIFY(!QApplication::activeModalWidget());
         QCOMPARE(w->cxTextEdit2->text(), box);
-        if (how != u"batal"_s)
-            QCOMPARE(w->focusWidget(), w->cxTextEdit2);
+        // however the search window closed, the number box has the keyboard again
+        QCOMPARE(w->focusWidget(), w->cxTextEdit2);
         // choosing does not mark
         QCOMPARE(db->count(u"tabsenharian"_s, u"jam_masuk is not null"_s), 0);
+        if (how == u"ok"_s) {
+            // the chosen number is selected: a card scanned before Enter replaces it, never
+            // merges with it ("20011002")
+            QCOMPARE(w->cxTextEdit2->selectedText(), box);
+            QTest::keyClicks(w->cxTextEdit2, u"1002"_s);
+            QCOMPARE(w->cxTextEdit2->text(), u"1002"_s);
+        }
+        // no edit menu to take the scanner's keys
+        QCOMPARE(w->cxTextEdit2->contextMenuPolicy(), Qt::NoContextMenu);
     }
 };
 

@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace Station {
@@ -20,6 +21,9 @@ KioskBackdrop::KioskBackdrop(QWidget *window) : QWidget(nullptr, windowFlags()),
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(window, 0, Qt::AlignCenter);
     window->installEventFilter(this);
+    // keys that reach the backdrop itself (no widget of the window has the keyboard yet) are the
+    // hosted window's to place
+    installEventFilter(window);
     connect(window, &QObject::destroyed, this, &KioskBackdrop::closeWithWindow);
 }
 
@@ -27,6 +31,7 @@ KioskBackdrop::~KioskBackdrop()
 {
     if (m_window) {
         m_window->removeEventFilter(this);
+        removeEventFilter(m_window);
         m_window->hide();
         m_window->setParent(nullptr);
     }
@@ -87,6 +92,12 @@ std::unique_ptr<KioskBackdrop> show(QWidget *window)
         backdrop->setGeometry(screen->geometry());
     backdrop->showFullScreen();
     backdrop->activateWindow();
+    // Asked before the window manager has mapped the window, the activation is lost: the
+    // keyboard then goes nowhere until a click. Asked again once the backdrop is on the screen.
+    QTimer::singleShot(200, backdrop.get(), [b = backdrop.get()] {
+        b->raise();
+        b->activateWindow();
+    });
     return backdrop;
 }
 

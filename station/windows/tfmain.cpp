@@ -14,6 +14,7 @@
 #include "widgets/style.h"
 #include "widgets/translucentpanel.h"
 
+#include <QApplication>
 #include <QDebug>
 #include <QKeyEvent>
 #include <QLabel>
@@ -434,8 +435,30 @@ void TFMain::setNumber(const QString &noinduk)
     cxTextEdit2->setFocus();
 }
 
+// Whenever the station's window gets the keyboard (at its start, as a kiosk, back from another
+// window) while the marking panel shows and nothing the operator opened is up, the number box has
+// it: a scanner types without a click.
+void TFMain::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && pabsen && pabsen->isVisible() &&
+        !QApplication::activeModalWidget() && !QApplication::activePopupWidget())
+        cxTextEdit2->setFocus(Qt::ActiveWindowFocusReason);
+}
+
 bool TFMain::eventFilter(QObject *watched, QEvent *event)
 {
+    // A key that reaches the station's window itself found no widget with the keyboard (a kiosk
+    // the window manager focused before Qt made it active): it belongs to the number box
+    if (watched == window() && watched != this && event->type() == QEvent::KeyPress && !m_placingKey && pabsen &&
+        pabsen->isVisible() && !QApplication::activeModalWidget() && !QApplication::activePopupWidget()) {
+        // once: a key the box passes on comes back up here
+        m_placingKey = true;
+        cxTextEdit2->setFocus(Qt::OtherFocusReason);
+        QCoreApplication::sendEvent(cxTextEdit2, event);
+        m_placingKey = false;
+        return true;
+    }
     if (watched == cxTextEdit2 && event->type() == QEvent::KeyPress) {
         const auto *keyEvent = static_cast<QKeyEvent *>(event);
         cxTextEdit2KeyDown(keyEvent->key(), keyEvent->modifiers());

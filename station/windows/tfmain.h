@@ -74,8 +74,10 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
+    bool m_placingKey = false; // a key that reached the kiosk's backdrop is being given to the box
     // The number chosen in the student search goes into the number box, which gets the focus.
     void setNumber(const QString &noinduk);
     void FormCreate();

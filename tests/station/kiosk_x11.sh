@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# The kiosk as a school PC runs it: an X server (Xvfb) with a window manager (openbox, Debian's
+# defaults), `hadirama --kiosk` started and left alone (as an autostart kiosk is), and a barcode
+# scanner that types through the X server (xdotool, a character every few milliseconds). Every
+# scan is marked without anyone clicking, also while the day's sheets are still offered.
+# Usage: kiosk_x11.sh HADIRAMA HADIRAMA_ADMIN
+set -euo pipefail
+station="$1"
+admin="$2"
+for tool in Xvfb openbox xdotool python3; do
+    command -v "$tool" >/dev/null || { echo "kiosk_x11: $tool is missing (scripts/setup installs it)" >&2; exit 1; }
+done
+work="$(mktemp -d)"
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# a display of its own: the first free number from 90
+display=90
+while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
+Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+export DISPLAY=":$display"
+for _ in $(seq 100); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
+openbox >"$work/openbox.log" 2>&1 &
+pids+=($!)
+sleep 1
+
+home="$work/home"
+database="$home/DBFile/Hadirama.mdb"
+"$admin" demo "$database" --students 12 --history 0 >/dev/null
+# the students marked today, one number a line, sorted
+marked() {
+    python3 - "$database" <<'PY'
+import sqlite3, sys
+c = sqlite3.connect(sys.argv[1])
+rows = c.execute("select noinduk from qrabsenharian where jam_masuk is not null and jam_masuk <> ''").fetchall()
+print("\n".join(sorted(r[0] for r in rows)))
+PY
+}
+
+# the kiosk, started and left alone; today's sheets are not made yet, so it offers them
+QT_QPA_PLATFORM=xcb "$station" --kiosk --home "$home" >"$work/station.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do xdotool search --name "Presensi Siswa" >/dev/null 2>&1 && break; sleep 0.1; done
+sleep 2
+
+# three cards, a character every 4 ms and Enter, as a scanner types them
+numbers=$("$admin" students "$database" | head -3 | cut -f1 | sort)
+for n in $numbers; do
+    xdotool type --delay 4 "$n"
+    xdotool key Return
+    sleep 0.3
+done
+
+for _ in $(seq 100); do
+    [ "$(marked)" = "$numbers" ] && break
+    sleep 0.1
+done
+if [ "$(marked)" != "$numbers" ]; then
+    echo "kiosk_x11: scanned $(echo $numbers), marked: $(marked | tr '\n' ' ')" >&2
+    cat "$work/station.log" >&2
+    exit 1
+fi
+echo "kiosk_x11: $(echo $numbers) marked, nobody clicked"

@@ -11,7 +11,10 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDebug>
+#include <QDir>
 #include <QIcon>
+#include <QLockFile>
 #include <QScreen>
 
 using namespace Qt::StringLiterals;
@@ -60,6 +63,25 @@ int main(int argc, char *argv[])
 
     const QString home = Home::resolve(app.arguments());
     Home::ensureConfigFolder(home);
+
+    // One station per home: two would share one scan queue (each showing the other's students),
+    // and a second kiosk would open behind the first and take the keyboard. The lock goes with
+    // the process, also when it is killed.
+    QDir().mkpath(QDir(home).filePath(u"Antrian"_s));
+    QLockFile onePerHome(QDir(home).filePath(u"Antrian/hadirama.lock"_s));
+    onePerHome.setStaleLockTime(0);
+    if (!onePerHome.tryLock(0)) {
+        qint64 pid = 0;
+        QString host, other;
+        onePerHome.getLockInfo(&pid, &host, &other);
+        qWarning().noquote() << u"hadirama: a station already runs on %1 (process %2); this one ends"_s.arg(home).arg(
+            pid);
+        if (!parser.isSet(u"kiosk"_s)) { // a kiosk's dialog would wait behind the one in front
+            DialogPrompter prompter;
+            prompter.showError(nullptr, u"Stasiun absensi sudah berjalan untuk folder %1."_s.arg(home));
+        }
+        return 3;
+    }
 
     Tfmodul fmodul(home); // the data module exists before the main window, which uses it
     SystemClock clock;

@@ -66,4 +66,22 @@ if [ "$(marked)" != "$numbers" ]; then
     cat "$work/station.log" >&2
     exit 1
 fi
-echo "kiosk_x11: $(echo $numbers) marked, nobody clicked"
+
+# a second station on the same home (a menu click) ends at once and takes no keys
+status=0
+timeout 20 env QT_QPA_PLATFORM=xcb "$station" --kiosk --home "$home" >"$work/second.log" 2>&1 || status=$?
+if [ "$status" -ne 3 ] || ! grep -q "a station already runs" "$work/second.log"; then
+    echo "kiosk_x11: a second station on the same home: status $status" >&2
+    cat "$work/second.log" >&2
+    exit 1
+fi
+last=$("$admin" students "$database" | sed -n 4p | cut -f1)
+xdotool type --delay 4 "$last"
+xdotool key Return
+for _ in $(seq 100); do
+    marked | grep -qx "$last" && break
+    sleep 0.1
+done
+marked | grep -qx "$last" || { echo "kiosk_x11: $last not marked after the second start" >&2; exit 1; }
+numbers="$numbers $last"
+echo "kiosk_x11: $(echo $numbers) marked, nobody clicked; a second station on the same home ended at once"

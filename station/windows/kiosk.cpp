@@ -51,6 +51,20 @@ bool KioskBackdrop::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
+// Minimised (the window manager's button on a window of the station, Super+D): the kiosk comes
+// back at once, in front, with the keyboard; nobody at the gate could bring it back.
+void KioskBackdrop::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized) && !m_closing)
+        QTimer::singleShot(0, this, [this] {
+            setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowFullScreen);
+            showFullScreen();
+            raise();
+            activateWindow();
+        });
+}
+
 void KioskBackdrop::closeEvent(QCloseEvent *event)
 {
     if (m_closing)

@@ -84,4 +84,17 @@ for _ in $(seq 100); do
 done
 marked | grep -qx "$last" || { echo "kiosk_x11: $last not marked after the second start" >&2; exit 1; }
 numbers="$numbers $last"
-echo "kiosk_x11: $(echo $numbers) marked, nobody clicked; a second station on the same home ended at once"
+
+# minimised by the window manager (a minimise button, Super+D): the kiosk comes back and scans go on
+xdotool windowminimize "$(xdotool search --name "Presensi Siswa" | head -1)"
+sleep 1.5
+again=$("$admin" students "$database" | sed -n 5p | cut -f1)
+xdotool type --delay 4 "$again"
+xdotool key Return
+for _ in $(seq 100); do
+    marked | grep -qx "$again" && break
+    sleep 0.1
+done
+marked | grep -qx "$again" || { echo "kiosk_x11: $again not marked after the kiosk was minimised" >&2; exit 1; }
+numbers="$numbers $again"
+echo "kiosk_x11: $(echo $numbers) marked, nobody clicked; a second station on the same home ended at once; minimised, it came back"

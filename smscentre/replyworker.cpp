@@ -247,18 +247,6 @@ void ReplyWorker::queueLiveNotices()
     }
 }
 
-void ReplyWorker::loadPending(int resendMinutes)
-{
-    m_resendMinutes = resendMinutes;
-    if (m_recovered) {
-        emit pendingLoaded({}, {}, {}); // settled already, by the first claim
-        return;
-    }
-    QString reason, detail;
-    if (!recover(&reason, &detail))
-        emit failed(reason, detail);
-}
-
 // Reads what the last run left (see SentLog::toSend) once per database; false, with the reason,
 // when it could not.
 bool ReplyWorker::recover(QString *reason, QString *detail)

@@ -52,10 +52,8 @@ public slots:
     void claim(const QStringList &modems);
     // A delivery report from the modem named: reported gives the row it matched, 0 for none.
     void report(const QString &modem, int reference, const QString &number, bool delivered);
-    // Reads what is to be sent after a start (see SentLog::toSend); a reply that may have gone is
-    // sent again when it was recorded at most resendMinutes before. The first claim does it too,
-    // before it claims anything: whichever comes first settles it, once per database.
-    void loadPending(int resendMinutes = SentLog::DefaultResendMinutes);
+    // After a restart, a reply that may have gone is sent again when it was recorded at most this
+    // many minutes before (see SentLog::toSend, which the first claim runs, once per database).
     void setResendMinutes(int minutes) { m_resendMinutes = minutes; }
     // Records the arrival notices of the students marked since the last look (SentLog::
     // queueLiveNotices); liveNoticesQueued gives them, also none.

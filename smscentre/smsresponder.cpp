@@ -52,8 +52,6 @@ SmsResponder::SmsResponder(const Clock &clock, ReplyWorker::SignOffFor signOffFo
     connect(m_worker, &ReplyWorker::failed, this, &SmsResponder::workerFailed);
     m_retry.setSingleShot(true);
     connect(&m_retry, &QTimer::timeout, this, [this] {
-        if (m_pendingWanted)
-            sendPending();
         if (!m_queue.isEmpty())
             processNext();
         else
@@ -85,7 +83,6 @@ SmsResponder::~SmsResponder()
 
 void SmsResponder::setDatabase(const QString &location)
 {
-    m_recovered = false; // another database: its leftovers are read at the next connect
     QMetaObject::invokeMethod(
         m_worker, [worker = m_worker, location] { worker->setDatabase(location); }, Qt::QueuedConnection);
     if (!location.isEmpty() && !m_queue.isEmpty() && !m_processing) {
@@ -163,7 +160,6 @@ void SmsResponder::modemConnected(SmsModem *modem, bool up)
 
 void SmsResponder::setResendMinutes(int minutes)
 {
-    m_resendMinutes = minutes;
     QMetaObject::invokeMethod(
         m_worker, [worker = m_worker, minutes] { worker->setResendMinutes(minutes); }, Qt::QueuedConnection);
 }
@@ -244,38 +240,19 @@ void SmsResponder::notProcessed(const IncomingSms &, const QString &reason, cons
         emit failed(u"SMS belum dapat dicatat: %1. SMS tetap di modem dan dicatat begitu database siap."_s.arg(reason));
 }
 
-void SmsResponder::sendPending()
-{
-    if (m_recovered || m_loadingPending || m_outbox.inFlight() > 0) {
-        m_outbox.wake();
-        return;
-    }
-    m_loadingPending = true;
-    m_pendingWanted = true;
-    QMetaObject::invokeMethod(
-        m_worker, [worker = m_worker, minutes = m_resendMinutes] { worker->loadPending(minutes); },
-        Qt::QueuedConnection);
-}
-
 void SmsResponder::pendingLoaded(const QList<SentLog::Pending> &pending, const QList<SentLog::Pending> &expiredReplies,
                                  const QList<SentLog::Pending> &maybeGone)
 {
-    m_loadingPending = false;
-    m_pendingWanted = false;
-    m_recovered = true;
     if (!expiredReplies.isEmpty())
         emit expired(expiredReplies);
     if (!maybeGone.isEmpty())
         emit unconfirmed(maybeGone);
     if (!pending.isEmpty())
-        emit resent(pending);
-    m_outbox.wake();
-    checkIdle();
+        emit resent(pending); // the claim under way sends them
 }
 
 void SmsResponder::workerFailed(const QString &reason, const QString &detail)
 {
-    m_loadingPending = false;
     m_lookingForMarked = false;
     qWarning().noquote() << u"SMS centre: the sent log could not be written:"_s << reason
                          << (detail.isEmpty() ? QString() : u"("_s + detail + u')');

@@ -66,15 +66,15 @@ public:
     // that modem is told when it may delete it. The modem's delivering again of one that waits
     // here is ignored.
     void handle(const IncomingSms &sms, SmsModem *from = nullptr);
-    // After the first connect: the rows an earlier run left are read once (those whose day is over
-    // expire, those that may have gone are not sent again, see SentLog::toSend) and the outbox
-    // sends what waits. Later calls only wake the outbox.
-    void sendPending();
+    // After a connect: the outbox sends what waits. Its first claim on a database reads the rows an
+    // earlier run left, before it claims any (those whose day is over expire, those that may have
+    // gone are not sent again, see SentLog::toSend; expired, unconfirmed and resent say what it found).
+    void sendPending() { m_outbox.wake(); }
     // SMS handed to a modem whose result has not come back yet.
     int inFlight() const { return m_outbox.inFlight(); }
     // Received SMS not logged yet (waiting for the database or being logged now).
     int waiting() const { return int(m_queue.size()); }
-    bool isIdle() const { return m_queue.isEmpty() && m_outbox.isIdle() && !m_loadingPending; }
+    bool isIdle() const { return m_queue.isEmpty() && m_outbox.isIdle(); }
 
 signals:
     void logged(const IncomingSms &sms, const AutoReply::Outcome &outcome);
@@ -120,16 +120,12 @@ private:
     };
     QList<Received> m_queue; // the first is with the worker or waits for the retry
     bool m_processing = false;
-    bool m_loadingPending = false;
-    bool m_pendingWanted = false; // the leftover replies could not be read yet
-    QString m_waitReason;         // non-empty during a failure episode
+    QString m_waitReason; // non-empty during a failure episode
     QTimer m_retry;
     int m_firstDelayMs = 2000;
     int m_maxDelayMs = 30000;
     int m_delayMs = 2000;
     Outbox m_outbox;
-    int m_resendMinutes = SentLog::DefaultResendMinutes;
-    bool m_recovered = false; // the rows of an earlier run were read
     QTimer m_liveTimer;
     QTimer m_heartbeat;
     bool m_announced = false;

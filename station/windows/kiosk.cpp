@@ -106,12 +106,6 @@ std::unique_ptr<KioskBackdrop> show(QWidget *window)
         backdrop->setGeometry(screen->geometry());
     backdrop->showFullScreen();
     backdrop->activateWindow();
-    // Asked before the window manager has mapped the window, the activation is lost: the
-    // keyboard then goes nowhere until a click. Asked again once the backdrop is on the screen.
-    QTimer::singleShot(200, backdrop.get(), [b = backdrop.get()] {
-        b->raise();
-        b->activateWindow();
-    });
     return backdrop;
 }
 

@@ -435,17 +435,6 @@ void TFMain::setNumber(const QString &noinduk)
     cxTextEdit2->setFocus();
 }
 
-// Whenever the station's window gets the keyboard (at its start, as a kiosk, back from another
-// window) while the marking panel shows and nothing the operator opened is up, the number box has
-// it: a scanner types without a click.
-void TFMain::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow() && pabsen && pabsen->isVisible() &&
-        !QApplication::activeModalWidget() && !QApplication::activePopupWidget())
-        cxTextEdit2->setFocus(Qt::ActiveWindowFocusReason);
-}
-
 bool TFMain::eventFilter(QObject *watched, QEvent *event)
 {
     // A key that reaches the station's window itself found no widget with the keyboard (a kiosk

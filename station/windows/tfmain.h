@@ -74,7 +74,6 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
-    void changeEvent(QEvent *event) override;
 
 private:
     bool m_placingKey = false; // a key that reached the kiosk's backdrop is being given to the box

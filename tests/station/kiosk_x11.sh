@@ -49,23 +49,26 @@ pids+=($!)
 for _ in $(seq 100); do xdotool search --name "Presensi Siswa" >/dev/null 2>&1 && break; sleep 0.1; done
 sleep 2
 
-# three cards, a character every 4 ms and Enter, as a scanner types them
-numbers=$("$admin" students "$database" | head -3 | cut -f1 | sort)
-for n in $numbers; do
+# the student on line N of the roster scans his card, a character every 4 ms and Enter, as a
+# scanner types it; he must be marked within 10 s, else the test fails saying when
+scan() {
+    local n
+    n=$("$admin" students "$database" | sed -n "$1p" | cut -f1)
     xdotool type --delay 4 "$n"
     xdotool key Return
-    sleep 0.3
-done
-
-for _ in $(seq 100); do
-    [ "$(marked)" = "$numbers" ] && break
-    sleep 0.1
-done
-if [ "$(marked)" != "$numbers" ]; then
-    echo "kiosk_x11: scanned $(echo $numbers), marked: $(marked | tr '\n' ' ')" >&2
+    for _ in $(seq 100); do
+        marked | grep -qx "$n" && return 0
+        sleep 0.1
+    done
+    echo "kiosk_x11: $n not marked $2; marked: $(marked | tr '\n' ' ')" >&2
     cat "$work/station.log" >&2
     exit 1
-fi
+}
+
+# three cards, one after another, nobody having clicked
+scan 1 "by the kiosk left alone"
+scan 2 "by the kiosk left alone"
+scan 3 "by the kiosk left alone"
 
 # a second station on the same home (a menu click) ends at once and takes no keys
 status=0
@@ -75,26 +78,10 @@ if [ "$status" -ne 3 ] || ! grep -q "a station already runs" "$work/second.log";
     cat "$work/second.log" >&2
     exit 1
 fi
-last=$("$admin" students "$database" | sed -n 4p | cut -f1)
-xdotool type --delay 4 "$last"
-xdotool key Return
-for _ in $(seq 100); do
-    marked | grep -qx "$last" && break
-    sleep 0.1
-done
-marked | grep -qx "$last" || { echo "kiosk_x11: $last not marked after the second start" >&2; exit 1; }
-numbers="$numbers $last"
+scan 4 "after a second station was started"
 
 # minimised by the window manager (a minimise button, Super+D): the kiosk comes back and scans go on
 xdotool windowminimize "$(xdotool search --name "Presensi Siswa" | head -1)"
 sleep 1.5
-again=$("$admin" students "$database" | sed -n 5p | cut -f1)
-xdotool type --delay 4 "$again"
-xdotool key Return
-for _ in $(seq 100); do
-    marked | grep -qx "$again" && break
-    sleep 0.1
-done
-marked | grep -qx "$again" || { echo "kiosk_x11: $again not marked after the kiosk was minimised" >&2; exit 1; }
-numbers="$numbers $again"
-echo "kiosk_x11: $(echo $numbers) marked, nobody clicked; a second station on the same home ended at once; minimised, it came back"
+scan 5 "after the kiosk was minimised"
+echo "kiosk_x11: $(marked | tr '\n' ' ')marked, nobody clicked; a second station on the same home ended at once; minimised, it came back"

@@ -158,6 +158,12 @@ bool HeadlessService::start()
     }
     if (m_broadcastKind && centreRunning())
         return followCentre();
+    return openModems();
+}
+
+// The modems of the settings, connected; false, said in the log, without settings.
+bool HeadlessService::openModems()
+{
     const QList<ModemSettings::Named> pool =
         ModemSettings::readPool(m_fmodul.settingsFile(SmsCentreFiles::ModemSettings));
     if (pool.isEmpty()) {
@@ -178,14 +184,14 @@ bool HeadlessService::start()
     m_session.setReconnectInterval(m_broadcastKind ? 0 : m_reconnectMs);
     watchSession();
     const QList<SmsModem *> modems = m_session.addPool(m_fmodul.settingsFile(SmsCentreFiles::ModemSettings), false);
-    m_log << "database " << DatabaseConnection::shown(path);
+    m_log << "database " << DatabaseConnection::shown(m_fmodul.databasePath());
     for (const ModemSettings::Named &named : pool)
         m_log << ", " << (pool.size() > 1 ? named.name + u' ' : QString()) << "modem " << named.settings.parameter;
     m_log << '\n';
     m_log.flush();
     // a broadcast first looks at who had the notice, then the modems may take rows: what the last
     // run left with a modem counts as had, not as waiting
-    if (m_broadcastKind)
+    if (m_broadcastKind && !m_broadcast)
         m_session.outbox().setStopped(true);
     for (SmsModem *modem : modems)
         m_session.connectModem(modem);
@@ -246,6 +252,12 @@ void HeadlessService::connected(const QString &name, bool up)
     if (!up) {
         modem->reportError();
         m_failedConnects.insert(name);
+        if (m_broadcastKind && m_broadcast && m_failedConnects.size() == m_session.modems().size()) {
+            m_log << "0 modems connected: what is left of the broadcast is not sent\n";
+            m_log.flush();
+            m_broadcast->stop();
+            return;
+        }
         if (m_broadcastKind && !m_broadcast) {
             if (m_failedConnects.size() == m_session.modems().size()) {
                 m_log << "0 sent, 0 failed: the modem could not be connected\n";
@@ -279,7 +291,8 @@ bool HeadlessService::centreRunning()
 
 // The broadcast goes through the SMS centre running on the database: its SMS are queued for that
 // centre's modems and followed to their end; the modem is not opened here. Should that centre
-// stop meanwhile, what was not sent is cancelled and said.
+// stop meanwhile (or have been killed just before, its word still fresh), the broadcast opens the
+// modem itself and sends what is left.
 bool HeadlessService::followCentre()
 {
     m_log << "database " << DatabaseConnection::shown(m_fmodul.databasePath())
@@ -289,9 +302,12 @@ bool HeadlessService::followCentre()
     connect(&m_centreWatch, &QTimer::timeout, this, [this] {
         if (!m_broadcast || !m_broadcast->isRunning() || centreRunning())
             return;
-        m_log << "the SMS centre running on the database stopped; what it has not sent is not sent\n";
+        m_log << "the SMS centre running on the database stopped; the broadcast opens the modem itself\n";
         m_log.flush();
-        m_broadcast->stop();
+        m_centreWatch.stop();
+        m_session.outbox().setFollowing(false);
+        if (!openModems())
+            m_broadcast->stop(); // nothing to send with: what is left is not sent
     });
     m_centreWatch.start(CentreHeartbeat::IntervalMs);
     QTimer::singleShot(0, this, &HeadlessService::startBroadcast);

@@ -58,6 +58,7 @@ private:
     void connected(const QString &name, bool up);
     bool centreRunning();
     bool followCentre();
+    bool openModems();
     void startBroadcast();
     QString which(const QString &name, const QString &form) const;
     static QString kindText(const QString &jenis);

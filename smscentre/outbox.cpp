@@ -46,7 +46,10 @@ Outbox::Outbox(const Clock &clock, ReplyWorker *worker, QObject *parent)
         qWarning().noquote() << "outbox: the waiting SMS cannot be read:" << reason << detail;
     });
     m_poll.setInterval(1000);
-    connect(&m_poll, &QTimer::timeout, this, [this] { m_following ? lookAtFollowed() : wake(); });
+    connect(&m_poll, &QTimer::timeout, this, [this] {
+        lookAtFollowed();
+        wake();
+    });
     m_pauseOver.setSingleShot(true);
     connect(&m_pauseOver, &QTimer::timeout, this, &Outbox::wake);
 }
@@ -93,7 +96,7 @@ void Outbox::removeModem(SmsModem *modem)
     if (gone == m_modems.end())
         return;
     m_modems.erase(gone, m_modems.end());
-    if (m_modems.isEmpty() && !m_following)
+    if (m_modems.isEmpty() && !m_following && m_followed.isEmpty())
         m_poll.stop();
     emit modemsChanged();
 }
@@ -220,6 +223,7 @@ void Outbox::claimed(const QList<SentLog::Pending> &rows)
     if (!rows.isEmpty())
         m_claimTrouble.clear(); // the log reads again
     for (const SentLog::Pending &row : rows) {
+        m_followed.removeAll(row.kode); // a row another centre left, now this one's to report
         if (row.settled()) {
             // the claim settled it without a modem (told already, a number no network takes)
             if (!row.undialable.isEmpty())

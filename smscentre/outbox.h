@@ -74,7 +74,9 @@ public:
     void setFirstRest(int ms) { m_firstRestMs = ms; }
     // Following: the modems of another SMS centre running on the database send what is queued;
     // this outbox has none, and gives the result of each row queued here (follow) once that
-    // centre's modem is done with it, by looking at the sent log every second.
+    // centre's modem is done with it, by looking at the sent log every second. Following off
+    // again (that centre stopped), its own modems claim what still waits, and the rows that
+    // centre had are still looked at until their try is over.
     void setFollowing(bool following);
     bool isFollowing() const { return m_following; }
     // A row queued here that the outbox is to report on (when following; else its own modems

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
@@ -560,6 +561,62 @@ private slots:
         const QString aloneLog = QString::fromUtf8(alone.readAll());
         QVERIFY2(!aloneLog.contains(u"an SMS centre is running"_s) && aloneLog.contains(u"modem connected"_s),
                  qPrintable(aloneLog));
+    }
+
+    // One morning, everything meeting: a live arrival notice, a parent's SAKIT, the service killed,
+    // a child who comes in while nothing runs, the day's broadcast, the service again. Each parent
+    // reads what is true, once: no second arrival, no "Belum" to an excused or arrived child.
+    void liveNoticeExcuseKillAndBroadcast()
+    {
+        IniFile(Home::configFile(home->path(), u"Config.ini"_s)).writeString(u"SMS"_s, u"NotifikasiLangsung"_s, u"1"_s);
+        addStudents(2); // 2001, 2002; phones 081300000001, 081300000002
+        const QDate today = QDate::currentDate();
+        const QString month =
+            QLocale(QLocale::Indonesian).standaloneMonthName(today.month()) + u'-' + QString::number(today.year());
+        db->exec(u"insert into tabsenharian (kode, kodeperiode, tgl, bulanthn, tanggal, masuk, alpha) select 100 + "
+                 "kodeperiode, kodeperiode, ?, ?, ?, 0, 1 from tperiode where kodeperiode not in (select kodeperiode "
+                 "from tabsenharian)"_s,
+                 {today.day(), month, today.toString(Qt::ISODate)});
+        db->exec(u"update tabsenharian set jam_masuk = null, masuk = 0, alpha = 1 where kode = 2"_s); // 1002 not yet
+        SimulatedModem modem(home->filePath(u"transcript.txt"_s));
+        modem.setSendSeconds(0.3);
+        QVERIFY(modem.start());
+        writeModemSettings(modem.device());
+        {
+            QProcess service;
+            QString log;
+            QVERIFY2(startService(service, log), qPrintable(log));
+            QVERIFY(modem.waitFor(u"sent"_s, 1, 20000)); // 1001's live notice
+            QVERIFY(!modem.deliver(u"081300000001"_s, u"SAKIT 2001 demam"_s, u"gsm7"_s, true).isEmpty());
+            // its confirmation, kept (a reply the modem had at a kill goes again, by the operator's rule)
+            QTRY_COMPARE_WITH_TIMEOUT(db->count(u"tsmskeluar"_s, u"jenis = 'balasan' and hasil = 1"_s), 1, 20000);
+            ::kill(pid_t(service.processId()), SIGKILL);
+            QVERIFY(service.waitForFinished(10000));
+        }
+        db->exec(u"update tabsenharian set jam_masuk = '07.40.00', masuk = 1, alpha = 0 where kode = 2"_s);
+        QProcess broadcast;
+        const int status = run(broadcast, {u"--broadcast"_s, u"daily"_s});
+        const QString broadcastLog = QString::fromUtf8(broadcast.readAll());
+        QVERIFY2(status == 0, qPrintable(broadcastLog));
+        QVERIFY2(broadcastLog.contains(u"3 sent, 0 failed, 1 had it already"_s), qPrintable(broadcastLog));
+        {
+            QProcess service;
+            QString log;
+            QVERIFY2(startService(service, log), qPrintable(log));
+            QTest::qWait(5000); // two looks for new markings: 1002 was told by the broadcast
+            QVERIFY(terminate(service, log) >= 0);
+        }
+        QTest::qWait(300);
+        QHash<QString, QStringList> told; // number -> first lines, in order
+        for (const QJsonObject &sent : modem.events(u"sent"_s))
+            told[sent.value(u"number"_s).toString()] << sent.value(u"text"_s).toString().section(u"\r\n"_s, 0, 0);
+        QCOMPARE(told.value(u"0811"_s), QStringList{u" Putra-Putri Anda Nama Siswa 1001 Masuk Pukul 06.50.00"_s});
+        QCOMPARE(told.value(u"0812"_s), QStringList{u" Putra-Putri Anda Nama Siswa 1002 Masuk Pukul 07.40.00"_s});
+        const QString sick =
+            u" Putra-Putri Anda Nama Siswa 2001 tercatat Sakit hari ini (%1)"_s.arg(today.toString(u"dd/MM/yyyy"_s));
+        QCOMPARE(told.value(u"081300000001"_s), (QStringList{sick, sick})); // the confirmation, the day's notice
+        QCOMPARE(told.value(u"081300000002"_s),
+                 QStringList{u" Putra-Putri Anda Nama Siswa 2002 Belum melakukan Absensi"_s});
     }
 
     // A parent who texts while the day's broadcast runs is answered by the broadcasting program.

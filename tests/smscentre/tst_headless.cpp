@@ -95,6 +95,17 @@ class TestHeadless : public QObject
             db->exec(u"insert into tabsenrekap (kode, kodeperiode, bulanthn) values (?, ?, ?)"_s, {100 + i, p, month});
         }
     }
+    // Today's day row, not arrived yet, for every student without one.
+    void addTodaysDayRows()
+    {
+        const QDate today = QDate::currentDate();
+        const QString month =
+            QLocale(QLocale::Indonesian).standaloneMonthName(today.month()) + u'-' + QString::number(today.year());
+        db->exec(u"insert into tabsenharian (kode, kodeperiode, tgl, bulanthn, tanggal, masuk, alpha) select 100 + "
+                 "kodeperiode, kodeperiode, ?, ?, ?, 0, 1 from tperiode where kodeperiode not in (select kodeperiode "
+                 "from tabsenharian)"_s,
+                 {today.day(), month, today.toString(Qt::ISODate)});
+    }
     static QSet<QString> recipients(const SimulatedModem &modem)
     {
         QSet<QString> numbers;
@@ -519,13 +530,7 @@ private slots:
         QVERIFY(modem.start());
         writeModemSettings(modem.device());
         addStudents(6); // 8 in all; the day sheets hold the first two
-        const QDate today = QDate::currentDate();
-        const QString month =
-            QLocale(QLocale::Indonesian).standaloneMonthName(today.month()) + u'-' + QString::number(today.year());
-        db->exec(u"insert into tabsenharian (kode, kodeperiode, tgl, bulanthn, tanggal, masuk, alpha) select 100 + "
-                 "kodeperiode, kodeperiode, ?, ?, ?, 0, 1 from tperiode where kodeperiode not in (select kodeperiode "
-                 "from tabsenharian)"_s,
-                 {today.day(), month, today.toString(Qt::ISODate)});
+        addTodaysDayRows();
         QProcess service;
         QString serviceLog;
         QVERIFY2(startService(service, serviceLog), qPrintable(serviceLog));
@@ -570,13 +575,8 @@ private slots:
     {
         IniFile(Home::configFile(home->path(), u"Config.ini"_s)).writeString(u"SMS"_s, u"NotifikasiLangsung"_s, u"1"_s);
         addStudents(2); // 2001, 2002; phones 081300000001, 081300000002
+        addTodaysDayRows();
         const QDate today = QDate::currentDate();
-        const QString month =
-            QLocale(QLocale::Indonesian).standaloneMonthName(today.month()) + u'-' + QString::number(today.year());
-        db->exec(u"insert into tabsenharian (kode, kodeperiode, tgl, bulanthn, tanggal, masuk, alpha) select 100 + "
-                 "kodeperiode, kodeperiode, ?, ?, ?, 0, 1 from tperiode where kodeperiode not in (select kodeperiode "
-                 "from tabsenharian)"_s,
-                 {today.day(), month, today.toString(Qt::ISODate)});
         db->exec(u"update tabsenharian set jam_masuk = null, masuk = 0, alpha = 1 where kode = 2"_s); // 1002 not yet
         SimulatedModem modem(home->filePath(u"transcript.txt"_s));
         modem.setSendSeconds(0.3);

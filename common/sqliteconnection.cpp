@@ -175,13 +175,23 @@ bool open(QSqlDatabase &db, const QString &path, const Options &options, QString
     q.finish();
     if (options.requireOurs && !ours)
         return fail(Failure::NotOurs, u"%1: not an attendance database"_s.arg(path));
-    for (const QString &pragma : {u"PRAGMA journal_mode=WAL"_s, u"PRAGMA synchronous=FULL"_s}) {
-        if (!q.exec(pragma)) {
+    if (options.sharedLog) {
+        if (!q.exec(u"PRAGMA journal_mode=WAL"_s)) {
             const QString text = SqlStatement::errorText(q.lastError());
             return fail(classify(text), text);
         }
-        q.finish();
+    } else if (!q.exec(u"PRAGMA journal_mode=TRUNCATE"_s) || !q.next() || q.value(0).toString() != u"truncate"_s) {
+        // a file kept with a log by an earlier version, which another connection of this program
+        // has open: it changes at the next start
+        qWarning().noquote() << path << u"keeps its write-ahead log for now:"_s
+                             << SqlStatement::errorText(q.lastError());
     }
+    q.finish();
+    if (!q.exec(u"PRAGMA synchronous=FULL"_s)) {
+        const QString text = SqlStatement::errorText(q.lastError());
+        return fail(classify(text), text);
+    }
+    q.finish();
     if (!existed)
         shareWithGroup(absolute);
     // what is at the path now, with its log and index (made by the read above): a file put in its

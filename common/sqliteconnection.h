@@ -33,6 +33,10 @@ struct Options
     bool mayCreate = false;    // a missing file is created; otherwise it never is
     bool requireOurs = false;  // a database without our layout version is refused, unchanged
     int busyTimeoutMs = 10000; // how long a write waits for the other program's lock
+    // A file shared between programs keeps a write-ahead log, whose index SQLite maps into memory.
+    // A file only one program uses (the station's scan queue) keeps a rollback journal instead:
+    // nothing mapped, so a full disk is an error to handle, never a fault that ends the program.
+    bool sharedLog = true;
 };
 
 // Opens db on the file at path. The file is probed, so a file that is not a database fails here

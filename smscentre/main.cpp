@@ -4,6 +4,7 @@
 #include "common/clock.h"
 #include "common/commandline.h"
 #include "common/home.h"
+#include "common/stopsignals.h"
 #include "common/tfmodul.h"
 #include "smscentre/headlessservice.h"
 #include "smscentre/modemsettings.h"
@@ -15,25 +16,12 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QScreen>
-#include <QSocketNotifier>
-
-#include <csignal>
-#include <sys/socket.h>
-#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
 using SmsCentre::Tfmain;
 
 namespace {
-
-int signalPipe[2] = {-1, -1};
-
-void onSignal(int)
-{
-    const char byte = 1;
-    [[maybe_unused]] const auto written = ::write(signalPipe[0], &byte, 1);
-}
 
 void addOptions(QCommandLineParser &parser)
 {
@@ -79,14 +67,9 @@ int runHeadless(int argc, char *argv[])
     }
 
     // SIGTERM and SIGINT end the service between two events, never in the middle of an SMS.
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0)
+    StopSignals stopSignals;
+    if (!stopSignals.isReady())
         return 2;
-    struct sigaction action = {};
-    action.sa_handler = onSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGINT, &action, nullptr);
 
     const QString home = Home::resolve(app.arguments());
     Home::ensureConfigFolder(home);
@@ -106,12 +89,7 @@ int runHeadless(int argc, char *argv[])
     }
     SystemClock clock;
     HeadlessService service(fmodul, clock, log);
-    QSocketNotifier notifier(signalPipe[1], QSocketNotifier::Read);
-    QObject::connect(&notifier, &QSocketNotifier::activated, &service, [&] {
-        char byte;
-        [[maybe_unused]] const auto got = ::read(signalPipe[1], &byte, 1);
-        service.stop();
-    });
+    QObject::connect(&stopSignals, &StopSignals::received, &service, &HeadlessService::stop);
     int exitCode = 0;
     QObject::connect(&service, &HeadlessService::finished, &app, [&](int code) {
         exitCode = code;

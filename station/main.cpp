@@ -3,6 +3,7 @@
 #include "common/clock.h"
 #include "common/commandline.h"
 #include "common/home.h"
+#include "common/stopsignals.h"
 #include "common/tfmodul.h"
 #include "station/windows/kiosk.h"
 #include "station/windows/tfmain.h"
@@ -70,7 +71,8 @@ int main(int argc, char *argv[])
     QDir().mkpath(QDir(home).filePath(u"Antrian"_s));
     QLockFile onePerHome(QDir(home).filePath(u"Antrian/hadirama.lock"_s));
     onePerHome.setStaleLockTime(0);
-    if (!onePerHome.tryLock(0)) {
+    const bool locked = onePerHome.tryLock(0);
+    if (!locked && onePerHome.error() == QLockFile::LockFailedError) {
         qint64 pid = 0;
         QString host, other;
         onePerHome.getLockInfo(&pid, &host, &other);
@@ -82,11 +84,22 @@ int main(int argc, char *argv[])
         }
         return 3;
     }
+    if (!locked) // a home whose disk is full cannot hold the lock: the station runs, its scans held
+        qWarning().noquote() << u"hadirama: cannot lock %1 (%2); going on without"_s.arg(onePerHome.fileName())
+                                    .arg(int(onePerHome.error()));
 
     Tfmodul fmodul(home); // the data module exists before the main window, which uses it
     SystemClock clock;
     DialogPrompter prompter;
     TFMain FMain(fmodul, clock, prompter);
+    // Ended by the system (a shutdown, the session closing): scans not yet on disk are put where
+    // they outlive the program, and it ends between two events.
+    StopSignals stopSignals;
+    QObject::connect(&stopSignals, &StopSignals::received, &app, [&](int signalNumber) {
+        const QString kept = FMain.keepHeldScans();
+        qWarning().noquote() << u"hadirama: ended by signal %1"_s.arg(signalNumber) << kept;
+        QApplication::exit(0); // not quit(): that asks the windows, and a kiosk refuses to close
+    });
     if (parser.isSet(u"kiosk"_s)) {
         const auto kiosk = Kiosk::show(&FMain); // destroyed before FMain, which it hands back
         return app.exec();

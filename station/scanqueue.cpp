@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QStorageInfo>
 
 using namespace Qt::StringLiterals;
 
@@ -16,19 +17,51 @@ namespace {
 QAtomicInt queueSerial;
 }
 
-ScanQueue::ScanQueue(const QString &path) : m_connectionName(u"scanqueue-%1"_s.arg(queueSerial.fetchAndAddRelaxed(1)))
+// The engine says "disk I/O error" where a file could not grow on a full disk; the operator reads
+// "Disk penuh" when the queue's folder has no room left.
+QString ScanQueue::withRoom(const QString &engineText) const
 {
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    if (engineText.contains(u"disk is full"_s))
+        return engineText;
+    const QStorageInfo disk(m_folder);
+    if (disk.isValid() && disk.bytesAvailable() < 64 * 1024)
+        return engineText + u" (database or disk is full: %1 bytes free)"_s.arg(disk.bytesAvailable());
+    return engineText;
+}
+
+template <typename Work> auto ScanQueue::guarded(Work &&work) const
+{
+    try {
+        return work();
+    } catch (const AppError &e) {
+        throw AppError(withRoom(e.message()), e.code());
+    }
+}
+
+ScanQueue::ScanQueue(const QString &path)
+    : m_connectionName(u"scanqueue-%1"_s.arg(queueSerial.fetchAndAddRelaxed(1))),
+      m_folder(QFileInfo(path).absolutePath())
+{
+    QDir().mkpath(m_folder);
     QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, m_connectionName);
     SqliteConnection::Options options;
     options.mayCreate = true;
     options.busyTimeoutMs = 5000;
-    QString error;
-    if (!SqliteConnection::open(db, path, options, &error))
-        throw AppError(u"the scan queue %1 cannot be opened: %2"_s.arg(path, error));
-    SqlStatement::run(m_connectionName, u"create table if not exists antrian (id integer primary key autoincrement, "
-                                        "noinduk text not null, waktu text not null)"_s)
-        .finish();
+    options.sharedLog = false; // the station's own file: nothing mapped, a full disk is only an error
+    try {
+        QString error;
+        if (!SqliteConnection::open(db, path, options, &error))
+            throw AppError(u"the scan queue %1 cannot be opened: %2"_s.arg(path, withRoom(error)));
+        guarded([&] {
+            SqlStatement::run(m_connectionName, u"create table if not exists antrian (id integer primary key "
+                                                "autoincrement, noinduk text not null, waktu text not null)"_s)
+                .finish();
+        });
+    } catch (const AppError &) {
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_connectionName);
+        throw;
+    }
 }
 
 ScanQueue::~ScanQueue()
@@ -44,9 +77,11 @@ QString ScanQueue::pathIn(const QString &home)
 
 qint64 ScanQueue::add(const QString &noinduk, const QDateTime &at)
 {
-    QSqlQuery q = SqlStatement::run(m_connectionName, u"insert into antrian (noinduk, waktu) values (:n, :w)"_s,
-                                    {{u"n"_s, noinduk}, {u"w"_s, at.toString(Qt::ISODateWithMs)}});
-    return q.lastInsertId().toLongLong();
+    return guarded([&] {
+        QSqlQuery q = SqlStatement::run(m_connectionName, u"insert into antrian (noinduk, waktu) values (:n, :w)"_s,
+                                        {{u"n"_s, noinduk}, {u"w"_s, at.toString(Qt::ISODateWithMs)}});
+        return q.lastInsertId().toLongLong();
+    });
 }
 
 QList<ScanQueue::Scan> ScanQueue::waiting(int limit) const
@@ -62,7 +97,9 @@ QList<ScanQueue::Scan> ScanQueue::waiting(int limit) const
 
 void ScanQueue::remove(qint64 id)
 {
-    SqlStatement::run(m_connectionName, u"delete from antrian where id = :id"_s, {{u"id"_s, id}}).finish();
+    guarded([&] {
+        SqlStatement::run(m_connectionName, u"delete from antrian where id = :id"_s, {{u"id"_s, id}}).finish();
+    });
 }
 
 int ScanQueue::count() const

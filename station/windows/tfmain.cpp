@@ -4,6 +4,7 @@
 #include "common/clock.h"
 #include "common/tfmodul.h"
 #include "common/valueforms.h"
+#include "station/heldscans.h"
 #include "station/markingworker.h"
 #include "station/scanqueue.h"
 #include "station/windows/tfdaftarsiswa.h"
@@ -15,13 +16,16 @@
 #include "widgets/translucentpanel.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDebug>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
 
 #include <algorithm>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -69,6 +73,13 @@ TFMain::TFMain(Tfmodul &fmodul, const Clock &clock, Prompter &prompter, QWidget 
     m_markingThread.setObjectName(u"marking"_s);
     m_markingThread.start();
     openScanQueue();
+    // scans an earlier run could not put in the queue come first, with their own times
+    const HeldScans::Found held = HeldScans::find(fmodul.home());
+    m_unsaved = held.scans;
+    m_heldFiles = held.files;
+    if (!m_heldFiles.isEmpty())
+        qWarning().noquote() << u"station: %1 scan(s) kept by an earlier run read back from"_s.arg(held.scans.size())
+                             << m_heldFiles.join(u", "_s);
     m_saveRetry.setInterval(1000);
     m_saveRetry.setSingleShot(true);
     connect(&m_saveRetry, &QTimer::timeout, this, &TFMain::saveScans);
@@ -80,6 +91,7 @@ TFMain::TFMain(Tfmodul &fmodul, const Clock &clock, Prompter &prompter, QWidget 
     m_dayTimer.start();
 
     FormCreate();
+    saveScans();
 }
 
 TFMain::~TFMain()
@@ -280,7 +292,9 @@ void TFMain::RzBitBtn3Click()
 
 void TFMain::AdvSmoothButton2Click()
 {
+    m_closingByBatal = true;
     close();
+    m_closingByBatal = false;
 }
 
 void TFMain::btn_presensiClick()
@@ -332,7 +346,7 @@ void TFMain::cxTextEdit2KeyDown(int key, Qt::KeyboardModifiers)
 
 void TFMain::saveScans()
 {
-    if (m_unsaved.isEmpty())
+    if (m_unsaved.isEmpty() && m_heldFiles.isEmpty())
         return;
     QString problem;
     if (openScanQueue(&problem)) {
@@ -348,13 +362,77 @@ void TFMain::saveScans()
             m_scanQueue.reset(); // opened afresh at the next try
         }
     }
-    if (m_unsaved.isEmpty())
+    if (m_unsaved.isEmpty()) {
         m_saveRetry.stop();
-    else
+        for (const QString &file : std::exchange(m_heldFiles, {}))
+            QFile::remove(file);
+    } else {
         m_saveRetry.start();
+    }
     m_unsavedReason = problem;
     updateBanner();
     QMetaObject::invokeMethod(m_worker, &MarkingWorker::process, Qt::QueuedConnection);
+}
+
+QString TFMain::keepHeldScans()
+{
+    saveScans();
+    if (m_unsaved.isEmpty())
+        return {};
+    QString error;
+    const QString file = HeldScans::keep(m_unsaved, m_fmodul.home(), &error);
+    if (file.isEmpty())
+        return u"%1 scan(s) held could not be kept anywhere, they are lost: %2"_s.arg(m_unsaved.size()).arg(error);
+    const int count = int(m_unsaved.size());
+    m_unsaved.clear();
+    for (const QString &earlier : std::exchange(m_heldFiles, {}))
+        QFile::remove(earlier); // their scans are in the new file too
+    updateBanner();
+    return u"%1 scan(s) the queue had not taken kept in %2; the station reads them back at its next start"_s
+        .arg(count)
+        .arg(file);
+}
+
+// Closing asks while scans are held (not on disk), and keeps them when the operator still closes;
+// the window manager's close asks too, the panels' own way out being "Batal".
+void TFMain::closeEvent(QCloseEvent *event)
+{
+    saveScans();
+    if (!m_unsaved.isEmpty()) {
+        if (!m_prompter.confirm(this, u"%1 absen belum tersimpan di disk (%2).\nTetap tutup stasiun? Absen itu "
+                                      "disimpan di berkas cadangan dan dicatat lagi saat stasiun dibuka."_s
+                                          .arg(m_unsaved.size())
+                                          .arg(m_unsavedReason))) {
+            event->ignore();
+            return;
+        }
+        const QString done = keepHeldScans();
+        qWarning().noquote() << u"station:"_s << done;
+        if (!m_unsaved.isEmpty()) {
+            m_prompter.showError(this, u"Absen yang belum tersimpan tidak dapat disimpan ke mana pun; stasiun "
+                                       "tetap terbuka."_s);
+            event->ignore();
+            return;
+        }
+    } else if (!m_closingByBatal && isWindow() && !m_prompter.confirm(this, u"Tutup stasiun absensi?"_s)) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+}
+
+// A station minimised takes no scan: it comes back at once, as a kiosk does.
+void TFMain::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && isWindow() && (windowState() & Qt::WindowMinimized))
+        QTimer::singleShot(0, this, [this] {
+            setWindowState(windowState() & ~Qt::WindowMinimized);
+            show();
+            raise();
+            activateWindow();
+            cxTextEdit2->setFocus();
+        });
 }
 
 // The queue is opened at start; a home that could not hold it then is tried again at the next scan.

@@ -71,11 +71,18 @@ public slots:
 public:
     // The thread that writes the scans; tests shorten its waits.
     MarkingWorker *markingWorker() const { return m_worker; }
+    // Puts the scans the queue has not taken somewhere they outlive the program (the program
+    // ends: SIGTERM, the session closing); what was done, for the log, or an empty text when
+    // nothing was held.
+    QString keepHeldScans();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
+    bool m_closingByBatal = false; // the operator's own way out, asked nothing more
     bool m_placingKey = false; // a key that reached the kiosk's backdrop is being given to the box
     // The number chosen in the student search goes into the number box, which gets the focus.
     void setNumber(const QString &noinduk);
@@ -108,6 +115,7 @@ private:
     std::unique_ptr<ScanQueue> m_scanQueue;
     QList<ScanQueue::Scan> m_unsaved; // taken, not yet in the queue on disk; oldest first
     QString m_unsavedReason;
+    QStringList m_heldFiles; // files an earlier run kept its held scans in, until the queue has them
     QTimer m_saveRetry;
     int m_waiting = 0; // in the queue, not yet in the database
     QString m_waitingReason;

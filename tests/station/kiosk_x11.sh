@@ -12,9 +12,11 @@ for tool in Xvfb openbox xdotool python3; do
 done
 work="$(mktemp -d)"
 pids=()
+mounted=""
 cleanup() {
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
     wait 2>/dev/null || true
+    [ -z "$mounted" ] || umount -l "$mounted" 2>/dev/null || true
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -44,18 +46,24 @@ PY
 }
 
 # the kiosk, started and left alone; today's sheets are not made yet, so it offers them
-QT_QPA_PLATFORM=xcb "$station" --kiosk --home "$home" >"$work/station.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do xdotool search --name "Presensi Siswa" >/dev/null 2>&1 && break; sleep 0.1; done
-sleep 2
+start_kiosk() {
+    QT_QPA_PLATFORM=xcb HADIRAMA_HELD_FOLDER="$work/held" "$station" --kiosk --home "$home" >>"$work/station.log" 2>&1 &
+    kiosk=$!
+    pids+=($kiosk)
+    for _ in $(seq 100); do xdotool search --name "Presensi Siswa" >/dev/null 2>&1 && break; sleep 0.1; done
+    sleep 2
+}
+start_kiosk
 
 # the student on line N of the roster scans his card, a character every 4 ms and Enter, as a
 # scanner types it; he must be marked within 10 s, else the test fails saying when
-scan() {
+type_card() {
+    xdotool type --delay 4 "$("$admin" students "$database" | sed -n "$1p" | cut -f1)"
+    xdotool key Return
+}
+await_marked() {
     local n
     n=$("$admin" students "$database" | sed -n "$1p" | cut -f1)
-    xdotool type --delay 4 "$n"
-    xdotool key Return
     for _ in $(seq 100); do
         marked | grep -qx "$n" && return 0
         sleep 0.1
@@ -63,6 +71,10 @@ scan() {
     echo "kiosk_x11: $n not marked $2; marked: $(marked | tr '\n' ' ')" >&2
     cat "$work/station.log" >&2
     exit 1
+}
+scan() {
+    type_card "$1"
+    await_marked "$1" "$2"
 }
 
 # three cards, one after another, nobody having clicked
@@ -84,4 +96,31 @@ scan 4 "after a second station was started"
 xdotool windowminimize "$(xdotool search --name "Presensi Siswa" | head -1)"
 sleep 1.5
 scan 5 "after the kiosk was minimised"
-echo "kiosk_x11: $(marked | tr '\n' ' ')marked, nobody clicked; a second station on the same home ended at once; minimised, it came back"
+
+# the home's disk full (a small file system on the queue's folder; mounting needs root): the
+# kiosk holds the scans; ended by SIGTERM it keeps them in a file, and the next start, with
+# room again, marks them
+if [ "$(id -u)" -eq 0 ] && mount -t tmpfs -o size=256k tmpfs "$home/Antrian" 2>/dev/null; then
+    mounted="$home/Antrian"
+    kill -TERM "$kiosk"
+    wait "$kiosk" || true
+    dd if=/dev/zero of="$home/Antrian/.filler" bs=4k 2>/dev/null || true
+    start_kiosk
+    type_card 6
+    type_card 7
+    sleep 1
+    kill -TERM "$kiosk"
+    wait "$kiosk" || true
+    if ! grep -q "2 scan(s) the queue had not taken kept in $work/held/" "$work/station.log"; then
+        echo "kiosk_x11: SIGTERM with two scans held on a full disk did not keep them" >&2
+        cat "$work/station.log" >&2
+        exit 1
+    fi
+    umount "$home/Antrian"
+    mounted=""
+    start_kiosk
+    await_marked 6 "after SIGTERM kept it on a full disk"
+    await_marked 7 "after SIGTERM kept it on a full disk"
+    held="; held on a full disk, kept at SIGTERM, marked at the next start"
+fi
+echo "kiosk_x11: $(marked | tr '\n' ' ')marked, nobody clicked; a second station on the same home ended at once; minimised, it came back${held:-}"

@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTableView>
@@ -48,6 +49,41 @@ QString panels(TFMain &w)
         shown << panel->objectName();
     return shown.join(u' ');
 }
+
+// A small file system of its own (a tmpfs, which needs root) mounted on a folder, which can be
+// filled to the last byte and given room again: a full home disk.
+class SmallDisk
+{
+public:
+    explicit SmallDisk(const QString &folder) : m_folder(folder)
+    {
+        QDir().mkpath(folder);
+        m_mounted = QProcess::execute(u"mount"_s, {u"-t"_s, u"tmpfs"_s, u"-o"_s, u"size=256k"_s, u"tmpfs"_s, folder}) == 0;
+    }
+    ~SmallDisk()
+    {
+        if (m_mounted)
+            QProcess::execute(u"umount"_s, {u"-l"_s, m_folder});
+    }
+    bool mounted() const { return m_mounted; }
+    void fill()
+    {
+        QFile filler(QDir(m_folder).filePath(u".filler"_s));
+        if (!filler.open(QIODevice::Append))
+            return;
+        const QByteArray block(512, 'x');
+        while (filler.write(block) == block.size() && filler.flush()) {
+        }
+        // the last few bytes too
+        while (filler.write("x", 1) == 1 && filler.flush()) {
+        }
+    }
+    void makeRoom() { QFile::remove(QDir(m_folder).filePath(u".filler"_s)); }
+
+private:
+    QString m_folder;
+    bool m_mounted = false;
+};
 
 } // namespace
 
@@ -361,6 +397,106 @@ private slots:
                                   u"1002 07.10.00, 2001 07.11.00, 1001 07.12.00"_s, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(!w->lblantrian->isVisible(), 10000);
         QVERIFY(prompter.errors.isEmpty());
+    }
+
+    // The home's disk full before the day's first scan, with the queue's file there from the day
+    // before: the station keeps running, holds the scans (saying they are not on disk) and saves
+    // and marks them, with their own times, once there is room again.
+    void homeDiskFullBeforeTheFirstScan()
+    {
+        makeLocalDatabase();
+        createSheets(QDate(2024, 6, 5));
+        SmallDisk disk(home->filePath(u"Antrian"_s));
+        if (!disk.mounted())
+            QSKIP("mounting a small file system needs root");
+        {
+            ScanQueue yesterday(ScanQueue::pathIn(home->path())); // left empty, as every evening
+            yesterday.remove(yesterday.add(u"1001"_s, clock.now()));
+        }
+        disk.fill();
+        auto w = start();
+        quickRetries(*w);
+        const QStringList numbers{u"1002"_s, u"2001"_s, u"1001"_s, u"1002"_s};
+        for (int i = 0; i < numbers.size(); ++i)
+            scan(*w, numbers.at(i), QTime(7, 10 + i, 0));
+        QTRY_VERIFY(w->lblantrian->isVisible());
+        QCOMPARE(w->lblantrian->text(), u"4 absen belum tersimpan di disk: Disk penuh"_s);
+        QVERIFY(prompter.errors.isEmpty());
+
+        disk.makeRoom();
+        QTRY_COMPARE_WITH_TIMEOUT(db->joined(u"select pesan || ' ' || jam_masuk from qrabsenharian "
+                                             "where jam_masuk is not null order by jam_masuk"_s,
+                                             u", "_s),
+                                  u"2001 07.11.00, 1001 07.12.00, 1002 07.13.00"_s, 10000); // his last scan counts
+        QTRY_VERIFY_WITH_TIMEOUT(!w->lblantrian->isVisible(), 10000);
+        QCOMPARE(db->count(u"tabsenrekap"_s, u"t5 = 1"_s), 3);
+    }
+
+    // Scans held (the disk full) when the station is closed: closing asks; "Tidak" keeps it open,
+    // "Ya" keeps the scans in a file the next start reads back, and they are marked with their
+    // own times once the disk has room. The window manager's close asks too.
+    void closingWithHeldScans_data()
+    {
+        QTest::addColumn<bool>("close");
+        QTest::newRow("Tidak: the station stays") << false;
+        QTest::newRow("Ya: kept, marked at the next start") << true;
+    }
+    void closingWithHeldScans()
+    {
+        QFETCH(bool, close);
+        makeLocalDatabase();
+        createSheets(QDate(2024, 6, 5));
+        SmallDisk disk(home->filePath(u"Antrian"_s));
+        if (!disk.mounted())
+            QSKIP("mounting a small file system needs root");
+        QTemporaryDir spare;
+        qputenv("HADIRAMA_HELD_FOLDER", QFile::encodeName(spare.path()));
+        disk.fill();
+        auto w = start();
+        quickRetries(*w);
+        scan(*w, u"1002"_s, QTime(7, 10));
+        scan(*w, u"2001"_s, QTime(7, 11));
+        QCOMPARE(w->lblantrian->text(), u"2 absen belum tersimpan di disk: Disk penuh"_s);
+        prompter.confirmAnswer = close;
+        w->AdvSmoothButton2Click();
+        QCOMPARE(w->isVisible(), !close);
+        QCOMPARE(prompter.questions,
+                 QStringList{u"2 absen belum tersimpan di disk (Disk penuh).\nTetap tutup stasiun? Absen itu disimpan "
+                             "di berkas cadangan dan dicatat lagi saat stasiun dibuka."_s});
+        const QStringList kept = QDir(spare.path()).entryList({u"absen-tertahan-*.txt"_s});
+        QCOMPARE(kept.size(), close ? 1 : 0);
+        if (!close) {
+            QVERIFY(w->isVisible());
+            qunsetenv("HADIRAMA_HELD_FOLDER");
+            return;
+        }
+        w.reset();
+        disk.makeRoom();
+        clock.set(QDateTime(QDate(2024, 6, 5), QTime(7, 30))); // the next start's time must not matter
+        w = start();
+        quickRetries(*w);
+        QTRY_COMPARE_WITH_TIMEOUT(db->joined(u"select pesan || ' ' || jam_masuk from qrabsenharian "
+                                             "where jam_masuk is not null order by jam_masuk"_s,
+                                             u", "_s),
+                                  u"1002 07.10.00, 2001 07.11.00"_s, 10000);
+        QVERIFY(QDir(spare.path()).entryList({u"absen-tertahan-*.txt"_s}).isEmpty()); // read back once
+        QVERIFY(prompter.errors.isEmpty());
+        qunsetenv("HADIRAMA_HELD_FOLDER");
+    }
+
+    // The window manager's close of a windowed station asks first; "Batal" does not.
+    void windowManagersCloseAsks()
+    {
+        makeLocalDatabase();
+        createSheets(QDate(2024, 6, 5));
+        auto w = start();
+        prompter.confirmAnswer = false;
+        QVERIFY(!w->close()); // as the window manager closes it
+        QVERIFY(w->isVisible());
+        QCOMPARE(prompter.questions, QStringList{u"Tutup stasiun absensi?"_s});
+        w->AdvSmoothButton2Click(); // "Batal": no question
+        QVERIFY(!w->isVisible());
+        QCOMPARE(prompter.questions.size(), 1);
     }
 
     // The database file removed (and later a backup put back), or another school's file moved

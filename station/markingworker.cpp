@@ -20,11 +20,14 @@ QAtomicInt workerSerial;
 
 MarkingWorker::MarkingWorker(QString queuePath, QObject *parent)
     : QObject(parent), m_queuePath(std::move(queuePath)),
-      m_connectionName(u"marking-%1"_s.arg(workerSerial.fetchAndAddRelaxed(1))), m_retry(this)
+      m_connectionName(u"marking-%1"_s.arg(workerSerial.fetchAndAddRelaxed(1))), m_retry(this),
+      m_sheetsRetry(this)
 {
     m_retry.setInterval(2000);
     m_retry.setSingleShot(true);
     connect(&m_retry, &QTimer::timeout, this, &MarkingWorker::process);
+    m_sheetsRetry.setSingleShot(true);
+    connect(&m_sheetsRetry, &QTimer::timeout, this, [this] { createSheets(m_sheetKind, m_sheetsAt); });
 }
 
 MarkingWorker::~MarkingWorker()
@@ -56,6 +59,39 @@ void MarkingWorker::closeDatabase()
 {
     m_queries.reset();
     DatabaseConnection::remove(m_connectionName);
+}
+
+void MarkingWorker::createSheets(SheetKind kind, const QDateTime &at)
+{
+    m_sheetsRetry.stop();
+    m_sheetKind = kind;
+    m_sheetsAt = at;
+    DatabaseConnection::Failure openFailure = DatabaseConnection::Failure::None;
+    QString problem;
+    try {
+        QString error;
+        if (m_databasePath.isEmpty())
+            throw AppError(u"no database connected"_s);
+        if (!openDatabase(&error, &openFailure))
+            throw AppError(error);
+        const FixedClock clock(at);
+        SheetCreator(*m_queries, clock).create(kind);
+    } catch (const AppError &e) {
+        qWarning().noquote() << u"station: the day's sheets are not made yet:"_s << e.message();
+        problem = openFailure != DatabaseConnection::Failure::None ? Tfmodul::reason(openFailure)
+                                                                   : Tfmodul::writeProblem(e.message());
+        if (openFailure == DatabaseConnection::Failure::Locked ||
+            SqliteConnection::classify(e.message()) == DatabaseConnection::Failure::Locked) {
+            // another program's write: made as soon as it is over
+            emit sheetsWaiting(problem);
+            m_sheetsRetry.start(m_retry.interval());
+            return;
+        }
+        closeDatabase(); // opened afresh at the next try
+    }
+    m_sheetsAt = QDateTime();
+    emit sheetsMade(problem);
+    process(); // the scans taken meanwhile
 }
 
 void MarkingWorker::process()

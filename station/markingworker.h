@@ -1,8 +1,10 @@
 #pragma once
 
 #include "common/databaseconnection.h"
+#include "station/sheetcreator.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -32,8 +34,15 @@ public slots:
     void setDatabase(const QString &path);
     // Writes what is queued.
     void process();
+    // Makes the day's sheets of the given kind for the day of at (the moment "Absensi" or
+    // "Presensi" was pressed). While another program holds the write lock it waits, says so
+    // (sheetsWaiting) and tries again; the scans keep being queued meanwhile, each with its own
+    // moment. Ends with sheetsMade: an empty text when done, else why not, in the operator's words.
+    void createSheets(SheetKind kind, const QDateTime &at);
 
 signals:
+    void sheetsWaiting(const QString &reason);
+    void sheetsMade(const QString &failure);
     void marked(const QString &noinduk, const QString &nama, const QByteArray &photo, bool rowsCreated);
     void notFound(const QString &noinduk);
     // How many scans wait, and why (empty when none waits).
@@ -50,4 +59,7 @@ private:
     std::unique_ptr<ScanQueue> m_queue;
     std::unique_ptr<StationQueries> m_queries;
     QTimer m_retry;
+    QTimer m_sheetsRetry;
+    SheetKind m_sheetKind = SheetKind::AbsentByDefault;
+    QDateTime m_sheetsAt; // a creation asked for and not yet done; null when none
 };

@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QPixmap>
 
@@ -64,11 +65,24 @@ TFMain::TFMain(Tfmodul &fmodul, const Clock &clock, Prompter &prompter, QWidget 
     m_worker->moveToThread(&m_markingThread);
     connect(&m_markingThread, &QThread::finished, m_worker, &QObject::deleteLater);
     connect(m_worker, &MarkingWorker::marked, this,
-            [this](const QString &, const QString &nama, const QByteArray &photo) { showStudent(nama, photo); });
+            [this](const QString &noinduk, const QString &nama, const QByteArray &photo) {
+                if (!isCurrentScan(noinduk))
+                    return; // an earlier scan that waited: the screen is for the child standing there
+                lblpesan->hide();
+                showStudent(nama, photo);
+            });
     connect(m_worker, &MarkingWorker::notFound, this, [this](const QString &noinduk) {
+        if (!isCurrentScan(noinduk))
+            return;
         showStudent(QString(), QByteArray());
-        showNotice(u"No. Induk tidak ditemukan: %1"_s.arg(noinduk));
+        showNotice(u"No. Induk tidak ditemukan: %1"_s.arg(noinduk), Notice::Error);
     });
+    connect(m_worker, &MarkingWorker::sheetsWaiting, this, [this](const QString &reason) {
+        showCreation(u"%1.\nLembar absensi dibuat begitu database bebas; absen tetap dicatat."_s.arg(
+                         reason.section(u'\n', 0, 0)),
+                     false);
+    });
+    connect(m_worker, &MarkingWorker::sheetsMade, this, &TFMain::sheetsMade);
     connect(m_worker, &MarkingWorker::waiting, this, &TFMain::showWaiting);
     m_markingThread.setObjectName(u"marking"_s);
     m_markingThread.start();
@@ -160,10 +174,24 @@ void TFMain::buildCreatePanel()
     hint->setAlignment(Qt::AlignCenter);
     hint->setWordWrap(true);
     hint->setFont(Style::tahoma(11));
+    // the creation's progress, or why it failed
+    lblbuat = named(new QLabel(pcreate), "lblbuat");
+    lblbuat->setAlignment(Qt::AlignCenter);
+    lblbuat->setWordWrap(true);
+    lblbuat->setFont(Style::tahoma(10, true));
+    lblbuat->hide();
+    // the student a scan marked while the panel is up, in front of it
+    imgsiswabuat = named(new QLabel(pcreate), "imgsiswabuat");
+    imgsiswabuat->setScaledContents(true);
+    lblsiswabuat = named(new QLabel(pcreate), "lblsiswabuat");
+    lblsiswabuat->setFont(Style::tahoma(13, true));
     place({{btn_presensi, {80, 88, 90, 61}},
            {btn_absensi, {192, 88, 90, 61}},
            {AdvSmoothButton2, {136, 264, 90, 61}},
-           {hint, {20, 160, 330, 60}}});
+           {hint, {20, 160, 330, 60}},
+           {imgsiswabuat, {20, 220, 36, 40}},
+           {lblsiswabuat, {62, 220, 290, 40}},
+           {lblbuat, {20, 330, 330, 56}}});
 }
 
 void TFMain::buildMarkingPanel()
@@ -186,7 +214,6 @@ void TFMain::buildMarkingPanel()
     lblpesan = named(new QLabel(pabsen), "lblpesan");
     lblpesan->setAlignment(Qt::AlignCenter);
     lblpesan->setFont(Style::tahoma(13, true));
-    lblpesan->setStyleSheet(u"QLabel { color: white; background: #c62828; border-radius: 6px; }"_s);
     lblpesan->hide();
     lblantrian = named(new QLabel(pabsen), "lblantrian");
     lblantrian->setAlignment(Qt::AlignCenter);
@@ -307,16 +334,46 @@ void TFMain::btn_absensiClick()
     createSheets(SheetKind::AbsentByDefault);
 }
 
+// The sheets are made on the marking thread: the window and the number box stay with the gate
+// while another program holds the database, and every scan keeps its own moment.
 void TFMain::createSheets(SheetKind kind)
 {
-    const bool done = reportErrors([&] {
-        m_creator.create(kind);
-        emptyStudentDisplay();
-    });
-    if (!done)
-        return; // the creation panel stays; the next press completes what is missing
-    lblpesan->hide();
+    if (m_creating)
+        return;
+    m_creating = true;
+    m_markedWhileCreating = false;
+    btn_presensi->setEnabled(false);
+    btn_absensi->setEnabled(false);
+    showCreation(u"Membuat lembar absensi..."_s, false);
+    QMetaObject::invokeMethod(
+        m_worker, [worker = m_worker, kind, at = m_clock.now()] { worker->createSheets(kind, at); },
+        Qt::QueuedConnection);
+}
+
+void TFMain::sheetsMade(const QString &failure)
+{
+    m_creating = false;
+    btn_presensi->setEnabled(true);
+    btn_absensi->setEnabled(true);
+    if (!failure.isEmpty()) {
+        // the panel stays; the next press completes what is missing
+        showCreation(u"Lembar absensi belum dibuat: %1"_s.arg(failure.section(u'\n', 0, 0)), true);
+        return;
+    }
+    lblbuat->hide();
+    if (!m_markedWhileCreating) {
+        lblpesan->hide();
+        reportErrors([&] { emptyStudentDisplay(); });
+    }
     showMarkingPanel(false);
+}
+
+void TFMain::showCreation(const QString &text, bool failed)
+{
+    lblbuat->setStyleSheet(failed ? u"QLabel { color: white; background: #c62828; border-radius: 6px; }"_s
+                                  : u"QLabel { color: black; background: #ffd54f; border-radius: 6px; }"_s);
+    lblbuat->setText(text);
+    lblbuat->show();
 }
 
 void TFMain::emptyStudentDisplay()
@@ -340,8 +397,32 @@ void TFMain::cxTextEdit2KeyDown(int key, Qt::KeyboardModifiers)
     cxTextEdit2->setFocus();
     if (noinduk.isEmpty())
         return;
+    m_currentScan = noinduk;
+    m_currentShown = false;
     m_unsaved.append({0, noinduk, m_clock.now()});
     saveScans();
+    if (m_waiting > 0 || !m_unsaved.isEmpty())
+        showCurrentWaits(); // the scans before it wait: so does this one
+}
+
+bool TFMain::isCurrentScan(const QString &noinduk)
+{
+    if (m_creating)
+        m_markedWhileCreating = true;
+    if (m_currentShown || m_currentScan.isEmpty() || noinduk == m_currentScan) {
+        m_currentShown = true;
+        return true;
+    }
+    return false;
+}
+
+// The child at the gate sees his own number taken, not the last student written.
+void TFMain::showCurrentWaits()
+{
+    if (m_currentShown || m_currentScan.isEmpty())
+        return;
+    showStudent(QString(), QByteArray());
+    showNotice(u"%1 tersimpan, menunggu database"_s.arg(m_currentScan), Notice::Waiting);
 }
 
 void TFMain::saveScans()
@@ -469,6 +550,8 @@ void TFMain::showWaiting(int count, const QString &reason)
 {
     m_waiting = count;
     m_waitingReason = reason;
+    if (count > 0)
+        showCurrentWaits();
     updateBanner();
 }
 
@@ -537,7 +620,14 @@ bool TFMain::eventFilter(QObject *watched, QEvent *event)
 
 void TFMain::showStudent(const QString &nama, const QByteArray &photoData)
 {
-    ElDBLabel1->setText(nama);
+    // a long name is shown whole in a smaller type where it fits, else ended by "..."
+    const int room = pabsen->width() - ElDBLabel1->x() - 8;
+    QFont font = Style::tahoma(16, true);
+    for (int size = 16; size > 12 && QFontMetrics(font).horizontalAdvance(nama) > room; --size)
+        font = Style::tahoma(size - 1, true);
+    ElDBLabel1->setFont(font);
+    ElDBLabel1->setText(QFontMetrics(font).elidedText(nama, Qt::ElideRight, room));
+    ElDBLabel1->setToolTip(nama);
     ElDBLabel1->adjustSize();
     QPixmap photo;
     if (photo.loadFromData(photoData)) // JPEG, PNG or any other picture Qt reads
@@ -546,12 +636,23 @@ void TFMain::showStudent(const QString &nama, const QByteArray &photoData)
         cxDBImage1->setPixmap(QPixmap::fromImage(Artwork::portrait(nama, int(qHash(nama, 0) % 360))));
     else
         cxDBImage1->clear();
+    // while the creation panel is up, the student shows in front of it
+    lblsiswabuat->setText(
+        QFontMetrics(lblsiswabuat->font()).elidedText(nama, Qt::ElideRight, lblsiswabuat->width()));
+    if (cxDBImage1->pixmap().isNull())
+        imgsiswabuat->clear();
+    else
+        imgsiswabuat->setPixmap(cxDBImage1->pixmap());
 }
 
-void TFMain::showNotice(const QString &text)
+void TFMain::showNotice(const QString &text, Notice kind)
 {
+    lblpesan->setStyleSheet(kind == Notice::Error
+                                ? u"QLabel { color: white; background: #c62828; border-radius: 6px; }"_s
+                                : u"QLabel { color: black; background: #ffd54f; border-radius: 6px; }"_s);
     lblpesan->setText(text);
     lblpesan->show();
+    lblpesan->raise();
 }
 
 } // namespace Station

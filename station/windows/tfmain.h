@@ -48,6 +48,9 @@ public:
     PictureButton *btn_presensi;
     PictureButton *btn_absensi;
     PictureButton *AdvSmoothButton2;
+    QLabel *lblbuat;      // the creation's progress, or why it failed
+    QLabel *imgsiswabuat; // the student a scan marked while the creation is offered
+    QLabel *lblsiswabuat;
     // pabsen
     PictureButton *RzBitBtn3;
     QLabel *cxImage1;
@@ -82,6 +85,10 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    bool m_creating = false;            // the day's sheets being made on the marking thread
+    bool m_markedWhileCreating = false; // a student shown meanwhile stays shown
+    QString m_currentScan;              // the number last taken at the gate
+    bool m_currentShown = false;        // its result is on the screen
     bool m_closingByBatal = false; // the operator's own way out, asked nothing more
     bool m_placingKey = false; // a key that reached the kiosk's backdrop is being given to the box
     // The number chosen in the student search goes into the number box, which gets the focus.
@@ -102,7 +109,13 @@ private:
     void saveScans();
     void updateBanner();
     void showConnectFailure();
-    void showNotice(const QString &text);
+    enum class Notice { Error, Waiting };
+    void showNotice(const QString &text, Notice kind);
+    void showCreation(const QString &text, bool failed);
+    void sheetsMade(const QString &failure);
+    // Whether a marking's result is for the scan the screen is for (the last one taken).
+    bool isCurrentScan(const QString &noinduk);
+    void showCurrentWaits();
     template <typename Work> bool reportErrors(Work &&work) { return ::reportErrors(m_prompter, this, work); }
 
     Tfmodul &m_fmodul;

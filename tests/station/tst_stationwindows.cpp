@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -154,6 +155,7 @@ private slots:
         fmodul = std::make_unique<Tfmodul>(home->path());
         fmodul->setShareProgram(QString());
         prompter = RecordingPrompter();
+        clock.set(QDateTime(QDate(2024, 6, 5), QTime(7, 1, 2)));
     }
     void cleanup()
     {
@@ -242,7 +244,7 @@ private slots:
         makeLocalDatabase();
         auto w = start();
         QTest::mouseClick(w->btn_absensi, Qt::LeftButton);
-        QCOMPARE(::panels(*w), u"pabsen"_s);
+        QTRY_COMPARE(::panels(*w), u"pabsen"_s); // made on the marking thread
         QCOMPARE(db->count(u"tabsenharian"_s, u"tgl=5 and bulanthn='Juni-2024' and alpha=1"_s), 3);
         QVERIFY(w->cxTextEdit2->hasFocus());
 
@@ -270,6 +272,91 @@ private slots:
         QVERIFY(w->cxTextEdit2->hasFocus());
         QTRY_COMPARE(w->ElDBLabel1->text(), u"Adi Pratama"_s);
         QVERIFY(prompter.errors.isEmpty());
+    }
+
+    // "Absensi" pressed while another program holds the write lock: the window stays with the
+    // gate (no freeze, no dialog), says in its words why the sheets wait, and the scans typed
+    // meanwhile are kept and marked with their own moments once the sheets are made.
+    void sheetsMadeWhileAnotherProgramWrites()
+    {
+        makeLocalDatabase();
+        auto w = start();
+        quickRetries(*w);
+        TestDatabase::Connection locker(db->path());
+        TestDatabase::holdWriteLock(locker.name());
+        QElapsedTimer pressed;
+        pressed.start();
+        QTest::mouseClick(w->btn_absensi, Qt::LeftButton);
+        QVERIFY(pressed.elapsed() < 1000);
+        QTRY_COMPARE(w->lblbuat->text(), u"Database sedang dipakai program lain.\nLembar absensi dibuat begitu "
+                                         "database bebas; absen tetap dicatat."_s);
+        QVERIFY(!w->btn_absensi->isEnabled());
+        const QStringList numbers{u"1002"_s, u"2001"_s, u"1001"_s};
+        for (int i = 0; i < numbers.size(); ++i)
+            scan(*w, numbers.at(i), QTime(7, 10 + i, 0));
+        QCOMPARE(::panels(*w), u"pcreate pabsen"_s);
+        QVERIFY(prompter.errors.isEmpty());
+
+        clock.set(QDateTime(QDate(2024, 6, 5), QTime(8, 0, 0))); // the moment the lock ends must not matter
+        TestDatabase::releaseWriteLock(locker.name());
+        QTRY_COMPARE_WITH_TIMEOUT(::panels(*w), u"pabsen"_s, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(db->joined(u"select pesan || ' ' || jam_masuk from qrabsenharian "
+                                             "where jam_masuk is not null order by jam_masuk"_s,
+                                             u", "_s),
+                                  u"1002 07.10.00, 2001 07.11.00, 1001 07.12.00"_s, 10000);
+        QCOMPARE(db->count(u"tabsenharian"_s, u"tgl=5 and masuk=1 and alpha=0"_s), 3);
+        QVERIFY(w->cxTextEdit2->hasFocus());
+        QVERIFY(prompter.errors.isEmpty());
+    }
+
+    // What the screen shows is about the child standing at the gate.
+    void screenIsForTheChildAtTheGate()
+    {
+        makeLocalDatabase();
+        createSheets(QDate(2024, 6, 5));
+        auto w = start();
+        quickRetries(*w);
+        // a number not found, then a student, both while the database waits (a file that went
+        // away a moment: both wait; a server's write lock: the number not found is told at once)
+        const bool file = !TestDatabase::onServer();
+        TestDatabase::Connection locker(db->path());
+        if (file)
+            QVERIFY(QFile::rename(db->path(), db->path() + u".away"_s));
+        else
+            TestDatabase::holdWriteLock(locker.name());
+        quickRetries(*w);
+        scan(*w, u"9999"_s, QTime(7, 10));
+        scan(*w, u"1001"_s, QTime(7, 11));
+        QTRY_VERIFY_WITH_TIMEOUT(w->lblantrian->text().startsWith(u"%1 absen menunggu database"_s.arg(file ? 2 : 1)),
+                                 10000);
+        QCOMPARE(w->lblpesan->text(), u"1001 tersimpan, menunggu database"_s);
+        QVERIFY(w->lblpesan->isVisible());
+        QVERIFY(w->ElDBLabel1->text().isEmpty());
+        if (file)
+            QVERIFY(QFile::rename(db->path() + u".away"_s, db->path()));
+        else
+            TestDatabase::releaseWriteLock(locker.name());
+        QTRY_COMPARE_WITH_TIMEOUT(w->ElDBLabel1->text(), u"Adi Pratama"_s, 10000);
+        QVERIFY(!w->lblpesan->isVisible()); // no "tidak ditemukan: 9999" under his name
+
+        // a long name is ended by "..." inside the panel, never cut at its edge
+        const QString longName = u"Muhammad Rizky Ananda Pratama Wijayakusuma"_s;
+        db->addStudent(u"3001"_s, longName, u"IX A"_s);
+        scan(*w, u"3001"_s, QTime(7, 12));
+        QTRY_VERIFY(w->ElDBLabel1->text() != u"Adi Pratama"_s);
+        QVERIFY(w->ElDBLabel1->text().endsWith(u"\u2026"_s));
+        QVERIFY(longName.startsWith(w->ElDBLabel1->text().chopped(1)));
+        QVERIFY(w->ElDBLabel1->geometry().right() <= w->pabsen->width());
+        QCOMPARE(w->ElDBLabel1->toolTip(), longName);
+
+        // a scan while the next day's sheets are offered: the student shows in front of the panel
+        clock.set(QDateTime(QDate(2024, 6, 6), QTime(6, 50)));
+        w->checkDayChange();
+        QCOMPARE(::panels(*w), u"pcreate pabsen"_s);
+        scan(*w, u"1002"_s, QTime(6, 51));
+        QTRY_COMPARE(w->lblsiswabuat->text(), u"Budi Santoso"_s);
+        QVERIFY(w->lblsiswabuat->isVisible());
+        QVERIFY(!w->imgsiswabuat->pixmap().isNull());
     }
 
     // A student enrolled after today's sheets were made is marked all the same: his rows are made.
@@ -640,7 +727,7 @@ private slots:
             QCOMPARE(db->count(u"tabsenrekap"_s, u"bulanthn='Juni-2024'"_s), 1);
             QCOMPARE(db->count(u"tabsenharian"_s), 0);
             QTest::mouseClick(w->btn_presensi, Qt::LeftButton);
-            QCOMPARE(::panels(*w), u"pabsen"_s);
+            QTRY_COMPARE(::panels(*w), u"pabsen"_s);
             QCOMPARE(db->count(u"tabsenharian"_s, u"masuk=1 and alpha=0"_s), 1);
         }
         QVERIFY(prompter.errors.isEmpty());

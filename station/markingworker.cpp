@@ -20,8 +20,7 @@ QAtomicInt workerSerial;
 
 MarkingWorker::MarkingWorker(QString queuePath, QObject *parent)
     : QObject(parent), m_queuePath(std::move(queuePath)),
-      m_connectionName(u"marking-%1"_s.arg(workerSerial.fetchAndAddRelaxed(1))), m_retry(this),
-      m_sheetsRetry(this)
+      m_connectionName(u"marking-%1"_s.arg(workerSerial.fetchAndAddRelaxed(1))), m_retry(this), m_sheetsRetry(this)
 {
     m_retry.setInterval(2000);
     m_retry.setSingleShot(true);

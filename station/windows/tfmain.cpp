@@ -19,9 +19,9 @@
 #include <QCloseEvent>
 #include <QDebug>
 #include <QFile>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QFontMetrics>
 #include <QLineEdit>
 #include <QPixmap>
 
@@ -469,8 +469,7 @@ QString TFMain::keepHeldScans()
     for (const QString &earlier : std::exchange(m_heldFiles, {}))
         QFile::remove(earlier); // their scans are in the new file too
     updateBanner();
-    return u"%1 scan(s) the queue had not taken kept in %2; the station reads them back at its next start"_s
-        .arg(count)
+    return u"%1 scan(s) the queue had not taken kept in %2; the station reads them back at its next start"_s.arg(count)
         .arg(file);
 }
 
@@ -480,10 +479,10 @@ void TFMain::closeEvent(QCloseEvent *event)
 {
     saveScans();
     if (!m_unsaved.isEmpty()) {
-        if (!m_prompter.confirm(this, u"%1 absen belum tersimpan di disk (%2).\nTetap tutup stasiun? Absen itu "
-                                      "disimpan di berkas cadangan dan dicatat lagi saat stasiun dibuka."_s
-                                          .arg(m_unsaved.size())
-                                          .arg(m_unsavedReason))) {
+        if (!m_prompter.confirm(
+                this, u"%1 absen belum tersimpan di disk (%2).\nTetap tutup stasiun? Absen itu "
+                      "disimpan di berkas cadangan dan dicatat lagi saat stasiun dibuka."_s.arg(m_unsaved.size())
+                          .arg(m_unsavedReason))) {
             event->ignore();
             return;
         }
@@ -637,8 +636,7 @@ void TFMain::showStudent(const QString &nama, const QByteArray &photoData)
     else
         cxDBImage1->clear();
     // while the creation panel is up, the student shows in front of it
-    lblsiswabuat->setText(
-        QFontMetrics(lblsiswabuat->font()).elidedText(nama, Qt::ElideRight, lblsiswabuat->width()));
+    lblsiswabuat->setText(QFontMetrics(lblsiswabuat->font()).elidedText(nama, Qt::ElideRight, lblsiswabuat->width()));
     if (cxDBImage1->pixmap().isNull())
         imgsiswabuat->clear();
     else

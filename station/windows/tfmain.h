@@ -89,8 +89,8 @@ private:
     bool m_markedWhileCreating = false; // a student shown meanwhile stays shown
     QString m_currentScan;              // the number last taken at the gate
     bool m_currentShown = false;        // its result is on the screen
-    bool m_closingByBatal = false; // the operator's own way out, asked nothing more
-    bool m_placingKey = false; // a key that reached the kiosk's backdrop is being given to the box
+    bool m_closingByBatal = false;      // the operator's own way out, asked nothing more
+    bool m_placingKey = false;          // a key that reached the kiosk's backdrop is being given to the box
     // The number chosen in the student search goes into the number box, which gets the focus.
     void setNumber(const QString &noinduk);
     void FormCreate();

@@ -2,19 +2,28 @@
 
 #include "common/sqlstatement.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QLockFile>
 #include <QMutex>
+#include <QRandomGenerator>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUrl>
+#include <QtEndian>
 
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdio>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -76,6 +85,149 @@ constexpr char WalMark[] = "hadiramaWal";           // the identities of its log
 constexpr char ShmMark[] = "hadiramaShm";
 constexpr char OursMark[] = "hadiramaRequireOurs"; // the options it was opened with
 constexpr char BusyMark[] = "hadiramaBusyTimeout";
+constexpr char PageSizeMark[] = "hadiramaPageSize";     // from the file's own header, read past SQLite
+constexpr char CounterMark[] = "hadiramaCounter";       // its change counter, as last seen
+constexpr char DatabaseIdMark[] = "hadiramaDatabaseId"; // the database's own number, 0 when unknown
+
+QMutex countersMutex;
+// path -> the file last seen there, and the highest change counter seen in its header
+QHash<QString, std::pair<QString, quint32>> highestCounters;
+
+// The first 100 bytes of a database file, read as they are on disk, past SQLite and its log.
+struct RawHeader
+{
+    bool isDatabase = false;
+    quint32 pageSize = 0;
+    quint32 changeCounter = 0; // grows whenever a checkpoint writes the first page; never goes back
+    quint32 databaseId = 0;    // the user version, which these programs set to a number of the database's own
+};
+
+RawHeader rawHeader(const QString &path)
+{
+    RawHeader header;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return header;
+    const QByteArray bytes = file.read(100);
+    if (bytes.size() < 100 || !bytes.startsWith(QByteArray("SQLite format 3\0", 16)))
+        return header;
+    const auto *b = reinterpret_cast<const uchar *>(bytes.constData());
+    header.isDatabase = true;
+    header.pageSize = qFromBigEndian<quint16>(b + 16);
+    if (header.pageSize == 1)
+        header.pageSize = 65536;
+    header.changeCounter = qFromBigEndian<quint32>(b + 24);
+    header.databaseId = qFromBigEndian<quint32>(b + 60);
+    return header;
+}
+
+// Why the file at path is no longer the database this connection has open although it is the same
+// file (its content copied over it, as `cp` does): its header names another database, or went back
+// to an earlier state. An empty text while nothing says so. A header not yet written by a
+// checkpoint says nothing.
+QString copiedOver(QSqlDriver *driver, const QString &path)
+{
+    const QVariant pageSizeMark = driver->property(PageSizeMark);
+    if (!pageSizeMark.isValid())
+        return {}; // a file of one program's own, not watched
+    const RawHeader now = rawHeader(path);
+    const quint32 pageSize = pageSizeMark.toUInt();
+    if (pageSize == 0) { // a new file whose header was not written yet when it was opened
+        if (now.isDatabase) {
+            driver->setProperty(PageSizeMark, now.pageSize);
+            driver->setProperty(CounterMark, now.changeCounter);
+        }
+        return {};
+    }
+    if (!now.isDatabase)
+        return u"%1: the database file was removed or replaced while it was open (its content is no longer a "
+               "database)"_s.arg(path);
+    // the highest any connection of this program has seen on the path
+    const QMutexLocker lock(&countersMutex);
+    auto &[file, highest] = highestCounters[path];
+    if (const QString here = identity(path); file != here) {
+        file = here; // another file than the last one seen at the path (renamed there): its own count
+        highest = 0;
+    }
+    const quint32 seen = std::max(highest, driver->property(CounterMark).toUInt());
+    const quint32 id = driver->property(DatabaseIdMark).toUInt();
+    if (now.pageSize != pageSize)
+        return u"%1: the database file was removed or replaced while it was open (another file was copied over "
+               "it)"_s.arg(path);
+    if (id != 0 && now.databaseId != 0 && now.databaseId != id)
+        return u"%1: the database file was removed or replaced while it was open (another database was copied "
+               "over it)"_s.arg(path);
+    if (now.changeCounter < seen)
+        return u"%1: the database file was removed or replaced while it was open (an older copy was copied over "
+               "it)"_s.arg(path);
+    driver->setProperty(CounterMark, now.changeCounter);
+    highest = now.changeCounter;
+    return {};
+}
+
+// A file whose content was copied over keeps its inode, and with it what this and every other
+// program's SQLite still holds for that inode: the old log's index. The copy is moved to a file of
+// its own at the path (copied again and renamed over, as mv does), so every connection notices a
+// new file and opens it with a fresh log. One program does it; the others find it done.
+void giveTheCopyAFileOfItsOwn(const QString &path, const QString &openedIdentity)
+{
+    QLockFile lock(path + u".replacing"_s);
+    lock.setStaleLockTime(0);
+    if (!lock.tryLock(5000))
+        qWarning().noquote() << path << u"is being moved by another program, or cannot be locked"_s;
+    if (identity(path) != openedIdentity)
+        return; // done by another program
+    const QString fresh = path + u".copied-"_s + QString::number(QCoreApplication::applicationPid());
+    QFile::remove(fresh);
+    bool done = QFile::copy(path, fresh);
+    if (done) {
+        QFile file(fresh);
+        done = file.open(QIODevice::ReadWrite) && ::fsync(file.handle()) == 0;
+    }
+    done = done && std::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(path).constData()) == 0;
+    if (!done) {
+        QFile::remove(fresh);
+        qWarning().noquote() << path << u"could not be given a file of its own (is the disk full?)"_s;
+        return;
+    }
+    qWarning().noquote() << path << u"was copied over while open; now a file of its own, opened afresh"_s;
+}
+
+// A connection closed on a file that is no longer its database leaves the log alone: SQLite would
+// otherwise write the log's pages into whatever file is now at the path as the last connection
+// closes.
+void forgoCheckpointOnClose(const QSqlDatabase &db)
+{
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
+        if (auto *connection = *static_cast<sqlite3 *const *>(handle.constData()))
+            sqlite3_db_config(connection, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+}
+
+// Gives an attendance database a number of its own, once, so a connection notices another
+// database copied over its file. Another program doing the same at the same moment waits; a
+// database busy now gets its number at a later open.
+quint32 databaseId(QSqlDatabase &db)
+{
+    QSqlQuery q(db);
+    const auto read = [&] { return q.exec(u"PRAGMA user_version"_s) && q.next() ? q.value(0).toUInt() : 0u; };
+    quint32 id = read();
+    q.finish();
+    if (id != 0 || !q.exec(u"BEGIN IMMEDIATE"_s))
+        return id;
+    id = read();
+    q.finish();
+    if (id == 0) {
+        id = QRandomGenerator::global()->bounded(1u, 0x7fffffffu);
+        if (!q.exec(u"PRAGMA user_version = %1"_s.arg(id)))
+            id = 0;
+    }
+    if (!q.exec(u"COMMIT"_s)) {
+        q.exec(u"ROLLBACK"_s);
+        id = 0;
+    }
+    return id;
+}
 
 // The log and index files that belonged to a file that went from its path, by the path and the
 // suffix: they are put aside when the path is opened again.
@@ -102,7 +254,7 @@ void setAsideStaleCompanions(const QString &path)
 
 QString movedAway(const QSqlDatabase &db)
 {
-    const QSqlDriver *driver = db.driver();
+    QSqlDriver *driver = db.driver();
     if (!driver || !db.isOpen())
         return {};
     const QString path = driver->property(FileMark).toString();
@@ -110,13 +262,21 @@ QString movedAway(const QSqlDatabase &db)
     if (path.isEmpty() || opened.isEmpty())
         return {};
     const QString now = identity(path);
+    QString why;
     if (now == opened)
+        why = copiedOver(driver, path);
+    if (now == opened && why.isEmpty())
         return {};
+    forgoCheckpointOnClose(db);
+    if (now == opened)
+        giveTheCopyAFileOfItsOwn(path, opened);
     {
         const QMutexLocker lock(&staleMutex);
         staleCompanions.insert(path + u"-wal"_s, driver->property(WalMark).toString());
         staleCompanions.insert(path + u"-shm"_s, driver->property(ShmMark).toString());
     }
+    if (!why.isEmpty())
+        return why;
     return now.isEmpty()
                ? u"%1: the database file was removed or replaced while it was open (it is gone)"_s.arg(path)
                : u"%1: the database file was removed or replaced while it was open (another file is there)"_s.arg(path);
@@ -203,6 +363,12 @@ bool open(QSqlDatabase &db, const QString &path, const Options &options, QString
     driver->setProperty(ShmMark, identity(absolute + u"-shm"_s));
     driver->setProperty(OursMark, options.requireOurs);
     driver->setProperty(BusyMark, options.busyTimeoutMs);
+    if (options.sharedLog) {
+        const RawHeader header = rawHeader(absolute);
+        driver->setProperty(PageSizeMark, header.pageSize);
+        driver->setProperty(CounterMark, header.changeCounter);
+        driver->setProperty(DatabaseIdMark, ours ? databaseId(db) : 0u);
+    }
     return true;
 }
 

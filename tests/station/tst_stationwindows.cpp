@@ -587,19 +587,25 @@ private slots:
         QCOMPARE(prompter.questions.size(), 1);
     }
 
-    // The database file removed (and later a backup put back), or another school's file moved
-    // over it, while the station runs and another program still has the old file open: no scan
-    // goes into the file that went, the scans wait with the reason, and the file at the path then
-    // takes them without the old file's unsaved changes mixed into it.
+    // The database file removed (and later a backup put back), another school's file moved or
+    // copied over it, or an older copy of it copied back, while the station runs and another
+    // program still has the old file open: no scan goes into the file that went, the scans wait
+    // with the reason, and the file at the path then takes them without the old file's unsaved
+    // changes (its log) laid over it.
     void databaseFileRemovedOrReplaced_data()
     {
-        QTest::addColumn<bool>("removedFirst");
-        QTest::newRow("replaced by another file") << false;
-        QTest::newRow("removed, then a file put back") << true;
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("marks"); // in the file at the path at the end
+        QTest::newRow("another school's file moved over it") << u"mv"_s << u"Eko Saputra -, Fajar Nugroho 07.11.00"_s;
+        QTest::newRow("removed, then a file put back") << u"rm"_s << u"Eko Saputra -, Fajar Nugroho 07.11.00"_s;
+        QTest::newRow("another school's file copied over it") << u"cp"_s << u"Eko Saputra -, Fajar Nugroho 07.11.00"_s;
+        QTest::newRow("an older copy of it copied back")
+            << u"cp older"_s << u"Adi Pratama -, Budi Santoso 07.11.00, Citra Dewi -"_s;
     }
     void databaseFileRemovedOrReplaced()
     {
-        QFETCH(bool, removedFirst);
+        QFETCH(QString, how);
+        QFETCH(QString, marks);
         if (TestDatabase::onServer())
             QSKIP("a database file; a server's database has no file");
         makeLocalDatabase();
@@ -614,13 +620,23 @@ private slots:
             SheetCreator(q, at).create(SheetKind::AbsentByDefault);
         }
         other.exec(u"PRAGMA wal_checkpoint(TRUNCATE)"_s); // all of it in its file, which moves alone
-
-        auto w = start();
+        const QString path = db->path();
+        auto w = start(); // the station's connections give the database its own number
         quickRetries(*w);
+        QTRY_VERIFY(db->scalar(u"PRAGMA user_version"_s).toUInt() != 0);
+        db->exec(u"PRAGMA wal_checkpoint(TRUNCATE)"_s);
+        const QString older = elsewhere.filePath(u"older.mdb"_s);
+        QVERIFY(QFile::copy(path, older)); // this morning's copy, before any scan
+
         scan(*w, u"1001"_s, QTime(7, 10));
         QTRY_COMPARE_WITH_TIMEOUT(db->count(u"tabsenharian"_s, u"jam_masuk is not null"_s), 1, 10000);
+        if (how == u"cp older"_s) {
+            // the morning goes on: the file grows and a checkpoint writes some of it
+            db->exec(u"create table catatan (isi text)"_s);
+            db->exec(u"PRAGMA wal_checkpoint(PASSIVE)"_s);
+            db->exec(u"insert into catatan values ('pagi')"_s);
+        }
 
-        const QString path = db->path();
         // the marks in the file that went, read through a connection that still has it open
         const auto oldFileMarks = [&] {
             QSqlQuery q(db->db());
@@ -628,7 +644,14 @@ private slots:
                        ? q.value(0).toInt()
                        : -1;
         };
-        if (removedFirst) {
+        // as cp does it: the same file, truncated and written with the other's bytes
+        const auto copyOver = [&](const QString &from) {
+            QFile source(from);
+            QFile target(path);
+            return source.open(QIODevice::ReadOnly) && target.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+                   target.write(source.readAll()) == source.size();
+        };
+        if (how == u"rm"_s) {
             for (const char *suffix : {"", "-wal", "-shm"})
                 QVERIFY(QFile::remove(path + QLatin1String(suffix)));
             scan(*w, u"1002"_s, QTime(7, 11));
@@ -637,35 +660,37 @@ private slots:
                                       u"1 absen menunggu database: Berkas database tidak ditemukan"_s, 10000);
             QCOMPARE(oldFileMarks(), 1); // not into the removed file
         }
-        // as mv does it: one rename over whatever is at the path
-        QCOMPARE(std::rename(QFile::encodeName(other.path()).constData(), QFile::encodeName(path).constData()), 0);
-        if (!removedFirst)
+        if (how == u"mv"_s || how == u"rm"_s) // as mv does it: one rename over whatever is at the path
+            QCOMPARE(std::rename(QFile::encodeName(other.path()).constData(), QFile::encodeName(path).constData()), 0);
+        else
+            QVERIFY(copyOver(how == u"cp"_s ? other.path() : older));
+        if (how != u"rm"_s)
             scan(*w, u"1002"_s, QTime(7, 11));
-        QTRY_COMPARE_WITH_TIMEOUT(w->ElDBLabel1->text(), u"Fajar Nugroho"_s, 10000); // the new school's student
+        QTRY_COMPARE_WITH_TIMEOUT(w->ElDBLabel1->text(), how == u"cp older"_s ? u"Budi Santoso"_s : u"Fajar Nugroho"_s,
+                                  10000);
         QTRY_VERIFY_WITH_TIMEOUT(!w->lblantrian->isVisible(), 10000);
 
         // read as any program opening the path now reads it
         const QString reader = u"fresh-reader"_s;
-        QString marks;
+        QString found;
         {
             QSqlDatabase fresh = QSqlDatabase::addDatabase(u"QSQLITE"_s, reader);
             fresh.setDatabaseName(path);
             QVERIFY(fresh.open());
             QSqlQuery q(fresh);
-            QVERIFY(q.exec(u"select count(*) from tabsenharian where jam_masuk is not null"_s) && q.next());
-            QCOMPARE(q.value(0).toInt(), 1);
+            QVERIFY(q.exec(u"pragma integrity_check"_s) && q.next());
+            QCOMPARE(q.value(0).toString(), u"ok"_s);
             QVERIFY(q.exec(u"select nama || ' ' || coalesce(jam_masuk, '-') from qrabsenharian order by nama"_s));
             QStringList rows;
             while (q.next())
                 rows << q.value(0).toString();
-            marks = rows.join(u", "_s);
-            QVERIFY(q.exec(u"pragma integrity_check"_s) && q.next());
-            QCOMPARE(q.value(0).toString(), u"ok"_s);
+            found = rows.join(u", "_s);
         }
         QSqlDatabase::removeDatabase(reader);
-        QCOMPARE(marks, u"Eko Saputra -, Fajar Nugroho 07.11.00"_s);
-        QCOMPARE(oldFileMarks(), 1); // the old file got nothing more
-        if (!removedFirst)           // the old file's log, which another program still had open, was put aside
+        QCOMPARE(found, marks);
+        if (how == u"mv"_s || how == u"rm"_s)
+            QCOMPARE(oldFileMarks(), 1); // the old file got nothing more
+        if (how != u"rm"_s)              // the old file's log, which another program still had open, was put aside
             QCOMPARE(QDir(QFileInfo(path).absolutePath()).entryList({u"Hadirama.mdb-wal.replaced-*"_s}).size(), 1);
         QVERIFY(prompter.errors.isEmpty());
     }

@@ -102,16 +102,30 @@ struct RawHeader
     quint32 databaseId = 0;    // the user version, which these programs set to a number of the database's own
 };
 
-RawHeader rawHeader(const QString &path)
+// SQLite's own handle of the connection, or null.
+sqlite3 *handleOf(const QSqlDatabase &db)
+{
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(handle.constData());
+}
+
+// Read through the connection's own descriptor of the file: opening and closing the file here
+// would drop every lock this program holds on it (POSIX locks belong to the process, and go with
+// any descriptor of the file that closes), and another program would then take the database for
+// unused and delete its log.
+RawHeader rawHeader(const QSqlDatabase &db)
 {
     RawHeader header;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    sqlite3 *connection = handleOf(db);
+    sqlite3_file *file = nullptr;
+    if (!connection || sqlite3_file_control(connection, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK ||
+        !file || !file->pMethods)
         return header;
-    const QByteArray bytes = file.read(100);
-    if (bytes.size() < 100 || !bytes.startsWith(QByteArray("SQLite format 3\0", 16)))
-        return header;
-    const auto *b = reinterpret_cast<const uchar *>(bytes.constData());
+    unsigned char b[100] = {};
+    if (file->pMethods->xRead(file, b, sizeof b, 0) != SQLITE_OK || memcmp(b, "SQLite format 3\0", 16) != 0)
+        return header; // short (a file emptied) or not a database
     header.isDatabase = true;
     header.pageSize = qFromBigEndian<quint16>(b + 16);
     if (header.pageSize == 1)
@@ -125,12 +139,12 @@ RawHeader rawHeader(const QString &path)
 // file (its content copied over it, as `cp` does): its header names another database, or went back
 // to an earlier state. An empty text while nothing says so. A header not yet written by a
 // checkpoint says nothing.
-QString copiedOver(QSqlDriver *driver, const QString &path)
+QString copiedOver(const QSqlDatabase &db, QSqlDriver *driver, const QString &path)
 {
     const QVariant pageSizeMark = driver->property(PageSizeMark);
     if (!pageSizeMark.isValid())
         return {}; // a file of one program's own, not watched
-    const RawHeader now = rawHeader(path);
+    const RawHeader now = rawHeader(db);
     const quint32 pageSize = pageSizeMark.toUInt();
     if (pageSize == 0) { // a new file whose header was not written yet when it was opened
         if (now.isDatabase) {
@@ -198,10 +212,8 @@ void giveTheCopyAFileOfItsOwn(const QString &path, const QString &openedIdentity
 // closes.
 void forgoCheckpointOnClose(const QSqlDatabase &db)
 {
-    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
-    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
-        if (auto *connection = *static_cast<sqlite3 *const *>(handle.constData()))
-            sqlite3_db_config(connection, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    if (sqlite3 *connection = handleOf(db))
+        sqlite3_db_config(connection, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
 }
 
 // Gives an attendance database a number of its own, once, so a connection notices another
@@ -264,7 +276,7 @@ QString movedAway(const QSqlDatabase &db)
     const QString now = identity(path);
     QString why;
     if (now == opened)
-        why = copiedOver(driver, path);
+        why = copiedOver(db, driver, path);
     if (now == opened && why.isEmpty())
         return {};
     forgoCheckpointOnClose(db);
@@ -364,7 +376,7 @@ bool open(QSqlDatabase &db, const QString &path, const Options &options, QString
     driver->setProperty(OursMark, options.requireOurs);
     driver->setProperty(BusyMark, options.busyTimeoutMs);
     if (options.sharedLog) {
-        const RawHeader header = rawHeader(absolute);
+        const RawHeader header = rawHeader(db);
         driver->setProperty(PageSizeMark, header.pageSize);
         driver->setProperty(CounterMark, header.changeCounter);
         driver->setProperty(DatabaseIdMark, ours ? databaseId(db) : 0u);

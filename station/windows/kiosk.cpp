@@ -2,13 +2,55 @@
 
 #include "widgets/artwork.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <xcb/xcb.h>
+
 namespace Station {
+
+namespace {
+
+// On an X display: the window on every desktop (_NET_WM_DESKTOP 0xFFFFFFFF), so switching desktops
+// (a key, a pager, a mouse wheel on the root window) never leaves the gate with an empty screen.
+// Elsewhere (offscreen, Wayland) nothing.
+void showOnEveryDesktop(QWidget *window)
+{
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->connection())
+        return;
+    xcb_connection_t *connection = x11->connection();
+    const char name[] = "_NET_WM_DESKTOP";
+    xcb_intern_atom_reply_t *atom =
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, sizeof name - 1, name), nullptr);
+    if (!atom)
+        return;
+    const auto id = xcb_window_t(window->winId());
+    const uint32_t everyDesktop = 0xFFFFFFFF;
+    // before the window is mapped the property says it; after, the window manager is asked
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, atom->atom, XCB_ATOM_CARDINAL, 32, 1, &everyDesktop);
+    xcb_client_message_event_t message = {};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = id;
+    message.type = atom->atom;
+    message.data.data32[0] = everyDesktop;
+    message.data.data32[1] = 1; // asked by the application
+    const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    if (screen)
+        xcb_send_event(connection, 0, screen->root,
+                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char *>(&message));
+    xcb_flush(connection);
+    free(atom);
+}
+
+} // namespace
 
 KioskBackdrop::KioskBackdrop(QWidget *window) : QWidget(nullptr, windowFlags()), m_window(window)
 {
@@ -65,6 +107,24 @@ void KioskBackdrop::changeEvent(QEvent *event)
         });
 }
 
+// Another program's window (a message, a program started from a menu) took the keyboard from
+// behind the kiosk, where nobody at the gate sees it: the kiosk takes it back.
+bool KioskBackdrop::event(QEvent *event)
+{
+    if (event->type() == QEvent::WindowDeactivate && !m_closing)
+        QTimer::singleShot(300, this, &KioskBackdrop::takeTheKeyboardBack);
+    return QWidget::event(event);
+}
+
+void KioskBackdrop::takeTheKeyboardBack()
+{
+    if (m_closing || QApplication::activeWindow() || QApplication::activeModalWidget() ||
+        QApplication::activePopupWidget())
+        return; // the kiosk, or a window of the station (the student search), has it
+    raise();
+    activateWindow();
+}
+
 void KioskBackdrop::closeEvent(QCloseEvent *event)
 {
     if (m_closing)
@@ -104,7 +164,10 @@ std::unique_ptr<KioskBackdrop> show(QWidget *window)
     // The screen's size first: without a window manager, full screen is only a request.
     if (const QScreen *screen = window->screen())
         backdrop->setGeometry(screen->geometry());
+    backdrop->winId(); // the native window, to say before it shows that it belongs on every desktop
+    showOnEveryDesktop(backdrop.get());
     backdrop->showFullScreen();
+    showOnEveryDesktop(backdrop.get());
     backdrop->activateWindow();
     return backdrop;
 }

@@ -28,6 +28,7 @@ public:
     static Qt::WindowFlags windowFlags();
 
 protected:
+    bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -36,6 +37,8 @@ protected:
 
 private:
     void closeWithWindow();
+    // Back in front with the keyboard, unless a window of the station itself has it.
+    void takeTheKeyboardBack();
 
     QPointer<QWidget> m_window;
     QImage m_background;

@@ -1,12 +1,14 @@
 #include "common/apperror.h"
 #include "common/databaseconnection.h"
 #include "common/home.h"
+#include "common/sqlstatement.h"
 #include "common/tfmodul.h"
 #include "support/testdatabase.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QSqlQuery>
 
 #include <QTemporaryDir>
@@ -144,6 +146,32 @@ private slots:
         if (kind == u"foreign"_s)
             QVERIFY(!QFile::exists(path + u"-wal"_s)); // not switched to our journal for good
         QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    // While this program has the database open, another program that opens it and closes again
+    // is not its last user: the log and its index stay, with what is not yet checkpointed. (This
+    // program's own look at the file's header must not drop its locks on the file.)
+    void anotherProgramClosingLeavesTheLog()
+    {
+        if (TestDatabase::onServer())
+            QSKIP("a database file; a server's database has no file");
+        QTemporaryDir dir;
+        TestDatabase db(dir.filePath(u"Hadirama.mdb"_s));
+        Tfmodul fmodul(dir.path());
+        QVERIFY(fmodul.ConnectDatabase(db.path()));
+        for (int i = 0; i < 3; ++i) // statements, each of which looks at the file
+            SqlStatement::run(fmodul.connection().connectionName(),
+                              u"update tthnpelajaran set namathnpelajaran = 'X%1' where kodethnpelajaran = 2"_s.arg(i))
+                .finish();
+        QVERIFY(QFile::exists(db.path() + u"-wal"_s));
+        const int status =
+            QProcess::execute(u"python3"_s, {u"-c"_s,
+                                             u"import sqlite3, sys; c = sqlite3.connect(sys.argv[1]); "
+                                             "c.execute('select count(*) from tsiswa').fetchall(); c.close()"_s,
+                                             db.path()});
+        QCOMPARE(status, 0);
+        QVERIFY2(QFile::exists(db.path() + u"-wal"_s), "the other program took itself for the last user");
+        QCOMPARE(schoolYearName(fmodul), u"X2"_s);
     }
 
     void connectSwitchesFiles()

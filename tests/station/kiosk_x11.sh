@@ -7,7 +7,7 @@
 set -euo pipefail
 station="$1"
 admin="$2"
-for tool in Xvfb openbox xdotool python3; do
+for tool in Xvfb openbox xdotool xmessage python3; do
     command -v "$tool" >/dev/null || { echo "kiosk_x11: $tool is missing (scripts/setup installs it)" >&2; exit 1; }
 done
 work="$(mktemp -d)"
@@ -69,6 +69,7 @@ await_marked() {
         sleep 0.1
     done
     echo "kiosk_x11: $n not marked $2; marked: $(marked | tr '\n' ' ')" >&2
+    echo "kiosk_x11: the keyboard is with: $(xdotool getwindowfocus getwindowname 2>&1)" >&2
     cat "$work/station.log" >&2
     exit 1
 }
@@ -97,6 +98,19 @@ xdotool windowminimize "$(xdotool search --name "Presensi Siswa" | head -1)"
 sleep 1.5
 scan 5 "after the kiosk was minimised"
 
+# another program's window (a message) opens behind the kiosk and takes the keyboard: the kiosk
+# takes it back
+xmessage -center "Pesan dari program lain" >/dev/null 2>&1 &
+pids+=($!)
+sleep 1.5
+scan 6 "after another program's window opened behind the kiosk"
+
+# another desktop (a key, a pager): the kiosk is on every desktop, with the keyboard
+xdotool set_desktop 1 2>/dev/null || true
+sleep 1
+scan 8 "after switching to another desktop"
+xdotool set_desktop 0 2>/dev/null || true
+
 # the home's disk full (a small file system on the queue's folder; mounting needs root): the
 # kiosk holds the scans; ended by SIGTERM it keeps them in a file, and the next start, with
 # room again, marks them
@@ -106,8 +120,8 @@ if [ "$(id -u)" -eq 0 ] && mount -t tmpfs -o size=256k tmpfs "$home/Antrian" 2>/
     wait "$kiosk" || true
     dd if=/dev/zero of="$home/Antrian/.filler" bs=4k 2>/dev/null || true
     start_kiosk
-    type_card 6
-    type_card 7
+    type_card 9
+    type_card 10
     sleep 1
     kill -TERM "$kiosk"
     wait "$kiosk" || true
@@ -119,8 +133,8 @@ if [ "$(id -u)" -eq 0 ] && mount -t tmpfs -o size=256k tmpfs "$home/Antrian" 2>/
     umount "$home/Antrian"
     mounted=""
     start_kiosk
-    await_marked 6 "after SIGTERM kept it on a full disk"
-    await_marked 7 "after SIGTERM kept it on a full disk"
+    await_marked 9 "after SIGTERM kept it on a full disk"
+    await_marked 10 "after SIGTERM kept it on a full disk"
     held="; held on a full disk, kept at SIGTERM, marked at the next start"
 fi
-echo "kiosk_x11: $(marked | tr '\n' ' ')marked, nobody clicked; a second station on the same home ended at once; minimised, it came back${held:-}"
+echo "kiosk_x11: $(marked | tr '\n' ' ')marked, nobody clicked; a second station on the same home ended at once; minimised, behind another program's window or on another desktop, it kept the keyboard${held:-}"

@@ -1,0 +1,654 @@
+#!/usr/bin/env python3
+"""A school day at speed, with the real programs, and an audit of what it left.
+
+Two attendance stations (`hadirama --kiosk`, each on an X server of its own with openbox, fed by a
+scanner that types through the X server), the SMS centre service with two simulated modems and
+live arrival notices, the office's `hadirama-admin`, all on one database, on the last school day
+of a month (Thursday 31 December 2026). The clock each program sees is set with libfaketime; the
+day jumps from the morning to the broadcast and to the evening, the programs restarted at each
+jump. Faults at moments of the harness's choosing (a seed): kill -9 of each program and its
+restart, the first station's home disk full for a while, a modem unplugged and back, and with
+--postgresql a database server restarted (fast and immediate).
+
+Then the audit, from the database and the modems' own logs:
+  every scan marked once with its own time; every SMS the modems received logged once and
+  answered once; every marked student's parent told of the arrival exactly once; no parent of a
+  child without an arrival told an arrival; every excuse recorded and confirmed once; the
+  month's summaries equal to the day rows; every backup restores to a database that passes
+  integrity_check.
+A send the service was killed inside (after the message went to the modem, before its answer)
+may go twice: those are counted apart and shown, not violations.
+
+Usage: soak.py --bin BUILD_DIR [--students N] [--postgresql] [--seed S] [--keep] [--quick]
+Exit status: 0 with no violation, 1 with any, 2 when the day could not be set up.
+"""
+
+import argparse
+import collections
+import datetime
+import glob
+import json
+import os
+import random
+import re
+import shutil
+import signal
+import sqlite3
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+TOP = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+MODEMSIM = os.path.join(TOP, "tools", "modemsim", "atmodemsim.py")
+PG_CLUSTER = os.path.join(TOP, "scripts", "pg-cluster")
+DAY = datetime.date(2026, 12, 31)  # a Thursday, the month's last school day
+FAKETIME_LIBS = glob.glob("/usr/lib/*/faketime/libfaketimeMT.so.1")
+
+
+def say(text):
+    print("soak: " + text, flush=True)
+
+
+class Clock:
+    """The school's clock: a moment of the day, running at real speed from when it was set."""
+
+    def __init__(self):
+        self.set(datetime.datetime.combine(DAY, datetime.time(6, 0)))
+
+    def set(self, moment):
+        self.base = moment
+        self.started = time.monotonic()
+
+    def now(self):
+        return self.base + datetime.timedelta(seconds=time.monotonic() - self.started)
+
+    def env(self):
+        env = dict(os.environ)
+        env.update({"LD_PRELOAD": FAKETIME_LIBS[0], "FAKETIME": "@" + self.now().strftime("%Y-%m-%d %H:%M:%S"),
+                    "FAKETIME_DONT_FAKE_MONOTONIC": "1", "FAKETIME_NO_CACHE": "1", "LANG": "C.UTF-8",
+                    # programs built with the address sanitizer accept a library loaded before theirs
+                    "ASAN_OPTIONS": "detect_leaks=0:verify_asan_link_order=0"})
+        return env
+
+
+def digits(number):
+    """A phone number in one form: digits, +62 / 62 written as 0."""
+    d = re.sub(r"\D", "", number or "")
+    return "0" + d[2:] if d.startswith("62") else d
+
+
+class Modem:
+    """A simulated modem (tools/modemsim) and what it saw."""
+
+    def __init__(self, work, name, seconds):
+        self.link = os.path.join(work, name)
+        self.lock = threading.Lock()
+        self.sent = []  # (real time, number, text)
+        self.parts = {}
+        self.done = threading.Event()
+        self.proc = subprocess.Popen([sys.executable, MODEMSIM, "--link", self.link, "--send-seconds", str(seconds)],
+                                     stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, bufsize=1)
+        self.ready = threading.Event()
+        threading.Thread(target=self._read, daemon=True).start()
+        if not self.ready.wait(20):
+            raise RuntimeError("the modem simulator did not start (is /dev/pts there?)")
+
+    def _read(self):
+        for line in self.proc.stdout:
+            event = json.loads(line)
+            kind = event.get("event")
+            if kind == "ready":
+                self.ready.set()
+            elif kind == "sent":
+                number, text, concat = event.get("number", ""), event.get("text", ""), event.get("concat")
+                if concat:  # a part of a long SMS: the whole once every part came
+                    ref, parts, seq = concat
+                    got = self.parts.setdefault((number, ref, parts), {})
+                    got[seq] = text
+                    if len(got) < parts:
+                        continue
+                    text = "".join(got[k] for k in sorted(got))
+                    del self.parts[(number, ref, parts)]
+                with self.lock:
+                    self.sent.append((time.monotonic(), number, text))
+            elif kind == "done":
+                self.done.set()
+
+    def command(self, **cmd):
+        self.done.clear()
+        self.proc.stdin.write(json.dumps(cmd) + "\n")
+        self.proc.stdin.flush()
+        self.done.wait(10)
+
+    def deliver(self, sender, text):
+        self.command(cmd="deliver", sender=sender, text=text, notify=True)
+
+    def stop(self):
+        try:
+            self.command(cmd="quit")
+        except (BrokenPipeError, OSError):
+            pass
+        self.proc.wait(5)
+
+
+class Program:
+    """One long-running program, restarted with the clock as it is then."""
+
+    def __init__(self, name, args, clock, log, env=None):
+        self.name, self.args, self.clock, self.log, self.extra = name, args, clock, log, env or {}
+        self.proc = None
+        self.kills = 0
+
+    def start(self):
+        env = self.clock.env()
+        env.update(self.extra)
+        with open(self.log, "a") as out:
+            out.write("=== started at %s\n" % self.clock.now())
+            out.flush()
+            self.proc = subprocess.Popen(self.args, env=env, stdout=out, stderr=subprocess.STDOUT)
+
+    def kill(self):
+        if self.proc and self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait()
+            self.kills += 1
+
+    def stop(self):
+        if self.proc and self.proc.poll() is None:
+            self.proc.terminate()
+            try:
+                self.proc.wait(30)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+
+    def text(self):
+        with open(self.log, errors="replace") as f:
+            return f.read()
+
+
+class Database:
+    """The school's database, read for the audit: a file, or a server through psql."""
+
+    def __init__(self, location):
+        self.location = location
+
+    def rows(self, sql):
+        if self.location.startswith("postgresql:"):
+            out = subprocess.run(["psql", "-At", "-F", "\t", "-d", self.location.replace("postgresql://", "postgresql://", 1),
+                                  "-c", sql], capture_output=True, text=True, check=True).stdout
+            return [tuple(line.split("\t")) for line in out.splitlines() if line]
+        with sqlite3.connect(self.location, timeout=30) as c:
+            return [tuple("" if v is None else str(v) for v in row) for row in c.execute(sql).fetchall()]
+
+
+class Day:
+    def __init__(self, a):
+        self.a = a
+        self.rng = random.Random(a.seed)
+        self.work = tempfile.mkdtemp(prefix="hadirama-soak-")
+        self.clock = Clock()
+        self.bin = a.bin
+        self.faults = collections.Counter()
+        self.kill_times = []  # real moments the service was killed
+        self.scans = []  # (noinduk, fake moment of Enter, station)
+        self.inbound = []  # (sender, text, kind, noinduk)
+        self.excused = {}  # noinduk -> "Sakit" / "Izin"
+        self.backups = []
+        self.stations, self.displays, self.mounted, self.others = [], [], [], []
+        self.server = None
+
+    # -- set-up -------------------------------------------------------------------------------
+    def admin(self, *args, check=True):
+        return subprocess.run([os.path.join(self.bin, "admin", "hadirama-admin")] + list(args), env=self.clock.env(),
+                              capture_output=True, text=True, check=check)
+
+    def setup(self):
+        if self.a.postgresql:
+            self.server = "/tmp/hadirama-soak-pg-%d" % os.getpid()  # a folder the server's user reaches
+            subprocess.run([PG_CLUSTER, "start", self.server, "54339", "durable"], check=True, capture_output=True)
+            self.location = "postgresql:///postgres?host=%s&port=54339&user=hadirama_test" % self.server
+        else:
+            os.makedirs(os.path.join(self.work, "db"))
+            self.location = os.path.join(self.work, "db", "Hadirama.mdb")
+        self.db = Database(self.location)
+        self.admin("demo", self.location, "--students", str(self.a.students), "--history", "0")
+        self.roster = []
+        for line in self.admin("students", self.location).stdout.splitlines():
+            f = line.split("\t")
+            if len(f) >= 4 and f[3].strip():
+                self.roster.append({"noinduk": f[0], "nama": f[1], "phone": f[3]})
+        by_phone = collections.Counter(digits(s["phone"]) for s in self.roster)
+        self.roster = [s for s in self.roster if by_phone[digits(s["phone"])] == 1]  # one child a number
+        for home in ("s1", "s2", "centre"):
+            os.makedirs(os.path.join(self.work, home, "Config"))
+            with open(os.path.join(self.work, home, "Config", "inifile.ini" if home != "centre" else "Config.ini"),
+                      "w") as f:
+                if home == "centre":
+                    f.write("[SMS]\nNotifikasiLangsung=1\n[Lokasi]\nDBFile=%s\n" % self.location)
+                else:
+                    f.write("[Lokasi]\nDBFile=%s\n" % self.location)
+        # the first station's home on a small disk of its own, to be filled (a tmpfs: root only)
+        antrian = os.path.join(self.work, "s1", "Antrian")
+        os.makedirs(antrian)
+        if os.geteuid() == 0 and subprocess.run(["mount", "-t", "tmpfs", "-o", "size=2m", "tmpfs", antrian]).returncode == 0:
+            self.mounted.append(antrian)
+        self.modems = [Modem(self.work, "modem1", 0.3), Modem(self.work, "modem2", 0.3)]
+        with open(os.path.join(self.work, "centre", "Config", "CModem.ini"), "w") as f:
+            f.write("[Config]\nMode=1\nProtocol=1\nCom=%s\nParameter=%s, 115200\n" % ((self.modems[0].link,) * 2))
+        with open(os.path.join(self.work, "centre", "Config", "CModem2.ini"), "w") as f:
+            f.write("[Config]\nParameter=%s, 115200\n" % self.modems[1].link)
+        for n in (0, 1):
+            display = self.free_display()
+            x = subprocess.Popen(["Xvfb", display, "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            self.others.append(x)
+            env = dict(os.environ, DISPLAY=display)
+            for _ in range(100):
+                if subprocess.run(["xdotool", "getmouselocation"], env=env, capture_output=True).returncode == 0:
+                    break
+                time.sleep(0.1)
+            self.others.append(subprocess.Popen(["openbox"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+            self.displays.append(display)
+        time.sleep(1)
+        self.centre = Program("pesanara", [os.path.join(self.bin, "smscentre", "pesanara"), "--headless", "--home",
+                                           os.path.join(self.work, "centre")], self.clock,
+                              os.path.join(self.work, "centre.log"))
+        for n in (0, 1):
+            self.stations.append(Program("hadirama", [os.path.join(self.bin, "station", "hadirama"), "--kiosk", "--home",
+                                                      os.path.join(self.work, "s%d" % (n + 1))], self.clock,
+                                         os.path.join(self.work, "s%d.log" % (n + 1)),
+                                         {"DISPLAY": self.displays[n], "QT_QPA_PLATFORM": "xcb",
+                                          "HADIRAMA_HELD_FOLDER": os.path.join(self.work, "held")}))
+
+    def free_display(self):
+        n = 150
+        while os.path.exists("/tmp/.X11-unix/X%d" % n) or os.path.exists("/tmp/.X%d-lock" % n):
+            n += 1
+        return ":%d" % n
+
+    def start_all(self):
+        self.centre.start()
+        for s in self.stations:
+            s.start()
+        last_start = lambda: self.centre.text().rsplit("=== started", 1)[-1]
+        self.wait_for(lambda: "Modem 1 modem connected" in last_start() and "Modem 2 modem connected" in last_start(),
+                      60, "the SMS centre's two modems")
+        for n, s in enumerate(self.stations):
+            env = dict(os.environ, DISPLAY=self.displays[n])
+            self.wait_for(lambda: subprocess.run(["xdotool", "search", "--name", "Presensi Siswa"], env=env,
+                                                 capture_output=True).returncode == 0, 60, "station %d's window" % (n + 1))
+        time.sleep(2)
+
+    def stop_all(self):
+        for p in [self.centre] + self.stations:
+            p.stop()
+
+    def wait_for(self, condition, seconds, what):
+        end = time.monotonic() + seconds
+        while time.monotonic() < end:
+            if condition():
+                return True
+            time.sleep(0.2)
+        raise RuntimeError("waited %d s for %s" % (seconds, what))
+
+    def jump(self, moment):
+        """The day jumps to another moment: every program restarted with that clock."""
+        self.stop_all()
+        self.clock.set(datetime.datetime.combine(DAY, moment))
+        self.start_all()
+
+    # -- the morning --------------------------------------------------------------------------
+    def scanner(self, n, students, pause, paused):
+        env = dict(os.environ, DISPLAY=self.displays[n])
+        for s in students:
+            while paused[n].is_set():
+                time.sleep(0.05)
+            subprocess.run(["xdotool", "type", "--delay", "3", s["noinduk"]], env=env)
+            at = self.clock.now().replace(microsecond=0)
+            subprocess.run(["xdotool", "key", "Return"], env=env)
+            self.scans.append((s["noinduk"], at, n))
+            time.sleep(pause)
+
+    def morning(self):
+        self.rng.shuffle(self.roster)
+        cut = int(len(self.roster) * 0.85)
+        present, absent = self.roster[:cut], self.roster[cut:]
+        self.absent = absent
+        self.jump(datetime.time(6, 50))
+        self.make_sheets()
+        paused = [threading.Event(), threading.Event()]
+        threads = [threading.Thread(target=self.scanner, args=(n, present[n::2], 0.35, paused)) for n in (0, 1)]
+        for t in threads:
+            t.start()
+        total = len(present)
+        # parents text meanwhile: the keyword (their child's number) and excuses, some for a coming day
+        messages = []
+        for s in absent[: len(absent) // 3]:
+            messages.append((s, s["noinduk"], "keyword"))
+        for s in absent[len(absent) // 3: len(absent) // 2]:
+            kind = self.rng.choice(["SAKIT", "IZIN"])
+            messages.append((s, "%s %s demam" % (kind, s["noinduk"]), kind.capitalize()))
+            self.excused[s["noinduk"]] = kind.capitalize()
+        for s in present[: max(2, len(present) // 100)]:
+            messages.append((s, "IZIN %s 04/01 acara keluarga" % s["noinduk"], "coming"))
+        self.rng.shuffle(messages)
+        staff = absent[len(absent) // 2: len(absent) // 2 + max(2, len(absent) // 10)]
+        faults = [(0.15, self.kill_centre), (0.25, self.backup), (0.3, self.disk_full), (0.45, self.kill_station),
+                  (0.5, self.backup), (0.55, self.unplug_modem), (0.7, self.kill_centre), (0.8, self.backup)]
+        if self.a.postgresql:
+            faults += [(0.4, lambda: self.restart_server("fast")), (0.85, lambda: self.restart_server("immediate"))]
+        faults.sort(key=lambda f: f[0])
+        self.paused = paused
+        sent = 0
+        while any(t.is_alive() for t in threads):
+            done = len(self.scans) / max(1, total)
+            while faults and done >= faults[0][0]:
+                faults.pop(0)[1]()
+            if messages and sent / max(1, len(messages) + sent) <= done:
+                s, text, kind = messages.pop()
+                self.modems[sent % 2].deliver(s["phone"], text)
+                self.inbound.append((digits(s["phone"]), text, kind, s["noinduk"]))
+                sent += 1
+            if staff and done > 0.6:
+                s = staff.pop()
+                self.admin("excuse", self.location, "--number", s["noinduk"], "--izin", "--note", "surat orang tua")
+                self.excused[s["noinduk"]] = "Izin"
+            time.sleep(0.05)
+        for s, text, kind in messages:
+            self.modems[sent % 2].deliver(s["phone"], text)
+            self.inbound.append((digits(s["phone"]), text, kind, s["noinduk"]))
+            sent += 1
+        for f in faults:
+            f[1]()
+        for s in staff:
+            self.admin("excuse", self.location, "--number", s["noinduk"], "--izin", "--note", "surat orang tua")
+            self.excused[s["noinduk"]] = "Izin"
+        marked = lambda: int(self.db.rows(
+            "select count(*) from tabsenharian where tgl = 31 and jam_masuk is not null and jam_masuk <> ''")[0][0])
+        self.wait_for(lambda: marked() >= len({s[0] for s in self.scans}), 300, "every scan in the database")
+        say("morning: %d scans on two stations, %d SMS from parents" % (len(self.scans), len(self.inbound)))
+
+    def make_sheets(self):
+        """The first one at the gate presses "Absensi" on the first station: the day's sheets."""
+        env = dict(os.environ, DISPLAY=self.displays[0])
+        # the button in the middle of the kiosk's window, which is centred on the 1024x768 screen
+        x, y = (1024 - 389) // 2 + 12 + 192 + 45, (768 - 417) // 2 + 11 + 88 + 30
+        subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "1"], env=env)
+        rows = lambda: int(self.db.rows("select count(*) from tabsenharian where tgl = 31")[0][0])
+        self.wait_for(lambda: rows() >= self.a.students, 60, "the day's sheets")
+        subprocess.run(["xdotool", "mousemove", "0", "0"], env=env)
+
+    # -- faults -------------------------------------------------------------------------------
+    def kill_centre(self):
+        self.centre.kill()
+        self.kill_times.append(time.monotonic())
+        self.faults["kill -9 SMS centre"] += 1
+        time.sleep(1)
+        self.centre.start()
+
+    def kill_station(self):
+        n = 1
+        self.paused[n].set()
+        time.sleep(0.3)  # the last scan's Enter taken, its marking perhaps not
+        self.stations[n].kill()
+        self.faults["kill -9 station"] += 1
+        time.sleep(1)
+        self.stations[n].start()
+        env = dict(os.environ, DISPLAY=self.displays[n])
+        self.wait_for(lambda: subprocess.run(["xdotool", "search", "--name", "Presensi Siswa"], env=env,
+                                             capture_output=True).returncode == 0, 60, "the station back")
+        time.sleep(2)
+        self.paused[n].clear()
+
+    def disk_full(self):
+        if not self.mounted:
+            return
+        filler = os.path.join(self.mounted[0], ".filler")
+        try:
+            with open(filler, "wb", buffering=0) as f:
+                while True:
+                    f.write(b"x" * 4096)
+        except OSError:
+            pass  # full
+        self.faults["home disk full"] += 1
+        time.sleep(4)
+        os.remove(filler)
+
+    def unplug_modem(self):
+        self.modems[0].command(cmd="unplug")
+        self.faults["modem unplugged"] += 1
+        time.sleep(4)
+        self.modems[0].command(cmd="plug")
+
+    def restart_server(self, mode):
+        pg_ctl = sorted(glob.glob("/usr/lib/postgresql/*/bin/pg_ctl"))[-1]
+        as_server = ["runuser", "-u", "postgres", "--"] if os.geteuid() == 0 else []
+        subprocess.run(as_server + [pg_ctl, "-D", os.path.join(self.server, "data"), "-m", mode, "-w", "restart"],
+                       capture_output=True)
+        self.faults["database server restarted (%s)" % mode] += 1
+
+    def backup(self):
+        folder = os.path.join(self.work, "backups")
+        os.makedirs(folder, exist_ok=True)
+        before = set(os.listdir(folder))
+        self.admin("backup", self.location, folder, "--keep", "100")
+        self.backups += [os.path.join(folder, f) for f in set(os.listdir(folder)) - before]
+
+    # -- the rest of the day ------------------------------------------------------------------
+    def broadcast(self, kind, moment):
+        self.jump(moment)
+        env = self.clock.env()
+        out = subprocess.run([os.path.join(self.bin, "smscentre", "pesanara"), "--headless", "--broadcast", kind,
+                              "--home", os.path.join(self.work, "centre")], env=env, capture_output=True, text=True,
+                             timeout=1800)
+        with open(os.path.join(self.work, "broadcast-%s.log" % kind), "w") as f:
+            f.write(out.stdout + out.stderr)
+        # the service sends what the broadcast queued for it
+        time.sleep(3)
+        say("%s broadcast: exit %d" % (kind, out.returncode))
+
+    def settle(self):
+        waiting = lambda: int(self.db.rows("select count(*) from tsmskeluar where status in ('menunggu', 'mengirim')")[0][0])
+        try:
+            self.wait_for(lambda: waiting() == 0, 600, "the outbox to empty")
+        except RuntimeError as e:
+            say(str(e))
+
+    # -- the audit ----------------------------------------------------------------------------
+    def audit(self):
+        v = []  # violations
+        sent = collections.defaultdict(list)  # number -> [(real time, text)]
+        for m in self.modems:
+            for t, number, text in m.sent:
+                sent[digits(number)].append((t, text))
+        doubles_window = 0
+
+        # scans: marked once, with their own time
+        rows = {r[0]: r[1] for r in self.db.rows(
+            "select noinduk, jam_masuk from qrabsenharian where tgl = 31 and jam_masuk is not null and jam_masuk <> ''")}
+        last = {}
+        for noinduk, at, _ in self.scans:
+            last[noinduk] = at
+        for noinduk, at in last.items():
+            got = rows.get(noinduk)
+            if not got:
+                v.append("scan of %s at %s not marked" % (noinduk, at.time()))
+                continue
+            h, m_, s = (int(x) for x in re.split(r"[.:]", got))
+            delta = abs((datetime.datetime.combine(DAY, datetime.time(h, m_, s)) - at).total_seconds())
+            if delta > 3:
+                v.append("scan of %s at %s marked at %s" % (noinduk, at.time(), got))
+        for noinduk in set(rows) - set(last):
+            v.append("%s marked without a scan" % noinduk)
+
+        # what parents were told
+        by_phone = {digits(s["phone"]): s for s in self.roster}
+
+        def texts_to(s, needle):
+            return [(t, x) for t, x in sent.get(digits(s["phone"]), []) if needle in x and s["nama"] in x]
+
+        recorded_sms = collections.Counter((digits(r[0]), r[1]) for r in self.db.rows("select nohp, pesan from tsmskeluar"))
+        counted = set()
+
+        def once(told, s):
+            """The texts told, each as often as the service recorded it: a text the modem sent
+            more often after a kill of the service inside its send is counted apart."""
+            nonlocal doubles_window
+            kept, alike = [], collections.defaultdict(list)
+            for t, x in told:
+                alike[x].append(t)
+            number = digits(s["phone"])
+            for x, times in alike.items():
+                rows = max(1, recorded_sms[(number, x)])
+                if len(times) > rows and any(times[0] - 2 <= k <= times[-1] for k in self.kill_times):
+                    if (number, x) not in counted:
+                        doubles_window += len(times) - rows
+                        counted.add((number, x))
+                    times = times[:rows]
+                kept += [(t, x) for t in times]
+            return kept
+
+        # notices a kill of the service cut inside the modem's send, which the service then counts
+        # as may have gone and does not send again
+        uncertain = {r[0] for r in self.db.rows("select noinduk from tsmskeluar where status = 'tidak pasti' and jenis <> 'balasan'")}
+        cut_window = 0
+
+        def count(told, what, s):
+            nonlocal cut_window
+            told = once(told, s)
+            if not told and s["noinduk"] in uncertain:
+                cut_window += 1
+            elif len(told) != 1:
+                v.append("%s's parent told %s %d times" % (s["noinduk"], what, len(told)))
+
+        present = {s["noinduk"] for s in self.roster if s["noinduk"] in last}
+        for s in self.roster:
+            arrival = texts_to(s, "Masuk Pukul")
+            if s["noinduk"] in present:
+                count(arrival, "the arrival", s)
+            elif arrival:
+                v.append("%s's parent told an arrival of a child who did not come" % s["noinduk"])
+
+        # the SMS received: logged once, answered once
+        logged = collections.Counter((digits(r[0]), r[1]) for r in self.db.rows("select nohp, pesan from tisipesan"))
+        for sender, text, kind, noinduk in self.inbound:
+            if logged[(sender, text)] != 1:
+                v.append("SMS %r from %s logged %d times" % (text, sender, logged[(sender, text)]))
+        for sender, text, kind, noinduk in self.inbound:
+            if kind == "coming":  # today's excuses and keywords: checked below with the day's notice
+                told = [x for x in texts_to(by_phone[sender], "tercatat") if "31/12/2026" not in x[1]]
+                count(told, "the excuse for a coming day recorded", by_phone[sender])
+        # the absent: a keyword answer each, and the day's notice from the broadcast
+        for s in self.absent:
+            needle = "tercatat" if s["noinduk"] in self.excused else "Belum melakukan Absensi"
+            told = once([x for x in texts_to(s, needle) if "31/12/2026" in x[1] or needle != "tercatat"], s)
+            asked = sum(1 for i in self.inbound if i[3] == s["noinduk"] and i[2] == "keyword")
+            sms_excuse = sum(1 for i in self.inbound if i[3] == s["noinduk"] and i[2] in ("Sakit", "Izin"))
+            want = 1 + asked + sms_excuse
+            if len(told) == want - 1 and s["noinduk"] in uncertain:
+                cut_window += 1
+            elif len(told) != want:
+                v.append("%s's parent told %r %d times, not %d" % (s["noinduk"], needle, len(told), want))
+        # excuses recorded in the day rows
+        recorded = {r[0]: r for r in self.db.rows("select noinduk, sakit, izin from qrabsenharian where tgl = 31")}
+        for noinduk, kind in self.excused.items():
+            r = recorded.get(noinduk)
+            if not r or r[1 if kind == "Sakit" else 2] not in ("1", "t", "true"):
+                v.append("excuse %s of %s not recorded" % (kind, noinduk))
+
+        # the month's summaries, against the day rows
+        totals = {r[0]: r[1:] for r in self.db.rows(
+            "select noinduk, sum(masuk), sum(sakit), sum(izin), sum(alpha) from qrabsenharian group by noinduk")}
+        for s in self.roster:
+            summary = once(texts_to(s, "Periode Bulan"), s)
+            if len(summary) != 1:
+                v.append("%s's parent got %d monthly summaries" % (s["noinduk"], len(summary)))
+                continue
+            got = dict(re.findall(r"(Masuk|Sakit|Izin|Alpha)=(\d+)", summary[0][1]))
+            want = dict(zip(("Masuk", "Sakit", "Izin", "Alpha"),
+                            (str(int(float(x or 0))) for x in totals.get(s["noinduk"], ("0",) * 4))))
+            if got != want:
+                v.append("%s's monthly summary says %s, the day rows %s" % (s["noinduk"], got, want))
+
+        # backups
+        for b in self.backups:
+            if b.endswith(".mdb"):
+                with sqlite3.connect(b) as c:
+                    check = c.execute("pragma integrity_check").fetchone()[0]
+                if check != "ok":
+                    v.append("backup %s: %s" % (os.path.basename(b), check))
+        return v, doubles_window, cut_window
+
+    def cleanup(self):
+        for p in [self.centre] + self.stations if hasattr(self, "centre") else []:
+            p.kill()
+        for m in getattr(self, "modems", []):
+            m.stop()
+        for p in self.others:
+            p.kill()
+        for mount in self.mounted:
+            subprocess.run(["umount", "-l", mount])
+        if self.server:
+            subprocess.run([PG_CLUSTER, "stop", self.server], capture_output=True)
+        if not self.a.keep:
+            shutil.rmtree(self.work, ignore_errors=True)
+
+
+def main():
+    p = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    p.add_argument("--bin", required=True, help="the build folder with station/, smscentre/ and admin/")
+    p.add_argument("--students", type=int, default=2000)
+    p.add_argument("--postgresql", action="store_true")
+    p.add_argument("--seed", type=int, default=1)
+    p.add_argument("--keep", action="store_true", help="keep the day's folder (logs, database) for a look")
+    a = p.parse_args()
+    for tool in ("Xvfb", "openbox", "xdotool"):
+        if not shutil.which(tool):
+            say("%s is missing (scripts/setup installs it)" % tool)
+            return 2
+    if not FAKETIME_LIBS:
+        say("libfaketime is missing (Debian's faketime package; scripts/setup installs it)")
+        return 2
+    day = Day(a)
+    started = time.monotonic()
+    try:
+        day.setup()
+        day.morning()
+        day.broadcast("daily", datetime.time(10, 0))
+        day.settle()
+        day.broadcast("monthly", datetime.time(20, 0))
+        day.settle()
+        day.stop_all()
+        violations, doubles, cut = day.audit()
+    except (RuntimeError, subprocess.CalledProcessError) as e:
+        say("the day could not be played: %s (folder %s)" % (e, day.work))
+        day.a.keep = True
+        day.cleanup()
+        return 2
+    sms_out = sum(len(m.sent) for m in day.modems)
+    engine = "PostgreSQL" if a.postgresql else "SQLite"
+    rows = [("engine", engine), ("students", len(day.roster)),
+            ("programs", "2 stations (kiosk, Xvfb + openbox), SMS centre + 2 modems, admin"),
+            ("faults injected", ", ".join("%s x%d" % kv for kv in sorted(day.faults.items())) or "none"),
+            ("station restarts", sum(s.kills for s in day.stations)), ("scans", len(day.scans)),
+            ("SMS received", len(day.inbound)), ("SMS sent by the modems", sms_out),
+            ("backups checked", len(day.backups)), ("doubles inside the modem's window", doubles),
+            ("cut inside the modem's window, not sent again", cut),
+            ("violations", len(violations)), ("minutes", "%.1f" % ((time.monotonic() - started) / 60))]
+    print()
+    for k, val in rows:
+        print("| %-36s | %s |" % (k, val))
+    for x in violations[:50]:
+        print("VIOLATION: " + x)
+    if violations:
+        day.a.keep = True
+        say("folder kept: " + day.work)
+    day.cleanup()
+    return 1 if violations else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

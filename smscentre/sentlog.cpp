@@ -436,7 +436,10 @@ QList<Pending> toSend(const QString &connectionName, const Clock &clock, int res
                                      QTime::fromString(q.value(6).toString().replace(u'.', u':'), u"HH:mm:ss"_s));
             const bool recent = recorded.isValid() && recorded <= now && recorded.secsTo(now) <= resendMinutes * 60;
             const bool tryLeft = q.value(4).toInt() < MaxReplyAttempts;
-            if (q.value(3).toString() == u"balasan"_s && recent && tryLeft)
+            // a reply, or a live arrival notice, of the last few minutes: sent again, as the parent
+            // waits for it now (it may reach him twice); any other is left as may have gone
+            const QString jenis = q.value(3).toString();
+            if ((jenis == u"balasan"_s || jenis == u"langsung"_s) && recent && tryLeft)
                 again.append(q.value(0).toLongLong());
             else
                 maybeGone.append(pendingAt(q));

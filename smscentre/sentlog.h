@@ -170,8 +170,9 @@ QList<Pending> pending(const QString &connectionName);
 QList<Pending> expireOld(const QString &connectionName, const Clock &clock);
 // What is to be sent after a start, oldest first: what waits (never handed to a modem, or refused
 // with tries left; a row claimed for a modem that never began sending it waits again, its try not
-// counted), and the replies a modem may have been sending when the program stopped that were
-// recorded at most resendMinutes ago, which wait again. The other SMS that may have gone are
+// counted), and the replies and live arrival notices a modem may have been sending when the
+// program stopped that were recorded at most resendMinutes ago, which wait again (such an SMS may
+// reach its parent twice; one never told is worse). The other SMS that may have gone are
 // marked Unconfirmed, not sent again, and given in *unconfirmed. Call it when none of this
 // program's SMS is with a modem. Throws AppError.
 QList<Pending> toSend(const QString &connectionName, const Clock &clock, int resendMinutes = DefaultResendMinutes,

@@ -358,8 +358,9 @@ private slots:
     }
 
     // After a stop: an SMS never handed to the modem goes at once; one the modem may have been
-    // sending goes again only when it is a reply of the last few minutes (the operator's rule),
-    // else it is marked "tidak pasti" and left; a refused reply of today is tried again.
+    // sending goes again only when it is a reply or a live arrival notice of the last few minutes
+    // (the operator's rule), else it is marked "tidak pasti" and left; a refused reply of today is
+    // tried again.
     void afterAStop_data()
     {
         QTest::addColumn<QString>("jenis");
@@ -377,6 +378,10 @@ private slots:
             << u"balasan"_s << none << QVariant(1) << 10 << u"unconfirmed"_s << true;
         QTest::newRow("notice maybe gone, a minute ago")
             << u"harian"_s << none << QVariant(1) << 1 << u"unconfirmed"_s << true;
+        QTest::newRow("live arrival notice maybe gone, a minute ago")
+            << u"langsung"_s << none << QVariant(1) << 1 << u"send"_s << true;
+        QTest::newRow("live arrival notice maybe gone, 10 minutes ago")
+            << u"langsung"_s << none << QVariant(1) << 10 << u"unconfirmed"_s << true;
         QTest::newRow("reply refused once") << u"balasan"_s << QVariant(0) << QVariant(1) << 1 << u"send"_s << true;
         QTest::newRow("reply left unconfirmed before")
             << u"balasan"_s << QVariant(SentLog::Unconfirmed) << QVariant(1) << 1 << u"none"_s << true;

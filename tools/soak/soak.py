@@ -197,13 +197,17 @@ class Day:
         self.inbound = []  # (sender, text, kind, noinduk)
         self.excused = {}  # noinduk -> "Sakit" / "Izin"
         self.backups = []
+        self.started = {}  # broadcast kind -> real moment it began
         self.stations, self.displays, self.mounted, self.others = [], [], [], []
         self.server = None
 
     # -- set-up -------------------------------------------------------------------------------
     def admin(self, *args, check=True):
-        return subprocess.run([os.path.join(self.bin, "admin", "hadirama-admin")] + list(args), env=self.clock.env(),
-                              capture_output=True, text=True, check=check)
+        done = subprocess.run([os.path.join(self.bin, "admin", "hadirama-admin")] + list(args), env=self.clock.env(),
+                              capture_output=True, text=True)
+        if check and done.returncode != 0:
+            raise RuntimeError("hadirama-admin %s: exit %d: %s" % (args[0], done.returncode, done.stderr.strip()))
+        return done
 
     def setup(self):
         if self.a.postgresql:
@@ -273,9 +277,7 @@ class Day:
         self.centre.start()
         for s in self.stations:
             s.start()
-        last_start = lambda: self.centre.text().rsplit("=== started", 1)[-1]
-        self.wait_for(lambda: "Modem 1 modem connected" in last_start() and "Modem 2 modem connected" in last_start(),
-                      60, "the SMS centre's two modems")
+        self.wait_centre()
         for n, s in enumerate(self.stations):
             env = dict(os.environ, DISPLAY=self.displays[n])
             self.wait_for(lambda: subprocess.run(["xdotool", "search", "--name", "Presensi Siswa"], env=env,
@@ -334,10 +336,12 @@ class Day:
             self.excused[s["noinduk"]] = kind.capitalize()
         for s in present[: max(2, len(present) // 100)]:
             messages.append((s, "IZIN %s 04/01 acara keluarga" % s["noinduk"], "coming"))
+        for s in present[max(2, len(present) // 100): 2 * max(2, len(present) // 100)]:
+            messages.append((s, "REKAP %s" % s["noinduk"], "rekap"))
         self.rng.shuffle(messages)
         staff = absent[len(absent) // 2: len(absent) // 2 + max(2, len(absent) // 10)]
         faults = [(0.15, self.kill_centre), (0.25, self.backup), (0.3, self.disk_full), (0.45, self.kill_station),
-                  (0.5, self.backup), (0.55, self.unplug_modem), (0.7, self.kill_centre), (0.8, self.backup)]
+                  (0.5, self.kill_backup), (0.55, self.unplug_modem), (0.7, self.kill_centre), (0.8, self.backup)]
         if self.a.postgresql:
             faults += [(0.4, lambda: self.restart_server("fast")), (0.85, lambda: self.restart_server("immediate"))]
         faults.sort(key=lambda f: f[0])
@@ -387,7 +391,13 @@ class Day:
         self.kill_times.append(time.monotonic())
         self.faults["kill -9 SMS centre"] += 1
         time.sleep(1)
-        self.centre.start()
+        self.centre.start()  # as its service unit restarts it
+        self.wait_centre()
+
+    def wait_centre(self):
+        last_start = lambda: self.centre.text().rsplit("=== started", 1)[-1]
+        self.wait_for(lambda: "Modem 1 modem connected" in last_start() and "Modem 2 modem connected" in last_start(),
+                      60, "the SMS centre's two modems")
 
     def kill_station(self):
         n = 1
@@ -437,13 +447,34 @@ class Day:
         self.admin("backup", self.location, folder, "--keep", "100")
         self.backups += [os.path.join(folder, f) for f in set(os.listdir(folder)) - before]
 
+    def kill_backup(self):
+        """A backup killed half-way leaves no file named as a backup; the next one is whole."""
+        folder = os.path.join(self.work, "backups")
+        os.makedirs(folder, exist_ok=True)
+        p = subprocess.Popen([os.path.join(self.bin, "admin", "hadirama-admin"), "backup", self.location, folder,
+                              "--keep", "100"], env=self.clock.env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        time.sleep(0.15)
+        p.kill()
+        p.wait()
+        self.faults["kill -9 backup"] += 1
+        time.sleep(1.1)  # a name of its own (backups are named to the second)
+        self.backup()
+
     # -- the rest of the day ------------------------------------------------------------------
     def broadcast(self, kind, moment):
         self.jump(moment)
-        env = self.clock.env()
-        out = subprocess.run([os.path.join(self.bin, "smscentre", "pesanara"), "--headless", "--broadcast", kind,
-                              "--home", os.path.join(self.work, "centre")], env=env, capture_output=True, text=True,
-                             timeout=1800)
+        self.backup()  # the hour's backup
+        self.started[kind] = time.monotonic()
+        command = [os.path.join(self.bin, "smscentre", "pesanara"), "--headless", "--broadcast", kind, "--home",
+                   os.path.join(self.work, "centre")]
+        if kind == "daily":  # killed once on its way, and run again, as an operator would
+            first = subprocess.Popen(command, env=self.clock.env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            time.sleep(1.5)
+            first.kill()
+            first.wait()
+            self.kill_times.append(time.monotonic())
+            self.faults["kill -9 broadcast"] += 1
+        out = subprocess.run(command, env=self.clock.env(), capture_output=True, text=True, timeout=1800)
         with open(os.path.join(self.work, "broadcast-%s.log" % kind), "w") as f:
             f.write(out.stdout + out.stderr)
         # the service sends what the broadcast queued for it
@@ -562,8 +593,14 @@ class Day:
         # the month's summaries, against the day rows
         totals = {r[0]: r[1:] for r in self.db.rows(
             "select noinduk, sum(masuk), sum(sakit), sum(izin), sum(alpha) from qrabsenharian group by noinduk")}
+        monthly_from = self.started.get("monthly", float("inf"))
+        for sender, text, kind, noinduk in self.inbound:
+            if kind == "rekap":
+                s = by_phone[sender]
+                asked = [x for x in texts_to(s, "Periode Bulan") if x[0] < monthly_from]
+                count(asked, "the month's totals asked with REKAP", s)
         for s in self.roster:
-            summary = once(texts_to(s, "Periode Bulan"), s)
+            summary = once([x for x in texts_to(s, "Periode Bulan") if x[0] >= monthly_from], s)
             if len(summary) != 1:
                 v.append("%s's parent got %d monthly summaries" % (s["noinduk"], len(summary)))
                 continue
@@ -574,12 +611,25 @@ class Day:
                 v.append("%s's monthly summary says %s, the day rows %s" % (s["noinduk"], got, want))
 
         # backups
-        for b in self.backups:
-            if b.endswith(".mdb"):
-                with sqlite3.connect(b) as c:
-                    check = c.execute("pragma integrity_check").fetchone()[0]
-                if check != "ok":
-                    v.append("backup %s: %s" % (os.path.basename(b), check))
+        folder = os.path.join(self.work, "backups")
+        self.backups = sorted(os.path.join(folder, f) for f in os.listdir(folder)
+                              if re.fullmatch(r"Hadirama-[0-9-]+\.(mdb|dump)", f))
+        for n, b in enumerate(self.backups):
+            if b.endswith(".mdb"):  # put back as a database of its own, and checked
+                restored = os.path.join(self.work, "restored-%d.mdb" % n)
+                put = self.admin("restore", b, restored, check=False)
+                check = "not restored: " + put.stderr.strip() if put.returncode != 0 else ""
+                if not check:
+                    with sqlite3.connect(restored) as c:
+                        check = c.execute("pragma integrity_check").fetchone()[0]
+            else:  # a server's dump
+                listed = subprocess.run(["pg_restore", "--list", b], capture_output=True, text=True)
+                check = "ok" if listed.returncode == 0 else listed.stderr.strip()
+            if check != "ok":
+                v.append("backup %s: %s" % (os.path.basename(b), check))
+        for name in os.listdir(folder):
+            if os.path.join(folder, name) not in self.backups:
+                v.append("a file %s left in the backups' folder" % name)
         return v, doubles_window, cut_window
 
     def cleanup(self):
@@ -623,7 +673,7 @@ def main():
         day.settle()
         day.stop_all()
         violations, doubles, cut = day.audit()
-    except (RuntimeError, subprocess.CalledProcessError) as e:
+    except (RuntimeError, subprocess.CalledProcessError, subprocess.TimeoutExpired) as e:
         say("the day could not be played: %s (folder %s)" % (e, day.work))
         day.a.keep = True
         day.cleanup()

@@ -177,9 +177,10 @@ class Database:
 
     def rows(self, sql):
         if self.location.startswith("postgresql:"):
-            out = subprocess.run(["psql", "-At", "-F", "\t", "-d", self.location.replace("postgresql://", "postgresql://", 1),
-                                  "-c", sql], capture_output=True, text=True, check=True).stdout
-            return [tuple(line.split("\t")) for line in out.splitlines() if line]
+            # separators no text holds: an SMS has line breaks and tabs
+            out = subprocess.run(["psql", "-At", "-F", "\x1f", "-R", "\x1e", "-d", self.location, "-c", sql],
+                                 capture_output=True, check=True).stdout.decode()  # its line breaks as stored
+            return [tuple(record.split("\x1f")) for record in out.rstrip("\n").split("\x1e") if record]
         with sqlite3.connect(self.location, timeout=30) as c:
             return [tuple("" if v is None else str(v) for v in row) for row in c.execute(sql).fetchall()]
 
@@ -436,8 +437,10 @@ class Day:
     def restart_server(self, mode):
         pg_ctl = sorted(glob.glob("/usr/lib/postgresql/*/bin/pg_ctl"))[-1]
         as_server = ["runuser", "-u", "postgres", "--"] if os.geteuid() == 0 else []
-        subprocess.run(as_server + [pg_ctl, "-D", os.path.join(self.server, "data"), "-m", mode, "-w", "restart"],
-                       capture_output=True)
+        # the server's own output to its log: a pipe would be held open by the server
+        subprocess.run(as_server + [pg_ctl, "-D", os.path.join(self.server, "data"), "-l",
+                                    os.path.join(self.server, "server.log"), "-m", mode, "-w", "restart"],
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.faults["database server restarted (%s)" % mode] += 1
 
     def backup(self):
@@ -467,16 +470,18 @@ class Day:
         self.started[kind] = time.monotonic()
         command = [os.path.join(self.bin, "smscentre", "pesanara"), "--headless", "--broadcast", kind, "--home",
                    os.path.join(self.work, "centre")]
+        log = open(os.path.join(self.work, "broadcast-%s.log" % kind), "a")
         if kind == "daily":  # killed once on its way, and run again, as an operator would
-            first = subprocess.Popen(command, env=self.clock.env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            first = subprocess.Popen(command, env=self.clock.env(), stdout=log, stderr=subprocess.STDOUT)
             time.sleep(1.5)
             first.kill()
             first.wait()
             self.kill_times.append(time.monotonic())
             self.faults["kill -9 broadcast"] += 1
-        out = subprocess.run(command, env=self.clock.env(), capture_output=True, text=True, timeout=1800)
-        with open(os.path.join(self.work, "broadcast-%s.log" % kind), "w") as f:
-            f.write(out.stdout + out.stderr)
+        log.write("=== run again\n")
+        log.flush()
+        out = subprocess.run(command, env=self.clock.env(), stdout=log, stderr=subprocess.STDOUT, timeout=1800)
+        log.close()
         # the service sends what the broadcast queued for it
         time.sleep(3)
         say("%s broadcast: exit %d" % (kind, out.returncode))
@@ -521,7 +526,8 @@ class Day:
         def texts_to(s, needle):
             return [(t, x) for t, x in sent.get(digits(s["phone"]), []) if needle in x and s["nama"] in x]
 
-        recorded_sms = collections.Counter((digits(r[0]), r[1]) for r in self.db.rows("select nohp, pesan from tsmskeluar"))
+        recorded_sms = collections.Counter((digits(r[0]), r[1]) for r in self.db.rows(
+            "select nohp, pesan from tsmskeluar where status in ('terkirim', 'diterima', 'tidak diterima', 'tidak pasti')"))
         counted = set()
 
         def once(told, s):
@@ -641,7 +647,13 @@ class Day:
             p.kill()
         for mount in self.mounted:
             subprocess.run(["umount", "-l", mount])
-        if self.server:
+        if self.server and self.a.keep:  # stopped, its data kept for a look
+            pg_ctl = sorted(glob.glob("/usr/lib/postgresql/*/bin/pg_ctl"))[-1]
+            as_server = ["runuser", "-u", "postgres", "--"] if os.geteuid() == 0 else []
+            subprocess.run(as_server + [pg_ctl, "-D", os.path.join(self.server, "data"), "-m", "fast", "stop"],
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            say("the server's data kept in " + self.server)
+        elif self.server:
             subprocess.run([PG_CLUSTER, "stop", self.server], capture_output=True)
         if not self.a.keep:
             shutil.rmtree(self.work, ignore_errors=True)

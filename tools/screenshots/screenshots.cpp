@@ -139,6 +139,7 @@ int RenderScreenshots(const QString &home, const QString &outputFolder)
     ok &= save(FMain, outputFolder, u"2-create.png"_s);
 
     FMain.btn_absensiClick();
+    waitFor([&] { return !FMain.pcreate->isVisible(); }); // made on the marking thread
     QSqlQuery first(fmodul.connection());
     if (first.exec(u"select noinduk from qrdaftarsiswa"_s) && first.next()) {
         FMain.cxTextEdit2->setText(first.value(0).toString());
@@ -153,13 +154,32 @@ int RenderScreenshots(const QString &home, const QString &outputFolder)
     waitFor([&] { return FMain.lblpesan->isVisible(); });
     ok &= save(FMain, outputFolder, u"4-not-found.png"_s);
 
+    {
+        // another program holds the database: the scan waits, and the screen says so
+        QSqlDatabase other = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"screenshots-other"_s);
+        other.setDatabaseName(fmodul.databasePath());
+        if (other.open() && QSqlQuery(other).exec(u"BEGIN IMMEDIATE"_s)) {
+            QSqlQuery second(fmodul.connection());
+            if (second.exec(u"select noinduk from qrdaftarsiswa limit 1 offset 1"_s) && second.next()) {
+                FMain.cxTextEdit2->setText(second.value(0).toString());
+                second.finish();
+                FMain.cxTextEdit2KeyDown(Qt::Key_Return, {});
+                waitFor([&] { return FMain.lblantrian->isVisible(); });
+                ok &= save(FMain, outputFolder, u"16-waiting.png"_s);
+            }
+            QSqlQuery(other).exec(u"ROLLBACK"_s);
+        }
+        other.close();
+    }
+    QSqlDatabase::removeDatabase(u"screenshots-other"_s);
+
     TFDaftarSiswa FDaftarSiswa(fmodul.ADOConnection1(), prompter);
     FDaftarSiswa.show();
     FDaftarSiswa.cxTextEdit1->setText(u"a"_s);
     FDaftarSiswa.RzBitBtn1Click();
     ok &= save(FDaftarSiswa, outputFolder, u"5-search.png"_s);
     FDaftarSiswa.close();
-    FMain.close();
+    FMain.AdvSmoothButton2Click();
     ok &= RenderSmsCentreScreenshots(copyHome.path(), outputFolder) == 0;
     ok &= renderCards(fmodul.ADOConnection1(), outputFolder);
     return ok ? 0 : 1;

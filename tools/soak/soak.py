@@ -199,6 +199,7 @@ class Day:
         self.excused = {}  # noinduk -> "Sakit" / "Izin"
         self.backups = []
         self.started = {}  # broadcast kind -> real moment it began
+        self.partials = 0  # unfinished files a killed backup left, hidden and never named as backups
         self.stations, self.displays, self.mounted, self.others = [], [], [], []
         self.server = None
 
@@ -526,8 +527,14 @@ class Day:
         def texts_to(s, needle):
             return [(t, x) for t, x in sent.get(digits(s["phone"]), []) if needle in x and s["nama"] in x]
 
-        recorded_sms = collections.Counter((digits(r[0]), r[1]) for r in self.db.rows(
-            "select nohp, pesan from tsmskeluar where status in ('terkirim', 'diterima', 'tidak diterima', 'tidak pasti')"))
+        recorded_sms, tried_again = collections.Counter(), collections.Counter()
+        for number, text, tries in self.db.rows(
+                "select nohp, pesan, coalesce(percobaan, 1) from tsmskeluar "
+                "where status in ('terkirim', 'diterima', 'tidak diterima', 'tidak pasti')"):
+            recorded_sms[(digits(number), text)] += 1
+            # sent again after a restart: its earlier try may have gone (the service was killed, or
+            # lost its database, between the modem taking it and its answer being written)
+            tried_again[(digits(number), text)] += int(tries) - 1
         counted = set()
 
         def once(told, s):
@@ -540,7 +547,9 @@ class Day:
             number = digits(s["phone"])
             for x, times in alike.items():
                 rows = max(1, recorded_sms[(number, x)])
-                if len(times) > rows and any(times[0] - 2 <= k <= times[-1] for k in self.kill_times):
+                inside = len(times) <= rows + tried_again[(number, x)] or any(
+                    times[0] - 2 <= k <= times[-1] for k in self.kill_times)
+                if len(times) > rows and inside:
                     if (number, x) not in counted:
                         doubles_window += len(times) - rows
                         counted.add((number, x))
@@ -634,7 +643,11 @@ class Day:
             if check != "ok":
                 v.append("backup %s: %s" % (os.path.basename(b), check))
         for name in os.listdir(folder):
-            if os.path.join(folder, name) not in self.backups:
+            if os.path.join(folder, name) in self.backups:
+                continue
+            if re.fullmatch(r"\.Hadirama-[0-9-]+\.(mdb|dump)\.partial", name):
+                self.partials += 1  # what the killed backup was writing, never named as a backup
+            else:
                 v.append("a file %s left in the backups' folder" % name)
         return v, doubles_window, cut_window
 
@@ -697,7 +710,8 @@ def main():
             ("faults injected", ", ".join("%s x%d" % kv for kv in sorted(day.faults.items())) or "none"),
             ("station restarts", sum(s.kills for s in day.stations)), ("scans", len(day.scans)),
             ("SMS received", len(day.inbound)), ("SMS sent by the modems", sms_out),
-            ("backups checked", len(day.backups)), ("doubles inside the modem's window", doubles),
+            ("backups checked", len(day.backups)), ("a killed backup's unfinished file left", day.partials),
+            ("doubles inside the modem's window", doubles),
             ("cut inside the modem's window, not sent again", cut),
             ("violations", len(violations)), ("minutes", "%.1f" % ((time.monotonic() - started) / 60))]
     print()

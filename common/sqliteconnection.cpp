@@ -139,7 +139,7 @@ RawHeader rawHeader(const QSqlDatabase &db)
 // file (its content copied over it, as `cp` does): its header names another database, or went back
 // to an earlier state. An empty text while nothing says so. A header not yet written by a
 // checkpoint says nothing.
-QString copiedOver(const QSqlDatabase &db, QSqlDriver *driver, const QString &path)
+QString copiedOver(const QSqlDatabase &db, QSqlDriver *driver, const QString &path, const QString &fileThere)
 {
     const QVariant pageSizeMark = driver->property(PageSizeMark);
     if (!pageSizeMark.isValid())
@@ -159,8 +159,8 @@ QString copiedOver(const QSqlDatabase &db, QSqlDriver *driver, const QString &pa
     // the highest any connection of this program has seen on the path
     const QMutexLocker lock(&countersMutex);
     auto &[file, highest] = highestCounters[path];
-    if (const QString here = identity(path); file != here) {
-        file = here; // another file than the last one seen at the path (renamed there): its own count
+    if (file != fileThere) {
+        file = fileThere; // another file than the last one seen at the path (renamed there): its own count
         highest = 0;
     }
     const quint32 seen = std::max(highest, driver->property(CounterMark).toUInt());
@@ -274,21 +274,19 @@ QString movedAway(const QSqlDatabase &db)
     if (path.isEmpty() || opened.isEmpty())
         return {};
     const QString now = identity(path);
-    QString why;
-    if (now == opened)
-        why = copiedOver(db, driver, path);
-    if (now == opened && why.isEmpty())
+    const QString copied = now == opened ? copiedOver(db, driver, path, now) : QString();
+    if (now == opened && copied.isEmpty())
         return {};
     forgoCheckpointOnClose(db);
-    if (now == opened)
+    if (!copied.isEmpty())
         giveTheCopyAFileOfItsOwn(path, opened);
     {
         const QMutexLocker lock(&staleMutex);
         staleCompanions.insert(path + u"-wal"_s, driver->property(WalMark).toString());
         staleCompanions.insert(path + u"-shm"_s, driver->property(ShmMark).toString());
     }
-    if (!why.isEmpty())
-        return why;
+    if (!copied.isEmpty())
+        return copied;
     return now.isEmpty()
                ? u"%1: the database file was removed or replaced while it was open (it is gone)"_s.arg(path)
                : u"%1: the database file was removed or replaced while it was open (another file is there)"_s.arg(path);

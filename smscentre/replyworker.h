@@ -52,8 +52,9 @@ public slots:
     void claim(const QStringList &modems);
     // A delivery report from the modem named: reported gives the row it matched, 0 for none.
     void report(const QString &modem, int reference, const QString &number, bool delivered);
-    // After a restart, a reply that may have gone is sent again when it was recorded at most this
-    // many minutes before (see SentLog::toSend, which the first claim runs, once per database).
+    // After a restart, a reply or a live arrival notice that may have gone is sent again when it was
+    // recorded at most this many minutes before (see SentLog::toSend, which the first claim runs,
+    // once per database).
     void setResendMinutes(int minutes) { m_resendMinutes = minutes; }
     // Records the arrival notices of the students marked since the last look (SentLog::
     // queueLiveNotices); liveNoticesQueued gives them, also none.

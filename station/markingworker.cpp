@@ -63,7 +63,7 @@ void MarkingWorker::closeDatabase()
 void MarkingWorker::createSheets(SheetKind kind, const QDateTime &at)
 {
     m_sheetsRetry.stop();
-    m_sheetKind = kind;
+    m_sheetKind = kind; // for a try again
     m_sheetsAt = at;
     DatabaseConnection::Failure openFailure = DatabaseConnection::Failure::None;
     QString problem;
@@ -88,7 +88,6 @@ void MarkingWorker::createSheets(SheetKind kind, const QDateTime &at)
         }
         closeDatabase(); // opened afresh at the next try
     }
-    m_sheetsAt = QDateTime();
     emit sheetsMade(problem);
     process(); // the scans taken meanwhile
 }

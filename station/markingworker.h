@@ -61,5 +61,5 @@ private:
     QTimer m_retry;
     QTimer m_sheetsRetry;
     SheetKind m_sheetKind = SheetKind::AbsentByDefault;
-    QDateTime m_sheetsAt; // a creation asked for and not yet done; null when none
+    QDateTime m_sheetsAt; // the moment the sheets were asked for, kept for a try again
 };

@@ -9,7 +9,6 @@
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include <QStorageInfo>
 
 using namespace Qt::StringLiterals;
 
@@ -17,32 +16,9 @@ namespace {
 QAtomicInt queueSerial;
 }
 
-// The engine says "disk I/O error" where a file could not grow on a full disk; the operator reads
-// "Disk penuh" when the queue's folder has no room left.
-QString ScanQueue::withRoom(const QString &engineText) const
+ScanQueue::ScanQueue(const QString &path) : m_connectionName(u"scanqueue-%1"_s.arg(queueSerial.fetchAndAddRelaxed(1)))
 {
-    if (engineText.contains(u"disk is full"_s))
-        return engineText;
-    const QStorageInfo disk(m_folder);
-    if (disk.isValid() && disk.bytesAvailable() < 64 * 1024)
-        return engineText + u" (database or disk is full: %1 bytes free)"_s.arg(disk.bytesAvailable());
-    return engineText;
-}
-
-template <typename Work> auto ScanQueue::guarded(Work &&work) const
-{
-    try {
-        return work();
-    } catch (const AppError &e) {
-        throw AppError(withRoom(e.message()), e.code());
-    }
-}
-
-ScanQueue::ScanQueue(const QString &path)
-    : m_connectionName(u"scanqueue-%1"_s.arg(queueSerial.fetchAndAddRelaxed(1))),
-      m_folder(QFileInfo(path).absolutePath())
-{
-    QDir().mkpath(m_folder);
+    QDir().mkpath(QFileInfo(path).absolutePath());
     QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, m_connectionName);
     SqliteConnection::Options options;
     options.mayCreate = true;
@@ -51,12 +27,10 @@ ScanQueue::ScanQueue(const QString &path)
     try {
         QString error;
         if (!SqliteConnection::open(db, path, options, &error))
-            throw AppError(u"the scan queue %1 cannot be opened: %2"_s.arg(path, withRoom(error)));
-        guarded([&] {
-            SqlStatement::run(m_connectionName, u"create table if not exists antrian (id integer primary key "
-                                                "autoincrement, noinduk text not null, waktu text not null)"_s)
-                .finish();
-        });
+            throw AppError(u"the scan queue %1 cannot be opened: %2"_s.arg(path, error));
+        SqlStatement::run(m_connectionName, u"create table if not exists antrian (id integer primary key "
+                                            "autoincrement, noinduk text not null, waktu text not null)"_s)
+            .finish();
     } catch (const AppError &) {
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(m_connectionName);
@@ -77,11 +51,9 @@ QString ScanQueue::pathIn(const QString &home)
 
 qint64 ScanQueue::add(const QString &noinduk, const QDateTime &at)
 {
-    return guarded([&] {
-        QSqlQuery q = SqlStatement::run(m_connectionName, u"insert into antrian (noinduk, waktu) values (:n, :w)"_s,
-                                        {{u"n"_s, noinduk}, {u"w"_s, at.toString(Qt::ISODateWithMs)}});
-        return q.lastInsertId().toLongLong();
-    });
+    QSqlQuery q = SqlStatement::run(m_connectionName, u"insert into antrian (noinduk, waktu) values (:n, :w)"_s,
+                                    {{u"n"_s, noinduk}, {u"w"_s, at.toString(Qt::ISODateWithMs)}});
+    return q.lastInsertId().toLongLong();
 }
 
 QList<ScanQueue::Scan> ScanQueue::waiting(int limit) const
@@ -97,9 +69,7 @@ QList<ScanQueue::Scan> ScanQueue::waiting(int limit) const
 
 void ScanQueue::remove(qint64 id)
 {
-    guarded([&] {
-        SqlStatement::run(m_connectionName, u"delete from antrian where id = :id"_s, {{u"id"_s, id}}).finish();
-    });
+    SqlStatement::run(m_connectionName, u"delete from antrian where id = :id"_s, {{u"id"_s, id}}).finish();
 }
 
 int ScanQueue::count() const

@@ -32,9 +32,5 @@ public:
     int count() const;                                       // throws AppError
 
 private:
-    QString withRoom(const QString &engineText) const;
-    template <typename Work> auto guarded(Work &&work) const;
-
     QString m_connectionName;
-    QString m_folder;
 };

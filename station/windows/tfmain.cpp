@@ -45,6 +45,10 @@ const QHash<QString, QString> DataSetNames = {
     {u"statements"_s, u"ADOQuery1"_s},         // the statement runner
 };
 
+// A notice's look: something went wrong (red), something waits (amber).
+const QString ErrorStyle = u"QLabel { color: white; background: #c62828; border-radius: 6px; }"_s;
+const QString WaitingStyle = u"QLabel { color: black; background: #ffd54f; border-radius: 6px; }"_s;
+
 PictureButton *button(QWidget *panel, const char *name, const QString &text, Artwork::Glyph glyph)
 {
     return named(new PictureButton(text, glyph, panel), name);
@@ -219,7 +223,7 @@ void TFMain::buildMarkingPanel()
     lblantrian->setAlignment(Qt::AlignCenter);
     lblantrian->setWordWrap(true);
     lblantrian->setFont(Style::tahoma(11, true));
-    lblantrian->setStyleSheet(u"QLabel { color: black; background: #ffd54f; border-radius: 6px; }"_s);
+    lblantrian->setStyleSheet(WaitingStyle);
     lblantrian->hide();
     place({{RzBitBtn3, {185, 69, 90, 82}},
            {cxImage1, {95, 77, 90, 36}},
@@ -370,8 +374,7 @@ void TFMain::sheetsMade(const QString &failure)
 
 void TFMain::showCreation(const QString &text, bool failed)
 {
-    lblbuat->setStyleSheet(failed ? u"QLabel { color: white; background: #c62828; border-radius: 6px; }"_s
-                                  : u"QLabel { color: black; background: #ffd54f; border-radius: 6px; }"_s);
+    lblbuat->setStyleSheet(failed ? ErrorStyle : WaitingStyle);
     lblbuat->setText(text);
     lblbuat->show();
 }
@@ -445,8 +448,7 @@ void TFMain::saveScans()
     }
     if (m_unsaved.isEmpty()) {
         m_saveRetry.stop();
-        for (const QString &file : std::exchange(m_heldFiles, {}))
-            QFile::remove(file);
+        forgetHeldFiles();
     } else {
         m_saveRetry.start();
     }
@@ -466,11 +468,17 @@ QString TFMain::keepHeldScans()
         return u"%1 scan(s) held could not be kept anywhere, they are lost: %2"_s.arg(m_unsaved.size()).arg(error);
     const int count = int(m_unsaved.size());
     m_unsaved.clear();
-    for (const QString &earlier : std::exchange(m_heldFiles, {}))
-        QFile::remove(earlier); // their scans are in the new file too
+    forgetHeldFiles(); // their scans are in the new file too
     updateBanner();
     return u"%1 scan(s) the queue had not taken kept in %2; the station reads them back at its next start"_s.arg(count)
         .arg(file);
+}
+
+// The files an earlier run kept held scans in, once their scans are in the queue (or a new file).
+void TFMain::forgetHeldFiles()
+{
+    for (const QString &file : std::exchange(m_heldFiles, {}))
+        QFile::remove(file);
 }
 
 // Closing asks while scans are held (not on disk), and keeps them when the operator still closes;
@@ -645,9 +653,7 @@ void TFMain::showStudent(const QString &nama, const QByteArray &photoData)
 
 void TFMain::showNotice(const QString &text, Notice kind)
 {
-    lblpesan->setStyleSheet(kind == Notice::Error
-                                ? u"QLabel { color: white; background: #c62828; border-radius: 6px; }"_s
-                                : u"QLabel { color: black; background: #ffd54f; border-radius: 6px; }"_s);
+    lblpesan->setStyleSheet(kind == Notice::Error ? ErrorStyle : WaitingStyle);
     lblpesan->setText(text);
     lblpesan->show();
     lblpesan->raise();

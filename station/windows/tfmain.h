@@ -107,6 +107,7 @@ private:
     void useDatabase(const QString &path);
     bool openScanQueue(QString *problem = nullptr);
     void saveScans();
+    void forgetHeldFiles();
     void updateBanner();
     void showConnectFailure();
     enum class Notice { Error, Waiting };

@@ -352,8 +352,8 @@ int importRoster(const QString &path, const QString &connection, const Arguments
     if (!result.problems.isEmpty()) {
         for (const RosterProblem &p : result.problems) {
             err << name;
-            if (p.line > 0)
-                err << ' ' << file.lineWord << ' ' << p.line;
+            if (p.line > 0 || !p.sheet.isEmpty())
+                err << ' ' << file.where(p.sheet, p.line);
             err << ": " << p.text << '\n';
         }
         err << "hadirama-admin: nothing was imported: " << result.problems.size()
@@ -362,6 +362,8 @@ int importRoster(const QString &path, const QString &connection, const Arguments
     }
     for (const QString &note : result.notes)
         out << note << '\n';
+    for (const RosterProblem &w : file.warnings)
+        err << name << ' ' << file.where(w.sheet, w.line) << ": " << w.text << '\n';
     for (const QString &warning : result.warnings)
         err << name << ' ' << warning << '\n';
     const QString would = a.dryRun ? u"would be "_s : QString();

@@ -14,9 +14,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-enum Column { Number, Name, Class, Phone, ColumnCount };
+// The columns a roster may have; the first three are needed (the class may come from a sheet's name).
+enum Column { Number, Name, Class, Phone, Landline, Nisn, Gender, ColumnCount };
 
-const char *const ColumnWhat[ColumnCount] = {"student number", "name", "class", "phone"};
+const char *const ColumnWhat[ColumnCount] = {"student number", "name", "class", "phone", "landline", "NISN", "JK"};
 
 // A header text in its compared form: lower case, letters and digits only ("No. Induk" -> "noinduk").
 QString headerKey(const QString &text)
@@ -32,27 +33,16 @@ QString headerKey(const QString &text)
 int columnOf(const QString &header)
 {
     static const QHash<QString, int> names = {
-        {u"noinduk"_s, Number},
-        {u"nomorinduk"_s, Number},
-        {u"nis"_s, Number},
-        {u"number"_s, Number},
-        {u"studentnumber"_s, Number},
-        {u"nama"_s, Name},
-        {u"namasiswa"_s, Name},
-        {u"name"_s, Name},
-        {u"studentname"_s, Name},
-        {u"kelas"_s, Class},
-        {u"rombel"_s, Class},
-        {u"class"_s, Class},
-        {u"hp"_s, Phone},
-        {u"nohp"_s, Phone},
-        {u"hpsms"_s, Phone},
-        {u"hportu"_s, Phone},
-        {u"nohportu"_s, Phone},
-        {u"phone"_s, Phone},
-        {u"telepon"_s, Phone},
-        {u"notelp"_s, Phone},
-        {u"mobile"_s, Phone},
+        {u"noinduk"_s, Number},      {u"nomorinduk"_s, Number}, {u"nis"_s, Number},
+        {u"nipd"_s, Number},         {u"number"_s, Number},     {u"studentnumber"_s, Number},
+        {u"nama"_s, Name},           {u"namasiswa"_s, Name},    {u"name"_s, Name},
+        {u"studentname"_s, Name},    {u"kelas"_s, Class},       {u"rombel"_s, Class},
+        {u"rombelsaatini"_s, Class}, {u"class"_s, Class},       {u"hp"_s, Phone},
+        {u"nohp"_s, Phone},          {u"hpsms"_s, Phone},       {u"hportu"_s, Phone},
+        {u"nohportu"_s, Phone},      {u"phone"_s, Phone},       {u"mobile"_s, Phone},
+        {u"telepon"_s, Landline},    {u"notelp"_s, Landline},   {u"telp"_s, Landline},
+        {u"nisn"_s, Nisn},           {u"jk"_s, Gender},         {u"jeniskelamin"_s, Gender},
+        {u"lp"_s, Gender},
     };
     return names.value(headerKey(header), -1);
 }
@@ -184,7 +174,8 @@ QString cleanPhone(const QString &cell, QString *problem)
         }
     }
     if (digits.isEmpty()) {
-        if (!t.isEmpty())
+        // "-" is how the national export and many schools write "none"
+        if (!t.isEmpty() && !std::all_of(t.cbegin(), t.cend(), [](QChar c) { return c == u'-' || c.isSpace(); }))
             *problem = u"phone '%1' has no digits"_s.arg(t);
         return {};
     }
@@ -197,14 +188,91 @@ QString cleanPhone(const QString &cell, QString *problem)
     return digits;
 }
 
+QString cleanGender(const QString &cell, QString *problem)
+{
+    problem->clear();
+    const QString key = headerKey(unwrapText(cell));
+    if (key.isEmpty() || key == u"-"_s)
+        return {};
+    if (key == u"l"_s || key == u"lakilaki"_s || key == u"laki"_s || key == u"pria"_s)
+        return u"L"_s;
+    if (key == u"p"_s || key == u"perempuan"_s || key == u"wanita"_s)
+        return u"P"_s;
+    *problem = u"JK '%1' is neither L nor P"_s.arg(cell.trimmed());
+    return {};
+}
+
+QStringList splitPhones(const QString &cell)
+{
+    static const QRegularExpression between(u"\\s*(?:/|,|;|&|\\batau\\b|\\bdan\\b)\\s*"_s,
+                                            QRegularExpression::CaseInsensitiveOption);
+    QStringList phones;
+    for (const QString &part : unwrapText(cell).split(between)) {
+        if (!part.trimmed().isEmpty())
+            phones << part.trimmed();
+    }
+    return phones.isEmpty() ? QStringList{cell} : phones;
+}
+
 namespace {
 
 // Where the header is and which cell holds each column (-1: none).
 struct Header
 {
     qsizetype index = -1;
+    qsizetype firstData = -1; // the row after the header (and after its second row, if it has one)
     QList<qsizetype> columns;
 };
+
+// A spreadsheet's default name for a sheet, which names no class.
+bool isDefaultSheetName(const QString &name)
+{
+    static const QRegularExpression form(u"^(sheet|lembar|tabelle|feuil|hoja|foglio)\\s*[0-9]*$"_s,
+                                         QRegularExpression::CaseInsensitiveOption);
+    return name.trimmed().isEmpty() || form.match(name.trimmed()).hasMatch();
+}
+
+// The second row of a two-row header: under the header's single columns (number, name) it is
+// empty, under a group ("Data Ayah") it names the group's columns ("Nama", "Pekerjaan").
+bool isSubHeader(const TextRow &row, const QList<qsizetype> &columns)
+{
+    for (const int needed : {Number, Name, Class}) {
+        const qsizetype c = columns.at(needed);
+        if (c >= 0 && !row.cells.value(c).trimmed().isEmpty())
+            return false;
+    }
+    int texts = 0;
+    for (const QString &cell : row.cells) {
+        const QString t = cell.trimmed();
+        if (t.isEmpty())
+            continue;
+        bool number = false;
+        t.toDouble(&number);
+        if (number)
+            return false;
+        ++texts;
+    }
+    return texts >= 2;
+}
+
+// The header's names of two rows as one row: a column under a group is named by both.
+TextRow joinedHeader(const TextRow &top, const TextRow &under)
+{
+    TextRow joined;
+    joined.line = top.line;
+    QString group;
+    for (qsizetype c = 0; c < qMax(top.cells.size(), under.cells.size()); ++c) {
+        const QString upper = top.cells.value(c).trimmed();
+        const QString lower = under.cells.value(c).trimmed();
+        if (!upper.isEmpty())
+            group = lower.isEmpty() ? QString() : upper;
+        if (lower.isEmpty())
+            joined.cells << upper;
+        else
+            joined.cells << (upper.isEmpty() ? group : upper) + u' ' + lower;
+    }
+    return joined;
+}
 
 // The columns a header row names, with a problem for a column named twice.
 QList<qsizetype> headerColumns(const TextRow &row, QStringList *twice)
@@ -223,20 +291,28 @@ QList<qsizetype> headerColumns(const TextRow &row, QStringList *twice)
     return found;
 }
 
-// The header: the first of the first rows that names the three columns a roster needs. Without
-// one, the problem names what the likeliest row lacks.
-Header findHeader(const TextRows &rows, RosterFile &file)
+// The header: the first of the first rows that names the three columns a roster needs (two when
+// the class comes from elsewhere). Without one, the problem names what the likeliest row lacks.
+Header findHeader(const TextRows &rows, bool classNeeded, const QString &sheet, RosterFile &file)
 {
     int bestFound = -1;
     qsizetype bestIndex = 0;
     for (qsizetype r = 0; r < qMin<qsizetype>(rows.size(), 10); ++r) {
         QStringList twice;
-        const QList<qsizetype> found = headerColumns(rows.at(r), &twice);
-        const int count = int(std::count_if(found.cbegin(), found.cend() - 1, [](qsizetype c) { return c >= 0; }));
-        if (count == 3) {
+        QList<qsizetype> found = headerColumns(rows.at(r), &twice);
+        const QList<qsizetype> needed = found.first(Phone);
+        const int count = int(std::count_if(needed.cbegin(), needed.cend(), [](qsizetype c) { return c >= 0; }));
+        if (count == 3 || (!classNeeded && count == 2 && found.at(Class) < 0)) {
+            qsizetype firstData = r + 1;
+            if (r + 1 < rows.size() && rows.at(r + 1).line == rows.at(r).line + 1 &&
+                isSubHeader(rows.at(r + 1), found)) {
+                twice.clear();
+                found = headerColumns(joinedHeader(rows.at(r), rows.at(r + 1)), &twice);
+                firstData = r + 2;
+            }
             for (const QString &t : std::as_const(twice))
-                file.problems.append({rows.at(r).line, u"the header has "_s + t});
-            return {r, found};
+                file.problems.append({rows.at(r).line, u"the header has "_s + t, sheet});
+            return {r, firstData, found};
         }
         if (count > bestFound) {
             bestFound = count;
@@ -245,51 +321,122 @@ Header findHeader(const TextRows &rows, RosterFile &file)
     }
     QStringList missing;
     const TextRow &best = rows.at(bestIndex);
-    for (int column = Number; column < Phone; ++column) {
+    for (int column = Number; column < (classNeeded ? Phone : Class); ++column) {
         const bool has = std::any_of(best.cells.cbegin(), best.cells.cend(),
                                      [column](const QString &c) { return columnOf(c) == column; });
         if (!has)
             missing << QString::fromLatin1(ColumnWhat[column]);
     }
     file.problems.append(
-        {best.line, u"no header naming the columns of the %1 (for example: No. Induk;Nama;Kelas;HP)"_s.arg(
-                        missing.join(u", "_s))});
+        {best.line,
+         u"no header naming the columns of the %1 (for example: No. Induk;Nama;Kelas;HP)"_s.arg(missing.join(u", "_s)),
+         sheet});
     return {};
+}
+
+// What one sheet gives: its name, and the class of its rows when it has no class column.
+struct SheetContext
+{
+    QString sheet;
+    QString fallbackClass;
+};
+
+// The phone of a row: the HP column's, else the landline's when there is no HP column; the first of
+// two numbers, with a warning.
+QString readPhone(const QString &cell, const TextRow &row, const SheetContext &context, RosterFile &file)
+{
+    const QStringList phones = Roster::splitPhones(cell);
+    QString problem;
+    const QString phone = Roster::cleanPhone(phones.constFirst(), &problem);
+    if (!problem.isEmpty())
+        file.problems.append({row.line, problem, context.sheet});
+    else if (phones.size() > 1)
+        file.warnings.append(
+            {row.line,
+             u"%1 phone numbers (%2): the first, %3, is taken"_s.arg(phones.size()).arg(phones.join(u", "_s), phone),
+             context.sheet});
+    return phone;
 }
 
 // One student's row, cleaned, with its problems; none for a row with only a running number or a
 // remark.
-std::optional<RosterEntry> readEntry(const TextRow &row, const QList<qsizetype> &columns, RosterFile &file)
+std::optional<RosterEntry> readEntry(const TextRow &row, const QList<qsizetype> &columns, const SheetContext &context,
+                                     RosterFile &file)
 {
     const auto cell = [&](int column) {
         const qsizetype c = columns.at(column);
         return c >= 0 ? row.cells.value(c) : QString();
     };
-    if (cell(Number).trimmed().isEmpty() && cell(Name).trimmed().isEmpty() && cell(Class).trimmed().isEmpty())
+    const QString classCell = columns.at(Class) >= 0 ? cell(Class) : context.fallbackClass;
+    if (cell(Number).trimmed().isEmpty() && cell(Name).trimmed().isEmpty() &&
+        (columns.at(Class) < 0 || classCell.trimmed().isEmpty()))
         return std::nullopt;
     RosterEntry entry;
     entry.line = row.line;
+    entry.sheet = context.sheet;
+    const auto problemOf = [&](const QString &text) { file.problems.append({row.line, text, context.sheet}); };
     QString problem;
     entry.number = Roster::cleanNumber(cell(Number), &problem);
     if (!problem.isEmpty())
-        file.problems.append({row.line, problem});
+        problemOf(problem);
     // control characters are checked before cleaning, which would turn some into blanks
-    if (hasHiddenCharacters(cell(Name)) || hasHiddenCharacters(cell(Class)))
-        file.problems.append({row.line, u"the name or class has control or direction characters in it"_s});
+    if (hasHiddenCharacters(cell(Name)) || hasHiddenCharacters(classCell))
+        problemOf(u"the name or class has control or direction characters in it"_s);
     entry.name = Roster::cleanName(cell(Name));
     if (entry.name.isEmpty())
-        file.problems.append({row.line, u"no name"_s});
+        problemOf(u"no name"_s);
     else if (entry.name.size() > MaxNameLength)
-        file.problems.append({row.line, u"the name is longer than %1 characters"_s.arg(MaxNameLength)});
-    entry.className = Roster::cleanName(cell(Class));
+        problemOf(u"the name is longer than %1 characters"_s.arg(MaxNameLength));
+    entry.className = Roster::cleanName(classCell);
     if (entry.className.isEmpty())
-        file.problems.append({row.line, u"no class"_s});
+        problemOf(u"no class"_s);
     else if (entry.className.size() > MaxClassLength)
-        file.problems.append({row.line, u"the class is longer than %1 characters"_s.arg(MaxClassLength)});
-    entry.phone = Roster::cleanPhone(cell(Phone), &problem);
+        problemOf(u"the class is longer than %1 characters"_s.arg(MaxClassLength));
+    const int phoneColumn = columns.at(Phone) >= 0 ? Phone : Landline;
+    entry.phone = readPhone(cell(phoneColumn), row, context, file);
+    if (columns.at(Nisn) >= 0) {
+        entry.nisn = Roster::cleanNumber(cell(Nisn), &problem);
+        if (!cell(Nisn).trimmed().isEmpty() && cell(Nisn).trimmed() != u"-"_s && !problem.isEmpty())
+            problemOf(u"NISN: "_s + problem);
+        else if (cell(Nisn).trimmed() == u"-"_s)
+            entry.nisn.clear();
+        // a NISN has ten digits; a spreadsheet that took it for a number dropped its leading zeros
+        else if (entry.nisn.size() < 10 &&
+                 std::all_of(entry.nisn.cbegin(), entry.nisn.cend(), [](QChar c) { return c.isDigit(); }))
+            entry.nisn = entry.nisn.rightJustified(10, u'0');
+    }
+    entry.gender = Roster::cleanGender(cell(Gender), &problem);
     if (!problem.isEmpty())
-        file.problems.append({row.line, problem});
+        file.warnings.append({row.line, problem + u"; imported without it"_s, context.sheet});
     return entry;
+}
+
+// The rows of one sheet (or of a CSV file) into the file's entries; numbers seen twice, also across
+// sheets, are problems. False when the sheet has no header.
+bool readRows(const TextRows &rows, const SheetContext &context, bool classNeeded, RosterFile &file,
+              QHash<QString, QString> &whereOfNumber)
+{
+    const Header header = findHeader(rows, classNeeded, context.sheet, file);
+    if (header.index < 0)
+        return false;
+    file.hasPhoneColumn = file.hasPhoneColumn || header.columns.at(Phone) >= 0 || header.columns.at(Landline) >= 0;
+    file.hasNisnColumn = file.hasNisnColumn || header.columns.at(Nisn) >= 0;
+    file.hasGenderColumn = file.hasGenderColumn || header.columns.at(Gender) >= 0;
+    for (qsizetype r = header.firstData; r < rows.size(); ++r) {
+        const std::optional<RosterEntry> entry = readEntry(rows.at(r), header.columns, context, file);
+        if (!entry)
+            continue;
+        if (!entry->number.isEmpty()) {
+            const QString key = entry->number.toCaseFolded();
+            if (const auto it = whereOfNumber.constFind(key); it != whereOfNumber.cend())
+                file.problems.append(
+                    {entry->line, u"student number %1 is also on %2"_s.arg(entry->number, *it), context.sheet});
+            else
+                whereOfNumber.insert(key, file.where(context.sheet, entry->line));
+        }
+        file.entries.append(*entry);
+    }
+    return true;
 }
 
 } // namespace
@@ -299,29 +446,46 @@ RosterFile interpret(const TextRows &rows, const QString &lineWord)
     RosterFile file;
     file.lineWord = lineWord;
     if (rows.isEmpty()) {
-        file.problems.append({0, u"the file holds no rows"_s});
+        file.problems.append({0, u"the file holds no rows"_s, {}});
         return file;
     }
-    const Header header = findHeader(rows, file);
-    if (header.index < 0)
-        return file;
-    file.hasPhoneColumn = header.columns.at(Phone) >= 0;
+    QHash<QString, QString> whereOfNumber;
+    readRows(rows, {}, true, file, whereOfNumber);
+    return file;
+}
 
-    QHash<QString, int> lineOfNumber;
-    for (qsizetype r = header.index + 1; r < rows.size(); ++r) {
-        const std::optional<RosterEntry> entry = readEntry(rows.at(r), header.columns, file);
-        if (!entry)
+RosterFile interpretSheets(const QList<Sheet> &sheets)
+{
+    if (sheets.size() == 1)
+        return interpret(sheets.constFirst().rows, u"row"_s);
+    RosterFile file;
+    file.lineWord = u"row"_s;
+    QHash<QString, QString> whereOfNumber;
+    QList<RosterProblem> unread;
+    int read = 0;
+    for (const Sheet &sheet : sheets) {
+        if (sheet.rows.isEmpty())
             continue;
-        if (!entry->number.isEmpty()) {
-            const QString key = entry->number.toCaseFolded();
-            if (const auto it = lineOfNumber.constFind(key); it != lineOfNumber.cend())
-                file.problems.append(
-                    {entry->line, u"student number %1 is also on %2 %3"_s.arg(entry->number, lineWord).arg(*it)});
-            else
-                lineOfNumber.insert(key, entry->line);
+        RosterFile own;
+        own.lineWord = file.lineWord;
+        const SheetContext context{sheet.name, isDefaultSheetName(sheet.name) ? QString() : sheet.name};
+        if (!readRows(sheet.rows, context, context.fallbackClass.isEmpty(), own, whereOfNumber)) {
+            for (const RosterProblem &p : std::as_const(own.problems))
+                unread.append({0, u"not read: "_s + p.text, sheet.name});
+            continue;
         }
-        file.entries.append(*entry);
+        ++read;
+        file.entries << own.entries;
+        file.problems << own.problems;
+        file.warnings << own.warnings;
+        file.hasPhoneColumn = file.hasPhoneColumn || own.hasPhoneColumn;
+        file.hasNisnColumn = file.hasNisnColumn || own.hasNisnColumn;
+        file.hasGenderColumn = file.hasGenderColumn || own.hasGenderColumn;
     }
+    if (read == 0)
+        file.problems << (unread.isEmpty() ? QList<RosterProblem>{{0, u"the file holds no rows"_s, {}}} : unread);
+    else
+        file.warnings << unread;
     return file;
 }
 
@@ -340,7 +504,11 @@ RosterFile read(const QString &path)
     const QByteArray start = file.peek(8);
     if (start.startsWith("PK\x03\x04")) {
         file.close();
-        return interpret(XlsxFile(path).rows(0), u"row"_s);
+        const XlsxFile workbook(path);
+        QList<Sheet> sheets;
+        for (int i = 0; i < workbook.sheetNames().size(); ++i)
+            sheets.append({workbook.sheetNames().at(i), workbook.rows(i)});
+        return interpretSheets(sheets);
     }
     if (start.startsWith("\xD0\xCF\x11\xE0"))
         throw AppError(u"%1 is an old Excel workbook (.xls); save it as .xlsx or as CSV"_s.arg(path));
@@ -352,3 +520,11 @@ RosterFile read(const QString &path)
 }
 
 } // namespace Roster
+
+QString RosterFile::where(const QString &sheet, int line) const
+{
+    const QString row = u"%1 %2"_s.arg(lineWord).arg(line);
+    if (sheet.isEmpty())
+        return row;
+    return line > 0 ? u"sheet '%1' %2"_s.arg(sheet, row) : u"sheet '%1'"_s.arg(sheet);
+}

@@ -11,33 +11,53 @@
 struct RosterEntry
 {
     int line = 0;
+    QString sheet;  // the worksheet's name in a workbook of several sheets, else empty
     QString number; // noinduk
     QString name;
     QString className;
-    QString phone; // empty when the cell is
+    QString phone;  // empty when the cell is
+    QString nisn;   // the national student number, empty when the file has none
+    QString gender; // "L" or "P", empty when the file does not say
 };
 
 struct RosterProblem
 {
-    int line = 0; // 0: the file as a whole
+    int line = 0; // 0: the file (or the sheet) as a whole
     QString text;
+    QString sheet; // as in RosterEntry
 };
 
 struct RosterFile
 {
     QList<RosterEntry> entries;
     QList<RosterProblem> problems;
+    QList<RosterProblem> warnings;             // read, but worth a look: a second phone dropped, a sheet not read
     bool hasPhoneColumn = false;               // without one, the students' phones stay as they are
+    bool hasNisnColumn = false;                // without one, the NISN stay as they are
+    bool hasGenderColumn = false;              // the same for JK
     QString lineWord = QStringLiteral("line"); // "row" for a workbook
+
+    // Where a row is, as the person who made the file finds it: "row 12", "sheet '7A' row 12".
+    QString where(const QString &sheet, int line) const;
 };
 
 // Reading a roster from CSV or XLSX rows.
 //
 // The header is the first row (of the first ten) that names the number, name and class columns;
 // title rows above it are skipped. Column names are compared without regard to case, blanks and
-// punctuation, in Indonesian or English: "No. Induk", "NIS", "noinduk", "number"; "Nama", "name";
-// "Kelas", "class"; "HP", "No. HP", "hpsms", "phone" (the phone column may be left out). Other
-// columns are ignored.
+// punctuation, in Indonesian or English: "No. Induk", "NIS", "NIPD", "noinduk", "number"; "Nama",
+// "name"; "Kelas", "Rombel", "Rombel Saat Ini", "class"; "HP", "No. HP", "hpsms", "phone" (the
+// phone column may be left out); "NISN"; "JK", "Jenis Kelamin" (L or P). A "Telepon" column is the
+// phone only in a file without an HP column (in the national roster export it is the landline).
+// Other columns are ignored.
+//
+// A header of two rows, as the national roster export has (merged cells: "Data Ayah" over "Nama",
+// "Pekerjaan", ...), is read as one: a column under a group is named by both ("Data Ayah Nama"),
+// so the father's name is never taken for the student's.
+//
+// A workbook is read sheet by sheet. A sheet without a class column takes its class from its name
+// (a homeroom teacher's workbook, one sheet a class), unless the name is a spreadsheet's default
+// ("Sheet1"); a sheet without a header is named in the warnings and left out.
 //
 // Cell values: blanks around a value are dropped; in names and classes runs of blanks become one.
 // Excel's number-as-text forms ="0812..." and '0812... become 0812.... A student number or phone
@@ -49,11 +69,22 @@ struct RosterFile
 // as 81234567890) gets it back (081234567890); one that lost its plus (11 to 14 digits starting
 // with 628) gets that back (+6281234567890). "+62..." and "08..." are kept as written.
 //
+// "-" (or any run of dashes) is no phone. Two numbers in one cell ("0812... / 0813...", also with
+// ",", ";" or "atau") give the first, with a warning naming the row.
+//
 // Problems, each with its line: no header, an empty number, name or class, a number with blanks
 // inside, a phone with letters or other signs, a number that occurs twice in the file.
 namespace Roster {
 
 RosterFile interpret(const TextRows &rows, const QString &lineWord = QStringLiteral("line"));
+
+// A workbook's sheets, each with its name, read as one roster.
+struct Sheet
+{
+    QString name;
+    TextRows rows;
+};
+RosterFile interpretSheets(const QList<Sheet> &sheets);
 
 // Reads ROSTER.csv (also .txt) or ROSTER.xlsx (its first worksheet). Throws AppError when the
 // file cannot be read at all; problems with its content are in the result.
@@ -63,5 +94,9 @@ RosterFile read(const QString &path);
 QString cleanNumber(const QString &cell, QString *problem);
 QString cleanPhone(const QString &cell, QString *problem);
 QString cleanName(const QString &cell);
+// "L" or "P" from L, P, Laki-laki, Perempuan (any case); empty for an empty cell; else *problem.
+QString cleanGender(const QString &cell, QString *problem);
+// The phones of a cell: one, or more written side by side ("0812... / 0813...").
+QStringList splitPhones(const QString &cell);
 
 } // namespace Roster

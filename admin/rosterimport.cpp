@@ -29,6 +29,8 @@ struct Student
     QString number;
     QString name;
     QString phone;
+    QString nisn;
+    QString gender;
     bool hasPhoto = false;
     int lastPeriode = 0; // the latest enrolment, in any year
 };
@@ -187,12 +189,13 @@ School loadSchool(const QString &c, const QString &yearName)
         school.classes.insert(classes.value(1).toString().toCaseFolded(), classes.value(0).toInt());
         school.classNames.insert(classes.value(0).toInt(), classes.value(1).toString());
     }
-    QSqlQuery q = SqlStatement::run(c, u"SELECT s.kodesiswa, s.noinduk, s.nama, s.hpsms, s.photo_masuk IS NOT NULL, "
+    QSqlQuery q = SqlStatement::run(c, u"SELECT s.kodesiswa, s.noinduk, s.nama, s.hpsms, s.nisn, s.jk, "
+                                       "s.photo_masuk IS NOT NULL, "
                                        "(SELECT max(p.kodeperiode) FROM tperiode p WHERE p.kodesiswa = s.kodesiswa) "
                                        "FROM tsiswa s ORDER BY s.kodesiswa"_s);
     while (q.next()) {
         school.students.append({q.value(0).toInt(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
-                                q.value(4).toBool(), q.value(5).toInt()});
+                                q.value(4).toString(), q.value(5).toString(), q.value(6).toBool(), q.value(7).toInt()});
         school.byNumber[school.students.constLast().number.toCaseFolded()].append(school.students.size() - 1);
     }
     if (school.year) {
@@ -233,6 +236,10 @@ QStringList changesOf(const RosterFile &file, const RosterEntry &e, Step *step, 
     if (file.hasPhoneColumn && s.phone != e.phone)
         changes << u"phone %1 -> %2"_s.arg(s.phone.isEmpty() ? u"none"_s : s.phone,
                                            e.phone.isEmpty() ? u"none"_s : e.phone);
+    if (file.hasNisnColumn && s.nisn != e.nisn)
+        changes << u"NISN %1 -> %2"_s.arg(s.nisn.isEmpty() ? u"none"_s : s.nisn, e.nisn.isEmpty() ? u"none"_s : e.nisn);
+    if (file.hasGenderColumn && !e.gender.isEmpty() && s.gender != e.gender)
+        changes << u"JK %1 -> %2"_s.arg(s.gender.isEmpty() ? u"none"_s : s.gender, e.gender);
     step->details = !changes.isEmpty();
     if (!step->photo.isEmpty()) {
         step->photoChanged = !s.hasPhoto;
@@ -269,9 +276,8 @@ void account(const School &school, const RosterEntry &e, const Step &step, const
         }
     }
     // a warning, not a refusal: the school may know better, but a parent behind it gets no SMS
-    if (!e.phone.isEmpty() && !ValueForms::looksLikeMobile(e.phone))
-        result->warnings << u"%1: the phone %2 cannot be a mobile number (9 to 13 digits after the 0); "
-                            "imported as it is"_s.arg(who, e.phone);
+    if (const QString why = ValueForms::notMobileBecause(e.phone); !e.phone.isEmpty() && !why.isEmpty())
+        result->warnings << u"%1: the phone %2 %3; imported as it is, but no SMS reaches it"_s.arg(who, e.phone, why);
     if (!photoNote.isEmpty())
         result->notes << u"%1: %2; %3"_s.arg(who, photoNote,
                                              step.student && step.student->hasPhoto ? u"keeps the photo it has"_s
@@ -293,10 +299,12 @@ QList<Step> plan(const QString &c, const RosterFile &file, const Photos &photos,
         step.photo = photos.jpeg[size_t(i)];
         step.kodekelas = school.classes.value(e.className.toCaseFolded(), 0);
         if (const qsizetype enrolled = findStudent(school, e, &step); enrolled > 1) {
-            result->problems.append({e.line, u"student number %1 belongs to %2 students enrolled in %3 in the "
-                                             "database; only one may keep it"_s.arg(e.number)
-                                                 .arg(enrolled)
-                                                 .arg(yearName)});
+            result->problems.append({e.line,
+                                     u"student number %1 belongs to %2 students enrolled in %3 in the "
+                                     "database; only one may keep it"_s.arg(e.number)
+                                         .arg(enrolled)
+                                         .arg(yearName),
+                                     e.sheet});
             continue;
         }
         QStringList changes;
@@ -306,7 +314,7 @@ QList<Step> plan(const QString &c, const RosterFile &file, const Photos &photos,
             step.enrolment = enrolment != school.enrolled.cend() ? std::optional(*enrolment) : std::nullopt;
             changes = changesOf(file, e, &step, storedPhoto);
         }
-        const QString who = u"%1 %2 (%3)"_s.arg(file.lineWord).arg(e.line).arg(e.number);
+        const QString who = u"%1 (%2)"_s.arg(file.where(e.sheet, e.line), e.number);
         account(school, e, step, changes, who, photos.notes[size_t(i)], result);
         steps.append(step);
     }
@@ -340,15 +348,20 @@ void write(const QString &c, const RosterFile &file, const QList<Step> &steps, S
     for (const QString &name : result.newClasses)
         school.classes.insert(name.toCaseFolded(), addClass.execScalar({{u"nama"_s, name}}).toInt());
 
-    SqlStatement addStudent(
-        c, u"INSERT INTO tsiswa (noinduk, nama, hpsms, photo_masuk) VALUES (:noinduk, :nama, :hpsms, :photo) "
-           "RETURNING kodesiswa"_s);
+    SqlStatement addStudent(c, u"INSERT INTO tsiswa (noinduk, nama, hpsms, nisn, jk, photo_masuk) VALUES (:noinduk, "
+                               ":nama, :hpsms, :nisn, :jk, :photo) RETURNING kodesiswa"_s);
     SqlStatement enrol(c, u"INSERT INTO tperiode (kodesiswa, kodekelas, kodethnpelajaran) "
                           "VALUES (:kodesiswa, :kelas, :tahun)"_s);
     SqlStatement move(c, u"UPDATE tperiode SET kodekelas = :kelas WHERE kodeperiode = :kode"_s);
-    SqlStatement setDetails(c, file.hasPhoneColumn
-                                   ? u"UPDATE tsiswa SET nama = :nama, hpsms = :hpsms WHERE kodesiswa = :kode"_s
-                                   : u"UPDATE tsiswa SET nama = :nama WHERE kodesiswa = :kode"_s);
+    // the columns the file has; those it has not stay as they are
+    QString detailColumns = u"nama = :nama"_s;
+    if (file.hasPhoneColumn)
+        detailColumns += u", hpsms = :hpsms"_s;
+    if (file.hasNisnColumn)
+        detailColumns += u", nisn = :nisn"_s;
+    if (file.hasGenderColumn)
+        detailColumns += u", jk = coalesce(:jk, jk)"_s;
+    SqlStatement setDetails(c, u"UPDATE tsiswa SET %1 WHERE kodesiswa = :kode"_s.arg(detailColumns));
     SqlStatement setPhoto(c, u"UPDATE tsiswa SET photo_masuk = :photo WHERE kodesiswa = :kode"_s);
     for (const Step &step : steps) {
         const RosterEntry &e = *step.entry;
@@ -359,6 +372,8 @@ void write(const QString &c, const RosterFile &file, const QList<Step> &steps, S
                             .execScalar({{u"noinduk"_s, e.number},
                                          {u"nama"_s, e.name},
                                          {u"hpsms"_s, nullable(e.phone)},
+                                         {u"nisn"_s, nullable(e.nisn)},
+                                         {u"jk"_s, nullable(e.gender)},
                                          {u"photo"_s, step.photo.isEmpty() ? QVariant(QMetaType(QMetaType::QByteArray))
                                                                            : QVariant(step.photo)}})
                             .toInt();
@@ -367,6 +382,10 @@ void write(const QString &c, const RosterFile &file, const QList<Step> &steps, S
             QVariantMap values = {{u"kode"_s, kodesiswa}, {u"nama"_s, e.name}};
             if (file.hasPhoneColumn)
                 values.insert(u"hpsms"_s, nullable(e.phone));
+            if (file.hasNisnColumn)
+                values.insert(u"nisn"_s, nullable(e.nisn));
+            if (file.hasGenderColumn)
+                values.insert(u"jk"_s, nullable(e.gender));
             if (step.details)
                 setDetails.exec(values);
             if (step.photoChanged)

@@ -88,14 +88,22 @@ QList<Year> list(const QString &connectionName)
 QList<RosterEntry> roster(const QString &connectionName, int yearKode)
 {
     QSqlQuery q = SqlStatement::run(connectionName,
-                                    u"SELECT s.noinduk, s.nama, k.namakelas, s.hpsms FROM tperiode p "
+                                    u"SELECT s.noinduk, s.nama, k.namakelas, s.hpsms, s.nisn, s.jk FROM tperiode p "
                                     "JOIN tsiswa s ON s.kodesiswa = p.kodesiswa "
                                     "JOIN tkelas k ON k.kodekelas = p.kodekelas "
                                     "WHERE p.kodethnpelajaran = :tahun ORDER BY k.namakelas, s.nama, s.noinduk"_s,
                                     {{u"tahun"_s, yearKode}});
     QList<RosterEntry> entries;
-    while (q.next())
-        entries.append({0, q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString()});
+    while (q.next()) {
+        RosterEntry e;
+        e.number = q.value(0).toString();
+        e.name = q.value(1).toString();
+        e.className = q.value(2).toString();
+        e.phone = q.value(3).toString();
+        e.nisn = q.value(4).toString();
+        e.gender = q.value(5).toString();
+        entries.append(e);
+    }
     return entries;
 }
 

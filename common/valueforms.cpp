@@ -66,6 +66,30 @@ bool looksLikeMobile(const QString &number)
     return canonical.size() >= 9 && canonical.size() <= 13;
 }
 
+QString notMobileBecause(const QString &number)
+{
+    QString digits = number;
+    digits.removeIf(isPhoneSeparator);
+    QString national;
+    if (digits.startsWith(u"+62"_s))
+        national = digits.mid(3);
+    else if (digits.startsWith(u'+'))
+        return {};
+    else if (digits.startsWith(u"62"_s) && digits.size() >= 11)
+        national = digits.mid(2);
+    else if (digits.startsWith(u'0'))
+        national = digits.mid(1);
+    else
+        return u"has no 0 or +62 in front"_s;
+    if (national.startsWith(u'0'))
+        return u"has a 0 too many in front"_s;
+    if (!national.startsWith(u'8'))
+        return u"is a landline (mobile numbers begin with 08 or +628)"_s;
+    if (national.size() < 9 || national.size() > 12)
+        return u"has %1 digits after the 0; a mobile number has 9 to 12"_s.arg(national.size());
+    return {};
+}
+
 QString dialablePhone(const QString &number, QString *why)
 {
     QString digits = number;

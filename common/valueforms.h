@@ -30,6 +30,11 @@ QString canonicalPhone(const QString &number);
 
 // True when a number can be an Indonesian mobile number: 9 to 13 digits after the 0.
 bool looksLikeMobile(const QString &number);
+// Why a phone as the school wrote it cannot be an Indonesian mobile number ("is a landline (mobile
+// numbers begin with 08 or +628)", "has 7 digits after the 0; a mobile number has 9 to 12"), empty
+// when it can be one.
+// A number abroad (+ and another country code) is taken as it is.
+QString notMobileBecause(const QString &number);
 
 // A phone number as a modem dials it, the form the sender lookup matches written back out:
 // separators dropped, a mobile number that lost its 0 (812…) or its + (62812…) given it again

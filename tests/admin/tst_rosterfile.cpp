@@ -2,6 +2,7 @@
 #include "admin/rosterfile.h"
 #include "admin/xlsxfile.h"
 #include "common/apperror.h"
+#include "nationalexport.h"
 
 #include <QFile>
 #include <QStringEncoder>
@@ -227,7 +228,8 @@ private slots:
         QTest::newRow("letters") << u"0812 34 56 ab"_s << u"0812 34 56 ab"_s << u"letters"_s;
         QTest::newRow("two numbers") << u"0812111/0813222"_s << u"0812111/0813222"_s << u"letters"_s;
         QTest::newRow("a plus inside") << u"0812+333"_s << u"0812+333"_s << u"letters"_s;
-        QTest::newRow("only a dash") << u"-"_s << QString() << u"no digits"_s;
+        QTest::newRow("only a dash is none") << u"-"_s << QString() << QString();
+        QTest::newRow("dashes and blanks are none") << u" - - "_s << QString() << QString();
     }
     void phone()
     {
@@ -237,6 +239,26 @@ private slots:
         QString found;
         QCOMPARE(Roster::cleanPhone(cell, &found), phone);
         QVERIFY2(problem.isEmpty() ? found.isEmpty() : found.contains(problem), qPrintable(found));
+    }
+
+    void splitPhones_data()
+    {
+        QTest::addColumn<QString>("cell");
+        QTest::addColumn<QStringList>("phones");
+        QTest::newRow("one") << u"0812-3456-7890"_s << QStringList{u"0812-3456-7890"_s};
+        QTest::newRow("slash") << u"0812 1111 2222 / 0813 3333 4444"_s
+                               << QStringList{u"0812 1111 2222"_s, u"0813 3333 4444"_s};
+        QTest::newRow("comma, no blanks")
+            << u"081211112222,081333334444"_s << QStringList{u"081211112222"_s, u"081333334444"_s};
+        QTest::newRow("atau") << u"0812111 atau 0813222"_s << QStringList{u"0812111"_s, u"0813222"_s};
+        QTest::newRow("a landline's brackets stay one") << u"(0274) 517023"_s << QStringList{u"(0274) 517023"_s};
+        QTest::newRow("Excel text formula") << u"=\"0812/0813\""_s << QStringList{u"0812"_s, u"0813"_s};
+    }
+    void splitPhones()
+    {
+        QFETCH(QString, cell);
+        QFETCH(QStringList, phones);
+        QCOMPARE(Roster::splitPhones(cell), phones);
     }
 
     void roster_data()
@@ -287,6 +309,17 @@ private slots:
             << QStringList{u"1: the header has two name columns (B and D)"_s} << false;
         QTest::newRow("empty file") << QByteArray("\n\n") << QStringList{}
                                     << QStringList{u"0: the file holds no rows"_s} << false;
+        QTest::newRow("NIPD and Rombel Saat Ini; Telepon is not the HP")
+            << QByteArray("No;Nama;NIPD;Telepon;HP;Rombel Saat Ini\n1;Adi;2526001;(0274) 517023;0812 1;Kelas 7A\n")
+            << QStringList{u"2|2526001|Kelas 7A|Adi|08121"_s} << QStringList{} << true;
+        QTest::newRow("Telepon alone is the phone") << QByteArray("No. Induk;Nama;Kelas;Telepon\n1001;Adi;7A;0812 2\n")
+                                                    << QStringList{u"2|1001|7A|Adi|08122"_s} << QStringList{} << true;
+        QTest::newRow("a header of two rows: the father's name is not the student's")
+            << QByteArray("No;Nama;NIPD;Data Ayah;;Rombel Saat Ini\n;;;Nama;Pekerjaan;\n1;Adi;2526001;Budi;Petani;7A\n")
+            << QStringList{u"3|2526001|7A|Adi|"_s} << QStringList{} << false;
+        QTest::newRow("two phones in a cell: the first")
+            << QByteArray("No. Induk;Nama;Kelas;HP\n1001;Adi;7A;0812 1111 / 0813 2222\n")
+            << QStringList{u"2|1001|7A|Adi|08121111"_s} << QStringList{} << true;
     }
     void roster()
     {
@@ -301,6 +334,96 @@ private slots:
         QCOMPARE(found, entries);
         QCOMPARE(problemTexts(file), problems);
         QCOMPARE(file.hasPhoneColumn, hasPhone);
+    }
+
+    // The national roster export as downloaded: title rows, a merged header of two rows, NIPD,
+    // JK, NISN, Telepon beside HP, the parents' groups, Rombel Saat Ini, phones in every form.
+    void nationalExport()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"daftar_pd.xlsx"_s);
+        QVERIFY(NationalExport::write(path));
+        const RosterFile file = Roster::read(path);
+        QCOMPARE(problemTexts(file), QStringList());
+        QStringList found;
+        for (const RosterEntry &e : file.entries)
+            found << u"%1|%2|%3|%4|%5|%6|%7"_s.arg(e.line).arg(e.number, e.className, e.name, e.phone, e.nisn,
+                                                               e.gender);
+        QCOMPARE(found, (QStringList{
+                            u"7|2526001|Kelas 7A|ADI PRATAMA|081234567890|0012345678|L"_s,
+                            u"8|2526002|7A|SITI NURHALIZA|081311112222|0098765432|P"_s,
+                            u"9|2526003|VII A|CANDRA WIJAYA|+6281233334444||L"_s,
+                            u"10|2526004|XII TAB 1|DEWI LESTARI||0087654321|P"_s,
+                            u"11|2526005|Kelas 7A|EKO PRASETYO|081255556666|0076543210|L"_s,
+                            u"12|2526006|VII A|'ABDULLAH 'AZZAM|0274517023|0065432109|L"_s,
+                        }));
+        QVERIFY(file.hasNisnColumn && file.hasGenderColumn && file.hasPhoneColumn);
+        QCOMPARE(file.warnings.size(), 1);
+        QCOMPARE(file.where(file.warnings.first().sheet, file.warnings.first().line), u"row 11"_s);
+        QVERIFY2(file.warnings.first().text.contains(u"081255556666"_s), qPrintable(file.warnings.first().text));
+        if (!qEnvironmentVariableIsEmpty("HADIRAMA_WRITE_EXAMPLE"))
+            QFile::copy(path, qEnvironmentVariable("HADIRAMA_WRITE_EXAMPLE"));
+    }
+
+    // A homeroom teacher's workbook, a sheet a class: the class from the sheet's name; a sheet
+    // without a header is named, never silently dropped; numbers twice across sheets are caught.
+    void sheetPerClass_data()
+    {
+        QTest::addColumn<QStringList>("sheets"); // name|csv rows with \n
+        QTest::addColumn<QStringList>("entries");
+        QTest::addColumn<QStringList>("problems");
+        QTest::addColumn<QStringList>("warnings");
+        QTest::newRow("two classes and a summary sheet")
+            << QStringList{u"7A|No;NIS;Nama\n1;1001;Adi\n2;1002;Budi"_s, u"7B|No;NIS;Nama\n1;1003;Citra"_s,
+                           u"Rekap|Jumlah;3"_s}
+            << QStringList{u"sheet '7A' row 2|1001|7A"_s, u"sheet '7A' row 3|1002|7A"_s, u"sheet '7B' row 2|1003|7B"_s}
+            << QStringList{}
+            << QStringList{u"sheet 'Rekap': not read: no header naming the columns of the student number, name "
+                           "(for example: No. Induk;Nama;Kelas;HP)"_s};
+        QTest::newRow("a class column wins over the sheet's name")
+            << QStringList{u"Kelas 7|NIS;Nama;Kelas\n1001;Adi;7A"_s, u"Lain|NIS;Nama;Kelas\n1002;Budi;7B"_s}
+            << QStringList{u"sheet 'Kelas 7' row 2|1001|7A"_s, u"sheet 'Lain' row 2|1002|7B"_s} << QStringList{}
+            << QStringList{};
+        QTest::newRow("a default sheet name names no class")
+            << QStringList{u"Sheet1|NIS;Nama\n1001;Adi"_s, u"Sheet2|x"_s} << QStringList{}
+            << QStringList{u"sheet 'Sheet1': not read: no header naming the columns of the class (for example: No. "
+                           "Induk;Nama;Kelas;HP)"_s,
+                           u"sheet 'Sheet2': not read: no header naming the columns of the student number, name, "
+                           "class (for example: No. Induk;Nama;Kelas;HP)"_s}
+            << QStringList{};
+        QTest::newRow("the same number on two sheets")
+            << QStringList{u"7A|NIS;Nama\n1001;Adi"_s, u"7B|NIS;Nama\n1001;Budi"_s}
+            << QStringList{u"sheet '7A' row 2|1001|7A"_s, u"sheet '7B' row 2|1001|7B"_s}
+            << QStringList{u"sheet '7B' row 2: student number 1001 is also on sheet '7A' row 2"_s} << QStringList{};
+    }
+    void sheetPerClass()
+    {
+        QFETCH(QStringList, sheets);
+        QFETCH(QStringList, entries);
+        QFETCH(QStringList, problems);
+        QFETCH(QStringList, warnings);
+        QList<Roster::Sheet> read;
+        for (const QString &sheet : sheets) {
+            const QString name = sheet.section(u'|', 0, 0);
+            TextRows rows;
+            int line = 0;
+            for (const QString &row : sheet.section(u'|', 1).split(u'\n'))
+                rows.append({++line, row.split(u';')});
+            read.append({name, rows});
+        }
+        const RosterFile file = Roster::interpretSheets(read);
+        QStringList found;
+        for (const RosterEntry &e : file.entries)
+            found << u"%1|%2|%3"_s.arg(file.where(e.sheet, e.line), e.number, e.className);
+        QCOMPARE(found, entries);
+        const auto texts = [&](const QList<RosterProblem> &list) {
+            QStringList t;
+            for (const RosterProblem &p : list)
+                t << file.where(p.sheet, p.line) + u": "_s + p.text;
+            return t;
+        };
+        QCOMPARE(texts(file.problems), problems);
+        QCOMPARE(texts(file.warnings), warnings);
     }
 
     void numberText_data()

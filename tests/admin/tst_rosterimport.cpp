@@ -220,12 +220,17 @@ private slots:
         QTest::newRow("a spreadsheet's dropped 0") << u"81230000000"_s << false;
         QTest::newRow("too short") << u"0812"_s << true;
         QTest::newRow("too long") << u"08123000000000000"_s << true;
+        QTest::newRow("a landline with its area code") << u"(0274) 517023"_s << true;
+        QTest::newRow("Jakarta's landline") << u"021-5551234"_s << true;
+        QTest::newRow("a landline written +62") << u"+62 274 517023"_s << true;
+        QTest::newRow("a number abroad") << u"+60 12 345 6789"_s << false;
         QTest::newRow("none") << QString() << false;
     }
     void phonesThatCannotBeMobile()
     {
         QFETCH(QString, phone);
         QFETCH(bool, warned);
+        QString problem;
         TestDatabase db;
         ImportOptions options;
         options.year = u"2026/2027"_s;
@@ -234,8 +239,13 @@ private slots:
                 .run(Roster::interpret(CsvFile::parse(Header + "1001;Adi;VII A;" + phone.toUtf8() + "\n")), options);
         QVERIFY(result.problems.isEmpty());
         QCOMPARE(result.warnings.size(), warned ? 1 : 0);
-        if (warned)
-            QVERIFY2(result.warnings.first().contains(phone), qPrintable(result.warnings.first()));
+        if (warned) {
+            const QString &warning = result.warnings.first();
+            QVERIFY2(warning.contains(Roster::cleanPhone(phone, &problem)), qPrintable(warning));
+            // the reason given is the true one: a landline is called so, a length only when wrong
+            const bool landline = phone.contains(u"274"_s) || phone.startsWith(u"021"_s);
+            QVERIFY2(warning.contains(u"landline"_s) == landline, qPrintable(warning));
+        }
         QCOMPARE(db.count(u"tsiswa"_s), 1);
     }
 

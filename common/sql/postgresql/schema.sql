@@ -1,4 +1,4 @@
--- Hadirama attendance database, PostgreSQL dialect: the current layout (version 8), the same
+-- Hadirama attendance database, PostgreSQL dialect: the current layout (version 9), the same
 -- tables, keys, indexes and views as the SQLite file, for a school whose stations and SMS centre
 -- share one database server. Later versions add upgrade-<n>.sql steps beside this file.
 --
@@ -89,7 +89,9 @@ CREATE TRIGGER tsthnpelajaran_key BEFORE INSERT ON tsthnpelajaran
 
 CREATE TABLE tkelas (
     kodekelas INTEGER PRIMARY KEY,
-    namakelas CITEXT NOT NULL UNIQUE
+    namakelas CITEXT NOT NULL UNIQUE,
+    walikelas TEXT,
+    nipwali TEXT
 );
 CREATE TRIGGER tkelas_key BEFORE INSERT ON tkelas FOR EACH ROW WHEN (NEW.kodekelas IS NULL)
     EXECUTE FUNCTION hadirama_next_key('kodekelas');
@@ -100,7 +102,9 @@ CREATE TABLE tsiswa (
     noinduk CITEXT NOT NULL,
     nama CITEXT NOT NULL,
     hpsms CITEXT,
-    photo_masuk BYTEA
+    photo_masuk BYTEA,
+    nisn TEXT,
+    jk TEXT
 );
 CREATE TRIGGER tsiswa_key BEFORE INSERT ON tsiswa FOR EACH ROW WHEN (NEW.kodesiswa IS NULL)
     EXECUTE FUNCTION hadirama_next_key('kodesiswa');
@@ -308,11 +312,31 @@ CREATE TABLE tizin (
     ket TEXT,
     sumber TEXT NOT NULL CHECK (sumber IN ('sms', 'staf')),
     dicatat TEXT NOT NULL,
-    diterapkan INTEGER NOT NULL DEFAULT 0
+    diterapkan INTEGER NOT NULL DEFAULT 0,
+    sebelum TEXT
 );
 CREATE SEQUENCE tizin_kode AS INTEGER OWNED BY tizin.kode;
 CREATE TRIGGER tizin_key BEFORE INSERT ON tizin FOR EACH ROW EXECUTE FUNCTION hadirama_log_key('tizin_kode');
 CREATE UNIQUE INDEX tizin_siswa_hari ON tizin (kodeperiode, tanggal);
 CREATE INDEX tizin_hari ON tizin (tanggal);
 
-INSERT INTO hadirama_schema (version) VALUES (8);
+-- Holidays and days without school (mulai to selesai, both included, yyyy-MM-dd): no day sheets
+-- are offered on them, no daily broadcast runs, and the monthly form counts them out.
+CREATE TABLE tlibur (
+    kode INTEGER PRIMARY KEY,
+    mulai DATE NOT NULL,
+    selesai DATE NOT NULL CHECK (selesai >= mulai),
+    nama TEXT NOT NULL
+);
+CREATE TRIGGER tlibur_key BEFORE INSERT ON tlibur FOR EACH ROW WHEN (NEW.kode IS NULL)
+    EXECUTE FUNCTION hadirama_next_key('kode');
+CREATE INDEX tlibur_mulai ON tlibur (mulai);
+
+-- The months whose monthly form was made final (bulan yyyy-MM): their days are no longer changed
+-- by the staff's excuses.
+CREATE TABLE tbulanfinal (
+    bulan TEXT PRIMARY KEY,
+    dibuat TEXT NOT NULL
+);
+
+INSERT INTO hadirama_schema (version) VALUES (9);

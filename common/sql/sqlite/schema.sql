@@ -1,4 +1,4 @@
--- Hadirama attendance database, SQLite dialect: the current layout (version 8). A database of an
+-- Hadirama attendance database, SQLite dialect: the current layout (version 9). A database of an
 -- older version is brought here by the upgrade-<n>.sql steps beside this file.
 --
 -- The station and the SMS centre write only tabsenharian, tabsenrekap and tisipesan; students,
@@ -62,7 +62,9 @@ CREATE TABLE tsthnpelajaran (
 
 CREATE TABLE tkelas (
     kodekelas INTEGER PRIMARY KEY,
-    namakelas VARCHAR(100) COLLATE NOCASE NOT NULL UNIQUE
+    namakelas VARCHAR(100) COLLATE NOCASE NOT NULL UNIQUE,
+    walikelas VARCHAR(150),
+    nipwali VARCHAR(30)
 );
 
 -- Students. noinduk is what is typed or scanned at the gate.
@@ -71,7 +73,9 @@ CREATE TABLE tsiswa (
     noinduk VARCHAR(50) COLLATE NOCASE NOT NULL,
     nama VARCHAR(150) COLLATE NOCASE NOT NULL,
     hpsms VARCHAR(50) COLLATE NOCASE,
-    photo_masuk BLOB
+    photo_masuk BLOB,
+    nisn VARCHAR(20),
+    jk VARCHAR(1)
 );
 CREATE INDEX tsiswa_noinduk ON tsiswa (noinduk);
 CREATE INDEX tsiswa_hpsms ON tsiswa (hpsms);
@@ -288,9 +292,27 @@ CREATE TABLE tizin (
     ket VARCHAR(255),
     sumber VARCHAR(10) NOT NULL CHECK (sumber IN ('sms', 'staf')),
     dicatat VARCHAR(50) NOT NULL,
-    diterapkan INTEGER NOT NULL DEFAULT 0
+    diterapkan INTEGER NOT NULL DEFAULT 0,
+    sebelum VARCHAR(300)
 );
 CREATE UNIQUE INDEX tizin_siswa_hari ON tizin (kodeperiode, tanggal);
 CREATE INDEX tizin_hari ON tizin (tanggal);
 
-INSERT INTO hadirama_schema (version) VALUES (8);
+-- Holidays and days without school (mulai to selesai, both included, yyyy-MM-dd): no day sheets
+-- are offered on them, no daily broadcast runs, and the monthly form counts them out.
+CREATE TABLE tlibur (
+    kode INTEGER PRIMARY KEY,
+    mulai DATE NOT NULL,
+    selesai DATE NOT NULL CHECK (selesai >= mulai),
+    nama VARCHAR(150) NOT NULL
+);
+CREATE INDEX tlibur_mulai ON tlibur (mulai);
+
+-- The months whose monthly form was made final (bulan yyyy-MM): their days are no longer changed
+-- by the staff's excuses.
+CREATE TABLE tbulanfinal (
+    bulan VARCHAR(30) PRIMARY KEY,
+    dibuat VARCHAR(30) NOT NULL
+);
+
+INSERT INTO hadirama_schema (version) VALUES (9);

@@ -22,6 +22,8 @@ const char *const FirstNames[] = {"Adi",   "Ayu",   "Bagus", "Citra", "Dewi",   
                                   "Fitri", "Galih", "Hana",  "Indra", "Intan",  "Joko",  "Kartika", "Lestari",
                                   "Made",  "Nanda", "Nur",   "Putri", "Rahmat", "Rina",  "Rizky",   "Sari",
                                   "Siti",  "Teguh", "Utami", "Wahyu", "Wulan",  "Yoga",  "Yusuf",   "Zahra"};
+// The first names' sex, in the same order: L (laki-laki) or P (perempuan).
+const char FirstNameSex[] = "LPLPPLLLPLPLPLPPLPLPLPLPPLPLPLLP";
 const char *const LastNames[] = {"Pratama",  "Saputra",   "Wijaya",    "Lestari",  "Hidayat",    "Kusuma",
                                  "Setiawan", "Nugroho",   "Rahmawati", "Permata",  "Santoso",    "Purnama",
                                  "Suryadi",  "Anggraini", "Utomo",     "Maharani", "Firmansyah", "Ramadhan"};
@@ -99,8 +101,8 @@ void DemoSchool::addYearsAndClasses(const QDate &today)
 void DemoSchool::addStudents(const DemoOptions &options)
 {
     const QString &c = m_connectionName;
-    SqlStatement student(c, u"INSERT INTO tsiswa (kodesiswa, noinduk, nama, hpsms, photo_masuk) "
-                            "VALUES (:kode, :noinduk, :nama, :hpsms, :photo)"_s);
+    SqlStatement student(c, u"INSERT INTO tsiswa (kodesiswa, noinduk, nama, hpsms, nisn, jk, photo_masuk) "
+                            "VALUES (:kode, :noinduk, :nama, :hpsms, :nisn, :jk, :photo)"_s);
     SqlStatement enrol(c, u"INSERT INTO tperiode (kodeperiode, kodesiswa, kodekelas, kodethnpelajaran) "
                           "VALUES (:kode, :kodesiswa, :kelas, 2)"_s);
     const int classCount = int(std::size(Classes));
@@ -110,6 +112,8 @@ void DemoSchool::addStudents(const DemoOptions &options)
                       {u"noinduk"_s, QString::number(1001 + i)},
                       {u"nama"_s, name},
                       {u"hpsms"_s, u"0812%1"_s.arg(30000000 + i * 7919 % 60000000, 8, 10, QLatin1Char('0'))},
+                      {u"nisn"_s, u"00%1"_s.arg(12340000 + i * 37, 8, 10, QLatin1Char('0'))},
+                      {u"jk"_s, QString(QLatin1Char(FirstNameSex[i % int(std::size(FirstNames))]))},
                       {u"photo"_s, options.photos ? drawPhoto(name, i) : QByteArray()}});
         enrol.exec({{u"kode"_s, i + 1},
                     {u"kodesiswa"_s, i + 1},

@@ -5,7 +5,12 @@
 #include "admin/databasecopy.h"
 #include "admin/databasefile.h"
 #include "admin/demoschool.h"
+#include "admin/formreport.h"
+#include "admin/monthlyform.h"
 #include "admin/monthlyrecap.h"
+#include "admin/officereports.h"
+#include "admin/outputfile.h"
+#include "admin/promotion.h"
 #include "admin/recapreport.h"
 #include "admin/rosterexport.h"
 #include "admin/rosterfile.h"
@@ -19,6 +24,7 @@
 #include "common/excuses.h"
 #include "common/home.h"
 #include "common/schema.h"
+#include "common/schoolcalendar.h"
 #include "common/schoolidentity.h"
 #include "common/sqlstatement.h"
 #include "common/transaction.h"
@@ -26,6 +32,7 @@
 #include <QCommandLineParser>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHash>
@@ -40,73 +47,155 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const char Usage[] =
-    "usage: hadirama-admin init PATH [--language id|en]\n"
-    "       hadirama-admin demo PATH [--students N] [--history DAYS] [--language id|en]\n"
-    "       hadirama-admin upgrade PATH\n"
-    "       hadirama-admin copy SOURCE DESTINATION\n"
-    "       hadirama-admin import PATH ROSTER.csv|ROSTER.xlsx --year YEAR [--photos DIR] [--dry-run]\n"
-    "       hadirama-admin year PATH [--current YEAR]\n"
-    "       hadirama-admin students PATH [--year YEAR] [-o FILE.csv|FILE.xlsx]\n"
-    "       hadirama-admin report PATH --month MONTH [--class CLASS] [--format csv|xlsx|pdf] -o FILE\n"
-    "       hadirama-admin school PATH [--name NAME] [--sign-off LINE]\n"
-    "       hadirama-admin cards PATH [--year YEAR] [--class CLASS] [--number N]... [--qr] -o FILE.pdf\n"
-    "       hadirama-admin excuse PATH --number N (--sakit | --izin | --clear) [--date DATE] [--note TEXT]\n"
-    "       hadirama-admin backup PATH FOLDER [--keep N]\n"
-    "       hadirama-admin restore BACKUP PATH [--force]\n"
-    "       hadirama-admin --help | --version\n"
-    "\n"
-    "  init      create an empty attendance database at PATH\n"
-    "  demo      create a demo school at PATH: N students (default 40) with photos, and with\n"
-    "            --history the sheets and marks of the last DAYS school days of this month\n"
-    "  upgrade   bring the database at PATH to this version's layout (the programs also do\n"
-    "            this when they open it)\n"
-    "  copy      copy the whole database SOURCE (every row and photo) to DESTINATION, a new\n"
-    "            file or an empty database on a server; in one transaction, refused when\n"
-    "            DESTINATION holds data, the rows of every table counted on both sides\n"
-    "  import    enrol the students of a roster file in the school year YEAR (e.g. 2026/2027),\n"
-    "            making the year and the classes it names. Columns by their header, in any order:\n"
-    "            No. Induk (or NIS, number), Nama (name), Kelas (class), HP (No. HP, phone).\n"
-    "            A number the database knows updates that student's name, phone and class;\n"
-    "            students of the year missing from the file are listed, never removed. The file\n"
-    "            is checked first: with any problem nothing is written (exit status 1)\n"
-    "    --photos DIR  photos DIR/<number>.jpg, .jpeg or .png, stored at most 480 pixels high\n"
-    "    --dry-run     only say what would change\n"
-    "  year      list the school years, or with --current make YEAR the current one (made\n"
-    "            when missing); the station and the SMS centre work on the current year\n"
-    "  students  list the students of YEAR (default: the current year), tab-separated: number,\n"
-    "            name, class, phone; with -o write them as a roster file the import reads\n"
-    "  report    the monthly recap of MONTH (Desember-2026, December-2026 or 2026-12): per\n"
-    "            class a row per student with the days (H hadir, S sakit, I izin, A alpha,\n"
-    "            - no mark, blank: no sheet) and the totals Masuk, Sakit, Izin, Alpha. CSV is\n"
-    "            ';'-separated UTF-8; XLSX has a sheet per class; PDF is landscape A4. The\n"
-    "            format defaults to FILE's suffix\n"
-    "  school    show the school's name, or set it with --name: it ends every SMS to parents\n"
-    "            and heads the reports; --sign-off gives the SMS a shorter last line of its own.\n"
-    "            While no name is set, SMS end without one. A machine's Config/Config.ini\n"
-    "            [SMS] Penutup2 still overrides the SMS line there\n"
-    "  cards     student cards to print and scan: ID-1 cards (85.6 x 54 mm), ten to an A4 page\n"
-    "            with cutting marks, with the school's name, photo, name, class, school year and\n"
-    "            No. Induk, and the number as a Code 128 barcode the station's scanner reads\n"
-    "            (--qr: a QR code too); the students of YEAR (default: the current year), of\n"
-    "            CLASS, or the numbers given (--number, once per number)\n"
-    "  excuse    record the student N sick (--sakit) or excused (--izin) on DATE (YYYY-MM-DD,\n"
-    "            default today): today or a past day of this month goes into the day row (made\n"
-    "            when missing), one of the next 7 days waits for its sheets; --clear takes the\n"
-    "            excuse of that day away (absent again). A student who arrives that day is\n"
-    "            present all the same\n"
-    "  backup    copy the database at PATH, also while stations and the SMS centre write to it,\n"
-    "            into FOLDER as Hadirama-DATE-TIME.mdb, checked (quick_check and the rows of every\n"
-    "            table) before it takes its name; only the newest N backups of FOLDER stay\n"
-    "            (default 14, 0 keeps all). A server database is dumped by pg_dump (.dump)\n"
-    "  restore   put BACKUP back as the database at PATH; refused while a program has PATH\n"
-    "            open unless --force (the programs then open the restored file). The file it\n"
-    "            replaces is kept as PATH.replaced-DATE-TIME\n"
-    "\n"
-    "  --language  the language of the database's month names and times: id (Indonesian,\n"
-    "              the default) or en (English); every program on the database uses it\n"
-    "\n"
-    "exit status: 0 done, 1 failed (nothing changed), 2 wrong arguments\n";
+// The help of each command: its forms and what it does, as --help and COMMAND --help print them.
+struct CommandHelp
+{
+    const char *name;
+    const char *forms; // one line a form, each after "hadirama-admin "
+    const char *text;
+};
+
+const CommandHelp Commands[] = {
+    {"init", "init PATH [--language id|en]", "create an empty attendance database at PATH"},
+    {"demo", "demo PATH [--students N] [--history DAYS] [--language id|en]",
+     "create a demo school at PATH: N students (default 40) with photos, and with\n"
+     "--history the sheets and marks of the last DAYS school days of this month"},
+    {"upgrade", "upgrade PATH",
+     "bring the database at PATH to this version's layout (the programs also do\nthis when they open it)"},
+    {"copy", "copy SOURCE DESTINATION",
+     "copy the whole database SOURCE (every row and photo) to DESTINATION, a new\n"
+     "file or an empty database on a server; in one transaction, refused when\n"
+     "DESTINATION holds data, the rows of every table counted on both sides"},
+    {"import", "import PATH ROSTER.csv|ROSTER.xlsx --year YEAR [--photos DIR] [--dry-run]",
+     "enrol the students of a roster file in the school year YEAR (e.g. 2026/2027),\n"
+     "making the year and the classes it names. Columns by their header, in any order:\n"
+     "No. Induk (NIS, NIPD, number), Nama (name), Kelas (Rombel Saat Ini, class),\n"
+     "HP (No. HP, phone), NISN and JK when there. The national roster export is read as\n"
+     "downloaded (title rows, a header of two merged rows; Telepon is the landline).\n"
+     "A workbook is read sheet by sheet; a sheet without a class column takes its name.\n"
+     "A number the database knows updates that student's name, phone and class;\n"
+     "students of the year missing from the file are listed, never removed. The file\n"
+     "is checked first: with any problem nothing is written (exit status 1)\n"
+     "  --photos DIR  photos DIR/<number>.jpg, .jpeg or .png, stored at most 480 pixels high\n"
+     "  --dry-run     only say what would change"},
+    {"year", "year PATH [--current YEAR [--create]]",
+     "list the school years, or with --current make YEAR the current one; a year the\n"
+     "database does not have is made only with --create. The station and the SMS\n"
+     "centre work on the current year"},
+    {"promote", "promote PATH --from YEAR --to YEAR [--map CLASS=NEXT]... [--leave CLASS]... [--dry-run]",
+     "the new school year: enrol every class of --from in its next class of --to\n"
+     "(7A -> 8A, VII A -> VIII A, Kelas 7A -> Kelas 8A); the last grade (6, 9, 12)\n"
+     "leaves. --map and --leave name a class's next class or make it leave. The plan\n"
+     "is printed first; with --dry-run nothing is written. The year left keeps its\n"
+     "attendance; make the new one current with year --current"},
+    {"students", "students PATH [--year YEAR] [-o FILE.csv|FILE.xlsx]",
+     "list the students of YEAR (default: the current year), tab-separated: number,\n"
+     "name, class, phone; with -o write them as a roster file the import reads"},
+    {"class", "class PATH [CLASS --teacher NAME [--nip NIP]]",
+     "list the classes with their homeroom teachers (wali kelas), or set CLASS's\n"
+     "teacher and NIP, who sign the class's monthly form"},
+    {"report", "report PATH --month MONTH [--class CLASS] [--format csv|xlsx|pdf] -o FILE",
+     "the monthly recap of MONTH (Desember-2026, December-2026 or 2026-12): per\n"
+     "class a row per student with the days (H hadir, S sakit, I izin, A alpha,\n"
+     "- no mark, blank: no sheet) and the totals Masuk, Sakit, Izin, Alpha. CSV is\n"
+     "';'-separated UTF-8; XLSX has a sheet per class; PDF is landscape A4. The\n"
+     "format defaults to FILE's suffix"},
+    {"form", "form PATH --month MONTH [--class CLASS] [--signed DATE] [--final] -o FILE.pdf|FILE.xlsx",
+     "the monthly attendance form to sign: the letterhead, per class a page with the\n"
+     "days, Masuk/Sakit/Izin/Alpha, days late, % attendance, the excuse notes, the\n"
+     "per-day totals, L/P counts and the signatures of the principal and the\n"
+     "homeroom teacher (dated --signed, default the month's last day or today);\n"
+     "then the school's summary by class. Holidays count out. --final makes the\n"
+     "month final: the staff's excuses no longer change its days"},
+    {"late", "late PATH --month MONTH [--class CLASS] [-o FILE.csv]",
+     "the month's late arrivals (after the school's --start and --grace): a line a\n"
+     "student with the days and times"},
+    {"absent", "absent PATH [--date DATE] [--class CLASS] [-o FILE.pdf|FILE.txt]",
+     "the day's absentees per class for the homeroom teachers: Alpha, Sakit, Izin\n"
+     "and late, as plain text (for a script to send on) or a PDF; default today"},
+    {"semester", "semester PATH --year YEAR --semester 1|2 -o FILE.xlsx",
+     "a semester's Sakit, Izin and Tanpa Keterangan per student for the report\n"
+     "cards (one row a student: No. Induk, NISN, Nama, Kelas, ...); semester 1 is\n"
+     "July to December, 2 January to June; holidays count out"},
+    {"school",
+     "school PATH [--name NAME] [--sign-off LINE] [--government TEXT] [--office TEXT]\n"
+     "       [--npsn N] [--address TEXT] [--place TOWN] [--principal NAME] [--principal-nip NIP]\n"
+     "       [--start HH:MM] [--grace MINUTES]",
+     "show the school, or set: --name ends every SMS to parents and heads the\n"
+     "reports; --sign-off gives the SMS a shorter last line of its own. While no name\n"
+     "is set, SMS end without one (a machine's Config/Config.ini [SMS] Penutup2 still\n"
+     "overrides it). The letterhead of the forms: --government, --office, --npsn,\n"
+     "--address; the signatures: --place, --principal, --principal-nip. --start and\n"
+     "--grace: an arrival after start + grace is late. An empty value removes one"},
+    {"holiday", "holiday PATH [DATE | --from DATE --to DATE] --name NAME | --remove DATE",
+     "list the holidays, record a day or a range without school (the station offers\n"
+     "no day sheets and says why, no daily broadcast runs, the forms count it out),\n"
+     "or remove one"},
+    {"remove-day", "remove-day PATH --date DATE --backup FOLDER",
+     "remove a day's sheets made by mistake (its marks, excuses wait again), after a\n"
+     "backup into FOLDER"},
+    {"cards", "cards PATH [--year YEAR] [--class CLASS] [--number N]... [--qr] -o FILE.pdf",
+     "student cards to print and scan: ID-1 cards (85.6 x 54 mm), ten to an A4 page\n"
+     "with cutting marks, with the school's name, photo, name, class, school year and\n"
+     "No. Induk, and the number as a Code 128 barcode the station's scanner reads\n"
+     "(--qr: a QR code too); the students of YEAR (default: the current year), of\n"
+     "CLASS, or the numbers given (--number, once per number)"},
+    {"excuse",
+     "excuse PATH --number N (--sakit | --izin | --clear) [--date DATE | --from DATE --to DATE] [--note TEXT]",
+     "record the student N sick (--sakit) or excused (--izin) on DATE (YYYY-MM-DD,\n"
+     "default today) or each school day from --from to --to: a day of this month or,\n"
+     "until its form is final, of last month goes into the day row (made when\n"
+     "missing); one of the next 7 days waits for its sheets. --clear takes the excuse\n"
+     "away and puts the day row back as it was. A student who arrives that day is\n"
+     "present all the same"},
+    {"backup", "backup PATH FOLDER [--keep N]",
+     "copy the database at PATH, also while stations and the SMS centre write to it,\n"
+     "into FOLDER as Hadirama-DATE-TIME.mdb, checked (quick_check and the rows of every\n"
+     "table) before it takes its name; only the newest N backups of FOLDER stay\n"
+     "(default 14, 0 keeps all). A server database is dumped by pg_dump (.dump)"},
+    {"restore", "restore BACKUP PATH [--force]",
+     "put BACKUP back as the database at PATH; refused while a program has PATH\n"
+     "open unless --force (the programs then open the restored file). The file it\n"
+     "replaces is kept as PATH.replaced-DATE-TIME"},
+};
+
+const char Trailer[] = "\n"
+                       "  --language  the language of the database's month names and times: id (Indonesian,\n"
+                       "              the default) or en (English); every program on the database uses it\n"
+                       "\n"
+                       "exit status: 0 done, 1 failed (nothing changed), 2 wrong arguments\n";
+
+QString indented(const char *text, int by)
+{
+    QString out;
+    for (const QString &line : QString::fromUtf8(text).split(u'\n'))
+        out += QString(by, u' ') + line + u'\n';
+    return out;
+}
+
+// The whole help, or one command's.
+QString helpText(const QString &command = {})
+{
+    QString out;
+    bool first = true;
+    for (const CommandHelp &c : Commands) {
+        if (!command.isEmpty() && command != QLatin1StringView(c.name))
+            continue;
+        out += (first ? u"usage: hadirama-admin "_s : u"       hadirama-admin "_s) + QString::fromUtf8(c.forms) + u'\n';
+        first = false;
+    }
+    if (command.isEmpty())
+        out += u"       hadirama-admin --help | --version | COMMAND --help\n"_s;
+    out += u'\n';
+    for (const CommandHelp &c : Commands) {
+        if (!command.isEmpty() && command != QLatin1StringView(c.name))
+            continue;
+        out += u"  %1\n"_s.arg(QString::fromUtf8(c.name)) + indented(c.text, 4);
+    }
+    if (command.isEmpty() || command == u"init"_s || command == u"demo"_s)
+        out += QString::fromUtf8(Trailer);
+    return out;
+}
 
 int fail(const QString &message)
 {
@@ -114,10 +203,14 @@ int fail(const QString &message)
     return 1;
 }
 
+// A wrong argument: one line, and where the help is.
+QString g_command; // the command being run, for the pointer to its help
+
 int usage(const QString &message)
 {
     QTextStream err(stderr);
-    err << "hadirama-admin: " << message << "\n\n" << Usage;
+    err << "hadirama-admin: " << message << '\n'
+        << "see 'hadirama-admin " << (g_command.isEmpty() ? u"--help"_s : g_command + u" --help"_s) << "'\n";
     return 2;
 }
 
@@ -136,6 +229,9 @@ QCommandLineOption valued(const QStringList &names, const QString &valueName)
 
 // Options whose value is a whole number.
 const QStringList CountOptions{u"students"_s, u"history"_s, u"keep"_s};
+// Options an empty value removes.
+const QStringList MayBeEmpty{u"government"_s, u"office"_s,        u"npsn"_s,  u"address"_s, u"place"_s,
+                             u"principal"_s,  u"principal-nip"_s, u"start"_s, u"grace"_s,   u"nip"_s};
 
 const QHash<QString, CommandSpec> &commandSpecs()
 {
@@ -145,25 +241,48 @@ const QHash<QString, CommandSpec> &commandSpecs()
     const QCommandLineOption className = valued({u"class"_s}, u"CLASS"_s);
     const QCommandLineOption number = valued({u"number"_s}, u"N"_s);
     const QStringList path{u"a PATH"_s};
+    const QCommandLineOption month = valued({u"month"_s}, u"MONTH"_s);
+    const QCommandLineOption date = valued({u"date"_s}, u"DATE"_s);
+    const QCommandLineOption from = valued({u"from"_s}, u"DATE"_s);
+    const QCommandLineOption to = valued({u"to"_s}, u"DATE"_s);
+    const QCommandLineOption name = valued({u"name"_s}, u"NAME"_s);
+    const QCommandLineOption dryRun(QStringList{u"dry-run"_s});
+    QList<QCommandLineOption> schoolOptions{name, valued({u"sign-off"_s}, u"LINE"_s)};
+    for (const char *option :
+         {"government", "office", "npsn", "address", "place", "principal", "principal-nip", "start", "grace"})
+        schoolOptions << QCommandLineOption(QStringList{QString::fromLatin1(option)}, QString(), u"VALUE"_s, QString());
     static const QHash<QString, CommandSpec> specs{
         {u"init"_s, {path, {}, {language}}},
         {u"demo"_s, {path, {}, {valued({u"students"_s}, u"N"_s), valued({u"history"_s}, u"DAYS"_s), language}}},
         {u"upgrade"_s, {path, {}, {}}},
         {u"copy"_s, {{u"a SOURCE"_s, u"a DESTINATION"_s}, {}, {}}},
-        {u"import"_s,
-         {path, u"ROSTER"_s, {year, valued({u"photos"_s}, u"DIR"_s), QCommandLineOption(QStringList{u"dry-run"_s})}}},
-        {u"year"_s, {path, {}, {valued({u"current"_s}, u"YEAR"_s)}}},
+        {u"import"_s, {path, u"ROSTER"_s, {year, valued({u"photos"_s}, u"DIR"_s), dryRun}}},
+        {u"year"_s, {path, {}, {valued({u"current"_s}, u"YEAR"_s), QCommandLineOption(QStringList{u"create"_s})}}},
+        {u"promote"_s,
+         {path,
+          {},
+          {valued({u"from"_s}, u"YEAR"_s), valued({u"to"_s}, u"YEAR"_s), valued({u"map"_s}, u"CLASS=NEXT"_s),
+           valued({u"leave"_s}, u"CLASS"_s), dryRun}}},
+        {u"class"_s, {path, u"CLASS"_s, {valued({u"teacher"_s}, u"NAME"_s), valued({u"nip"_s}, u"NIP"_s)}}},
+        {u"form"_s,
+         {path,
+          {},
+          {month, className, valued({u"signed"_s}, u"DATE"_s), QCommandLineOption(QStringList{u"final"_s}), output}}},
+        {u"late"_s, {path, {}, {month, className, output}}},
+        {u"absent"_s, {path, {}, {date, className, output}}},
+        {u"semester"_s, {path, {}, {year, valued({u"semester"_s}, u"1|2"_s), output}}},
+        {u"holiday"_s, {path, u"DATE"_s, {from, to, name, valued({u"remove"_s}, u"DATE"_s)}}},
+        {u"remove-day"_s, {path, {}, {date, valued({u"backup"_s}, u"FOLDER"_s)}}},
         {u"students"_s, {path, {}, {year, output}}},
         {u"report"_s,
          {path, {}, {valued({u"month"_s}, u"MONTH"_s), className, valued({u"format"_s}, u"FORMAT"_s), output}}},
-        {u"school"_s, {path, {}, {valued({u"name"_s}, u"NAME"_s), valued({u"sign-off"_s}, u"LINE"_s)}}},
+        {u"school"_s, {path, {}, schoolOptions}},
         {u"cards"_s, {path, {}, {year, className, number, QCommandLineOption(QStringList{u"qr"_s}), output}}},
         {u"excuse"_s,
          {path,
           {},
           {number, QCommandLineOption(QStringList{u"sakit"_s}), QCommandLineOption(QStringList{u"izin"_s}),
-           QCommandLineOption(QStringList{u"clear"_s}), valued({u"date"_s}, u"DATE"_s),
-           valued({u"note"_s}, u"TEXT"_s)}}},
+           QCommandLineOption(QStringList{u"clear"_s}), date, from, to, valued({u"note"_s}, u"TEXT"_s)}}},
         {u"backup"_s, {{u"a PATH"_s, u"a FOLDER"_s}, {}, {valued({u"keep"_s}, u"N"_s)}}},
         {u"restore"_s, {{u"a BACKUP"_s, u"a PATH"_s}, {}, {QCommandLineOption(QStringList{u"force"_s})}}},
     };
@@ -182,6 +301,7 @@ struct Invocation
     QStringList positional; // the needed ones first, then the one it may take
     QCommandLineParser parser;
     QSet<QString> known; // the names of the command's options
+    bool help = false;   // COMMAND --help
     // An option of another command reads as not given.
     QString value(const QString &name) const { return known.contains(name) ? parser.value(name) : QString(); }
     QStringList values(const QString &name) const { return known.contains(name) ? parser.values(name) : QStringList(); }
@@ -219,6 +339,10 @@ QString parseInvocation(const QStringList &args, Invocation *call)
             call->known.insert(name);
     }
     QStringList rest = args.mid(2);
+    if (rest.contains(u"--help"_s) || rest.contains(u"-h"_s)) {
+        call->help = true;
+        return {};
+    }
     rest.prepend(args.constFirst());
     if (!parser.parse(rest)) {
         if (!parser.unknownOptionNames().isEmpty())
@@ -232,7 +356,8 @@ QString parseInvocation(const QStringList &args, Invocation *call)
     for (const QString &name : parser.optionNames()) {
         const auto option = std::find_if(spec->options.cbegin(), spec->options.cend(),
                                          [&](const QCommandLineOption &o) { return o.names().contains(name); });
-        if (option != spec->options.cend() && !option->valueName().isEmpty() && parser.value(name).isEmpty())
+        if (option != spec->options.cend() && !option->valueName().isEmpty() && parser.value(name).isEmpty() &&
+            !MayBeEmpty.contains(name))
             return dashed(name) + (CountOptions.contains(name) ? u" needs a number"_s : u" needs a value"_s);
     }
     call->positional = parser.positionalArguments();
@@ -264,6 +389,20 @@ struct Arguments
     int excuseKinds = 0; // how many of them were given: one at most
     QString date;
     QString note;
+    QString from; // a date, or for promote a school year
+    QString to;
+    bool create = false;
+    QStringList map; // CLASS=NEXT
+    QStringList leave;
+    QString teacher;
+    QString nip;
+    bool teacherSet = false;
+    QString signedOn;
+    bool final = false;
+    QString semester;
+    QString remove;
+    QString backup;
+    QHash<QString, QString> office; // the school's options given, by name
 };
 
 Arguments argumentsOf(const Invocation &call)
@@ -290,13 +429,130 @@ Arguments argumentsOf(const Invocation &call)
     }
     a.date = call.value(u"date"_s);
     a.note = call.value(u"note"_s);
+    a.from = call.value(u"from"_s);
+    a.to = call.value(u"to"_s);
+    a.create = call.isSet(u"create"_s);
+    a.map = call.values(u"map"_s);
+    a.leave = call.values(u"leave"_s);
+    a.teacher = call.value(u"teacher"_s);
+    a.teacherSet = call.isSet(u"teacher"_s) || call.isSet(u"nip"_s);
+    a.nip = call.value(u"nip"_s);
+    a.signedOn = call.value(u"signed"_s);
+    a.final = call.isSet(u"final"_s);
+    a.semester = call.value(u"semester"_s);
+    a.remove = call.value(u"remove"_s);
+    a.backup = call.value(u"backup"_s);
+    for (const QString &name : MayBeEmpty) {
+        if (call.command == u"school"_s && call.isSet(name))
+            a.office.insert(name, call.value(name));
+    }
+    if (call.command == u"holiday"_s || call.command == u"class"_s)
+        a.roster.clear(); // their positional argument is a date or a class, read where they run
     return a;
+}
+
+bool isDate(const QString &text)
+{
+    return QDate::fromString(text, Qt::ISODate).isValid();
+}
+
+QString notADate(const QString &text)
+{
+    return u"'%1' is not a date: write it as 2026-12-14"_s.arg(text);
+}
+
+// The checks of the office's commands. Returns an error for the usage.
+QString checkOfficeCommand(const QString &command, const Arguments *a)
+{
+    const auto month = [&]() -> QString {
+        if (a->month.isEmpty())
+            return u"%1 needs --month, e.g. --month Desember-2026"_s.arg(command);
+        if (!MonthlyRecapReader::parseMonth(a->month))
+            return u"'%1' is not a month: write it as Desember-2026, December-2026 or 2026-12"_s.arg(a->month);
+        return {};
+    };
+    if (command == u"form"_s) {
+        if (const QString error = month(); !error.isEmpty())
+            return error;
+        if (!a->output.endsWith(u".pdf"_s, Qt::CaseInsensitive) && !a->output.endsWith(u".xlsx"_s, Qt::CaseInsensitive))
+            return u"form needs -o FILE.pdf or -o FILE.xlsx"_s;
+        if (!a->signedOn.isEmpty() && !isDate(a->signedOn))
+            return notADate(a->signedOn);
+    }
+    if (command == u"late"_s) {
+        if (const QString error = month(); !error.isEmpty())
+            return error;
+        if (!a->output.isEmpty() && !a->output.endsWith(u".csv"_s, Qt::CaseInsensitive))
+            return u"late writes -o FILE.csv (without -o it prints the list)"_s;
+    }
+    if (command == u"absent"_s) {
+        if (!a->date.isEmpty() && !isDate(a->date))
+            return notADate(a->date);
+        if (!a->output.isEmpty() && !a->output.endsWith(u".pdf"_s, Qt::CaseInsensitive) &&
+            !a->output.endsWith(u".txt"_s, Qt::CaseInsensitive))
+            return u"absent writes -o FILE.pdf or FILE.txt (without -o it prints the list)"_s;
+    }
+    if (command == u"semester"_s) {
+        if (a->year.isEmpty())
+            return u"semester needs --year, e.g. --year 2026/2027"_s;
+        if (a->semester != u"1"_s && a->semester != u"2"_s)
+            return u"semester needs --semester 1 (July to December) or 2 (January to June)"_s;
+        if (!a->output.endsWith(u".xlsx"_s, Qt::CaseInsensitive))
+            return u"semester needs -o FILE.xlsx"_s;
+    }
+    if (command == u"promote"_s) {
+        if (a->from.isEmpty() || a->to.isEmpty())
+            return u"promote needs --from and --to, e.g. --from 2026/2027 --to 2027/2028"_s;
+        for (const QString &y : {a->from, a->to}) {
+            if (!SchoolYears::isValidName(y))
+                return u"%1 is not a school year: write it as 2026/2027"_s.arg(y);
+        }
+        if (a->from == a->to)
+            return u"promote needs two different years"_s;
+        for (const QString &m : a->map) {
+            if (!m.contains(u'=') || m.section(u'=', 0, 0).trimmed().isEmpty() ||
+                m.section(u'=', 1).trimmed().isEmpty())
+                return u"--map takes CLASS=NEXT, e.g. --map \"7A=8A\", not '%1'"_s.arg(m);
+        }
+    }
+    if (command == u"remove-day"_s) {
+        if (a->date.isEmpty() || !isDate(a->date))
+            return a->date.isEmpty() ? u"remove-day needs --date"_s : notADate(a->date);
+        if (a->backup.isEmpty())
+            return u"remove-day needs --backup FOLDER: a backup is taken first"_s;
+    }
+    if (command == u"excuse"_s) {
+        if (a->from.isEmpty() != a->to.isEmpty())
+            return u"excuse takes --from and --to together"_s;
+        if (!a->from.isEmpty() && !a->date.isEmpty())
+            return u"excuse takes --date or --from and --to"_s;
+        for (const QString &d : {a->from, a->to}) {
+            if (!d.isEmpty() && !isDate(d))
+                return notADate(d);
+        }
+        if (!a->from.isEmpty() && QDate::fromString(a->to, Qt::ISODate) < QDate::fromString(a->from, Qt::ISODate))
+            return u"--to comes before --from"_s;
+    }
+    if (command == u"school"_s) {
+        if (a->office.contains(u"start"_s) && !a->office.value(u"start"_s).isEmpty() &&
+            SchoolOffice::timeOfDay(a->office.value(u"start"_s)).isEmpty())
+            return u"--start takes a time of day, e.g. 07:00, not '%1'"_s.arg(a->office.value(u"start"_s));
+        if (a->office.contains(u"grace"_s) && !a->office.value(u"grace"_s).isEmpty()) {
+            bool ok = false;
+            const int grace = a->office.value(u"grace"_s).toInt(&ok);
+            if (!ok || grace < 0 || grace > 180)
+                return u"--grace takes minutes from 0 to 180, not '%1'"_s.arg(a->office.value(u"grace"_s));
+        }
+    }
+    return {};
 }
 
 // What the options of a command on an existing database say together. Returns an error for the
 // usage.
 QString checkDatabaseCommand(const QString &command, const Arguments *a)
 {
+    if (const QString error = checkOfficeCommand(command, a); !error.isEmpty())
+        return error;
     const QString badYear = u"%1 is not a school year: write it as 2026/2027"_s;
     if (command == u"excuse"_s && a->excuseKinds > 1)
         return u"excuse takes one of --sakit, --izin and --clear"_s;
@@ -308,6 +564,8 @@ QString checkDatabaseCommand(const QString &command, const Arguments *a)
     }
     if (!a->year.isEmpty() && !SchoolYears::isValidName(a->year))
         return badYear.arg(a->year);
+    if (command == u"year"_s && a->create && a->current.isEmpty())
+        return u"--create goes with --current YEAR"_s;
     if (!a->current.isEmpty() && !SchoolYears::isValidName(a->current))
         return badYear.arg(a->current);
     if (command == u"students"_s && !a->output.isEmpty() && !RosterExport::canWrite(a->output))
@@ -387,6 +645,13 @@ int schoolYear(const QString &path, const QString &connection, const Arguments &
     QTextStream out(stdout);
     DatabaseFile::open(path, connection);
     if (!a.current.isEmpty()) {
+        if (!a.create && !SchoolYears::find(connection, a.current)) {
+            QStringList names;
+            for (const SchoolYears::Year &y : SchoolYears::list(connection))
+                names << y.name;
+            throw AppError(u"the database has no school year %1%2; give --create to make it"_s.arg(
+                a.current, names.isEmpty() ? QString() : u" (it has "_s + names.join(u", "_s) + u')'));
+        }
         bool created = false;
         const QString before = SchoolYears::makeCurrent(connection, a.current, &created);
         out << a.current << (created ? " was made and" : "") << " is now the current school year";
@@ -430,6 +695,21 @@ int listStudents(const QString &path, const QString &connection, const Arguments
     return 0;
 }
 
+// The school's options as the office's settings: the name of each, and its field.
+const QList<std::pair<QString, QString SchoolOffice::*>> &officeOptions()
+{
+    static const QList<std::pair<QString, QString SchoolOffice::*>> options{
+        {u"government"_s, &SchoolOffice::government},
+        {u"office"_s, &SchoolOffice::office},
+        {u"npsn"_s, &SchoolOffice::npsn},
+        {u"address"_s, &SchoolOffice::address},
+        {u"place"_s, &SchoolOffice::place},
+        {u"principal"_s, &SchoolOffice::principal},
+        {u"principal-nip"_s, &SchoolOffice::principalNip},
+    };
+    return options;
+}
+
 int school(const QString &path, const QString &connection, const Arguments &a)
 {
     QTextStream out(stdout);
@@ -444,11 +724,267 @@ int school(const QString &path, const QString &connection, const Arguments &a)
             throw AppError(u"a sign-off needs the school's name: give --name too"_s);
         identity.write(connection);
     }
-    if (!identity.isSet()) {
+    SchoolOffice office = SchoolOffice::read(connection);
+    if (!a.office.isEmpty()) {
+        for (const auto &[name, field] : officeOptions()) {
+            if (a.office.contains(name))
+                office.*field = a.office.value(name).trimmed();
+        }
+        if (a.office.contains(u"start"_s))
+            office.start = SchoolOffice::timeOfDay(a.office.value(u"start"_s));
+        if (a.office.contains(u"grace"_s))
+            office.graceMinutes = a.office.value(u"grace"_s).toInt();
+        office.write(connection);
+    }
+    if (!identity.isSet())
         out << "no name set: SMS to parents end without the school's name (set it with --name)\n";
+    else
+        out << "name\t" << identity.name << '\n' << "sign-off\t" << identity.signOffLine() << '\n';
+    for (const auto &[name, field] : officeOptions()) {
+        if (!(office.*field).isEmpty())
+            out << name << '\t' << office.*field << '\n';
+    }
+    if (!office.start.isEmpty())
+        out << "start\t" << office.start << " (late after " << office.graceMinutes << " minutes' grace)\n";
+    return 0;
+}
+
+// class PATH [CLASS --teacher NAME [--nip NIP]]
+int classes(const QString &path, const QString &connection, const Arguments &a, const QString &className)
+{
+    QTextStream out(stdout);
+    DatabaseFile::open(path, connection);
+    if (!className.isEmpty()) {
+        if (!a.teacherSet)
+            throw AppError(u"give --teacher (and --nip) to set the homeroom teacher of %1"_s.arg(className));
+        const int changed = WriteTransaction::retrying([&] {
+            WriteTransaction transaction(connection);
+            QSqlQuery q = SqlStatement::run(
+                connection, u"UPDATE tkelas SET walikelas = :w, nipwali = :nip WHERE namakelas = :k"_s,
+                {{u"w"_s, a.teacher.trimmed().isEmpty() ? QVariant(QMetaType(QMetaType::QString))
+                                                        : QVariant(a.teacher.trimmed())},
+                 {u"nip"_s,
+                  a.nip.trimmed().isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(a.nip.trimmed())},
+                 {u"k"_s, className}});
+            const int rows = q.numRowsAffected();
+            q.finish();
+            transaction.commit();
+            return rows;
+        });
+        if (changed == 0)
+            throw AppError(noSuchClass(connection, className));
+    }
+    const std::optional<int> year = SchoolYears::current(connection);
+    QSqlQuery q = SqlStatement::run(connection,
+                                    u"SELECT k.namakelas, coalesce(k.walikelas, ''), coalesce(k.nipwali, ''), (SELECT "
+                                    "count(*) FROM tperiode p WHERE p.kodekelas = k.kodekelas AND "
+                                    "p.kodethnpelajaran = :y) FROM tkelas k ORDER BY k.namakelas"_s,
+                                    {{u"y"_s, year.value_or(-1)}});
+    while (q.next()) {
+        if (!className.isEmpty() && q.value(0).toString().compare(className, Qt::CaseInsensitive) != 0)
+            continue;
+        out << q.value(0).toString() << '\t' << q.value(3).toInt() << " students\t"
+            << (q.value(1).toString().isEmpty() ? u"no homeroom teacher"_s : q.value(1).toString())
+            << (q.value(2).toString().isEmpty() ? QString() : u"\tNIP "_s + q.value(2).toString()) << '\n';
+    }
+    return 0;
+}
+
+int form(const QString &path, const QString &connection, const Arguments &a, const Clock &clock)
+{
+    DatabaseFile::open(path, connection);
+    const QDate month = *MonthlyRecapReader::parseMonth(a.month);
+    const QDate lastDay = month.addDays(month.daysInMonth() - 1);
+    const QDate today = clock.now().date();
+    const QDate signedOn =
+        !a.signedOn.isEmpty() ? QDate::fromString(a.signedOn, Qt::ISODate) : (today < lastDay ? today : lastDay);
+    if (a.final) {
+        if (today <= lastDay)
+            throw AppError(u"%1 is not over yet: a month is made final once its last day has passed"_s.arg(
+                MonthlyFormReader::read(connection, month, a.className).monthTitle()));
+        WriteTransaction::retrying([&] {
+            WriteTransaction transaction(connection);
+            SchoolCalendar::makeFinal(connection, month, clock.now());
+            transaction.commit();
+            return 0;
+        });
+    }
+    const MonthlyForm read = MonthlyFormReader::read(connection, month, a.className);
+    FormReport::write(
+        read, a.output.endsWith(u".pdf"_s, Qt::CaseInsensitive) ? FormReport::Format::Pdf : FormReport::Format::Xlsx,
+        signedOn, a.output);
+    qsizetype students = 0;
+    for (const FormClass &k : read.classes)
+        students += k.students.size();
+    QTextStream(stdout) << "wrote the form of " << read.monthTitle() << " (" << read.classes.size()
+                        << (read.classes.size() == 1 ? " class, " : " classes, ") << students << " students, "
+                        << read.effectiveDays.size() << " effective days" << (read.final ? ", final" : "") << ") to "
+                        << a.output << '\n';
+    return 0;
+}
+
+int late(const QString &path, const QString &connection, const Arguments &a)
+{
+    DatabaseFile::open(path, connection);
+    const QList<LateStudent> list = Lateness::read(connection, *MonthlyRecapReader::parseMonth(a.month), a.className);
+    if (a.output.isEmpty()) {
+        QTextStream(stdout) << Lateness::text(list, SchoolOffice::read(connection));
         return 0;
     }
-    out << "name\t" << identity.name << '\n' << "sign-off\t" << identity.signOffLine() << '\n';
+    Lateness::writeCsv(list, a.output);
+    QTextStream(stdout) << "wrote " << list.size() << " students who came late to " << a.output << '\n';
+    return 0;
+}
+
+int absent(const QString &path, const QString &connection, const Arguments &a, const Clock &clock)
+{
+    DatabaseFile::open(path, connection);
+    const QDate date = a.date.isEmpty() ? clock.now().date() : QDate::fromString(a.date, Qt::ISODate);
+    const AbsenteeList list = Absentees::read(connection, date, a.className);
+    if (a.output.isEmpty()) {
+        QTextStream(stdout) << list.text();
+        return 0;
+    }
+    if (a.output.endsWith(u".pdf"_s, Qt::CaseInsensitive)) {
+        Absentees::writePdf(list, a.output);
+    } else {
+        writeOutputFile(a.output, [&](const QString &partial) {
+            QFile file(partial);
+            const QByteArray bytes = list.text().toUtf8();
+            if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush())
+                throw AppError(u"cannot write %1: %2"_s.arg(a.output, file.errorString()));
+        });
+    }
+    QTextStream(stdout) << "wrote the absentees of " << date.toString(Qt::ISODate) << " to " << a.output << '\n';
+    return 0;
+}
+
+int semester(const QString &path, const QString &connection, const Arguments &a)
+{
+    DatabaseFile::open(path, connection);
+    const int number = a.semester.toInt();
+    const QList<SemesterRow> rows = SemesterTotals::read(connection, a.year, number);
+    const auto [from, to] = SemesterTotals::range(a.year, number);
+    SemesterTotals::writeXlsx(rows,
+                              u"Rekap kehadiran semester %1 (%2) tahun pelajaran %3, %4 s.d. %5"_s.arg(
+                                  a.semester, number == 1 ? u"ganjil"_s : u"genap"_s, a.year,
+                                  from.toString(Qt::ISODate), to.toString(Qt::ISODate)),
+                              a.output);
+    QTextStream(stdout) << "wrote the totals of semester " << number << " of " << a.year << " (" << rows.size()
+                        << " students) to " << a.output << '\n';
+    return 0;
+}
+
+int promote(const QString &path, const QString &connection, const Arguments &a)
+{
+    DatabaseFile::open(path, connection);
+    QHash<QString, QString> chosen;
+    for (const QString &m : a.map)
+        chosen.insert(m.section(u'=', 0, 0).trimmed(), m.section(u'=', 1).trimmed());
+    for (const QString &c : a.leave)
+        chosen.insert(c.trimmed(), QString());
+    const Promotion::Plan plan = Promotion::plan(connection, a.from, a.to, chosen);
+    QTextStream out(stdout);
+    out << plan.text();
+    if (!plan.problems.isEmpty())
+        throw AppError(u"nothing was written: "_s + plan.problems.join(u"; "_s));
+    if (a.dryRun) {
+        out << "dry run, nothing was written\n";
+        return 0;
+    }
+    const int enrolled = Promotion::apply(connection, plan);
+    out << "enrolled " << enrolled << " students in " << a.to << "; " << a.from
+        << " keeps its classes and attendance. Make the new year current with: hadirama-admin year PATH --current "
+        << a.to << '\n';
+    return 0;
+}
+
+int holiday(const QString &path, const QString &connection, const Arguments &a, const QString &day)
+{
+    DatabaseFile::open(path, connection);
+    QTextStream out(stdout);
+    if (!a.remove.isEmpty()) {
+        if (!isDate(a.remove))
+            throw AppError(notADate(a.remove));
+        const int removed = WriteTransaction::retrying([&] {
+            WriteTransaction transaction(connection);
+            const int n = SchoolCalendar::removeHoliday(connection, QDate::fromString(a.remove, Qt::ISODate));
+            transaction.commit();
+            return n;
+        });
+        if (removed == 0)
+            throw AppError(u"%1 is no holiday"_s.arg(a.remove));
+        out << "removed the holiday of " << a.remove << '\n';
+        return 0;
+    }
+    const bool adding = !day.isEmpty() || !a.from.isEmpty() || !a.schoolName.isEmpty();
+    if (adding) {
+        const QDate from = QDate::fromString(day.isEmpty() ? a.from : day, Qt::ISODate);
+        const QDate to = QDate::fromString(day.isEmpty() ? a.to : day, Qt::ISODate);
+        if (!from.isValid() || !to.isValid())
+            throw AppError(u"give the holiday's DATE, or --from DATE --to DATE (as 2026-12-25)"_s);
+        if (to < from)
+            throw AppError(u"--to comes before --from"_s);
+        if (a.schoolName.trimmed().isEmpty())
+            throw AppError(u"give the holiday a --name, e.g. --name \"Hari Raya Natal\""_s);
+        if (from.daysTo(to) > 366)
+            throw AppError(u"a holiday is at most a year long"_s);
+        WriteTransaction::retrying([&] {
+            WriteTransaction transaction(connection);
+            SchoolCalendar::addHoliday(connection, from, to, a.schoolName.trimmed());
+            transaction.commit();
+            return 0;
+        });
+        const qint64 rows =
+            SqlStatement::scalar(connection,
+                                 u"SELECT count(*) FROM tabsenharian WHERE tanggal >= :f AND tanggal <= :t"_s,
+                                 {{u"f"_s, from.toString(Qt::ISODate)}, {u"t"_s, to.toString(Qt::ISODate)}})
+                .toLongLong();
+        out << "recorded " << a.schoolName.trimmed() << ": " << from.toString(Qt::ISODate)
+            << (from == to ? QString() : u" to "_s + to.toString(Qt::ISODate)) << '\n';
+        if (rows > 0)
+            out << "these days already have " << rows
+                << " day rows; the forms count them out, remove-day removes them\n";
+        return 0;
+    }
+    const QList<SchoolCalendar::Holiday> list =
+        SchoolCalendar::holidays(connection, QDate(1900, 1, 1), QDate(9999, 12, 31));
+    if (list.isEmpty())
+        out << "no holidays recorded\n";
+    for (const SchoolCalendar::Holiday &h : list)
+        out << h.from.toString(Qt::ISODate) << '\t' << h.to.toString(Qt::ISODate) << '\t' << h.name << '\n';
+    return 0;
+}
+
+int removeDay(const QString &path, const QString &connection, const Arguments &a, const Clock &clock)
+{
+    const QDate date = QDate::fromString(a.date, Qt::ISODate);
+    QTextStream out(stdout);
+    {
+        DatabaseFile::open(path, connection);
+        const qint64 rows = SqlStatement::scalar(connection, u"SELECT count(*) FROM tabsenharian WHERE tanggal = :d"_s,
+                                                 {{u"d"_s, date.toString(Qt::ISODate)}})
+                                .toLongLong();
+        if (rows == 0)
+            throw AppError(u"%1 has no day sheets; nothing to remove"_s.arg(a.date));
+        const qint64 arrived = SqlStatement::scalar(connection,
+                                                    u"SELECT count(*) FROM tabsenharian WHERE tanggal = :d AND "
+                                                    "jam_masuk IS NOT NULL AND jam_masuk <> ''"_s,
+                                                    {{u"d"_s, date.toString(Qt::ISODate)}})
+                                   .toLongLong();
+        out << a.date << " has " << rows << " day rows, " << arrived << " with an arrival\n";
+        DatabaseConnection::remove(connection);
+    }
+    const DatabaseBackup::Made made = DatabaseBackup::backup(path, a.backup, 0, clock.now());
+    out << "backed up " << DatabaseConnection::shown(path) << " to " << made.file << '\n';
+    DatabaseFile::open(path, connection);
+    const int removed = WriteTransaction::retrying([&] {
+        WriteTransaction transaction(connection);
+        const int n = DayRemoval::remove(connection, date);
+        transaction.commit();
+        return n;
+    });
+    out << "removed the " << removed << " day rows of " << a.date << '\n';
     return 0;
 }
 
@@ -468,45 +1004,87 @@ int cards(const QString &path, const QString &connection, const Arguments &a)
     return 0;
 }
 
+// The days an excuse is for: DATE (default today), or each school day from --from to --to (Sundays
+// and holidays left out). Every day must be one the staff may change.
+QList<QDate> excuseDays(const QString &connection, const Arguments &a, const QDate &today)
+{
+    QList<QDate> days;
+    if (a.from.isEmpty()) {
+        days << (a.date.isEmpty() ? today : QDate::fromString(a.date, Qt::ISODate));
+    } else {
+        const QDate to = QDate::fromString(a.to, Qt::ISODate);
+        for (QDate d = QDate::fromString(a.from, Qt::ISODate); d <= to && days.size() <= 62; d = d.addDays(1)) {
+            if (d.dayOfWeek() != Qt::Sunday && !SchoolCalendar::holidayOn(connection, d))
+                days << d;
+        }
+        if (days.isEmpty())
+            throw AppError(u"%1 to %2 holds no school day (Sundays and holidays are left out)"_s.arg(a.from, a.to));
+    }
+    const QDate first = SchoolCalendar::firstChangeableDay(connection, today);
+    const QDate last = Excuses::staffLastDay(today);
+    for (const QDate &d : std::as_const(days)) {
+        if (SchoolCalendar::isFinal(connection, d))
+            throw AppError(u"the form of %1 is final: its days are no longer changed (%2)"_s.arg(
+                d.toString(u"yyyy-MM"_s), d.toString(Qt::ISODate)));
+        if (d < first || d > last)
+            throw AppError(u"%1 is outside the days that may be changed: from %2 (%3) to the next %4 days"_s
+                               .arg(d.toString(Qt::ISODate), first.toString(Qt::ISODate),
+                                    first.day() == 1 && first.month() != today.month()
+                                        ? u"last month, until its form is final"_s
+                                        : u"this month"_s)
+                               .arg(Excuses::MaxDaysAhead));
+    }
+    return days;
+}
+
 int excuse(const QString &path, const QString &connection, const Arguments &a, const Clock &clock)
 {
     DatabaseFile::open(path, connection);
-    const QDate today = clock.now().date();
-    const QDate date = a.date.isEmpty() ? today : QDate::fromString(a.date, Qt::ISODate);
-    if (date < Excuses::staffFirstDay(today) || date > Excuses::staffLastDay(today))
-        throw AppError(u"%1 is outside this month's past days and the next %2 days"_s.arg(date.toString(Qt::ISODate))
-                           .arg(Excuses::MaxDaysAhead));
+    const QList<QDate> days = excuseDays(connection, a, clock.now().date());
     const QString number = a.numbers.constFirst();
     const QVariant kodeperiode = SqlStatement::scalar(
         connection, u"select kodeperiode from qrdaftarsiswa where noinduk = :n"_s, {{u"n"_s, number}});
     if (!kodeperiode.isValid())
         throw AppError(u"no student %1 in the current school year"_s.arg(number));
     QTextStream out(stdout);
-    const QString day = date.toString(Qt::ISODate);
     if (a.excuseKind == u"clear"_s) {
-        const bool had = WriteTransaction::retrying([&] {
+        const QList<bool> had = WriteTransaction::retrying([&] {
             WriteTransaction transaction(connection);
-            const bool cleared = Excuses::clear(connection, kodeperiode.toInt(), date);
+            QList<bool> cleared;
+            for (const QDate &d : days)
+                cleared << Excuses::clear(connection, kodeperiode.toInt(), d);
             transaction.commit();
             return cleared;
         });
-        out << (had ? u"took away the excuse of %1 on %2"_s : u"%1 had no excuse on %2; nothing changed"_s)
-                   .arg(number, day)
-            << '\n';
+        for (qsizetype i = 0; i < days.size(); ++i)
+            out << (had.at(i) ? u"took away the excuse of %1 on %2: the day is as it was before"_s
+                              : u"%1 had no excuse on %2; nothing changed"_s)
+                       .arg(number, days.at(i).toString(Qt::ISODate))
+                << '\n';
         return 0;
     }
     const Excuses::Kind kind = a.excuseKind == u"sakit"_s ? Excuses::Kind::Sakit : Excuses::Kind::Izin;
-    const Excuses::Outcome outcome = WriteTransaction::retrying([&] {
+    const QList<Excuses::Outcome> outcomes = WriteTransaction::retrying([&] {
         WriteTransaction transaction(connection);
-        const Excuses::Outcome recorded =
-            Excuses::record(connection, kodeperiode.toInt(), date, kind, a.note, Excuses::Source::Staff, clock);
+        QList<Excuses::Outcome> recorded;
+        for (const QDate &d : days)
+            recorded << Excuses::record(connection, kodeperiode.toInt(), d, kind, a.note, Excuses::Source::Staff,
+                                        clock);
         transaction.commit();
         return recorded;
     });
-    if (outcome.result == Excuses::Outcome::AlreadyPresent)
-        throw AppError(u"%1 arrived on %2 at %3; nothing was recorded"_s.arg(number, day, outcome.arrival));
-    out << number << " is " << Excuses::name(kind) << " on " << day
-        << (outcome.result == Excuses::Outcome::Waiting ? ": kept until that day's sheets are made" : "") << '\n';
+    for (qsizetype i = 0; i < days.size(); ++i) {
+        const Excuses::Outcome &outcome = outcomes.at(i);
+        const QString day = days.at(i).toString(Qt::ISODate);
+        if (outcome.result == Excuses::Outcome::AlreadyPresent) {
+            if (days.size() == 1)
+                throw AppError(u"%1 arrived on %2 at %3; nothing was recorded"_s.arg(number, day, outcome.arrival));
+            out << number << " arrived on " << day << " at " << outcome.arrival << "; that day stays present\n";
+            continue;
+        }
+        out << number << " is " << Excuses::name(kind) << " on " << day
+            << (outcome.result == Excuses::Outcome::Waiting ? ": kept until that day's sheets are made" : "") << '\n';
+    }
     return 0;
 }
 
@@ -644,6 +1222,18 @@ int onDatabase(const Invocation &call, const QString &connection, const Clock &c
         {u"cards"_s, cards},
         {u"excuse"_s,
          [&clock](const QString &p, const QString &c, const Arguments &a) { return excuse(p, c, a, clock); }},
+        {u"class"_s, [&call](const QString &p, const QString &c,
+                             const Arguments &a) { return classes(p, c, a, call.positional.value(1)); }},
+        {u"form"_s, [&clock](const QString &p, const QString &c, const Arguments &a) { return form(p, c, a, clock); }},
+        {u"late"_s, late},
+        {u"absent"_s,
+         [&clock](const QString &p, const QString &c, const Arguments &a) { return absent(p, c, a, clock); }},
+        {u"semester"_s, semester},
+        {u"promote"_s, promote},
+        {u"holiday"_s, [&call](const QString &p, const QString &c,
+                               const Arguments &a) { return holiday(p, c, a, call.positional.value(1)); }},
+        {u"remove-day"_s,
+         [&clock](const QString &p, const QString &c, const Arguments &a) { return removeDay(p, c, a, clock); }},
     };
     return commands.value(call.command)(path, connection, arguments);
 }
@@ -683,7 +1273,7 @@ int main(int argc, char *argv[])
     const QStringList args = app.arguments();
 
     if (args.size() >= 2 && (args.at(1) == u"--help"_s || args.at(1) == u"-h"_s)) {
-        QTextStream(stdout) << Usage;
+        QTextStream(stdout) << helpText();
         return 0;
     }
     if (args.size() >= 2 && (args.at(1) == u"--version"_s || args.at(1) == u"-v"_s)) {
@@ -693,7 +1283,14 @@ int main(int argc, char *argv[])
     if (args.size() < 2)
         return usage(u"a command and a PATH are needed"_s);
     Invocation call;
-    if (const QString error = parseInvocation(args, &call); !error.isEmpty())
+    const QString error = parseInvocation(args, &call);
+    if (commandSpecs().contains(call.command))
+        g_command = call.command;
+    if (!error.isEmpty())
         return usage(error);
+    if (call.help) {
+        QTextStream(stdout) << helpText(call.command);
+        return 0;
+    }
     return run(call);
 }

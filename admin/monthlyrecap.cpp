@@ -1,9 +1,12 @@
 #include "admin/monthlyrecap.h"
 
+#include "admin/monthlyform.h"
+
 #include "common/apperror.h"
 #include "common/databaselanguage.h"
 #include "common/schoolidentity.h"
 #include "common/sqlstatement.h"
+#include "common/valueforms.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -195,7 +198,7 @@ MonthlyRecap read(const QString &connectionName, const QDate &month, const QStri
         if (!className.isEmpty() &&
             !SqlStatement::scalar(c, u"SELECT 1 FROM tkelas WHERE namakelas = :kelas"_s, {{u"kelas"_s, className}})
                  .isValid())
-            throw AppError(u"there is no class '%1'"_s.arg(className));
+            throw AppError(noSuchClass(c, className));
         readBlankForm(c, className, recap);
     }
     return recap;
@@ -205,6 +208,6 @@ MonthlyRecap read(const QString &connectionName, const QDate &month, const QStri
 
 QString MonthlyRecap::subtitle(const QString &className) const
 {
-    const QString line = u"Tahun Pelajaran %1     Kelas %2"_s.arg(schoolYear, className);
+    const QString line = u"Tahun Pelajaran %1     %2"_s.arg(schoolYear, ValueForms::classLabel(className));
     return schoolName.isEmpty() ? line : schoolName + u"     "_s + line;
 }

@@ -1,79 +1,15 @@
 #include "admin/recapreport.h"
 
+#include "admin/xlsxbook.h"
 #include "common/apperror.h"
 
-#include <QFile>
-#include <QSet>
-
-#include <xlsxwriter.h>
-
 using namespace Qt::StringLiterals;
-
-namespace {
-
-// A worksheet name Excel accepts: at most 31 characters, none of []:*?/\, unique in any case.
-QString sheetName(const QString &className, QSet<QString> *taken)
-{
-    QString base;
-    for (const QChar c : className)
-        base += QStringView(u"[]:*?/\\").contains(c) ? u'-' : c;
-    base = base.trimmed();
-    if (base.isEmpty())
-        base = u"Kelas"_s;
-    QString name = base.left(31);
-    for (int n = 2; taken->contains(name.toCaseFolded()); ++n) {
-        const QString suffix = u" (%1)"_s.arg(n);
-        name = base.left(31 - suffix.size()) + suffix;
-    }
-    taken->insert(name.toCaseFolded());
-    return name;
-}
-
-class Workbook
-{
-public:
-    explicit Workbook(const QString &path) : m_path(path)
-    {
-        m_book = workbook_new(QFile::encodeName(path).constData());
-        if (!m_book)
-            throw AppError(u"cannot write %1"_s.arg(path));
-    }
-    ~Workbook()
-    {
-        if (m_book)
-            workbook_close(m_book);
-    }
-    Workbook(const Workbook &) = delete;
-    Workbook &operator=(const Workbook &) = delete;
-
-    lxw_workbook *get() const { return m_book; }
-
-    void close()
-    {
-        const lxw_error error = workbook_close(m_book);
-        m_book = nullptr;
-        if (error != LXW_NO_ERROR)
-            throw AppError(u"cannot write %1: %2"_s.arg(m_path, QString::fromUtf8(lxw_strerror(error))));
-    }
-
-private:
-    QString m_path;
-    lxw_workbook *m_book = nullptr;
-};
-
-void check(lxw_error error, const QString &what)
-{
-    if (error != LXW_NO_ERROR)
-        throw AppError(u"cannot write %1: %2"_s.arg(what, QString::fromUtf8(lxw_strerror(error))));
-}
-
-} // namespace
 
 namespace RecapReport {
 
 void writeXlsx(const MonthlyRecap &recap, const QString &path)
 {
-    Workbook book(path);
+    XlsxBook::Workbook book(path);
     lxw_workbook *wb = book.get();
 
     lxw_format *title = workbook_add_format(wb);
@@ -108,7 +44,7 @@ void writeXlsx(const MonthlyRecap &recap, const QString &path)
     constexpr lxw_row_t HeaderRow = 3;
     QSet<QString> taken;
     for (const RecapClass &kelas : recap.classes) {
-        lxw_worksheet *ws = workbook_add_worksheet(wb, sheetName(kelas.name, &taken).toUtf8().constData());
+        lxw_worksheet *ws = workbook_add_worksheet(wb, XlsxBook::sheetName(kelas.name, &taken).toUtf8().constData());
         if (!ws)
             throw AppError(u"cannot write %1: no worksheet for the class %2"_s.arg(path, kelas.name));
         worksheet_write_string(ws, 0, 0, titleText.constData(), title);
@@ -144,7 +80,7 @@ void writeXlsx(const MonthlyRecap &recap, const QString &path)
         worksheet_set_landscape(ws);
         worksheet_set_paper(ws, 9); // A4
         worksheet_fit_to_pages(ws, 1, 0);
-        check(worksheet_repeat_rows(ws, HeaderRow, HeaderRow), path);
+        XlsxBook::check(worksheet_repeat_rows(ws, HeaderRow, HeaderRow), path);
     }
     book.close();
 }

@@ -1,11 +1,13 @@
 #include "admin/studentcards.h"
 
+#include "admin/monthlyform.h"
 #include "admin/outputfile.h"
 #include "admin/printfont.h"
 #include "admin/schoolyears.h"
 #include "common/apperror.h"
 #include "common/schoolidentity.h"
 #include "common/sqlstatement.h"
+#include "common/valueforms.h"
 #include "widgets/artwork.h"
 
 #include <QFont>
@@ -95,16 +97,32 @@ void drawCard(QPainter &p, double k, const Card &card, const Sheet &sheet)
     const double textLeft = mm(26);
     const double textWidth = whole.width() - textLeft - mm(3) - (sheet.qr ? mm(24) : 0); // the QR code's room
     p.setPen(Qt::black);
-    p.setFont(printFont(9, true));
-    QRectF line(textLeft, mm(11.5), textWidth, mm(10));
-    p.drawText(line, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, card.name);
+    // the name in two lines at most above the class: a long one in a smaller type, then shortened
+    // at a word
+    const QRectF line(textLeft, mm(11.5), textWidth, mm(10));
+    QFont nameFont = printFont(9, true);
+    const auto fits = [&](const QFont &font, const QString &text) {
+        return QFontMetricsF(font, p.device())
+                   .boundingRect(line, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text)
+                   .height() <= line.height();
+    };
+    for (double points = 8.5; points >= 6.5 && !fits(nameFont, card.name); points -= 0.5)
+        nameFont = printFont(points, true);
+    QString name = card.name;
+    QStringList words = name.split(u' ', Qt::SkipEmptyParts);
+    while (!fits(nameFont, name) && words.size() > 1) {
+        words.removeLast();
+        name = words.join(u' ') + u"\u2026"_s;
+    }
+    p.setFont(nameFont);
+    p.drawText(line, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, name);
     p.setFont(printFont(7.5));
     // "T.P." is how a school year is written where the whole words do not fit
     const QFontMetricsF metrics(p.font());
     const QString year = metrics.horizontalAdvance(u"Tahun Pelajaran %1"_s.arg(sheet.yearName)) <= textWidth
                              ? u"Tahun Pelajaran %1"_s.arg(sheet.yearName)
                              : u"T.P. %1"_s.arg(sheet.yearName);
-    const QStringList details{u"Kelas %1"_s.arg(card.className), year, u"No. Induk %1"_s.arg(card.number)};
+    const QStringList details{ValueForms::classLabel(card.className), year, u"No. Induk %1"_s.arg(card.number)};
     double y = mm(22);
     for (const QString &detail : details) {
         p.drawText(QRectF(textLeft, y, textWidth, mm(4)), Qt::AlignLeft | Qt::AlignVCenter,
@@ -172,7 +190,7 @@ QList<Card> select(const QString &connectionName, int yearKode, const QString &c
         cards.append(card);
     }
     if (!classSeen)
-        throw AppError(u"the school year has no class %1"_s.arg(className));
+        throw AppError(noSuchClass(connectionName, className));
     for (const QString &n : numbers) {
         if (!found.contains(n.toCaseFolded()))
             throw AppError(u"no student %1 in the school year%2"_s.arg(

@@ -43,21 +43,44 @@ int writeDayRow(const QString &connectionName, const QVariantMap &keys, const QS
     return q.numRowsAffected();
 }
 
-void keep(const QString &connectionName, int kodeperiode, const QDate &date, const QString &jenis, const QString &note,
-          Source source, const Clock &clock, bool written)
+// What a day row holds before an excuse is written into it, as tizin.sebelum keeps it: "baru" when
+// the excuse makes the row, else "sakit,izin,alpha,masuk|ket".
+const QString MadeByExcuse = u"baru"_s;
+
+QString rowBefore(const QString &connectionName, const QVariantMap &keys)
 {
+    QSqlQuery q = SqlStatement::run(connectionName,
+                                    u"select coalesce(sakit, 0), coalesce(izin, 0), coalesce(alpha, 0), "
+                                    "coalesce(masuk, 0), coalesce(ket, '') from tabsenharian where "_s +
+                                        DayRow,
+                                    keys);
+    if (!q.next())
+        return MadeByExcuse;
+    return u"%1,%2,%3,%4|%5"_s.arg(q.value(0).toInt())
+        .arg(q.value(1).toInt())
+        .arg(q.value(2).toInt())
+        .arg(q.value(3).toInt())
+        .arg(q.value(4).toString());
+}
+
+void keep(const QString &connectionName, int kodeperiode, const QDate &date, const QString &jenis, const QString &note,
+          Source source, const Clock &clock, bool written, const QString &before = {})
+{
+    // an excuse that replaces another keeps what the row held before the first
     SqlStatement::run(connectionName,
-                      u"insert into tizin (kodeperiode, tanggal, jenis, ket, sumber, dicatat, diterapkan) values (:p, "
-                      ":d, :jenis, :ket, :sumber, :dicatat, :diterapkan) on conflict (kodeperiode, tanggal) do update "
-                      "set jenis = excluded.jenis, ket = excluded.ket, sumber = excluded.sumber, dicatat = "
-                      "excluded.dicatat, diterapkan = excluded.diterapkan"_s,
+                      u"insert into tizin (kodeperiode, tanggal, jenis, ket, sumber, dicatat, diterapkan, sebelum) "
+                      "values (:p, :d, :jenis, :ket, :sumber, :dicatat, :diterapkan, :sebelum) on conflict "
+                      "(kodeperiode, tanggal) do update set jenis = excluded.jenis, ket = excluded.ket, sumber = "
+                      "excluded.sumber, dicatat = excluded.dicatat, diterapkan = excluded.diterapkan, sebelum = "
+                      "coalesce(tizin.sebelum, excluded.sebelum)"_s,
                       {{u"p"_s, kodeperiode},
                        {u"d"_s, date.toString(Qt::ISODate)},
                        {u"jenis"_s, jenis},
                        {u"ket"_s, note},
                        {u"sumber"_s, source == Source::Sms ? u"sms"_s : u"staf"_s},
                        {u"dicatat"_s, clock.now().toString(Qt::ISODate)},
-                       {u"diterapkan"_s, written ? 1 : 0}})
+                       {u"diterapkan"_s, written ? 1 : 0},
+                       {u"sebelum"_s, before.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(before)}})
         .finish();
 }
 
@@ -95,6 +118,7 @@ Outcome record(const QString &connectionName, int kodeperiode, const QDate &date
         return outcome;
     }
 
+    const QString before = rowBefore(connectionName, keys);
     QSqlQuery day = SqlStatement::run(
         connectionName, u"select coalesce(jam_masuk, ''), sakit, izin from tabsenharian where "_s + DayRow, keys);
     if (day.next()) {
@@ -126,10 +150,50 @@ Outcome record(const QString &connectionName, int kodeperiode, const QDate &date
     }
     day.finish();
     writeDayRow(connectionName, keys, jenis, note);
-    keep(connectionName, kodeperiode, date, jenis, note, source, clock, true);
+    keep(connectionName, kodeperiode, date, jenis, note, source, clock, true, before);
     outcome.result = Outcome::Written;
     return outcome;
 }
+
+namespace {
+
+// Puts the day row back as it was before the excuse: removed when the excuse made it (with the
+// month's recap row, when nothing else of the month is in it), else its marks and note as they
+// were; an excuse recorded before that was kept leaves the student absent. A student who arrived
+// meanwhile keeps his arrival.
+void restoreDayRow(const QString &connectionName, int kodeperiode, const QDate &date)
+{
+    const QVariantMap keys = dayKeys(connectionName, kodeperiode, date);
+    const QString before =
+        SqlStatement::scalar(connectionName, u"select sebelum from tizin where kodeperiode = :p and tanggal = :d"_s,
+                             {{u"p"_s, kodeperiode}, {u"d"_s, date.toString(Qt::ISODate)}})
+            .toString();
+    const QString notArrived = u" and (jam_masuk is null or jam_masuk = '')"_s;
+    if (before == MadeByExcuse) {
+        SqlStatement::run(connectionName, u"delete from tabsenharian where "_s + DayRow + notArrived, keys).finish();
+        SqlStatement::run(connectionName,
+                          u"delete from tabsenrekap where kodeperiode = :p and bulanthn = :b and not exists (select 1 "
+                          "from tabsenharian h where h.kodeperiode = :p and h.bulanthn = :b)"_s,
+                          {{u"p"_s, kodeperiode}, {u"b"_s, keys.value(u"b"_s)}})
+            .finish();
+        return;
+    }
+    QVariantMap values = keys;
+    const QStringList marks = before.section(u'|', 0, 0).split(u',');
+    const bool known = marks.size() == 4;
+    values.insert(u"s"_s, known ? marks.at(0).toInt() : 0);
+    values.insert(u"i"_s, known ? marks.at(1).toInt() : 0);
+    values.insert(u"a"_s, known ? marks.at(2).toInt() : 1);
+    values.insert(u"m"_s, known ? marks.at(3).toInt() : 0);
+    values.insert(u"ket"_s, known ? before.section(u'|', 1) : QString());
+    SqlStatement::run(connectionName,
+                      u"update tabsenharian set sakit = :s, izin = :i, alpha = :a, masuk = :m, ket = :ket where "_s +
+                          DayRow + notArrived,
+                      values)
+        .finish();
+}
+
+} // namespace
 
 bool clear(const QString &connectionName, int kodeperiode, const QDate &date)
 {
@@ -138,13 +202,8 @@ bool clear(const QString &connectionName, int kodeperiode, const QDate &date)
         connectionName, u"select diterapkan from tizin where kodeperiode = :p and tanggal = :d"_s, excuse);
     if (!written.isValid())
         return false;
-    if (written.toInt() == 1) {
-        SqlStatement::run(connectionName,
-                          u"update tabsenharian set sakit = 0, izin = 0, alpha = 1, masuk = 0, ket = '' where "_s +
-                              DayRow + u" and (jam_masuk is null or jam_masuk = '')"_s,
-                          dayKeys(connectionName, kodeperiode, date))
-            .finish();
-    }
+    if (written.toInt() == 1)
+        restoreDayRow(connectionName, kodeperiode, date);
     SqlStatement::run(connectionName, u"delete from tizin where kodeperiode = :p and tanggal = :d"_s, excuse).finish();
     return true;
 }
@@ -170,9 +229,13 @@ int applyWaiting(const QString &connectionName, const QDate &date)
     int applied = 0;
     const QString monthKey = excuses.isEmpty() ? QString() : DatabaseLanguage::read(connectionName).monthKey(date);
     for (const Waiting &e : std::as_const(excuses)) {
-        if (writeDayRow(connectionName, dayKeys(e.kodeperiode, monthKey, date), e.jenis, e.note) == 0)
+        const QVariantMap keys = dayKeys(e.kodeperiode, monthKey, date);
+        const QString before = rowBefore(connectionName, keys);
+        if (writeDayRow(connectionName, keys, e.jenis, e.note) == 0)
             continue; // no row for him yet, or he has arrived
-        SqlStatement::run(connectionName, u"update tizin set diterapkan = 1 where kode = :k"_s, {{u"k"_s, e.kode}})
+        SqlStatement::run(connectionName,
+                          u"update tizin set diterapkan = 1, sebelum = coalesce(sebelum, :sebelum) where kode = :k"_s,
+                          {{u"k"_s, e.kode}, {u"sebelum"_s, before}})
             .finish();
         ++applied;
     }

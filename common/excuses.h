@@ -52,8 +52,8 @@ struct Outcome
 Outcome record(const QString &connectionName, int kodeperiode, const QDate &date, Kind kind, const QString &note,
                Source source, const Clock &clock);
 
-// Takes the excuse of the enrolment for date away: a written one leaves the student absent again
-// (alpha 1), a waiting one is removed. False when there was none.
+// Takes the excuse of the enrolment for date away: a written one puts the day row back as it was
+// before the excuse (a row the excuse made goes), a waiting one is removed. False when there was none.
 bool clear(const QString &connectionName, int kodeperiode, const QDate &date);
 
 // Writes the waiting excuses of date into the day rows that exist now (after the day's sheets were

@@ -3,6 +3,9 @@
 #include "common/sqlstatement.h"
 #include "common/transaction.h"
 
+#include <QRegularExpression>
+#include <QTime>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -40,5 +43,71 @@ void SchoolIdentity::write(const QString &connectionName) const
     WriteTransaction transaction(connectionName);
     store(connectionName, NameKey, name);
     store(connectionName, SignOffKey, signOff);
+    transaction.commit();
+}
+
+namespace {
+// The office's settings by their keys, in one table.
+struct OfficeKey
+{
+    const char16_t *key;
+    QString SchoolOffice::*field;
+};
+const OfficeKey OfficeKeys[] = {
+    {u"kop_pemerintah", &SchoolOffice::government},
+    {u"kop_dinas", &SchoolOffice::office},
+    {u"kop_npsn", &SchoolOffice::npsn},
+    {u"kop_alamat", &SchoolOffice::address},
+    {u"kop_tempat", &SchoolOffice::place},
+    {u"kepala_sekolah", &SchoolOffice::principal},
+    {u"nip_kepala_sekolah", &SchoolOffice::principalNip},
+    {u"jam_masuk", &SchoolOffice::start},
+};
+const QString GraceKey = u"toleransi_terlambat"_s;
+} // namespace
+
+QString SchoolOffice::timeOfDay(const QString &text)
+{
+    static const QRegularExpression form(u"^([0-9]{1,2})[:.]?([0-9]{2})$"_s);
+    const QRegularExpressionMatch m = form.match(text.trimmed());
+    if (!m.hasMatch())
+        return {};
+    const QTime t(m.captured(1).toInt(), m.captured(2).toInt());
+    return t.isValid() ? t.toString(u"HH:mm"_s) : QString();
+}
+
+bool SchoolOffice::isLate(const QString &arrival) const
+{
+    const QTime begins = QTime::fromString(start, u"HH:mm"_s);
+    QString t = arrival.trimmed();
+    t.replace(u'.', u':');
+    const QTime at = QTime::fromString(t, u"HH:mm:ss"_s);
+    if (!begins.isValid() || !at.isValid())
+        return false;
+    return at > begins.addSecs(graceMinutes * 60);
+}
+
+SchoolOffice SchoolOffice::read(const QString &connectionName)
+{
+    SchoolOffice office;
+    QSqlQuery q = SqlStatement::run(connectionName, u"SELECT name, value FROM hadirama_setting"_s);
+    while (q.next()) {
+        const QString name = q.value(0).toString();
+        if (name == GraceKey)
+            office.graceMinutes = q.value(1).toInt();
+        for (const OfficeKey &k : OfficeKeys) {
+            if (name == QStringView(k.key))
+                office.*k.field = q.value(1).toString();
+        }
+    }
+    return office;
+}
+
+void SchoolOffice::write(const QString &connectionName) const
+{
+    WriteTransaction transaction(connectionName);
+    for (const OfficeKey &k : OfficeKeys)
+        store(connectionName, QString::fromUtf16(k.key), this->*k.field);
+    store(connectionName, GraceKey, graceMinutes > 0 ? QString::number(graceMinutes) : QString());
     transaction.commit();
 }

@@ -90,6 +90,14 @@ QString notMobileBecause(const QString &number)
     return {};
 }
 
+QString classLabel(const QString &className)
+{
+    const QString name = className.trimmed();
+    if (name.startsWith(u"kelas "_s, Qt::CaseInsensitive) || name.compare(u"kelas"_s, Qt::CaseInsensitive) == 0)
+        return name;
+    return u"Kelas "_s + name;
+}
+
 QString dialablePhone(const QString &number, QString *why)
 {
     QString digits = number;

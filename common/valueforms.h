@@ -35,6 +35,9 @@ bool looksLikeMobile(const QString &number);
 // when it can be one.
 // A number abroad (+ and another country code) is taken as it is.
 QString notMobileBecause(const QString &number);
+// A class as a heading names it: "Kelas 7A", and a class named "Kelas 7A" as it is (never
+// "Kelas Kelas 7A").
+QString classLabel(const QString &className);
 
 // A phone number as a modem dials it, the form the sender lookup matches written back out:
 // separators dropped, a mobile number that lost its 0 (812…) or its + (62812…) given it again

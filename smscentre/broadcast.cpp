@@ -4,6 +4,7 @@
 #include "common/clock.h"
 #include "common/databaselanguage.h"
 #include "common/queryobject.h"
+#include "common/schoolcalendar.h"
 #include "common/sqlstatement.h"
 #include "common/valueforms.h"
 #include "smscentre/daynotice.h"
@@ -60,6 +61,14 @@ void Broadcast::load(Kind kind, QueryObject &list, const Clock &clock)
                  {{u"tgl"_s, ValueForms::dayNumber(today)}, {u"bulanthn"_s, month}});
     else
         RunQuery(list, u"select * from QRHitungRekap where bulanthn=:bulanthn"_s, {{u"bulanthn"_s, month}});
+}
+
+QString Broadcast::holidayToday(Kind kind, const QString &connectionName, const Clock &clock)
+{
+    if (kind != Kind::Daily)
+        return {};
+    const auto holiday = SchoolCalendar::holidayOn(connectionName, clock.now().date());
+    return holiday ? holiday->name : QString();
 }
 
 QString Broadcast::summary() const

@@ -35,6 +35,8 @@ public:
     static void declareFields(Kind kind, QueryObject &list);
     // Loads today's rows (daily) or this month's (monthly). Throws AppError.
     static void load(Kind kind, QueryObject &list, const Clock &clock);
+    // The name of today's holiday when a daily broadcast must not run, else empty. Throws AppError.
+    static QString holidayToday(Kind kind, const QString &connectionName, const Clock &clock);
 
     // The sender; without one, or while none of its modems is connected, every row is recorded as
     // failed (as a modem that cannot be reached answers).

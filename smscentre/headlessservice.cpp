@@ -319,13 +319,23 @@ void HeadlessService::startBroadcast()
 {
     if (m_broadcast || m_finished)
         return;
+    QString holiday;
     try {
         Broadcast::declareFields(*m_broadcastKind, m_list);
-        Broadcast::load(*m_broadcastKind, m_list, m_clock);
+        holiday = Broadcast::holidayToday(*m_broadcastKind, m_list.connectionName(), m_clock);
+        if (holiday.isEmpty())
+            Broadcast::load(*m_broadcastKind, m_list, m_clock);
     } catch (const AppError &e) {
         m_log << "cannot load the list: " << oneLine(e.message()) << '\n';
         m_log.flush();
         finish(2);
+        return;
+    }
+    if (!holiday.isEmpty()) {
+        // a holiday the office recorded: a scheduled daily broadcast has nothing to tell
+        m_log << "today is a holiday (" << oneLine(holiday) << "): no daily notices are sent\n";
+        m_log.flush();
+        finish(0);
         return;
     }
     if (*m_broadcastKind == Broadcast::Kind::Daily && m_list.isEmpty()) {

@@ -4,6 +4,7 @@
 #include "common/databaseconnection.h"
 #include "common/databaselanguage.h"
 #include "common/excuses.h"
+#include "common/schoolcalendar.h"
 #include "common/sqlstatement.h"
 #include "common/transaction.h"
 #include "common/valueforms.h"
@@ -59,6 +60,8 @@ SheetCreator::Missing SheetCreator::missingSheets()
                  "and h.tgl = :tgl and h.bulanthn = :bulanthn)"_s,
              {{u"tgl"_s, ValueForms::dayNumber(today)}, {u"bulanthn"_s, month}});
     missing.dayRows = m_queries.missingSheets.value(u"kurang"_s).toInt();
+    if (const auto holiday = SchoolCalendar::holidayOn(m_queries.largestKey.connectionName(), today))
+        missing.holiday = holiday->name;
     return missing;
 }
 

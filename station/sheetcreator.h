@@ -28,7 +28,9 @@ public:
     {
         int recapRows = 0; // listed students without a recap row for this month
         int dayRows = 0;   // listed students without a day row for today
-        bool any() const { return recapRows > 0 || dayRows > 0; }
+        QString holiday;   // today's holiday: no sheets are offered on it
+        // Whether sheets are to be offered: some are missing and today is no holiday.
+        bool any() const { return holiday.isEmpty() && (recapRows > 0 || dayRows > 0); }
     };
     Missing missingSheets();
 

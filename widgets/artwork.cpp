@@ -324,9 +324,7 @@ QImage portrait(const QString &name, int index)
     p.setBrush(QColor(0xf1, 0xd3, 0xb5).darker(100 + (index % 4) * 12));
     p.drawEllipse(QRectF(35, 28, 50, 60));
     // Initials on a band at the bottom.
-    QString initials;
-    for (const QString &part : name.split(u' ', Qt::SkipEmptyParts))
-        initials += part.at(0).toUpper();
+    const QString letters = initials(name);
     p.setBrush(QColor(255, 255, 255, 200));
     p.drawRect(QRectF(0, 122, 120, 28));
     QFont font(u"DejaVu Sans"_s);
@@ -334,9 +332,22 @@ QImage portrait(const QString &name, int index)
     font.setBold(true);
     p.setFont(font);
     p.setPen(figure.darker(130));
-    p.drawText(QRectF(0, 122, 120, 28), Qt::AlignCenter, initials.left(3));
+    p.drawText(QRectF(0, 122, 120, 28), Qt::AlignCenter, letters);
     p.end();
     return image;
+}
+
+QString initials(const QString &name)
+{
+    // the first letter of each word: an apostrophe or a bracket before it is no initial
+    // ('Abdullah 'Azzam -> AA)
+    QString letters;
+    for (const QString &part : name.split(u' ', Qt::SkipEmptyParts)) {
+        const auto first = std::find_if(part.cbegin(), part.cend(), [](QChar c) { return c.isLetterOrNumber(); });
+        if (first != part.cend())
+            letters += first->toUpper();
+    }
+    return letters.left(3);
 }
 
 QImage infoPicture(const QSize &size, const QString &product, const QString &version, const QString &contact)

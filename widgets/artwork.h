@@ -19,6 +19,8 @@ QImage ribbonIcon(RibbonIcon icon, int size);
 // A student's picture where no photo is: a coloured card (its tone from index) with a figure and
 // the name's initials, 120 x 150. The demo school's photos are these too.
 QImage portrait(const QString &name, int index);
+// The initials a portrait without a photo shows: up to three, the first letter of each word.
+QString initials(const QString &name);
 // The information window's picture: the product's name, its version and the project's contact line.
 QImage infoPicture(const QSize &size, const QString &product, const QString &version, const QString &contact);
 

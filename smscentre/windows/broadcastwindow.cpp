@@ -172,6 +172,17 @@ void BroadcastWindow::FormShow()
 
 void BroadcastWindow::RzBitBtn1Click()
 {
+    QString holiday;
+    try {
+        holiday = Broadcast::holidayToday(m_kind, ADOQuery1.connectionName(), m_clock);
+    } catch (const AppError &e) {
+        m_prompter.showError(this, e.message());
+        return;
+    }
+    if (!holiday.isEmpty()) {
+        m_prompter.showError(this, u"Hari ini libur: %1. SMS harian tidak dikirim."_s.arg(holiday));
+        return;
+    }
     RzBitBtn1->setEnabled(false);
     pbkirim->setValue(0);
     pbkirim->show();

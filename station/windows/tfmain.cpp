@@ -13,6 +13,7 @@
 #include "widgets/picturebutton.h"
 #include "widgets/prompter.h"
 #include "widgets/style.h"
+#include "widgets/textfit.h"
 #include "widgets/translucentpanel.h"
 
 #include <QApplication>
@@ -258,7 +259,15 @@ void TFMain::FormCreate()
     // On a failed check the window still opens as laid out: all panels visible, marking on top.
     SheetCreator::Missing missing;
     if (reportErrors([&] { missing = m_creator.missingSheets(); }))
-        showMarkingPanel(missing.any());
+        offerSheets(missing);
+}
+
+void TFMain::offerSheets(const SheetCreator::Missing &missing)
+{
+    showMarkingPanel(missing.any());
+    // a holiday: no sheets are offered, and the gate is told why (a scan is still marked)
+    if (!missing.holiday.isEmpty())
+        showNotice(u"Hari ini libur: %1. Lembar absensi tidak dibuat."_s.arg(missing.holiday), Notice::Waiting);
 }
 
 void TFMain::showMarkingPanel(bool offerCreation)
@@ -306,7 +315,7 @@ void TFMain::RzBitBtn2Click()
         missing = m_creator.missingSheets();
     });
     if (done)
-        showMarkingPanel(missing.any());
+        offerSheets(missing);
 }
 
 void TFMain::RzBitBtn3Click()
@@ -589,8 +598,8 @@ void TFMain::checkDayChange()
     if (!m_fmodul.isConnected() || !pabsen->isVisible())
         return;
     SheetCreator::Missing missing;
-    if (reportErrors([&] { missing = m_creator.missingSheets(); }) && missing.any())
-        showMarkingPanel(true);
+    if (reportErrors([&] { missing = m_creator.missingSheets(); }) && (missing.any() || !missing.holiday.isEmpty()))
+        offerSheets(missing);
 }
 
 void TFMain::setNumber(const QString &noinduk)
@@ -627,13 +636,13 @@ bool TFMain::eventFilter(QObject *watched, QEvent *event)
 
 void TFMain::showStudent(const QString &nama, const QByteArray &photoData)
 {
-    // a long name is shown whole in a smaller type where it fits, else ended by "..."
+    // a long name is shown whole in a smaller type where it fits, else ended by "..." at a word
     const int room = pabsen->width() - ElDBLabel1->x() - 8;
     QFont font = Style::tahoma(16, true);
     for (int size = 16; size > 12 && QFontMetrics(font).horizontalAdvance(nama) > room; --size)
         font = Style::tahoma(size - 1, true);
     ElDBLabel1->setFont(font);
-    ElDBLabel1->setText(QFontMetrics(font).elidedText(nama, Qt::ElideRight, room));
+    ElDBLabel1->setText(elidedAtWord(nama, QFontMetricsF(font), room));
     ElDBLabel1->setToolTip(nama);
     ElDBLabel1->adjustSize();
     QPixmap photo;
@@ -644,7 +653,7 @@ void TFMain::showStudent(const QString &nama, const QByteArray &photoData)
     else
         cxDBImage1->clear();
     // while the creation panel is up, the student shows in front of it
-    lblsiswabuat->setText(QFontMetrics(lblsiswabuat->font()).elidedText(nama, Qt::ElideRight, lblsiswabuat->width()));
+    lblsiswabuat->setText(elidedAtWord(nama, QFontMetricsF(lblsiswabuat->font()), lblsiswabuat->width()));
     if (cxDBImage1->pixmap().isNull())
         imgsiswabuat->clear();
     else

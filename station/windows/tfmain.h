@@ -102,6 +102,7 @@ private:
     void createSheets(SheetKind kind);
     void emptyStudentDisplay();
     void showMarkingPanel(bool offerCreation);
+    void offerSheets(const SheetCreator::Missing &missing); // the creation panel, or why not
     void showStudent(const QString &nama, const QByteArray &photo);
     void showWaiting(int count, const QString &reason);
     void useDatabase(const QString &path);

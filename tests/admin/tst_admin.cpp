@@ -186,7 +186,7 @@ private slots:
         QTest::newRow("init") << QStringList{u"init"_s, u"%1"_s} << 0 << u"created an empty attendance database"_s;
         QTest::newRow("demo") << QStringList{u"demo"_s, u"%1"_s, u"--students"_s, u"3"_s} << 0 << u"3 students"_s;
         QTest::newRow("existing file") << QStringList{u"demo"_s, u"%2"_s} << 1 << u"already exists"_s;
-        QTest::newRow("no path") << QStringList{u"init"_s} << 2 << u"usage:"_s;
+        QTest::newRow("no path") << QStringList{u"init"_s} << 2 << u"see 'hadirama-admin init --help'"_s;
         QTest::newRow("unknown command") << QStringList{u"drop"_s, u"%1"_s} << 2 << u"unknown command 'drop'"_s;
         QTest::newRow("bad count") << QStringList{u"demo"_s, u"%1"_s, u"--students"_s, u"many"_s} << 2
                                    << u"--students takes a whole number"_s;
@@ -283,8 +283,12 @@ private slots:
         QTest::newRow("years") << QStringList{u"year"_s, u"%db"_s} << 0 << u"2026/2027\t6 students\tcurrent\n"_s
                                << false;
         QTest::newRow("a new current year")
-            << QStringList{u"year"_s, u"%db"_s, u"--current"_s, u"2027/2028"_s} << 0
+            << QStringList{u"year"_s, u"%db"_s, u"--current"_s, u"2027/2028"_s, u"--create"_s} << 0
             << u"2027/2028 was made and is now the current school year (it was 2026/2027)"_s << true;
+        QTest::newRow("a current year mistyped is not made")
+            << QStringList{u"year"_s, u"%db"_s, u"--current"_s, u"2062/2063"_s} << 1
+            << u"the database has no school year 2062/2063 (it has 2025/2026, 2026/2027); give --create to make it"_s
+            << false;
         QTest::newRow("students") << QStringList{u"students"_s, u"%db"_s} << 0
                                   << u"1004\tMa'ruf Hidayat\tVIII B\t0812"_s << false;
         QTest::newRow("students of a year that is not there")
@@ -332,6 +336,80 @@ private slots:
         QTest::newRow("version") << QStringList{u"--version"_s} << 0 << u"hadirama-admin "_s << false;
         QTest::newRow("help") << QStringList{u"--help"_s} << 0
                               << u"hadirama-admin import PATH ROSTER.csv|ROSTER.xlsx --year YEAR"_s << false;
+        QTest::newRow("a command's help")
+            << QStringList{u"import"_s, u"--help"_s} << 0
+            << u"usage: hadirama-admin import PATH ROSTER.csv|ROSTER.xlsx --year YEAR [--photos DIR] [--dry-run]\n\n"
+               "  import\n"_s
+            << false;
+        QTest::newRow("a wrong argument: one line and where the help is")
+            << QStringList{u"report"_s, u"%db"_s, u"--month"_s, u"Desember-2026"_s} << 2
+            << u"hadirama-admin: report needs -o FILE\nsee 'hadirama-admin report --help'\n"_s << false;
+        QTest::newRow("a class that is not there names those that are")
+            << QStringList{u"cards"_s, u"%db"_s, u"--class"_s, u"7A"_s, u"-o"_s, u"%out/kartu.pdf"_s} << 1
+            << u"there is no class '7A'; the classes are IX A, IX B, VII A, VII B, VIII A, VIII B"_s << false;
+        QTest::newRow("the national roster export as downloaded")
+            << QStringList{u"import"_s, u"%db"_s, u"%fixtures/../../docs/contoh/daftar_pd.xlsx"_s, u"--year"_s,
+                           u"2026/2027"_s}
+            << 0 << u"imported daftar_pd.xlsx into 2026/2027: 6 new"_s << true;
+        QTest::newRow("the letterhead and the school day")
+            << QStringList{u"school"_s, u"%db"_s,     u"--npsn"_s, u"20401234"_s, u"--start"_s,
+                           u"7.00"_s,   u"--grace"_s, u"5"_s,      u"--place"_s,  u"Sleman"_s}
+            << 0 << u"npsn\t20401234\nplace\tSleman\nstart\t07:00 (late after 5 minutes' grace)\n"_s << false;
+        QTest::newRow("a start that is no time") << QStringList{u"school"_s, u"%db"_s, u"--start"_s, u"pagi"_s} << 2
+                                                 << u"--start takes a time of day, e.g. 07:00, not 'pagi'"_s << false;
+        QTest::newRow("a homeroom teacher")
+            << QStringList{u"class"_s,
+                           u"%db"_s,
+                           u"vii a"_s,
+                           u"--teacher"_s,
+                           u"Sri Wahyuni, S.Pd."_s,
+                           u"--nip"_s,
+                           u"198003152005012003"_s}
+            << 0 << u"VII A\t1 students\tSri Wahyuni, S.Pd.\tNIP 198003152005012003\n"_s << true;
+        QTest::newRow("the monthly form")
+            << QStringList{u"form"_s, u"%db"_s, u"--month"_s, u"2026-12"_s, u"-o"_s, u"%out/rekap-form.pdf"_s} << 0
+            << u"wrote the form of DESEMBER 2026 (6 classes, 6 students, "_s << false;
+        QTest::newRow("the monthly form of a class, as a workbook")
+            << QStringList{u"form"_s,    u"%db"_s,    u"--month"_s, u"Desember-2026"_s,
+                           u"--class"_s, u"VIII B"_s, u"-o"_s,      u"%out/rekap-form.xlsx"_s}
+            << 0 << u"wrote the form of DESEMBER 2026 (1 class, 1 students"_s << false;
+        QTest::newRow("a month not over is not made final") << QStringList{u"form"_s,
+                                                                           u"%db"_s,
+                                                                           u"--month"_s,
+                                                                           u"2099-12"_s,
+                                                                           u"--final"_s,
+                                                                           u"-o"_s,
+                                                                           u"%out/rekap-form.pdf"_s}
+                                                            << 1 << u"DESEMBER 2099 is not over yet"_s << false;
+        QTest::newRow("lateness without a start time") << QStringList{u"late"_s, u"%db"_s, u"--month"_s, u"2026-12"_s}
+                                                       << 1 << u"the school's start time is not set"_s << false;
+        QTest::newRow("a day's absentees")
+            << QStringList{u"absent"_s, u"%db"_s, u"--date"_s, u"2026-12-11"_s, u"--class"_s, u"VII A"_s} << 0
+            << u"Ketidakhadiran Jumat, 11 Desember 2026\n\nVII A\n  Alpha ("_s << false;
+        QTest::newRow("semester totals") << QStringList{u"semester"_s,   u"%db"_s,
+                                                        u"--year"_s,     u"2026/2027"_s,
+                                                        u"--semester"_s, u"1"_s,
+                                                        u"-o"_s,         u"%out/rekap-semester.xlsx"_s}
+                                         << 0 << u"wrote the totals of semester 1 of 2026/2027 (6 students) to"_s
+                                         << false;
+        QTest::newRow("semester needs its number")
+            << QStringList{u"semester"_s, u"%db"_s, u"--year"_s, u"2026/2027"_s, u"-o"_s, u"%out/rekap-s.xlsx"_s} << 2
+            << u"semester needs --semester 1 (July to December) or 2 (January to June)"_s << false;
+        QTest::newRow("a promotion planned")
+            << QStringList{u"promote"_s, u"%db"_s,       u"--from"_s,   u"2026/2027"_s,
+                           u"--to"_s,    u"2027/2028"_s, u"--dry-run"_s}
+            << 0
+            << u"from 2026/2027 to 2027/2028 (a new school year):\n  IX A -> leaves the school (1 students)\n  IX B "
+               "-> leaves the school (1 students)\n  VII A -> VIII A (1 students)\n  VII B -> VIII B (1 students)\n"
+               "  VIII A -> IX A (1 students)\n  VIII B -> IX B (1 students)\n4 students move up, 2 leave\ndry run, "
+               "nothing was written\n"_s
+            << false;
+        QTest::newRow("a promotion done")
+            << QStringList{u"promote"_s, u"%db"_s, u"--from"_s, u"2026/2027"_s, u"--to"_s, u"2027/2028"_s} << 0
+            << u"enrolled 4 students in 2027/2028; 2026/2027 keeps its classes and attendance"_s << true;
+        QTest::newRow("a map that is no map") << QStringList{u"promote"_s, u"%db"_s,       u"--from"_s, u"2026/2027"_s,
+                                                             u"--to"_s,    u"2027/2028"_s, u"--map"_s,  u"7A"_s}
+                                              << 2 << u"--map takes CLASS=NEXT"_s << false;
     }
     void schoolCommands()
     {
@@ -403,12 +481,14 @@ private slots:
         run = runAdmin({u"excuse"_s, school, u"--number"_s, u"1004"_s, u"--clear"_s});
         QVERIFY2(run.exitCode == 0 && run.output.contains(u"took away the excuse of 1004 on %1"_s.arg(todayText)),
                  qPrintable(run.output));
-        QCOMPARE(dayRow(), u"0 0 1"_s);
+        QCOMPARE(dayRow(), QString()); // the day row the excuse made goes with it
 
-        const QString lastMonth = QDate(today.year(), today.month(), 1).addDays(-1).toString(Qt::ISODate);
+        const QString twoMonthsAgo =
+            QDate(today.year(), today.month(), 1).addMonths(-1).addDays(-1).toString(Qt::ISODate);
         const QList<std::pair<QStringList, QString>> refused{
             {{u"--number"_s, u"9999"_s, u"--sakit"_s}, u"no student 9999"_s},
-            {{u"--number"_s, u"1004"_s, u"--sakit"_s, u"--date"_s, lastMonth}, u"outside this month's past days"_s},
+            {{u"--number"_s, u"1004"_s, u"--sakit"_s, u"--date"_s, twoMonthsAgo},
+             u"outside the days that may be changed"_s},
             {{u"--number"_s, u"1004"_s}, u"excuse needs --sakit, --izin or --clear"_s},
             {{u"--number"_s, u"1004"_s, u"--sakit"_s, u"--izin"_s},
              u"excuse takes one of --sakit, --izin and --clear"_s},
@@ -417,7 +497,48 @@ private slots:
             run = runAdmin(QStringList{u"excuse"_s, school} + arguments);
             QVERIFY2(run.exitCode != 0 && run.output.contains(says), qPrintable(run.output));
         }
-        QCOMPARE(dayRow(), u"0 0 1"_s);
+        QCOMPARE(dayRow(), QString());
+    }
+
+    // An excuse over several days leaves out the Sundays and the holidays; last month's days may be
+    // corrected until its form is made final.
+    void excuseOverSeveralDays()
+    {
+        QTemporaryDir dir;
+        const QString school = schoolCopy(dir);
+        const QDate today = QDate::currentDate();
+        const QDate from = today.addDays(-4);
+        const QDate to = today.addDays(2); // seven days: one Sunday
+        const QDate holiday = today.addDays(1).dayOfWeek() == Qt::Sunday ? today.addDays(2) : today.addDays(1);
+        const auto iso = [](const QDate &d) { return d.toString(Qt::ISODate); };
+        QCOMPARE(runAdmin({u"holiday"_s, school, iso(holiday), u"--name"_s, u"Libur"_s}).exitCode, 0);
+        Run run = runAdmin({u"excuse"_s, school, u"--number"_s, u"1004"_s, u"--izin"_s, u"--from"_s, iso(from),
+                            u"--to"_s, iso(to), u"--note"_s, u"acara keluarga"_s});
+        QCOMPARE(run.exitCode, 0);
+        // a day he arrived on stays present
+        QCOMPARE(run.output.count(u"1004 is izin on "_s) + run.output.count(u"1004 arrived on "_s), 5);
+        QVERIFY2(!run.output.contains(iso(holiday)), qPrintable(run.output));
+        for (QDate d = from; d <= to; d = d.addDays(1)) {
+            if (d.dayOfWeek() == Qt::Sunday)
+                QVERIFY2(!run.output.contains(iso(d)), qPrintable(run.output));
+        }
+        run = runAdmin(
+            {u"excuse"_s, school, u"--number"_s, u"1004"_s, u"--clear"_s, u"--from"_s, iso(from), u"--to"_s, iso(to)});
+        QCOMPARE(run.output.count(u"took away the excuse of 1004"_s) + run.output.count(u"1004 had no excuse"_s), 5);
+
+        const QDate lastMonth = QDate(today.year(), today.month(), 1).addDays(-1);
+        const QStringList onLastMonth{u"excuse"_s,  school,      u"--number"_s, u"1004"_s,
+                                      u"--sakit"_s, u"--date"_s, iso(lastMonth)};
+        run = runAdmin(onLastMonth);
+        QVERIFY2(run.exitCode == 0, qPrintable(run.output));
+        run = runAdmin({u"form"_s, school, u"--month"_s, lastMonth.toString(u"yyyy-MM"_s), u"--final"_s, u"-o"_s,
+                        dir.filePath(u"form.pdf"_s)});
+        QVERIFY2(run.exitCode == 0 && run.output.contains(u", final)"_s), qPrintable(run.output));
+        run = runAdmin(onLastMonth);
+        QVERIFY2(run.exitCode == 1 && run.output.contains(u"is final"_s), qPrintable(run.output));
+        run = runAdmin(
+            {u"excuse"_s, school, u"--number"_s, u"1004"_s, u"--sakit"_s, u"--from"_s, iso(to), u"--to"_s, iso(from)});
+        QVERIFY2(run.exitCode == 2 && run.output.contains(u"--to comes before --from"_s), qPrintable(run.output));
     }
 
     // A roster as Excel saves it: the values as stored, and what students then lists.

@@ -1,0 +1,509 @@
+#include "admin/formreport.h"
+
+#include "admin/outputfile.h"
+#include "admin/printfont.h"
+#include "common/apperror.h"
+#include "common/valueforms.h"
+
+#include <QFontMetricsF>
+#include <QImage>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPdfWriter>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int Resolution = 300;
+constexpr double DotsPerMm = Resolution / 25.4;
+constexpr double MinRow = 2.7; // mm: the smallest row a 6-point name is read in
+constexpr double MaxRow = 4.6;
+
+double mm(double millimetres)
+{
+    return millimetres * DotsPerMm;
+}
+
+// Columns of a table: widths in mm, drawn from a left edge.
+class Columns
+{
+public:
+    Columns(double left, QList<double> widths) : m_left(left), m_widths(std::move(widths)) {}
+    double x(qsizetype column) const
+    {
+        double x = m_left;
+        for (qsizetype c = 0; c < column; ++c)
+            x += mm(m_widths.at(c));
+        return x;
+    }
+    QRectF cell(qsizetype column, double top, double height, qsizetype span = 1) const
+    {
+        return QRectF(x(column), top, x(column + span) - x(column), height);
+    }
+    qsizetype size() const { return m_widths.size(); }
+
+private:
+    double m_left;
+    QList<double> m_widths;
+};
+
+class FormPainter
+{
+public:
+    FormPainter(QPainter &p, const MonthlyForm &form, const QDate &signedOn, const QRectF &area)
+        : m_p(p), m_form(form), m_signedOn(signedOn), m_area(area)
+    {
+    }
+
+    // The letterhead: the government's and the office's lines, the school, NPSN and address, and
+    // the double rule under them. Returns where the page goes on.
+    double letterhead() const
+    {
+        const SchoolOffice &o = m_form.office;
+        double y = m_area.top();
+        const auto line = [&](const QString &text, double points, bool bold, double height) {
+            if (text.trimmed().isEmpty())
+                return;
+            m_p.setFont(printFont(points, bold));
+            m_p.drawText(QRectF(m_area.left(), y, m_area.width(), mm(height)), Qt::AlignCenter, text);
+            y += mm(height);
+        };
+        line(o.government.toUpper(), 10, true, 4.6);
+        line(o.office.toUpper(), 10, true, 4.6);
+        line(m_form.schoolName.toUpper(), 13, true, 6);
+        QStringList detail;
+        if (!o.npsn.isEmpty())
+            detail << u"NPSN: "_s + o.npsn;
+        if (!o.address.isEmpty())
+            detail << o.address;
+        line(detail.join(u"   ·   "_s), 7.5, false, 3.8);
+        y += mm(0.8);
+        m_p.setPen(QPen(Qt::black, mm(0.6)));
+        m_p.drawLine(QPointF(m_area.left(), y), QPointF(m_area.right(), y));
+        m_p.setPen(QPen(Qt::black, mm(0.2)));
+        m_p.drawLine(QPointF(m_area.left(), y + mm(0.9)), QPointF(m_area.right(), y + mm(0.9)));
+        return y + mm(2.5);
+    }
+
+    double title(double y, const QString &title) const
+    {
+        m_p.setPen(Qt::black);
+        m_p.setFont(printFont(11, true));
+        m_p.drawText(QRectF(m_area.left(), y, m_area.width(), mm(5)), Qt::AlignCenter, title);
+        m_p.setFont(printFont(8.5));
+        m_p.drawText(QRectF(m_area.left(), y + mm(5), m_area.width(), mm(4)), Qt::AlignCenter,
+                     u"BULAN %1   ·   %2   ·   TAHUN PELAJARAN %3"_s.arg(m_form.monthTitle(), m_form.semesterTitle(),
+                                                                         m_form.schoolYear));
+        return y + mm(10);
+    }
+
+    // A person who signs: the role above, the name (underlined) and the NIP below.
+    void signature(const QRectF &box, const QStringList &above, const QString &name, const QString &nip) const
+    {
+        m_p.setFont(printFont(8));
+        double y = box.top();
+        for (const QString &line : above) {
+            m_p.drawText(QRectF(box.left(), y, box.width(), mm(4)), Qt::AlignCenter, line);
+            y += mm(4);
+        }
+        QFont bold = printFont(8, true);
+        bold.setUnderline(!name.isEmpty());
+        m_p.setFont(bold);
+        m_p.drawText(QRectF(box.left(), box.bottom() - mm(8), box.width(), mm(4)), Qt::AlignCenter,
+                     name.isEmpty() ? u"(.................................................)"_s : name);
+        m_p.setFont(printFont(8));
+        m_p.drawText(QRectF(box.left(), box.bottom() - mm(4), box.width(), mm(4)), Qt::AlignCenter,
+                     u"NIP. "_s + (nip.isEmpty() ? u"....................................."_s : nip));
+    }
+
+    void footer(int page, int pages) const
+    {
+        m_p.setFont(printFont(6.5));
+        const QRectF foot(m_area.left(), m_area.bottom() - mm(3.5), m_area.width(), mm(3.5));
+        m_p.drawText(foot, Qt::AlignLeft | Qt::AlignVCenter,
+                     m_form.final ? u"Final"_s : u"Sementara: data masih dapat berubah"_s);
+        m_p.drawText(foot, Qt::AlignRight | Qt::AlignVCenter, u"Halaman %1 dari %2"_s.arg(page).arg(pages));
+    }
+
+    // One page of a class: its students first..first+count, the day totals and signatures on its
+    // last page.
+    void classPage(const FormClass &kelas, qsizetype first, qsizetype count, bool last, double rowHeight) const
+    {
+        double y = title(letterhead(), u"DAFTAR HADIR SISWA"_s);
+        m_p.setFont(printFont(8));
+        const QString teacher = kelas.teacher.isEmpty() ? u"-"_s : kelas.teacher;
+        m_p.drawText(QRectF(m_area.left(), y, m_area.width(), mm(4)), Qt::AlignLeft | Qt::AlignVCenter,
+                     u"Kelas: %1      Wali Kelas: %2%3"_s.arg(kelas.name, teacher,
+                                                              first > 0 ? u"      (lanjutan)"_s : QString()));
+        m_p.drawText(QRectF(m_area.left(), y, m_area.width(), mm(4)), Qt::AlignRight | Qt::AlignVCenter,
+                     u"Laki-laki: %1   Perempuan: %2   Jumlah: %3   Hari efektif: %4"_s.arg(kelas.count(u"L"_s))
+                         .arg(kelas.count(u"P"_s))
+                         .arg(kelas.students.size())
+                         .arg(m_form.effectiveDays.size()));
+        y += mm(5);
+
+        const int days = m_form.days();
+        const double dayWidth = 4.35;
+        QList<double> widths{6, 15, 0, 5};
+        for (int d = 0; d < days; ++d)
+            widths << dayWidth;
+        widths << 6 << 6 << 6 << 6 << 8.5 << 9 << 0;
+        double fixed = 0;
+        for (const double w : std::as_const(widths))
+            fixed += w;
+        const double free = m_area.width() / DotsPerMm - fixed;
+        widths[2] = free * 0.55;
+        widths.last() = free * 0.45;
+        const Columns cols(m_area.left(), widths);
+        const qsizetype firstDay = 4;
+        const qsizetype firstTotal = firstDay + days;
+
+        // the header: two rows, "Tanggal" and "Jumlah" over their columns
+        const double h = mm(3.6);
+        m_p.fillRect(QRectF(m_area.left(), y, m_area.width(), 2 * h), QColor(0xe4, 0xe9, 0xf0));
+        for (int d = 0; d < days; ++d) {
+            const QDate date = m_form.firstDay.addDays(d);
+            if (date.dayOfWeek() == Qt::Sunday || m_form.holidays.contains(d + 1))
+                m_p.fillRect(cols.cell(firstDay + d, y + h, h), QColor(0xf2, 0xc4, 0xc4));
+        }
+        m_p.setFont(printFont(6, true));
+        const QStringList whole{u"No"_s, u"No. Induk"_s, u"Nama Siswa"_s, u"L/P"_s};
+        for (qsizetype c = 0; c < whole.size(); ++c)
+            m_p.drawText(cols.cell(c, y, 2 * h), Qt::AlignCenter, whole.at(c));
+        m_p.drawText(cols.cell(firstDay, y, h, days), Qt::AlignCenter, u"Tanggal"_s);
+        m_p.drawText(cols.cell(firstTotal, y, h, 4), Qt::AlignCenter, u"Jumlah"_s);
+        m_p.drawText(cols.cell(firstTotal + 4, y, 2 * h), Qt::AlignCenter, u"Terlam-\nbat"_s);
+        m_p.drawText(cols.cell(firstTotal + 5, y, 2 * h), Qt::AlignCenter, u"%\nHadir"_s);
+        m_p.drawText(cols.cell(firstTotal + 6, y, 2 * h), Qt::AlignCenter, u"Keterangan"_s);
+        m_p.setFont(printFont(5.5, true));
+        for (int d = 0; d < days; ++d)
+            m_p.drawText(cols.cell(firstDay + d, y + h, h), Qt::AlignCenter, QString::number(d + 1));
+        const QStringList totals{u"H"_s, u"S"_s, u"I"_s, u"A"_s};
+        for (qsizetype t = 0; t < totals.size(); ++t)
+            m_p.drawText(cols.cell(firstTotal + t, y + h, h), Qt::AlignCenter, totals.at(t));
+        const double tableTop = y;
+        y += 2 * h;
+
+        // the students
+        const QFont cell = printFont(6);
+        const QFont small = printFont(5);
+        const QFontMetricsF metrics(cell, m_p.device());
+        const QFontMetricsF smallMetrics(small, m_p.device());
+        for (qsizetype i = 0; i < count; ++i) {
+            const FormStudent &s = kelas.students.at(first + i);
+            for (int d = 0; d < days; ++d) {
+                const QDate date = m_form.firstDay.addDays(d);
+                if (date.dayOfWeek() == Qt::Sunday || m_form.holidays.contains(d + 1))
+                    m_p.fillRect(cols.cell(firstDay + d, y, rowHeight), QColor(0xf7, 0xdd, 0xdd));
+            }
+            m_p.setFont(cell);
+            m_p.drawText(cols.cell(0, y, rowHeight), Qt::AlignCenter, QString::number(first + i + 1));
+            m_p.drawText(cols.cell(1, y, rowHeight).adjusted(mm(0.8), 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                         s.number);
+            const QRectF name = cols.cell(2, y, rowHeight).adjusted(mm(0.8), 0, -mm(0.5), 0);
+            m_p.drawText(name, Qt::AlignLeft | Qt::AlignVCenter,
+                         metrics.elidedText(s.name, Qt::ElideRight, name.width()));
+            m_p.drawText(cols.cell(3, y, rowHeight), Qt::AlignCenter, s.gender);
+            for (int d = 0; d < days; ++d) {
+                const QString &mark = s.marks.at(d);
+                if (mark == u"L"_s)
+                    continue; // the shading says it
+                m_p.setPen(mark == u"A"_s ? QColor(0xb0, 0x10, 0x10) : QColor(Qt::black));
+                m_p.drawText(cols.cell(firstDay + d, y, rowHeight), Qt::AlignCenter, mark);
+            }
+            m_p.setPen(Qt::black);
+            m_p.setFont(printFont(6, true));
+            const int figures[] = {s.present, s.sick, s.excused, s.absent, s.late};
+            for (int t = 0; t < 5; ++t)
+                m_p.drawText(cols.cell(firstTotal + t, y, rowHeight), Qt::AlignCenter, QString::number(figures[t]));
+            m_p.drawText(cols.cell(firstTotal + 5, y, rowHeight), Qt::AlignCenter,
+                         FormReport::percentText(s.percent()));
+            m_p.setFont(small);
+            const QRectF notes = cols.cell(firstTotal + 6, y, rowHeight).adjusted(mm(0.6), 0, -mm(0.4), 0);
+            m_p.drawText(notes, Qt::AlignLeft | Qt::AlignVCenter,
+                         smallMetrics.elidedText(s.notes.join(u"; "_s), Qt::ElideRight, notes.width()));
+            y += rowHeight;
+        }
+
+        // the day totals, on the class's last page
+        if (last) {
+            const QStringList labels{u"Jumlah hadir"_s, u"Jumlah sakit"_s, u"Jumlah izin"_s, u"Jumlah alpha"_s};
+            const FormDayTotals all = kelas.totals();
+            const int sums[] = {all.present, all.sick, all.excused, all.absent};
+            m_p.fillRect(QRectF(m_area.left(), y, m_area.width(), 4 * rowHeight), QColor(0xf2, 0xf2, 0xf2));
+            for (int r = 0; r < 4; ++r) {
+                m_p.setFont(printFont(6, true));
+                m_p.drawText(cols.cell(2, y, rowHeight).adjusted(mm(0.8), 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                             labels.at(r));
+                m_p.setFont(printFont(5.5));
+                for (int d = 0; d < days; ++d) {
+                    if (!m_form.effectiveDays.contains(d + 1))
+                        continue;
+                    const FormDayTotals &t = kelas.days.at(d);
+                    const int n[] = {t.present, t.sick, t.excused, t.absent};
+                    m_p.drawText(cols.cell(firstDay + d, y, rowHeight), Qt::AlignCenter, QString::number(n[r]));
+                }
+                m_p.setFont(printFont(6, true));
+                m_p.drawText(cols.cell(firstTotal + r, y, rowHeight), Qt::AlignCenter, QString::number(sums[r]));
+                if (r == 0) {
+                    m_p.drawText(cols.cell(firstTotal + 4, y, rowHeight), Qt::AlignCenter, QString::number(all.late));
+                    m_p.drawText(cols.cell(firstTotal + 5, y, rowHeight), Qt::AlignCenter,
+                                 FormReport::percentText(kelas.percent()));
+                }
+                y += rowHeight;
+            }
+        }
+
+        // the grid
+        m_p.setPen(QPen(Qt::black, mm(0.12)));
+        for (double line = tableTop + 2 * h; line <= y + 1; line += rowHeight)
+            m_p.drawLine(QPointF(m_area.left(), line), QPointF(m_area.right(), line));
+        m_p.drawLine(QPointF(m_area.left(), tableTop), QPointF(m_area.right(), tableTop));
+        m_p.drawLine(QPointF(cols.x(firstDay), tableTop + h), QPointF(cols.x(firstTotal + 4), tableTop + h));
+        for (qsizetype c = 0; c <= cols.size(); ++c) {
+            const bool spanned = (c > firstDay && c < firstTotal) || (c > firstTotal && c < firstTotal + 4);
+            m_p.drawLine(QPointF(cols.x(c), spanned ? tableTop + h : tableTop), QPointF(cols.x(c), y));
+        }
+        m_p.setPen(QPen(Qt::black, mm(0.3)));
+        m_p.drawRect(QRectF(m_area.left(), tableTop, m_area.width(), y - tableTop));
+
+        m_p.setPen(Qt::black);
+        m_p.setFont(printFont(6));
+        m_p.drawText(QRectF(m_area.left(), y + mm(0.8), m_area.width(), mm(3)), Qt::AlignLeft | Qt::AlignVCenter,
+                     FormReport::legend());
+        if (last) {
+            const double top = y + mm(5);
+            const double width = mm(70);
+            signature(QRectF(m_area.left() + mm(10), top, width, mm(27)),
+                      {u""_s, u"Mengetahui,"_s, u"Kepala Sekolah"_s}, m_form.office.principal,
+                      m_form.office.principalNip);
+            signature(QRectF(m_area.right() - mm(10) - width, top, width, mm(27)),
+                      {m_form.signatureLine(m_signedOn), u""_s, u"Wali "_s + ValueForms::classLabel(kelas.name)},
+                      kelas.teacher, kelas.teacherNip);
+        }
+    }
+
+    // The school's summary: a row a class, the school's totals, the principal's signature.
+    void summaryPage() const
+    {
+        double y = title(letterhead(), u"REKAPITULASI KEHADIRAN SISWA"_s);
+        y += mm(2);
+        const QStringList heads{u"No"_s,    u"Kelas"_s, u"Wali Kelas"_s, u"L"_s,     u"P"_s,         u"Jumlah\nSiswa"_s,
+                                u"Hadir"_s, u"Sakit"_s, u"Izin"_s,       u"Alpha"_s, u"Terlambat"_s, u"% Kehadiran"_s};
+        QList<double> widths{9, 28, 70, 12, 12, 16, 20, 18, 18, 18, 20};
+        double fixed = 0;
+        for (const double w : std::as_const(widths))
+            fixed += w;
+        widths << m_area.width() / DotsPerMm - fixed;
+        const Columns table(m_area.left(), widths);
+        const double rows = double(m_form.classes.size() + 1);
+        const double rowHeight = qBound(mm(MinRow), (m_area.bottom() - y - mm(45)) / (rows + 2), mm(6));
+        const double h = mm(7);
+        m_p.fillRect(QRectF(m_area.left(), y, m_area.width(), h), QColor(0xe4, 0xe9, 0xf0));
+        m_p.setFont(printFont(7, true));
+        for (qsizetype c = 0; c < heads.size(); ++c)
+            m_p.drawText(table.cell(c, y, h), Qt::AlignCenter, heads.at(c));
+        const double top = y;
+        y += h;
+        int male = 0, female = 0, students = 0, days = 0;
+        FormDayTotals all;
+        for (qsizetype i = 0; i <= m_form.classes.size(); ++i) {
+            const bool total = i == m_form.classes.size();
+            QStringList cells;
+            if (!total) {
+                const FormClass &k = m_form.classes.at(i);
+                const FormDayTotals t = k.totals();
+                for (const FormStudent &s : k.students)
+                    days += s.days;
+                male += k.count(u"L"_s);
+                female += k.count(u"P"_s);
+                students += int(k.students.size());
+                all.present += t.present;
+                all.sick += t.sick;
+                all.excused += t.excused;
+                all.absent += t.absent;
+                all.late += t.late;
+                cells << QString::number(i + 1) << k.name << (k.teacher.isEmpty() ? u"-"_s : k.teacher)
+                      << QString::number(k.count(u"L"_s)) << QString::number(k.count(u"P"_s))
+                      << QString::number(k.students.size()) << QString::number(t.present) << QString::number(t.sick)
+                      << QString::number(t.excused) << QString::number(t.absent) << QString::number(t.late)
+                      << FormReport::percentText(k.percent());
+            } else {
+                m_p.fillRect(QRectF(m_area.left(), y, m_area.width(), rowHeight), QColor(0xf2, 0xf2, 0xf2));
+                cells << QString() << u"Jumlah"_s << QString() << QString::number(male) << QString::number(female)
+                      << QString::number(students) << QString::number(all.present) << QString::number(all.sick)
+                      << QString::number(all.excused) << QString::number(all.absent) << QString::number(all.late)
+                      << FormReport::percentText(days > 0 ? 100.0 * all.present / days : 0.0);
+            }
+            m_p.setFont(printFont(7, total));
+            for (qsizetype c = 0; c < cells.size(); ++c)
+                m_p.drawText(table.cell(c, y, rowHeight).adjusted(mm(1), 0, -mm(1), 0),
+                             (c == 1 || c == 2) ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignCenter, cells.at(c));
+            y += rowHeight;
+        }
+        m_p.setPen(QPen(Qt::black, mm(0.12)));
+        for (double line = top + h; line <= y + 1; line += rowHeight)
+            m_p.drawLine(QPointF(m_area.left(), line), QPointF(m_area.right(), line));
+        for (qsizetype c = 0; c <= table.size(); ++c)
+            m_p.drawLine(QPointF(table.x(c), top), QPointF(table.x(c), y));
+        m_p.setPen(QPen(Qt::black, mm(0.3)));
+        m_p.drawRect(QRectF(m_area.left(), top, m_area.width(), y - top));
+        m_p.setPen(Qt::black);
+        m_p.setFont(printFont(7.5));
+        m_p.drawText(QRectF(m_area.left(), y + mm(1.5), m_area.width(), mm(4)), Qt::AlignLeft | Qt::AlignVCenter,
+                     u"Hari efektif: %1%2"_s.arg(m_form.effectiveDays.size())
+                         .arg(m_form.holidays.isEmpty() ? QString() : u"      Libur: "_s + holidayText()));
+        signature(QRectF(m_area.right() - mm(80), y + mm(8), mm(70), mm(27)),
+                  {m_form.signatureLine(m_signedOn), u""_s, u"Kepala Sekolah"_s}, m_form.office.principal,
+                  m_form.office.principalNip);
+    }
+
+    // The rows a page holds with its letterhead, title, header, day totals, legend and signatures.
+    int rowsPerPage(double rowHeight) const
+    {
+        const double fixed = mm(28 + 10 + 5 + 7.2 + 4 + 34 + 4);
+        return int((m_area.height() - fixed) / rowHeight) - 4;
+    }
+
+private:
+    QString holidayText() const
+    {
+        QStringList parts;
+        QString previous;
+        for (auto it = m_form.holidays.cbegin(); it != m_form.holidays.cend(); ++it) {
+            if (it.value() == previous && !parts.isEmpty())
+                continue;
+            parts << u"%1 (%2)"_s.arg(it.key()).arg(it.value());
+            previous = it.value();
+        }
+        return parts.join(u", "_s);
+    }
+
+    QPainter &m_p;
+    const MonthlyForm &m_form;
+    QDate m_signedOn;
+    QRectF m_area;
+};
+
+} // namespace
+
+namespace FormReport {
+
+QString legend()
+{
+    return u"H hadir   T hadir, terlambat   S sakit   I izin   A alpha (tanpa keterangan)   - tanpa tanda   kolom "
+           "merah: Minggu atau libur   % Hadir: hadir dari hari efektif"_s;
+}
+
+QString percentText(double percent)
+{
+    return QString::number(percent, 'f', 1).replace(u'.', u',');
+}
+
+} // namespace FormReport
+
+namespace {
+
+// The pages of the form: each class on as few pages as its rows allow, rows as high as they fit;
+// the school's summary after them.
+struct Page
+{
+    qsizetype kelas;
+    qsizetype first;
+    qsizetype count;
+    double rowHeight;
+};
+
+QList<Page> pagesOf(const MonthlyForm &form, const FormPainter &drawer)
+{
+    QList<Page> pages;
+    const int most = drawer.rowsPerPage(mm(MinRow));
+    for (qsizetype k = 0; k < form.classes.size(); ++k) {
+        const qsizetype students = form.classes.at(k).students.size();
+        const qsizetype parts = qMax<qsizetype>(1, (students + most - 1) / most);
+        const qsizetype each = qMax<qsizetype>(1, (students + parts - 1) / parts);
+        for (qsizetype first = 0; first < students; first += each) {
+            const qsizetype count = qMin(each, students - first);
+            double rowHeight = mm(MaxRow);
+            while (rowHeight > mm(MinRow) && drawer.rowsPerPage(rowHeight) < count)
+                rowHeight -= mm(0.1);
+            pages.append({k, first, count, rowHeight});
+        }
+    }
+    return pages;
+}
+
+// Draws page number (from 0; the last is the summary) of pages.
+void drawPage(const MonthlyForm &form, const FormPainter &drawer, const QList<Page> &pages, qsizetype number)
+{
+    if (number < pages.size()) {
+        const Page &page = pages.at(number);
+        const FormClass &kelas = form.classes.at(page.kelas);
+        drawer.classPage(kelas, page.first, page.count, page.first + page.count >= kelas.students.size(),
+                         page.rowHeight);
+    } else {
+        drawer.summaryPage();
+    }
+    drawer.footer(int(number + 1), int(pages.size() + 1));
+}
+
+const QPageLayout FormPage(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF(8, 8, 8, 8),
+                           QPageLayout::Millimeter);
+
+} // namespace
+
+namespace FormReport {
+
+void writePdf(const MonthlyForm &form, const QDate &signedOn, const QString &path)
+{
+    QPdfWriter pdf(path);
+    pdf.setResolution(Resolution);
+    pdf.setPageLayout(FormPage);
+    pdf.setTitle(u"Daftar Hadir Siswa %1"_s.arg(form.monthTitle()));
+    pdf.setCreator(u"hadirama-admin"_s);
+    QPainter painter;
+    if (!painter.begin(&pdf))
+        throw AppError(u"cannot write %1"_s.arg(path));
+    const QRect paint = pdf.pageLayout().paintRectPixels(Resolution);
+    const FormPainter drawer(painter, form, signedOn, QRectF(0, 0, paint.width(), paint.height()));
+    const QList<Page> pages = pagesOf(form, drawer);
+    for (qsizetype number = 0; number <= pages.size(); ++number) {
+        if (number > 0)
+            pdf.newPage();
+        drawPage(form, drawer, pages, number);
+    }
+    if (!painter.end())
+        throw AppError(u"cannot write %1"_s.arg(path));
+}
+
+QImage pageImage(const MonthlyForm &form, const QDate &signedOn, int number, int dotsPerInch)
+{
+    const QRect full = FormPage.fullRectPixels(Resolution);
+    const QRect paint = FormPage.paintRectPixels(Resolution);
+    QImage image(full.size(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    image.setDotsPerMeterX(int(Resolution / 0.0254));
+    image.setDotsPerMeterY(int(Resolution / 0.0254));
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.translate(paint.topLeft());
+    const FormPainter drawer(painter, form, signedOn, QRectF(0, 0, paint.width(), paint.height()));
+    const QList<Page> pages = pagesOf(form, drawer);
+    drawPage(form, drawer, pages, number < 0 ? pages.size() : qMin<qsizetype>(number, pages.size()));
+    painter.end();
+    return image.scaledToWidth(full.width() * dotsPerInch / Resolution, Qt::SmoothTransformation);
+}
+
+void write(const MonthlyForm &form, Format format, const QDate &signedOn, const QString &path)
+{
+    writeOutputFile(path, [&](const QString &partial) {
+        if (format == Format::Pdf)
+            writePdf(form, signedOn, partial);
+        else
+            writeXlsx(form, signedOn, partial);
+    });
+}
+
+} // namespace FormReport

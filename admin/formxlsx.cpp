@@ -1,0 +1,280 @@
+#include "admin/formreport.h"
+
+#include "admin/xlsxbook.h"
+#include "common/valueforms.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QByteArray utf8(const QString &text)
+{
+    return text.toUtf8();
+}
+
+// The formats of a form's workbook.
+struct Formats
+{
+    explicit Formats(lxw_workbook *wb)
+    {
+        const auto made = [wb](bool bold, bool centred, bool border, lxw_color_t background = 0) {
+            lxw_format *f = workbook_add_format(wb);
+            if (bold)
+                format_set_bold(f);
+            if (centred)
+                format_set_align(f, LXW_ALIGN_CENTER);
+            format_set_align(f, LXW_ALIGN_VERTICAL_CENTER);
+            if (border)
+                format_set_border(f, LXW_BORDER_THIN);
+            if (background)
+                format_set_bg_color(f, background);
+            return f;
+        };
+        heading = made(true, true, false);
+        format_set_font_size(heading, 12);
+        line = made(false, true, false);
+        header = made(true, true, true, 0xE4E9F0);
+        format_set_text_wrap(header);
+        holidayHeader = made(true, true, true, 0xF2C4C4);
+        text = made(false, false, true);
+        mark = made(false, true, true);
+        holiday = made(false, true, true, 0xF7DDDD);
+        total = made(true, true, true);
+        totalRow = made(true, true, true, 0xF2F2F2);
+        totalLabel = made(true, false, true, 0xF2F2F2);
+        plain = made(false, false, false);
+        centred = made(false, true, false);
+        name = made(true, true, false);
+        format_set_underline(name, LXW_UNDERLINE_SINGLE);
+    }
+    lxw_format *heading, *line, *header, *holidayHeader, *text, *mark, *holiday, *total, *totalRow, *totalLabel, *plain,
+        *centred, *name;
+};
+
+// The letterhead and the title over the columns 0..lastColumn; returns the next free row.
+lxw_row_t letterhead(lxw_worksheet *ws, const MonthlyForm &form, const Formats &f, lxw_col_t lastColumn,
+                     const QString &title)
+{
+    lxw_row_t row = 0;
+    const auto line = [&](const QString &text, lxw_format *format) {
+        if (text.trimmed().isEmpty())
+            return;
+        worksheet_merge_range(ws, row, 0, row, lastColumn, utf8(text).constData(), format);
+        ++row;
+    };
+    line(form.office.government.toUpper(), f.heading);
+    line(form.office.office.toUpper(), f.heading);
+    line(form.schoolName.toUpper(), f.heading);
+    QStringList detail;
+    if (!form.office.npsn.isEmpty())
+        detail << u"NPSN: "_s + form.office.npsn;
+    if (!form.office.address.isEmpty())
+        detail << form.office.address;
+    line(detail.join(u"   ·   "_s), f.line);
+    ++row;
+    line(title, f.heading);
+    line(u"BULAN %1   ·   %2   ·   TAHUN PELAJARAN %3"_s.arg(form.monthTitle(), form.semesterTitle(), form.schoolYear),
+         f.line);
+    return row + 1;
+}
+
+void signature(lxw_worksheet *ws, lxw_row_t row, lxw_col_t first, lxw_col_t last, const QStringList &above,
+               const QString &person, const QString &nip, const Formats &f)
+{
+    for (const QString &text : above) {
+        worksheet_merge_range(ws, row, first, row, last, utf8(text).constData(), f.centred);
+        ++row;
+    }
+    row += 3;
+    worksheet_merge_range(ws, row, first, row, last,
+                          utf8(person.isEmpty() ? u"(.................................)"_s : person).constData(),
+                          f.name);
+    ++row;
+    worksheet_merge_range(ws, row, first, row, last,
+                          utf8(u"NIP. "_s + (nip.isEmpty() ? u"..................."_s : nip)).constData(), f.centred);
+}
+
+void page(lxw_worksheet *ws, lxw_row_t repeat)
+{
+    worksheet_set_landscape(ws);
+    worksheet_set_paper(ws, 9); // A4
+    worksheet_set_margins(ws, 0.3, 0.3, 0.4, 0.4);
+    worksheet_fit_to_pages(ws, 1, 1);
+    worksheet_repeat_rows(ws, repeat, repeat + 1);
+}
+
+void classSheet(lxw_worksheet *ws, const MonthlyForm &form, const FormClass &kelas, const QDate &signedOn,
+                const Formats &f)
+{
+    const int days = form.days();
+    const lxw_col_t firstDay = 4;
+    const lxw_col_t firstTotal = lxw_col_t(firstDay + days);
+    const lxw_col_t notes = firstTotal + 6;
+    lxw_row_t row = letterhead(ws, form, f, notes, u"DAFTAR HADIR SISWA"_s);
+    worksheet_write_string(
+        ws, row, 0,
+        utf8(u"Kelas: %1      Wali Kelas: %2"_s.arg(kelas.name, kelas.teacher.isEmpty() ? u"-"_s : kelas.teacher))
+            .constData(),
+        f.plain);
+    worksheet_write_string(
+        ws, row, firstDay + 16,
+        utf8(u"Laki-laki: %1   Perempuan: %2   Jumlah: %3   Hari efektif: %4"_s.arg(kelas.count(u"L"_s))
+                 .arg(kelas.count(u"P"_s))
+                 .arg(kelas.students.size())
+                 .arg(form.effectiveDays.size()))
+            .constData(),
+        f.plain);
+    row += 2;
+    const lxw_row_t head = row;
+    const QStringList whole{u"No"_s, u"No. Induk"_s, u"Nama Siswa"_s, u"L/P"_s};
+    for (lxw_col_t c = 0; c < whole.size(); ++c)
+        worksheet_merge_range(ws, head, c, head + 1, c, utf8(whole.at(c)).constData(), f.header);
+    worksheet_merge_range(ws, head, firstDay, head, firstTotal - 1, "Tanggal", f.header);
+    worksheet_merge_range(ws, head, firstTotal, head, firstTotal + 3, "Jumlah", f.header);
+    worksheet_merge_range(ws, head, firstTotal + 4, head + 1, firstTotal + 4, "Terlambat", f.header);
+    worksheet_merge_range(ws, head, firstTotal + 5, head + 1, firstTotal + 5, "% Hadir", f.header);
+    worksheet_merge_range(ws, head, notes, head + 1, notes, "Keterangan", f.header);
+    const auto isOff = [&](int d) {
+        return form.firstDay.addDays(d).dayOfWeek() == Qt::Sunday || form.holidays.contains(d + 1);
+    };
+    for (int d = 0; d < days; ++d)
+        worksheet_write_number(ws, head + 1, lxw_col_t(firstDay + d), d + 1, isOff(d) ? f.holidayHeader : f.header);
+    const char *letters[] = {"H", "S", "I", "A"};
+    for (int t = 0; t < 4; ++t)
+        worksheet_write_string(ws, head + 1, lxw_col_t(firstTotal + t), letters[t], f.header);
+    row = head + 2;
+    int n = 0;
+    for (const FormStudent &s : kelas.students) {
+        worksheet_write_number(ws, row, 0, ++n, f.mark);
+        worksheet_write_string(ws, row, 1, utf8(s.number).constData(), f.text);
+        worksheet_write_string(ws, row, 2, utf8(s.name).constData(), f.text);
+        worksheet_write_string(ws, row, 3, utf8(s.gender).constData(), f.mark);
+        for (int d = 0; d < days; ++d)
+            worksheet_write_string(ws, row, lxw_col_t(firstDay + d),
+                                   s.marks.at(d) == u"L"_s ? "" : utf8(s.marks.at(d)).constData(),
+                                   isOff(d) ? f.holiday : f.mark);
+        const int figures[] = {s.present, s.sick, s.excused, s.absent, s.late};
+        for (int t = 0; t < 5; ++t)
+            worksheet_write_number(ws, row, lxw_col_t(firstTotal + t), figures[t], f.total);
+        worksheet_write_string(ws, row, firstTotal + 5, utf8(FormReport::percentText(s.percent())).constData(),
+                               f.total);
+        worksheet_write_string(ws, row, notes, utf8(s.notes.join(u"; "_s)).constData(), f.text);
+        ++row;
+    }
+    const char *labels[] = {"Jumlah hadir", "Jumlah sakit", "Jumlah izin", "Jumlah alpha"};
+    const FormDayTotals all = kelas.totals();
+    const int sums[] = {all.present, all.sick, all.excused, all.absent};
+    for (int r = 0; r < 4; ++r) {
+        worksheet_merge_range(ws, row, 0, row, 3, labels[r], f.totalLabel);
+        for (int d = 0; d < days; ++d) {
+            const FormDayTotals &t = kelas.days.at(d);
+            const int figures[] = {t.present, t.sick, t.excused, t.absent};
+            if (form.effectiveDays.contains(d + 1))
+                worksheet_write_number(ws, row, lxw_col_t(firstDay + d), figures[r], f.totalRow);
+            else
+                worksheet_write_blank(ws, row, lxw_col_t(firstDay + d), f.totalRow);
+        }
+        worksheet_write_number(ws, row, lxw_col_t(firstTotal + r), sums[r], f.totalRow);
+        for (lxw_col_t c = firstTotal + 4; c <= notes; ++c)
+            worksheet_write_blank(ws, row, c, f.totalRow);
+        if (r == 0) {
+            worksheet_write_number(ws, row, firstTotal + 4, all.late, f.totalRow);
+            worksheet_write_string(ws, row, firstTotal + 5, utf8(FormReport::percentText(kelas.percent())).constData(),
+                                   f.totalRow);
+        }
+        ++row;
+    }
+    worksheet_write_string(ws, row, 0, utf8(FormReport::legend()).constData(), f.plain);
+    row += 2;
+    signature(ws, row, 0, 2, {u"Mengetahui,"_s, u"Kepala Sekolah"_s}, form.office.principal, form.office.principalNip,
+              f);
+    signature(ws, row, firstTotal - 2, notes,
+              {form.signatureLine(signedOn), u"Wali "_s + ValueForms::classLabel(kelas.name)}, kelas.teacher,
+              kelas.teacherNip, f);
+
+    worksheet_set_column(ws, 0, 0, 4, nullptr);
+    worksheet_set_column(ws, 1, 1, 11, nullptr);
+    worksheet_set_column(ws, 2, 2, 28, nullptr);
+    worksheet_set_column(ws, 3, 3, 4, nullptr);
+    worksheet_set_column(ws, firstDay, firstTotal - 1, 3.2, nullptr);
+    worksheet_set_column(ws, firstTotal, firstTotal + 5, 6, nullptr);
+    worksheet_set_column(ws, notes, notes, 30, nullptr);
+    page(ws, head);
+}
+
+void summarySheet(lxw_worksheet *ws, const MonthlyForm &form, const QDate &signedOn, const Formats &f)
+{
+    const QStringList heads{u"No"_s,    u"Kelas"_s, u"Wali Kelas"_s, u"L"_s,     u"P"_s,         u"Jumlah Siswa"_s,
+                            u"Hadir"_s, u"Sakit"_s, u"Izin"_s,       u"Alpha"_s, u"Terlambat"_s, u"% Kehadiran"_s};
+    const lxw_col_t last = lxw_col_t(heads.size() - 1);
+    lxw_row_t row = letterhead(ws, form, f, last, u"REKAPITULASI KEHADIRAN SISWA"_s);
+    const lxw_row_t head = row;
+    for (lxw_col_t c = 0; c <= last; ++c)
+        worksheet_write_string(ws, row, c, utf8(heads.at(c)).constData(), f.header);
+    ++row;
+    int male = 0, female = 0, students = 0, days = 0;
+    FormDayTotals all;
+    for (qsizetype i = 0; i < form.classes.size(); ++i) {
+        const FormClass &k = form.classes.at(i);
+        const FormDayTotals t = k.totals();
+        for (const FormStudent &s : k.students)
+            days += s.days;
+        male += k.count(u"L"_s);
+        female += k.count(u"P"_s);
+        students += int(k.students.size());
+        all.present += t.present;
+        all.sick += t.sick;
+        all.excused += t.excused;
+        all.absent += t.absent;
+        all.late += t.late;
+        worksheet_write_number(ws, row, 0, double(i + 1), f.mark);
+        worksheet_write_string(ws, row, 1, utf8(k.name).constData(), f.text);
+        worksheet_write_string(ws, row, 2, utf8(k.teacher).constData(), f.text);
+        const int figures[] = {k.count(u"L"_s), k.count(u"P"_s), int(k.students.size()), t.present, t.sick, t.excused,
+                               t.absent,        t.late};
+        for (int c = 0; c < 8; ++c)
+            worksheet_write_number(ws, row, lxw_col_t(3 + c), figures[c], f.mark);
+        worksheet_write_string(ws, row, 11, utf8(FormReport::percentText(k.percent())).constData(), f.mark);
+        ++row;
+    }
+    worksheet_merge_range(ws, row, 0, row, 2, "Jumlah", f.totalLabel);
+    const int totals[] = {male, female, students, all.present, all.sick, all.excused, all.absent, all.late};
+    for (int c = 0; c < 8; ++c)
+        worksheet_write_number(ws, row, lxw_col_t(3 + c), totals[c], f.totalRow);
+    worksheet_write_string(ws, row, 11,
+                           utf8(FormReport::percentText(days > 0 ? 100.0 * all.present / days : 0.0)).constData(),
+                           f.totalRow);
+    row += 2;
+    worksheet_write_string(ws, row, 0, utf8(u"Hari efektif: %1"_s.arg(form.effectiveDays.size())).constData(), f.plain);
+    signature(ws, row + 1, 8, last, {form.signatureLine(signedOn), u"Kepala Sekolah"_s}, form.office.principal,
+              form.office.principalNip, f);
+    worksheet_set_column(ws, 0, 0, 5, nullptr);
+    worksheet_set_column(ws, 1, 1, 14, nullptr);
+    worksheet_set_column(ws, 2, 2, 32, nullptr);
+    worksheet_set_column(ws, 3, last, 10, nullptr);
+    page(ws, head);
+}
+
+} // namespace
+
+namespace FormReport {
+
+void writeXlsx(const MonthlyForm &form, const QDate &signedOn, const QString &path)
+{
+    XlsxBook::Workbook book(path);
+    const Formats formats(book.get());
+    QSet<QString> taken;
+    for (const FormClass &kelas : form.classes) {
+        lxw_worksheet *ws =
+            workbook_add_worksheet(book.get(), utf8(XlsxBook::sheetName(kelas.name, &taken)).constData());
+        if (!ws)
+            throw AppError(u"cannot write %1: no worksheet for the class %2"_s.arg(path, kelas.name));
+        classSheet(ws, form, kelas, signedOn, formats);
+    }
+    lxw_worksheet *summary =
+        workbook_add_worksheet(book.get(), utf8(XlsxBook::sheetName(u"Rekap Sekolah"_s, &taken)).constData());
+    summarySheet(summary, form, signedOn, formats);
+    book.close();
+}
+
+} // namespace FormReport

@@ -146,8 +146,8 @@ void writePdf(const AbsenteeList &list, const QString &path)
             if (!first)
                 pdf.newPage();
             first = false;
-            double y = heading(u"   ·   Kelas %1%2   ·   %3 siswa"_s.arg(
-                k.name, k.teacher.isEmpty() ? QString() : u" (wali kelas "_s + k.teacher + u')',
+            double y = heading(u"   ·   %1%2   ·   %3 siswa"_s.arg(
+                ValueForms::classLabel(k.name), k.teacher.isEmpty() ? QString() : u" (wali kelas "_s + k.teacher + u')',
                 QString::number(k.students)));
             const auto section = [&](const QString &label, const QList<AbsentStudent> &students) {
                 p.setFont(printFont(10, true));

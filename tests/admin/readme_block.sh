@@ -29,4 +29,7 @@ test -s sekolah/rekap.pdf
 head -c 4 sekolah/kartu.pdf | grep -q "%PDF"
 [ "$(wc -l < sekolah/siswa.tsv)" -eq 6 ] || { echo "readme_block: siswa.tsv has not the 6 students" >&2; exit 1; }
 grep -q "^1003	Bagus Utomo	VII A	+6281230000003$" sekolah/siswa.tsv
+head -c 4 sekolah/daftar-hadir.pdf | grep -q "%PDF"
+head -c 2 sekolah/semester-1.xlsx | grep -q "PK"
+grep -q "^Ketidakhadiran Senin, 14 Desember 2026" sekolah/tidak-hadir.txt
 echo "readme_block: the README's block ran as written"

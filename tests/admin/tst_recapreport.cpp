@@ -198,7 +198,7 @@ private slots:
             MonthlyRecapReader::read(db.connectionName(), QDate(2026, 12, 1), u"IX Z"_s);
             QFAIL("a recap was made");
         } catch (const AppError &e) {
-            QCOMPARE(e.message(), u"there is no class 'IX Z'"_s);
+            QCOMPARE(e.message(), u"there is no class 'IX Z'; the classes are VII A, VII B"_s);
         }
     }
 

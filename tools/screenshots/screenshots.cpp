@@ -1,11 +1,17 @@
 #include "tools/screenshots/screenshots.h"
 
+#include "admin/formreport.h"
+#include "admin/monthlyform.h"
 #include "admin/schoolyears.h"
 #include "admin/studentcards.h"
 #include "common/apperror.h"
 #include "common/clock.h"
 #include "common/home.h"
+#include "common/schoolcalendar.h"
+#include "common/schoolidentity.h"
+#include "common/sqlstatement.h"
 #include "common/tfmodul.h"
+#include "common/transaction.h"
 #include "station/windows/tfdaftarsiswa.h"
 #include "station/windows/tfmain.h"
 #include "widgets/printingprompter.h"
@@ -102,6 +108,45 @@ bool renderCards(const QString &connection, const QString &outputFolder)
     return true;
 }
 
+// The monthly form to sign, its first class page and the school's summary, at 110 dots per inch,
+// with a letterhead, a homeroom teacher and a holiday as an office would have set them.
+bool renderForm(const QString &connection, const QString &outputFolder)
+{
+    try {
+        const QDate today = QDate::currentDate();
+        {
+            WriteTransaction transaction(connection);
+            SchoolOffice office;
+            office.government = u"Pemerintah Kabupaten Sleman"_s;
+            office.office = u"Dinas Pendidikan"_s;
+            office.npsn = u"20401234"_s;
+            office.address = u"Jl. Kaliurang Km 5, Depok, Sleman 55281"_s;
+            office.place = u"Sleman"_s;
+            office.principal = u"Drs. Suharto, M.Pd."_s;
+            office.principalNip = u"196805121994031005"_s;
+            office.start = u"07:00"_s;
+            office.graceMinutes = 5;
+            office.write(connection);
+            SqlStatement::run(connection,
+                              u"UPDATE tkelas SET walikelas = 'Sri Wahyuni, S.Pd.', nipwali = '198003152005012003'"_s)
+                .finish();
+            const QDate christmas(today.year(), 12, 25);
+            SchoolCalendar::addHoliday(connection, christmas, christmas, u"Hari Raya Natal"_s);
+            transaction.commit();
+        }
+        const MonthlyForm form = MonthlyFormReader::read(connection, today);
+        const QDate signedOn = today.addDays(today.daysInMonth() - today.day());
+        if (!FormReport::pageImage(form, signedOn, 0, 110).save(QDir(outputFolder).filePath(u"18-form.png"_s), "PNG") ||
+            !FormReport::pageImage(form, signedOn, -1, 110)
+                 .save(QDir(outputFolder).filePath(u"19-form-summary.png"_s), "PNG"))
+            throw AppError(u"cannot save the form's pictures"_s);
+    } catch (const AppError &e) {
+        QTextStream(stderr) << "screenshot: the form: " << e.message() << '\n';
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int RenderScreenshots(const QString &home, const QString &outputFolder)
@@ -182,5 +227,21 @@ int RenderScreenshots(const QString &home, const QString &outputFolder)
     FMain.AdvSmoothButton2Click();
     ok &= RenderSmsCentreScreenshots(copyHome.path(), outputFolder) == 0;
     ok &= renderCards(fmodul.ADOConnection1(), outputFolder);
+    ok &= renderForm(fmodul.ADOConnection1(), outputFolder);
+
+    // a holiday: the station offers no sheets and says why
+    try {
+        WriteTransaction transaction(fmodul.ADOConnection1());
+        SchoolCalendar::addHoliday(fmodul.ADOConnection1(), QDate::currentDate(), QDate::currentDate(),
+                                   u"Libur Semester Ganjil"_s);
+        transaction.commit();
+        FMain.show();
+        FMain.cxTextEdit1->setText(fmodul.databasePath());
+        FMain.RzBitBtn2Click();
+        ok &= save(FMain, outputFolder, u"20-holiday.png"_s);
+    } catch (const AppError &e) {
+        QTextStream(stderr) << "screenshot: the holiday: " << e.message() << '\n';
+        ok = false;
+    }
     return ok ? 0 : 1;
 }

@@ -532,6 +532,9 @@ QString checkOfficeCommand(const QString &command, const Arguments *a)
         }
         if (!a->from.isEmpty() && QDate::fromString(a->to, Qt::ISODate) < QDate::fromString(a->from, Qt::ISODate))
             return u"--to comes before --from"_s;
+        if (!a->from.isEmpty() &&
+            QDate::fromString(a->from, Qt::ISODate).daysTo(QDate::fromString(a->to, Qt::ISODate)) > 62)
+            return u"an excuse covers at most two months (62 days)"_s;
     }
     if (command == u"school"_s) {
         if (a->office.contains(u"start"_s) && !a->office.value(u"start"_s).isEmpty() &&
@@ -1013,7 +1016,7 @@ QList<QDate> excuseDays(const QString &connection, const Arguments &a, const QDa
         days << (a.date.isEmpty() ? today : QDate::fromString(a.date, Qt::ISODate));
     } else {
         const QDate to = QDate::fromString(a.to, Qt::ISODate);
-        for (QDate d = QDate::fromString(a.from, Qt::ISODate); d <= to && days.size() <= 62; d = d.addDays(1)) {
+        for (QDate d = QDate::fromString(a.from, Qt::ISODate); d <= to; d = d.addDays(1)) {
             if (d.dayOfWeek() != Qt::Sunday && !SchoolCalendar::holidayOn(connection, d))
                 days << d;
         }

@@ -100,22 +100,9 @@ void drawCard(QPainter &p, double k, const Card &card, const Sheet &sheet)
     // the name in two lines at most above the class: a long one in a smaller type, then shortened
     // at a word
     const QRectF line(textLeft, mm(11.5), textWidth, mm(10));
-    QFont nameFont = printFont(9, true);
-    const auto fits = [&](const QFont &font, const QString &text) {
-        return QFontMetricsF(font, p.device())
-                   .boundingRect(line, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text)
-                   .height() <= line.height();
-    };
-    for (double points = 8.5; points >= 6.5 && !fits(nameFont, card.name); points -= 0.5)
-        nameFont = printFont(points, true);
-    QString name = card.name;
-    QStringList words = name.split(u' ', Qt::SkipEmptyParts);
-    while (!fits(nameFont, name) && words.size() > 1) {
-        words.removeLast();
-        name = words.join(u' ') + u"\u2026"_s;
-    }
-    p.setFont(nameFont);
-    p.drawText(line, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, name);
+    const FittedName name = fitName(card.name, line, p.device());
+    p.setFont(name.font);
+    p.drawText(line, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, name.text);
     p.setFont(printFont(7.5));
     // "T.P." is how a school year is written where the whole words do not fit
     const QFontMetricsF metrics(p.font());
@@ -230,6 +217,24 @@ void drawPage(QPainter &painter, double dotsPerMm, const QList<Card> &cards, int
         painter.drawLine(QPointF(left - gap - MarkLength * k, y), QPointF(left - gap, y));
         painter.drawLine(QPointF(right + gap, y), QPointF(right + gap + MarkLength * k, y));
     }
+}
+
+FittedName fitName(const QString &name, const QRectF &box, QPaintDevice *device)
+{
+    const auto fits = [&](const QFont &font, const QString &text) {
+        return QFontMetricsF(font, device)
+                   .boundingRect(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text)
+                   .height() <= box.height();
+    };
+    FittedName fitted{printFont(9, true), name};
+    for (double points = 8.5; points >= 6.5 && !fits(fitted.font, name); points -= 0.5)
+        fitted.font = printFont(points, true);
+    QStringList words = name.split(u' ', Qt::SkipEmptyParts);
+    while (!fits(fitted.font, fitted.text) && words.size() > 1) {
+        words.removeLast();
+        fitted.text = words.join(u' ') + u"\u2026"_s;
+    }
+    return fitted;
 }
 
 QImage pageImage(const QList<Card> &cards, int page, const Sheet &sheet, double dotsPerMm)

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFont>
 #include <QImage>
 #include <QList>
+#include <QRectF>
 #include <QString>
 #include <QStringList>
 
@@ -46,6 +48,16 @@ void drawPage(QPainter &painter, double dotsPerMm, const QList<Card> &cards, int
 // Page (0-based) of the cards as a picture at dotsPerMm dots per millimetre, as a printer would
 // put it on paper.
 QImage pageImage(const QList<Card> &cards, int page, const Sheet &sheet, double dotsPerMm);
+
+// A name in its box on the card (above the class line): the type, 9 points down to 6.5, and the
+// text, shortened at a word with "…" when even the smallest type does not hold it. A whole line
+// is never cut by the box's edge.
+struct FittedName
+{
+    QFont font;
+    QString text;
+};
+FittedName fitName(const QString &name, const QRectF &box, QPaintDevice *device);
 
 // Writes the cards as a PDF; the file appears only when complete. Throws AppError.
 void writePdf(const QList<Card> &cards, const Sheet &sheet, const QString &path);

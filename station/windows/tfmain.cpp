@@ -266,8 +266,11 @@ void TFMain::offerSheets(const SheetCreator::Missing &missing)
 {
     showMarkingPanel(missing.any());
     // a holiday: no sheets are offered, and the gate is told why (a scan is still marked)
-    if (!missing.holiday.isEmpty())
-        showNotice(u"Hari ini libur: %1. Lembar absensi tidak dibuat."_s.arg(missing.holiday), Notice::Waiting);
+    if (!missing.holiday.isEmpty()) {
+        const QString text = u"Hari ini libur: %1"_s.arg(missing.holiday);
+        showNotice(elidedAtWord(text, QFontMetricsF(lblpesan->font()), lblpesan->width() - 12), Notice::Waiting);
+        lblpesan->setToolTip(text + u". Lembar absensi tidak dibuat."_s);
+    }
 }
 
 void TFMain::showMarkingPanel(bool offerCreation)

@@ -130,6 +130,45 @@ private slots:
         QCOMPARE(db->count(u"tabsenharian"_s, u"jam_masuk is not null"_s), StudentCards::CardsPerPage);
     }
 
+    // A long name takes a smaller type and, when even that does not hold it, ends with "…" at a
+    // word: never a line cut through by the edge of its box over the class line.
+    void longNameKeepsToItsBox_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("whole");
+        QTest::newRow("a short name") << u"ADI PRATAMA"_s << true;
+        QTest::newRow("76 characters")
+            << u"MUHAMMAD ABDURRAHMAN AL-FAATIH 'ABDULLAH 'AZZAM PRATAMA WIJAYAKUSUMA NUGROHO"_s << true;
+        QTest::newRow("120 characters")
+            << u"MUHAMMAD ABDURRAHMAN AL-FAATIH 'ABDULLAH 'AZZAM PRATAMA WIJAYAKUSUMA NUGROHO SETIAWAN RAMADHAN "
+               "FIRMANSYAH HIDAYATULLAH"_s
+            << false;
+    }
+    void longNameKeepsToItsBox()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, whole);
+        QImage page(100, 100, QImage::Format_RGB32);
+        page.setDotsPerMeterX(11811); // 300 dpi
+        page.setDotsPerMeterY(11811);
+        const double mm = 300 / 25.4;
+        const QRectF box(0, 0, (85.6 - 29) * mm, 10 * mm); // the name's room on a card
+        const auto height = [&](const QFont &font, const QString &text) {
+            return QFontMetricsF(font, &page)
+                .boundingRect(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text)
+                .height();
+        };
+        const StudentCards::FittedName fitted = StudentCards::fitName(name, box, &page);
+        QVERIFY2(height(fitted.font, fitted.text) <= box.height(), qPrintable(fitted.text));
+        QCOMPARE(fitted.text == name, whole);
+        if (!whole) {
+            QVERIFY(fitted.text.endsWith(u"\u2026"_s));
+            QVERIFY(name.startsWith(fitted.text.chopped(1) + u' '));
+        }
+        if (name.size() >= 76) // the card's type of before: the box cut its last line
+            QVERIFY(height(QFont(u"DejaVu Sans"_s, 9, QFont::Bold), name) > box.height());
+    }
+
     // The PDF: a page per ten cards, written whole or not at all.
     void pdf()
     {

@@ -346,7 +346,7 @@ private slots:
         scan(*w, u"3001"_s, QTime(7, 12));
         QTRY_VERIFY(w->ElDBLabel1->text() != u"Adi Pratama"_s);
         QVERIFY(w->ElDBLabel1->text().endsWith(u"\u2026"_s));
-        QVERIFY(longName.startsWith(w->ElDBLabel1->text().chopped(1)));
+        QVERIFY(longName.startsWith(w->ElDBLabel1->text().chopped(1) + u' ')); // at a word, never inside one
         QVERIFY(w->ElDBLabel1->geometry().right() <= w->pabsen->width());
         QCOMPARE(w->ElDBLabel1->toolTip(), longName);
 

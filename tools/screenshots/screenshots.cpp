@@ -236,6 +236,7 @@ int RenderScreenshots(const QString &home, const QString &outputFolder)
                                    u"Libur Semester Ganjil"_s);
         transaction.commit();
         FMain.show();
+        waitFor([&] { return !FMain.lblantrian->isVisible(); }); // the scan that waited is saved by now
         FMain.cxTextEdit1->setText(fmodul.databasePath());
         FMain.RzBitBtn2Click();
         ok &= save(FMain, outputFolder, u"20-holiday.png"_s);

@@ -306,36 +306,12 @@ public:
             m_p.drawText(table.cell(c, y, h), Qt::AlignCenter, heads.at(c));
         const double top = y;
         y += h;
-        int male = 0, female = 0, students = 0, days = 0;
-        FormDayTotals all;
-        for (qsizetype i = 0; i <= m_form.classes.size(); ++i) {
-            const bool total = i == m_form.classes.size();
-            QStringList cells;
-            if (!total) {
-                const FormClass &k = m_form.classes.at(i);
-                const FormDayTotals t = k.totals();
-                for (const FormStudent &s : k.students)
-                    days += s.days;
-                male += k.count(u"L"_s);
-                female += k.count(u"P"_s);
-                students += int(k.students.size());
-                all.present += t.present;
-                all.sick += t.sick;
-                all.excused += t.excused;
-                all.absent += t.absent;
-                all.late += t.late;
-                cells << QString::number(i + 1) << k.name << (k.teacher.isEmpty() ? u"-"_s : k.teacher)
-                      << QString::number(k.count(u"L"_s)) << QString::number(k.count(u"P"_s))
-                      << QString::number(k.students.size()) << QString::number(t.present) << QString::number(t.sick)
-                      << QString::number(t.excused) << QString::number(t.absent) << QString::number(t.late)
-                      << FormReport::percentText(k.percent());
-            } else {
+        const QList<QStringList> summary = m_form.summary();
+        for (qsizetype i = 0; i < summary.size(); ++i) {
+            const bool total = i == summary.size() - 1;
+            const QStringList &cells = summary.at(i);
+            if (total)
                 m_p.fillRect(QRectF(m_area.left(), y, m_area.width(), rowHeight), QColor(0xf2, 0xf2, 0xf2));
-                cells << QString() << u"Jumlah"_s << QString() << QString::number(male) << QString::number(female)
-                      << QString::number(students) << QString::number(all.present) << QString::number(all.sick)
-                      << QString::number(all.excused) << QString::number(all.absent) << QString::number(all.late)
-                      << FormReport::percentText(days > 0 ? 100.0 * all.present / days : 0.0);
-            }
             m_p.setFont(printFont(7, total));
             for (qsizetype c = 0; c < cells.size(); ++c)
                 m_p.drawText(table.cell(c, y, rowHeight).adjusted(mm(1), 0, -mm(1), 0),

@@ -212,38 +212,20 @@ void summarySheet(lxw_worksheet *ws, const MonthlyForm &form, const QDate &signe
     for (lxw_col_t c = 0; c <= last; ++c)
         worksheet_write_string(ws, row, c, utf8(heads.at(c)).constData(), f.header);
     ++row;
-    int male = 0, female = 0, students = 0, days = 0;
-    FormDayTotals all;
-    for (qsizetype i = 0; i < form.classes.size(); ++i) {
-        const FormClass &k = form.classes.at(i);
-        const FormDayTotals t = k.totals();
-        for (const FormStudent &s : k.students)
-            days += s.days;
-        male += k.count(u"L"_s);
-        female += k.count(u"P"_s);
-        students += int(k.students.size());
-        all.present += t.present;
-        all.sick += t.sick;
-        all.excused += t.excused;
-        all.absent += t.absent;
-        all.late += t.late;
-        worksheet_write_number(ws, row, 0, double(i + 1), f.mark);
-        worksheet_write_string(ws, row, 1, utf8(k.name).constData(), f.text);
-        worksheet_write_string(ws, row, 2, utf8(k.teacher).constData(), f.text);
-        const int figures[] = {k.count(u"L"_s), k.count(u"P"_s), int(k.students.size()), t.present, t.sick, t.excused,
-                               t.absent,        t.late};
-        for (int c = 0; c < 8; ++c)
-            worksheet_write_number(ws, row, lxw_col_t(3 + c), figures[c], f.mark);
-        worksheet_write_string(ws, row, 11, utf8(FormReport::percentText(k.percent())).constData(), f.mark);
+    const QList<QStringList> summary = form.summary();
+    for (qsizetype i = 0; i < summary.size(); ++i) {
+        const bool total = i == summary.size() - 1;
+        const QStringList &cells = summary.at(i);
+        if (total)
+            worksheet_merge_range(ws, row, 0, row, 2, "Jumlah", f.totalLabel);
+        else
+            for (lxw_col_t c = 0; c < 3; ++c)
+                worksheet_write_string(ws, row, c, utf8(cells.at(c)).constData(), c == 0 ? f.mark : f.text);
+        for (lxw_col_t c = 3; c < 11; ++c)
+            worksheet_write_number(ws, row, c, cells.at(c).toInt(), total ? f.totalRow : f.mark);
+        worksheet_write_string(ws, row, 11, utf8(cells.at(11)).constData(), total ? f.totalRow : f.mark);
         ++row;
     }
-    worksheet_merge_range(ws, row, 0, row, 2, "Jumlah", f.totalLabel);
-    const int totals[] = {male, female, students, all.present, all.sick, all.excused, all.absent, all.late};
-    for (int c = 0; c < 8; ++c)
-        worksheet_write_number(ws, row, lxw_col_t(3 + c), totals[c], f.totalRow);
-    worksheet_write_string(ws, row, 11,
-                           utf8(FormReport::percentText(days > 0 ? 100.0 * all.present / days : 0.0)).constData(),
-                           f.totalRow);
     row += 2;
     worksheet_write_string(ws, row, 0, utf8(u"Hari efektif: %1"_s.arg(form.effectiveDays.size())).constData(), f.plain);
     signature(ws, row + 1, 8, last, {form.signatureLine(signedOn), u"Kepala Sekolah"_s}, form.office.principal,

@@ -1,5 +1,6 @@
 #include "admin/monthlyform.h"
 
+#include "admin/formreport.h"
 #include "admin/schoolyears.h"
 #include "common/apperror.h"
 #include "common/databaselanguage.h"
@@ -39,6 +40,39 @@ double FormClass::percent() const
         present += s.present;
     }
     return days > 0 ? 100.0 * present / days : 0.0;
+}
+
+QList<QStringList> MonthlyForm::summary() const
+{
+    QList<QStringList> rows;
+    int male = 0, female = 0, students = 0, days = 0;
+    FormDayTotals all;
+    const auto figures = [](int l, int p, qsizetype n, const FormDayTotals &t, double percent) {
+        QStringList cells;
+        for (const qsizetype v : {qsizetype(l), qsizetype(p), n, qsizetype(t.present), qsizetype(t.sick),
+                                  qsizetype(t.excused), qsizetype(t.absent), qsizetype(t.late)})
+            cells << QString::number(v);
+        return cells << FormReport::percentText(percent);
+    };
+    for (qsizetype i = 0; i < classes.size(); ++i) {
+        const FormClass &k = classes.at(i);
+        const FormDayTotals t = k.totals();
+        for (const FormStudent &s : k.students)
+            days += s.days;
+        male += k.count(u"L"_s);
+        female += k.count(u"P"_s);
+        students += int(k.students.size());
+        all.present += t.present;
+        all.sick += t.sick;
+        all.excused += t.excused;
+        all.absent += t.absent;
+        all.late += t.late;
+        rows << QStringList{QString::number(i + 1), k.name, k.teacher.isEmpty() ? u"-"_s : k.teacher} +
+                    figures(k.count(u"L"_s), k.count(u"P"_s), k.students.size(), t, k.percent());
+    }
+    rows << QStringList{QString(), u"Jumlah"_s, QString()} +
+                figures(male, female, students, all, days > 0 ? 100.0 * all.present / days : 0.0);
+    return rows;
 }
 
 QString MonthlyForm::monthTitle() const

@@ -72,6 +72,9 @@ struct MonthlyForm
     QList<FormClass> classes;
 
     int days() const { return firstDay.daysInMonth(); }
+    // The school's summary: a row a class (No, Kelas, Wali Kelas, L, P, Jumlah Siswa, Hadir, Sakit,
+    // Izin, Alpha, Terlambat, % Kehadiran) and the school's total row last ("", "Jumlah", "", ...).
+    QList<QStringList> summary() const;
     QString monthTitle() const;    // "DESEMBER 2026"
     QString semesterTitle() const; // "Semester Ganjil (1)"
     // "Sleman, 31 Desember 2026": the place and the day the form is signed.

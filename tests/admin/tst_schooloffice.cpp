@@ -122,6 +122,18 @@ private slots:
         }
         QCOMPARE(students, 60);
         QVERIFY(late > 0);
+        // the school's summary: its total row is the sum of the classes'
+        const QList<QStringList> summary = form.summary();
+        QCOMPARE(summary.size(), form.classes.size() + 1);
+        QCOMPARE(summary.constLast().at(1), u"Jumlah"_s);
+        QCOMPARE(summary.constLast().at(5), u"60"_s);
+        for (const int column : {6, 7, 8, 9, 10}) {
+            int sum = 0;
+            for (qsizetype i = 0; i + 1 < summary.size(); ++i)
+                sum += summary.at(i).at(column).toInt();
+            QCOMPARE(summary.constLast().at(column).toInt(), sum);
+        }
+        QCOMPARE(summary.constLast().at(10).toInt(), late);
     }
 
     // The office's start and grace: an arrival after both is late.

@@ -693,8 +693,17 @@ int listStudents(const QString &path, const QString &connection, const Arguments
         out << "wrote the " << entries.size() << " students of " << yearName << " to " << a.output << '\n';
         return 0;
     }
-    for (const RosterEntry &e : entries)
-        out << e.number << '\t' << e.name << '\t' << e.className << '\t' << e.phone << '\n';
+    // a spreadsheet opening the list takes a cell beginning with = + - @ for a formula: such a text
+    // gets the apostrophe the import takes away again (a phone's + stays: it is a number)
+    const auto cell = [](const QString &text) {
+        return !text.isEmpty() && QStringView(u"=+-@").contains(text.front()) ? u'\'' + text : text;
+    };
+    for (const RosterEntry &e : entries) {
+        const bool phoneIsNumber = std::all_of(e.phone.cbegin(), e.phone.cend(),
+                                               [](QChar c) { return c.isDigit() || c == u'+' || c == u' '; });
+        out << cell(e.number) << '\t' << cell(e.name) << '\t' << cell(e.className) << '\t'
+            << (phoneIsNumber ? e.phone : cell(e.phone)) << '\n';
+    }
     return 0;
 }
 

@@ -96,6 +96,17 @@ bool hasHiddenCharacters(const QString &text)
     });
 }
 
+// What makes a name or class look like another while it is not: a tab (a cell split wrongly) and
+// the characters that take no room (zero-width space and joiners, word joiner, byte order mark,
+// soft hyphen), with which the station's search and the parents' keyword would never find it.
+bool hasInvisibleCharacters(const QString &text)
+{
+    return std::any_of(text.cbegin(), text.cend(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return u == u'\t' || (u >= 0x200b && u <= 0x200d) || u == 0x2060 || u == 0xfeff || u == 0x00ad;
+    });
+}
+
 // The longest name and class the database's columns are laid out for.
 constexpr qsizetype MaxNameLength = 150;
 constexpr qsizetype MaxClassLength = 100;
@@ -382,6 +393,8 @@ std::optional<RosterEntry> readEntry(const TextRow &row, const QList<qsizetype> 
     // control characters are checked before cleaning, which would turn some into blanks
     if (hasHiddenCharacters(cell(Name)) || hasHiddenCharacters(classCell))
         problemOf(u"the name or class has control or direction characters in it"_s);
+    else if (hasInvisibleCharacters(cell(Name)) || hasInvisibleCharacters(classCell))
+        problemOf(u"the name or class has a tab or an invisible character (zero-width space) in it"_s);
     entry.name = Roster::cleanName(cell(Name));
     if (entry.name.isEmpty())
         problemOf(u"no name"_s);

@@ -9,6 +9,7 @@
 #include "bench/benchstats.h"
 #include "bench/demohome.h"
 #include "common/clock.h"
+#include "common/home.h"
 #include "common/sqlstatement.h"
 #include "smscentre/autoreply.h"
 #include "smscentre/modem/smsmodem.h"
@@ -61,11 +62,11 @@ Stats measure(const School &school, int students, const Clock &clock)
     QElapsedTimer t;
     for (int i = 0; i < 300; ++i) {
         IncomingSms sms;
-        sms.Number = parent;
+        sms.number = parent;
         // today's arrival, the month's totals and an unknown keyword in turn
         const int n = 1001 + (i * 37) % students;
-        sms.Text = i % 3 == 0 ? QString::number(n) : i % 3 == 1 ? u"REKAP %1"_s.arg(n) : u"HALO"_s;
-        sms.Time = u"2026-12-12T07:%1:00+07:00"_s.arg(i, 3, 10, QLatin1Char('0'));
+        sms.text = i % 3 == 0 ? QString::number(n) : i % 3 == 1 ? u"REKAP %1"_s.arg(n) : u"HALO"_s;
+        sms.time = u"2026-12-12T07:%1:00+07:00"_s.arg(i, 3, 10, QLatin1Char('0'));
         t.start();
         const AutoReply::Outcome outcome = autoReply.process(sms);
         grid.appendNew();
@@ -84,6 +85,7 @@ int main(int argc, char *argv[])
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    Home::provideRuntimeFolder();
     QGuiApplication app(argc, argv);
     const QStringList args = app.arguments();
     const int bigLog = intOption(args, u"--log"_s, 500000);

@@ -58,6 +58,7 @@ double perSms(const QString &homePath, const Clock &clock, int *count)
 int main(int argc, char *argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    Home::provideRuntimeFolder();
     QApplication app(argc, argv);
     QTextStream out(stdout);
     const QStringList args = app.arguments();

@@ -11,6 +11,7 @@
 #include "common/apperror.h"
 #include "common/clock.h"
 #include "common/databaseconnection.h"
+#include "common/home.h"
 #include "common/sqlstatement.h"
 #include "station/sheetcreator.h"
 #include "station/stationqueries.h"
@@ -137,6 +138,7 @@ int main(int argc, char *argv[])
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    Home::provideRuntimeFolder();
     QGuiApplication app(argc, argv);
     QList<int> sizes{10000, 100000};
     int markings = 400;

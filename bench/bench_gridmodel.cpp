@@ -6,6 +6,7 @@
 #include "bench/benchoptions.h"
 #include "bench/benchstats.h"
 #include "bench/demohome.h"
+#include "common/home.h"
 #include "common/queryobject.h"
 #include "common/sqlstatement.h"
 #include "smscentre/windows/smslogcolumns.h"
@@ -84,6 +85,7 @@ Figures measure(const Log &log, int runs)
 
 int main(int argc, char *argv[])
 {
+    Home::provideRuntimeFolder();
     QCoreApplication app(argc, argv);
     const int rows = intOption(app.arguments(), u"--rows"_s, 500000);
     constexpr int Runs = 50;

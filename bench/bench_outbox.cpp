@@ -284,6 +284,7 @@ void broadcast(QTextStream &out, int modems, int count, const Clock &clock, bool
 
 int main(int argc, char *argv[])
 {
+    Home::provideRuntimeFolder();
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
     const QStringList args = app.arguments();

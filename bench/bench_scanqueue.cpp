@@ -29,6 +29,7 @@ using Station::TFMain;
 int main(int argc, char *argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    Home::provideRuntimeFolder();
     QApplication app(argc, argv);
     QTextStream out(stdout);
     const int scans = intOption(app.arguments(), u"--scans"_s, 1000);

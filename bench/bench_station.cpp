@@ -6,6 +6,7 @@
 #include "common/apperror.h"
 #include "common/clock.h"
 #include "common/databaselanguage.h"
+#include "common/home.h"
 #include "common/keygen.h"
 #include "common/sqlstatement.h"
 #include "common/studentsearch.h"
@@ -189,6 +190,7 @@ int main(int argc, char *argv[])
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    Home::provideRuntimeFolder();
     QGuiApplication app(argc, argv); // photos are drawn with fonts
     const int students = intOption(app.arguments(), u"--students"_s, 10000);
     if (students < 100) {

@@ -30,7 +30,8 @@ function(hadirama_add_test name)
     endif()
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE Qt6::Test hadirama_testsupport ${ARG_LIBS})
-    set(environment "QT_QPA_PLATFORM=offscreen;LANG=C.UTF-8;LC_ALL=C.UTF-8;HADIRAMA_HOME=;ASAN_OPTIONS=detect_leaks=1;LSAN_OPTIONS=suppressions=${HADIRAMA_LSAN_SUPPRESSIONS};UBSAN_OPTIONS=print_stacktrace=1")
+    # Qt's own settings and caches go to the build folder, never to the home of whoever runs the tests.
+    set(environment "XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-home/config;XDG_DATA_HOME=${CMAKE_BINARY_DIR}/test-home/data;XDG_CACHE_HOME=${CMAKE_BINARY_DIR}/test-home/cache;QT_QPA_PLATFORM=offscreen;LANG=C.UTF-8;LC_ALL=C.UTF-8;HADIRAMA_HOME=;ASAN_OPTIONS=detect_leaks=1;LSAN_OPTIONS=suppressions=${HADIRAMA_LSAN_SUPPRESSIONS};UBSAN_OPTIONS=print_stacktrace=1")
     # The leak checker crashes while scanning the thread-local storage of the libraries the
     # PostgreSQL driver loads, so the PostgreSQL runs go without it; the SQLite runs of the same
     # tests check for leaks.

@@ -76,7 +76,18 @@ void refreshStatistics(const QString &connectionName, const QStringList &tables)
     if (!db.isOpen() || db.driverName() != u"QPSQL"_s)
         return;
     QSqlQuery q(db);
-    if (!q.exec(u"ANALYZE "_s + tables.join(u", "_s)))
+    QStringList names = tables;
+    if (names.isEmpty()) {
+        // the database's own tables: a bare ANALYZE also walks the system catalogs, which a
+        // user who is not the server's superuser may not, and the server warns of each
+        if (!q.exec(u"SELECT tablename FROM pg_tables WHERE schemaname = current_schema()"_s))
+            qWarning().noquote() << u"ANALYZE:"_s << q.lastError().text();
+        while (q.next())
+            names << q.value(0).toString();
+        if (names.isEmpty())
+            return;
+    }
+    if (!q.exec(u"ANALYZE "_s + names.join(u", "_s)))
         qWarning().noquote() << u"ANALYZE:"_s << q.lastError().text();
 }
 

@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <cstdlib>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -87,19 +89,28 @@ void ensureConfigFolder(const QString &home)
         dir.mkdir(u"Config"_s);
 }
 
+namespace {
+QByteArray g_runtimeFolder; // made by this process, removed as it ends
+
+void removeRuntimeFolder()
+{
+    if (!g_runtimeFolder.isEmpty())
+        QDir(QString::fromLocal8Bit(g_runtimeFolder)).removeRecursively();
+}
+} // namespace
+
 void provideRuntimeFolder()
 {
-    if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+    if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR") || !g_runtimeFolder.isEmpty())
         return;
-    QByteArray user = qgetenv("USER");
-    const QByteArray path =
-        "/tmp/runtime-" + (user.isEmpty() ? QByteArray::number(::getuid()) : user.replace('/', '_'));
-    ::mkdir(path.constData(), 0700);
-    struct stat st = {};
-    // only a folder of our own that nobody else may enter; else Qt's own warning stays the truth
-    if (::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() &&
-        (st.st_mode & 0077) == 0)
-        qputenv("XDG_RUNTIME_DIR", path);
+    // a folder of this process's own (mkdtemp makes it private to the user), gone when it ends
+    const QByteArray temporary = qEnvironmentVariableIsEmpty("TMPDIR") ? QByteArray("/tmp") : qgetenv("TMPDIR");
+    QByteArray pattern = temporary + "/hadirama-runtime-XXXXXX";
+    if (!::mkdtemp(pattern.data()))
+        return; // Qt's own warning stays the truth
+    g_runtimeFolder = pattern;
+    qputenv("XDG_RUNTIME_DIR", g_runtimeFolder);
+    std::atexit(removeRuntimeFolder);
 }
 
 } // namespace Home

@@ -30,8 +30,9 @@ void ensureConfigFolder(const QString &home);
 
 // Called before a GUI application is made. Qt's platform start looks for a display server's socket
 // in the user's runtime folder ($XDG_RUNTIME_DIR); a service, a root shell or CI has none set, and Qt
-// then warns on every start. Without one, the folder Qt would fall back to (/tmp/runtime-<user>,
-// private to the user) is made and named, so the start is quiet. A folder that is set stays.
+// then warns on every start. Without one, a private folder of the process's own is made in the
+// temporary folder and named, so the start is quiet; it is removed when the program ends (nothing
+// is left behind). A folder that is set stays.
 void provideRuntimeFolder();
 
 } // namespace Home

@@ -42,7 +42,7 @@ void HeadlessService::journalReplies()
 {
     connect(&m_session.responder(), &SmsResponder::logged, this,
             [this](const IncomingSms &sms, const AutoReply::Outcome &o) {
-                m_log << "received from " << oneLine(sms.Number) << ": " << oneLine(sms.Text);
+                m_log << "received from " << oneLine(sms.number) << ": " << oneLine(sms.text);
                 if (o.sentKode > 0)
                     m_log << "; reply to " << oneLine(o.number) << " recorded (" << o.sentKode << ")\n";
                 else
@@ -168,7 +168,8 @@ bool HeadlessService::openModems()
         ModemSettings::readPool(m_fmodul.settingsFile(SmsCentreFiles::ModemSettings));
     if (pool.isEmpty()) {
         m_log << "no modem settings in " << m_fmodul.settingsFile(SmsCentreFiles::ModemSettings)
-              << " (connect the modem once in the window, or write Mode, Protocol and Parameter)\n";
+              << " (give the modem's port once with --port DEVICE, e.g. pesanara --headless --port /dev/ttyUSB0, "
+                 "connect it once in the window, or write Mode, Protocol and Parameter)\n";
         m_log.flush();
         return false;
     }
@@ -271,7 +272,7 @@ void HeadlessService::connected(const QString &name, bool up)
         return;
     }
     m_failedConnects.remove(name);
-    m_log << named << "modem connected: " << modem->GetManufacturer() << ' ' << modem->GetModel() << '\n';
+    m_log << named << "modem connected: " << modem->manufacturer() << ' ' << modem->model() << '\n';
     m_log.flush();
     if (!m_broadcastKind || m_broadcast)
         return; // a broadcast under way goes on, with one more modem

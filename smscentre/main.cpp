@@ -47,7 +47,8 @@ void addOptions(QCommandLineParser &parser)
 int runHeadless(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(u"Pesanara"_s);
+    // as the command is typed: "pesanara 1.x" for --version, like the other programs
+    QCoreApplication::setApplicationName(u"pesanara"_s);
     QCoreApplication::setApplicationVersion(QStringLiteral(HADIRAMA_VERSION));
     QCommandLineParser parser;
     addOptions(parser);

@@ -14,9 +14,11 @@ public:
     bool confirm(QWidget *, const QString &) override { return false; }
     void showInformation(QWidget *, const QString &message) override
     {
-        QTextStream(stdout) << message << '\n';
+        if (!quiet)
+            QTextStream(stdout) << message << '\n';
         ++informations;
     }
 
     int informations = 0;
+    bool quiet = false; // messages are counted, not printed (a tool whose output is pictures)
 };

@@ -571,6 +571,26 @@ private slots:
         QCOMPARE(schoolContent(school), before);
     }
 
+    // The list a spreadsheet opens never runs a name as a formula; a phone's + stays a number.
+    void studentListHoldsNoFormula()
+    {
+        QTemporaryDir dir;
+        const QString school = schoolCopy(dir);
+        {
+            TestDatabase::Connection c(school);
+            QSqlQuery q(QSqlDatabase::database(c.name(), false));
+            QVERIFY(q.exec(u"UPDATE tsiswa SET nama = '=HYPERLINK(\"http://x\")', hpsms = '+6281230000001' "
+                           "WHERE noinduk = '1001'"_s));
+            QVERIFY(q.exec(u"UPDATE tsiswa SET nama = '@SUM(1)', hpsms = '=1+1' WHERE noinduk = '1002'"_s));
+        }
+        const Run run = runAdmin({u"students"_s, school});
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(run.output.contains(u"1001\t'=HYPERLINK(\"http://x\")\t"_s), qPrintable(run.output));
+        QVERIFY2(run.output.contains(u"\t+6281230000001\n"_s), qPrintable(run.output));
+        QVERIFY2(run.output.contains(u"1002\t'@SUM(1)\t"_s) && run.output.contains(u"\t'=1+1\n"_s),
+                 qPrintable(run.output));
+    }
+
     // students -o writes a roster the import takes back as it is, in both formats.
     void exportedRosterImportsUnchanged_data()
     {

@@ -491,6 +491,11 @@ private slots:
                                                                 "amtarP;VII A")
                                                   << u"control or direction"_s;
         QTest::newRow("a path as the number") << QByteArray("../../etc/passwd;Adi;VII A") << u"may hold only"_s;
+        QTest::newRow("a tab in the name") << QByteArray("1001;\"Adi\tPratama\";VII A") << u"a tab or an invisible"_s;
+        QTest::newRow("a zero-width space in the name")
+            << QByteArray("1001;Adi\xE2\x80\x8BPratama;VII A") << u"a tab or an invisible"_s;
+        QTest::newRow("a zero-width joiner in the class")
+            << QByteArray("1001;Adi;VII\xE2\x80\x8D A") << u"a tab or an invisible"_s;
         QTest::newRow("a number of 60 characters") << QByteArray(60, '7') + ";Adi;VII A" << u"longer than 50"_s;
         QTest::newRow("a name of 200 characters") << "1001;" + QByteArray(200, 'a') + ";VII A" << u"longer than 150"_s;
     }

@@ -12,6 +12,7 @@
 #include "common/apperror.h"
 #include "common/clock.h"
 #include "common/databaseconnection.h"
+#include "common/home.h"
 #include "smscentre/autoreply.h"
 #include "smscentre/modem/smsmodem.h"
 #include "smscentre/sentlog.h"
@@ -105,17 +106,17 @@ int runSmsCentre(const Options &o, QTextStream &out)
     for (int i = 0; more(o, running, i); ++i) {
         const int student = int(random.bounded(o.students));
         IncomingSms sms;
-        sms.Number = demoPhone(student);
-        sms.Text = random.bounded(2) == 0 ? QString::number(1001 + student) : u"REKAP %1"_s.arg(1001 + student);
-        sms.Time = u"%1 #%2-%3"_s.arg(QDateTime::currentDateTime().toString(Qt::ISODateWithMs)).arg(o.seed).arg(i);
+        sms.number = demoPhone(student);
+        sms.text = random.bounded(2) == 0 ? QString::number(1001 + student) : u"REKAP %1"_s.arg(1001 + student);
+        sms.time = u"%1 #%2-%3"_s.arg(QDateTime::currentDateTime().toString(Qt::ISODateWithMs)).arg(o.seed).arg(i);
         try {
             QElapsedTimer took;
             took.start();
             const AutoReply::Outcome outcome = autoReply.process(sms);
             if (outcome.duplicate || outcome.logKode <= 0 || outcome.sentKode <= 0)
-                throw AppError(u"SMS %1 was not logged with its reply"_s.arg(sms.Time));
+                throw AppError(u"SMS %1 was not logged with its reply"_s.arg(sms.time));
             SentLog::recordResult(u"load"_s, outcome.sentKode, 1); // the modem took the reply
-            out << "SMS " << outcome.logKode << ' ' << sms.Number << ' ' << sms.Text.replace(u' ', u'_') << ' '
+            out << "SMS " << outcome.logKode << ' ' << sms.number << ' ' << sms.text.replace(u' ', u'_') << ' '
                 << took.nsecsElapsed() / 1000 << Qt::endl;
         } catch (const AppError &e) {
             ++errors;
@@ -129,6 +130,7 @@ int runSmsCentre(const Options &o, QTextStream &out)
 
 int main(int argc, char *argv[])
 {
+    Home::provideRuntimeFolder();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(u"hadirama-loadclient"_s);
     const QStringList args = app.arguments();

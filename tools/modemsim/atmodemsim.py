@@ -519,7 +519,15 @@ class Modem:
 
 
 def open_port(link):
-    master, slave = pty.openpty()
+    try:
+        master, slave = pty.openpty()
+    except OSError as e:
+        # a container without /dev/pts: say what is missing instead of a traceback
+        message = ("no pseudo-terminal for the simulated modem (%s): /dev/pts is not mounted; "
+                   "mount it with: mount -t devpts devpts /dev/pts" % e.strerror)
+        out({"event": "error", "message": message})
+        sys.stderr.write("atmodemsim: " + message + "\n")
+        sys.exit(2)
     tty.setraw(slave)
     # The slave stays open here too, so the port survives the program closing and reopening it.
     if link:

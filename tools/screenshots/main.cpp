@@ -10,10 +10,24 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+// The offscreen platform says of every window shown that it cannot size it as a window manager
+// would: true and of no use for pictures, so left out; everything else is said.
+QtMessageHandler g_next = nullptr;
+void quietOffscreen(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (message.contains(u"does not support propagateSizeHints"_s))
+        return;
+    g_next(type, context, message);
+}
+} // namespace
+
 int main(int argc, char *argv[])
 {
     // Rendered offscreen, on a machine with or without a screen.
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    Home::provideRuntimeFolder();
+    g_next = qInstallMessageHandler(quietOffscreen);
     QApplication app(argc, argv);
     QApplication::setApplicationName(u"Hadirama"_s);
     QApplication::setApplicationDisplayName(u"Hadirama"_s);

@@ -167,6 +167,7 @@ int RenderScreenshots(const QString &home, const QString &outputFolder)
     fmodul.setShareProgram(QString());
     SystemClock clock;
     PrintingPrompter prompter;
+    prompter.quiet = true;
     TFMain FMain(fmodul, clock, prompter);
     FMain.show();
 

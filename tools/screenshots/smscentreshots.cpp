@@ -157,6 +157,7 @@ int RenderSmsCentreScreenshots(const QString &home, const QString &outputFolder)
     Tfmodul fmodul(home);
     SystemClock clock;
     PrintingPrompter prompter;
+    prompter.quiet = true;
     Tfmain fmain(fmodul, clock, prompter);
     fmain.show();
     bool ok = saveMainWindow(fmain, fmodul, home, outputFolder);

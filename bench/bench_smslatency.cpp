@@ -29,6 +29,7 @@ using SmsCentre::Tfmain;
 int main(int argc, char *argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    Home::provideRuntimeFolder();
     QApplication app(argc, argv);
     QTextStream out(stdout);
     const int count = intOption(app.arguments(), u"--sms"_s, 50);
@@ -59,7 +60,7 @@ int main(int argc, char *argv[])
     fmain.show(); // the reconnect
     QElapsedTimer wait;
     wait.start();
-    while (!fmain.sms || fmain.sms->GetIMEI().isEmpty()) {
+    while (!fmain.sms || fmain.sms->imei().isEmpty()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         if (wait.elapsed() > 60000) {
             QTextStream(stderr) << "the modem did not connect\n";

@@ -27,9 +27,9 @@ AutoReply::AutoReply(SmsCentreQueries &queries, const Clock &clock, std::functio
 // logged one, or an invalid value.
 QVariant AutoReply::loggedBefore(const IncomingSms &sms, const QVariant &place) const
 {
-    if (sms.Time.isEmpty() || sms.KnownNew)
+    if (sms.time.isEmpty() || sms.knownNew)
         return {};
-    QVariantMap same{{u"nohp"_s, sms.Number}, {u"waktu"_s, sms.Time}, {u"pesan"_s, sms.Text}};
+    QVariantMap same{{u"nohp"_s, sms.number}, {u"waktu"_s, sms.time}, {u"pesan"_s, sms.text}};
     QString where = u"nohp = :nohp and waktusms = :waktu and pesan = :pesan"_s;
     if (!place.isNull()) {
         where += u" and (lokasimodem is null or lokasimodem = :lokasi)"_s;
@@ -49,9 +49,9 @@ qint64 AutoReply::log(const IncomingSms &sms, const QVariant &place, const QDate
                ":pesan, :waktu, :lokasi) returning kode"_s,
                {{u"tgl"_s, now.date().toString(Qt::ISODate)},
                 {u"jam"_s, language.timeText(now.time())},
-                {u"nohp"_s, sms.Number},
-                {u"pesan"_s, sms.Text},
-                {u"waktu"_s, sms.Time.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(sms.Time)},
+                {u"nohp"_s, sms.number},
+                {u"pesan"_s, sms.text},
+                {u"waktu"_s, sms.time.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(sms.time)},
                 {u"lokasi"_s, place}})
         .toLongLong();
 }
@@ -60,12 +60,12 @@ AutoReply::Outcome AutoReply::process(const IncomingSms &received)
 {
     // what a database cannot keep (a NUL) is marked, so the SMS is logged and answered once
     IncomingSms sms = received;
-    sms.Text = ValueForms::storableText(received.Text);
-    sms.Number = ValueForms::storableText(received.Number);
+    sms.text = ValueForms::storableText(received.text);
+    sms.number = ValueForms::storableText(received.number);
     const QString connection = m_queries.sender.connectionName();
     Outcome outcome;
     WriteTransaction transaction(connection);
-    const QVariant place = sms.Location > 0 ? QVariant(u"%1:%2"_s.arg(sms.Folder).arg(sms.Location))
+    const QVariant place = sms.location > 0 ? QVariant(u"%1:%2"_s.arg(sms.folder).arg(sms.location))
                                             : QVariant(QMetaType(QMetaType::QString));
     if (const QVariant logged = loggedBefore(sms, place); logged.isValid()) {
         outcome.duplicate = true;
@@ -75,10 +75,10 @@ AutoReply::Outcome AutoReply::process(const IncomingSms &received)
     const QDateTime now = m_clock.now();
     const DatabaseLanguage language = DatabaseLanguage::read(connection);
     outcome.logKode = log(sms, place, now, language);
-    if (!ValueForms::isPhoneNumber(sms.Number)) {
+    if (!ValueForms::isPhoneNumber(sms.number)) {
         // a reply to a sender's name or a string of digits would go nowhere, or somewhere wrong
         outcome.kind = Kind::NotAnswered;
-        outcome.number = sms.Number;
+        outcome.number = sms.number;
         transaction.commit();
         return outcome;
     }
@@ -94,8 +94,8 @@ AutoReply::Outcome AutoReply::process(const IncomingSms &received)
 void AutoReply::answer(const IncomingSms &sms, const QDateTime &now, const DatabaseLanguage &language, Outcome &outcome)
 {
     const SignOff signOff = m_signOff();
-    const QString number = ValueForms::trimBlanks(sms.Number);
-    const QString keyword = ValueForms::trimBlanks(sms.Text);
+    const QString number = ValueForms::trimBlanks(sms.number);
+    const QString keyword = ValueForms::trimBlanks(sms.text);
     if (!m_queries.currentYear.isOpen())
         RunQuery(m_queries.currentYear, u"select * from tsthnpelajaran where kode=1"_s);
     const int schoolYear = m_queries.currentYear.value(u"kodethnpelajaran"_s).toInt();
@@ -108,10 +108,10 @@ void AutoReply::answer(const IncomingSms &sms, const QDateTime &now, const Datab
                  {{u"thn"_s, schoolYear}, {u"hp"_s, sender}});
     if (sender.isEmpty() || m_queries.sender.isEmpty()) {
         outcome.kind = Kind::Unregistered;
-        outcome.number = sms.Number; // as received, blanks and all
+        outcome.number = sms.number; // as received, blanks and all
         outcome.text = SmsTexts::unregisteredNumberReply(signOff);
     } else if (answerExcuse(keyword, sender, now.date(), signOff, schoolYear, outcome)) {
-        outcome.number = sms.Number; // the parent who wrote, as received
+        outcome.number = sms.number; // the parent who wrote, as received
     } else if (!answerToday(keyword, now.date(), language, signOff, schoolYear, outcome)) {
         RunQuery(m_queries.recapRow, u"select * from QRHitungRekap where pesan=:pesan and bulanthn=:bulanthn"_s,
                  {{u"pesan"_s, keyword}, {u"bulanthn"_s, language.monthKey(now.date())}});
@@ -125,7 +125,7 @@ void AutoReply::answer(const IncomingSms &sms, const QDateTime &now, const Datab
                                          row.value(u"alpha"_s), language.decimalSeparator(), signOff);
         } else {
             outcome.kind = Kind::KeywordNotFound;
-            outcome.number = sms.Number;
+            outcome.number = sms.number;
             outcome.text = SmsTexts::keywordNotFoundReply(signOff);
         }
     }

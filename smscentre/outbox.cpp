@@ -295,8 +295,8 @@ void Outbox::send(const SentLog::Pending &row, Modem &m)
     modem->sendMarked(row.number, row.text, startMark(row.kode, mark),
                       [this, row, name, mark, modem = QPointer<SmsModem>(modem)](bool accepted) {
                           const bool notBegun = !accepted && mark->asked && !mark->begun;
-                          finished(row, name, accepted, modem && accepted ? modem->MessageReference : -1,
-                                   modem && accepted ? modem->PartReferences : QList<int>{}, notBegun);
+                          finished(row, name, accepted, modem && accepted ? modem->messageReference : -1,
+                                   modem && accepted ? modem->partReferences : QList<int>{}, notBegun);
                       });
 }
 
@@ -395,7 +395,7 @@ void Outbox::restOver(const QString &name)
     }
     m->reopening = true;
     emit modemsChanged();
-    m->modem->Connect([this, name, modem = m->modem](bool up) {
+    m->modem->open([this, name, modem = m->modem](bool up) {
         Modem *back = find(name);
         if (!back || back->modem != modem)
             return;

@@ -17,19 +17,18 @@ SmsModem *SmsCentreSession::addModem(const QString &name, const ModemSettings &s
 {
     SmsModem *modem = createSmsModem(ModemSettings::portOf(settings.parameter), m_home, this);
     modem->setObjectName(name);
-    modem->ConnectionMode = settings.mode;
-    modem->ConnectionProtocol = settings.protocol;
-    modem->ConnectionParameter = settings.parameter;
+    modem->connectionMode = settings.mode;
+    modem->connectionProtocol = settings.protocol;
+    modem->connectionParameter = settings.parameter;
     modem->deleteHandled = true;
-    modem->RequestStatusReport = settings.reports;
+    modem->requestStatusReport = settings.reports;
     setSendTimeLimit(modem, settings.sendLimitSeconds);
     auto *reconnect = new QTimer(modem);
     reconnect->setSingleShot(true);
     connect(reconnect, &QTimer::timeout, this, [this, modem] { connectModem(modem); });
     m_modems.append({name, modem, reconnect, {}});
     m_responder.addModem(name, modem, settings.pauseMs);
-    connect(modem, &SmsModem::OnNewSMSReceived, this,
-            [this, modem](const IncomingSms &sms) { emit received(modem, sms); });
+    connect(modem, &SmsModem::received, this, [this, modem](const IncomingSms &sms) { emit received(modem, sms); });
     connect(modem, &SmsModem::errorReported, this, [this, name](const QString &text) { emit modemError(name, text); });
     connect(modem, &SmsModem::linkChanged, this, [this, modem, name](bool up, const QString &reason) {
         PoolModem *m = find(modem);
@@ -67,7 +66,7 @@ void SmsCentreSession::connectModem(SmsModem *modem, std::function<void(bool)> d
 {
     if (!modem || m_stopped)
         return;
-    modem->Connect([this, modem = QPointer<SmsModem>(modem), done = std::move(done)](bool up) {
+    modem->open([this, modem = QPointer<SmsModem>(modem), done = std::move(done)](bool up) {
         if (!modem)
             return;
         PoolModem *m = find(modem);

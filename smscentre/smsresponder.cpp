@@ -10,8 +10,8 @@ namespace {
 // The same message at the same place of the modem: a delivering again of one that waits.
 bool sameSms(const IncomingSms &a, const IncomingSms &b)
 {
-    return a.Folder == b.Folder && a.Location == b.Location && a.Number == b.Number && a.Time == b.Time &&
-           a.Text == b.Text;
+    return a.folder == b.folder && a.location == b.location && a.number == b.number && a.time == b.time &&
+           a.text == b.text;
 }
 } // namespace
 
@@ -209,7 +209,7 @@ void SmsResponder::processed(const IncomingSms &sms, const AutoReply::Outcome &o
         from = m_queue.takeFirst().from;
     m_delayMs = m_firstDelayMs;
     if (from)
-        from->SMSHandled(sms, true);
+        from->reportHandled(sms, true);
     if (!outcome.duplicate) {
         emit logged(sms, outcome);
         if (outcome.sentKode > 0)

@@ -41,17 +41,17 @@ DemoModem::DemoModem(const QString &home, QObject *parent)
     connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, &DemoModem::readInbox);
 }
 
-QString DemoModem::GetManufacturer() const
+QString DemoModem::manufacturer() const
 {
     return m_connected ? u"Hadirama"_s : QString();
 }
 
-QString DemoModem::GetModel() const
+QString DemoModem::model() const
 {
     return m_connected ? u"Demo modem"_s : QString();
 }
 
-QString DemoModem::GetIMEI() const
+QString DemoModem::imei() const
 {
     return m_connected ? u"000000000000000"_s : QString();
 }
@@ -71,7 +71,7 @@ void DemoModem::setPollInterval(int ms)
     m_pollTimer->setInterval(ms);
 }
 
-void DemoModem::Connect(Result done)
+void DemoModem::open(Result done)
 {
     const bool ok = QDir().mkpath(inboxPath());
     if (ok) {
@@ -90,7 +90,7 @@ void DemoModem::Connect(Result done)
     });
 }
 
-void DemoModem::SendSMS(const QString &number, const QString &text, Result done)
+void DemoModem::send(const QString &number, const QString &text, Result done)
 {
     const Starting starting = takeStarting();
     if (m_connected && starting && !starting()) {
@@ -115,10 +115,10 @@ void DemoModem::SendSMS(const QString &number, const QString &text, Result done)
     }
     const int reference = ok ? (m_nextReference++ % 256) : -1;
     QTimer::singleShot(0, this, [this, ok, done, reference, number] {
-        MessageReference = reference;
+        messageReference = reference;
         if (done)
             done(ok);
-        if (ok && RequestStatusReport) {
+        if (ok && requestStatusReport) {
             // the demo's recipients always get their SMS, a moment later
             QTimer::singleShot(1000, this, [this, reference, number] {
                 emit statusReport(reference, number, true, isoTime(QDateTime::currentDateTime()));
@@ -132,13 +132,13 @@ void DemoModem::reportError()
     emit errorReported(m_lastError);
 }
 
-void DemoModem::SMSHandled(const IncomingSms &sms, bool ok)
+void DemoModem::reportHandled(const IncomingSms &sms, bool ok)
 {
-    if (!m_delivered.remove(sms.Location))
+    if (!m_delivered.remove(sms.location))
         return;
     if (!ok)
         return; // stays in the inbox for the next read
-    const QString name = m_files.take(sms.Location);
+    const QString name = m_files.take(sms.location);
     m_locations.remove(name);
     const QString path = QDir(inboxPath()).filePath(name);
     if (deleteHandled) {
@@ -184,18 +184,18 @@ void DemoModem::readInbox()
         content.replace(u"\r\n"_s, u"\n"_s);
         const qsizetype lineEnd = content.indexOf(u'\n');
         IncomingSms sms;
-        sms.Folder = 1;
-        sms.Location = location;
-        sms.Number = (lineEnd < 0 ? content : content.left(lineEnd)).trimmed();
-        if (sms.Number.isEmpty())
+        sms.folder = 1;
+        sms.location = location;
+        sms.number = (lineEnd < 0 ? content : content.left(lineEnd)).trimmed();
+        if (sms.number.isEmpty())
             continue;
-        sms.Text = lineEnd < 0 ? QString() : content.mid(lineEnd + 1);
-        while (sms.Text.endsWith(u'\n'))
-            sms.Text.chop(1);
-        sms.Time = info.lastModified().toString(Qt::ISODateWithMs); // to the millisecond: it names the file
-        sms.Coding = GsmAlphabet::fits(sms.Text) ? 0 : 1;
+        sms.text = lineEnd < 0 ? QString() : content.mid(lineEnd + 1);
+        while (sms.text.endsWith(u'\n'))
+            sms.text.chop(1);
+        sms.time = info.lastModified().toString(Qt::ISODateWithMs); // to the millisecond: it names the file
+        sms.coding = GsmAlphabet::fits(sms.text) ? 0 : 1;
         m_delivered.insert(location);
-        emit OnNewSMSReceived(sms);
+        emit received(sms);
     }
     // Forget files that are gone.
     for (auto it = m_locations.begin(); it != m_locations.end();) {

@@ -12,7 +12,7 @@
 //                                tabs; in the text a line break is written \n, a tab \t and a
 //                                backslash \\. Every SMS sent is reported delivered a second later.
 //
-// Connect creates the folders. The inbox is read at Connect, whenever it changes and every
+// open() creates the folders. The inbox is read at Connect, whenever it changes and every
 // pollInterval(); a file is delivered once per read until its handler reports back: handled ok it
 // leaves the inbox, not ok it is delivered again at the next read.
 
@@ -32,15 +32,15 @@ class DemoModem : public SmsModem
 public:
     explicit DemoModem(const QString &home, QObject *parent = nullptr);
 
-    void Connect(Result done) override;
-    QString GetManufacturer() const override;
-    QString GetModel() const override;
-    QString GetIMEI() const override;
-    void SendSMS(const QString &number, const QString &text, Result done) override;
+    void open(Result done) override;
+    QString manufacturer() const override;
+    QString model() const override;
+    QString imei() const override;
+    void send(const QString &number, const QString &text, Result done) override;
     // Emits errorReported(lastError()).
     void reportError() override;
     QString lastError() const override { return m_lastError; }
-    void SMSHandled(const IncomingSms &sms, bool ok) override;
+    void reportHandled(const IncomingSms &sms, bool ok) override;
 
     void setPollInterval(int ms);
     QString inboxPath() const;

@@ -27,8 +27,8 @@ GammuModem::GammuModem(QObject *parent) : SmsModem(parent), m_session(new GammuS
             [this](quint64 job, bool ok, const QString &error, const QList<int> &references) {
                 if (!m_requests.contains(job))
                     return;
-                MessageReference = references.isEmpty() ? -1 : references.last();
-                PartReferences = references;
+                messageReference = references.isEmpty() ? -1 : references.last();
+                partReferences = references;
                 finishRequest(job, ok, error);
             });
     connect(m_session, &GammuSession::statusReport, this, &SmsModem::statusReport);
@@ -37,7 +37,7 @@ GammuModem::GammuModem(QObject *parent) : SmsModem(parent), m_session(new GammuS
         if (it != m_requests.cend())
             it->timer->start();
     });
-    connect(m_session, &GammuSession::received, this, &SmsModem::OnNewSMSReceived);
+    connect(m_session, &GammuSession::received, this, &SmsModem::received);
     connect(m_session, &GammuSession::failed, this, [this](const QString &error) { m_lastError = error; });
     connect(m_session, &GammuSession::linkChanged, this, &SmsModem::linkChanged);
     m_thread.start();
@@ -74,11 +74,11 @@ bool GammuModem::parseParameter(const QString &parameter, GammuSettings *setting
     return true;
 }
 
-void GammuModem::Connect(Result done)
+void GammuModem::open(Result done)
 {
     GammuSettings settings;
     QString error;
-    if (!parseParameter(ConnectionParameter, &settings, &error)) {
+    if (!parseParameter(connectionParameter, &settings, &error)) {
         m_lastError = error;
         QTimer::singleShot(0, this, [done] {
             if (done)
@@ -94,14 +94,14 @@ void GammuModem::Connect(Result done)
         m_session, [session, job, settings] { session->open(job, settings); }, Qt::QueuedConnection);
 }
 
-void GammuModem::SendSMS(const QString &number, const QString &text, Result done)
+void GammuModem::send(const QString &number, const QString &text, Result done)
 {
     const int limitMs = m_sendLimitMs;
     const quint64 job = startRequest(std::move(done), limitMs);
     GammuSession *session = m_session;
-    const bool report = RequestStatusReport;
-    MessageReference = -1;
-    PartReferences.clear();
+    const bool report = requestStatusReport;
+    messageReference = -1;
+    partReferences.clear();
     m_session->jobQueued();
     QMetaObject::invokeMethod(
         m_session,
@@ -116,12 +116,12 @@ void GammuModem::reportError()
     emit errorReported(m_lastError);
 }
 
-void GammuModem::SMSHandled(const IncomingSms &sms, bool ok)
+void GammuModem::reportHandled(const IncomingSms &sms, bool ok)
 {
     GammuSession *session = m_session;
     const bool deleteIt = deleteHandled;
-    const int folder = sms.Folder;
-    const int location = sms.Location;
+    const int folder = sms.folder;
+    const int location = sms.location;
     QMetaObject::invokeMethod(
         m_session, [session, folder, location, ok, deleteIt] { session->handled(folder, location, ok, deleteIt); },
         Qt::QueuedConnection);

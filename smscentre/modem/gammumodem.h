@@ -9,12 +9,12 @@
 class GammuSession;
 class QTimer;
 
-// The SMS modem through libgammu's AT driver. ConnectionParameter is "DEVICE, SPEED"
-// ("/dev/ttyUSB0, 115200"; without a speed 115200); ConnectionMode and ConnectionProtocol are not
+// The SMS modem through libgammu's AT driver. connectionParameter is "DEVICE, SPEED"
+// ("/dev/ttyUSB0, 115200"; without a speed 115200); connectionMode and connectionProtocol are not
 // used, the modem is always spoken to in AT commands. The modem is driven on a thread of its own;
-// Connect and SendSMS answer within timeLimit() whatever the modem does, and a modem that let a
+// open() and send() answer within timeLimit() whatever the modem does, and a modem that let a
 // call run out of time is opened again before the next one. Received SMS come from the modem's
-// notifications and from a read of all folders at Connect and every pollInterval().
+// notifications and from a read of all folders at open() and every pollInterval().
 class GammuModem : public SmsModem
 {
     Q_OBJECT
@@ -23,17 +23,17 @@ public:
     explicit GammuModem(QObject *parent = nullptr);
     ~GammuModem() override;
 
-    void Connect(Result done) override;
-    QString GetManufacturer() const override { return m_manufacturer; }
-    QString GetModel() const override { return m_model; }
-    QString GetIMEI() const override { return m_imei; }
-    void SendSMS(const QString &number, const QString &text, Result done) override;
+    void open(Result done) override;
+    QString manufacturer() const override { return m_manufacturer; }
+    QString model() const override { return m_model; }
+    QString imei() const override { return m_imei; }
+    void send(const QString &number, const QString &text, Result done) override;
     // Emits errorReported(lastError()).
     void reportError() override;
     QString lastError() const override { return m_lastError; }
-    void SMSHandled(const IncomingSms &sms, bool ok) override;
+    void reportHandled(const IncomingSms &sms, bool ok) override;
 
-    // How long Connect and each SendSMS may take; 60 s for Connect and 25 s for a send unless set (a
+    // How long open() and each send() may take; 60 s for open() and 25 s for a send unless set (a
     // GSM send takes a few seconds, the simulator's slowest normal one under 2 s): a send that hangs
     // holds the SMS behind it no longer, and the modem is opened afresh before the next.
     void setTimeLimit(int ms)
@@ -46,10 +46,10 @@ public:
     // How often all folders are read besides the notifications; 5 s unless set.
     void setPollInterval(int ms);
     int pollInterval() const { return m_pollIntervalMs; }
-    // A file for gammu's trace of the conversation with the modem, from the next Connect on.
+    // A file for gammu's trace of the conversation with the modem, from the next open() on.
     void setLogFile(const QString &path) { m_logFile = path; }
 
-    // ConnectionParameter as gammu's settings; false with a reason when it cannot be used.
+    // connectionParameter as gammu's settings; false with a reason when it cannot be used.
     static bool parseParameter(const QString &parameter, GammuSettings *settings, QString *error);
 
 private:

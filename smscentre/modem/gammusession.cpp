@@ -97,20 +97,20 @@ IncomingSms describe(GSM_Debug_Info *di, GSM_MultiSMSMessage *message)
 {
     const GSM_SMSMessage &first = message->SMS[0];
     IncomingSms sms;
-    sms.Folder = first.Folder;
-    sms.Location = first.Location;
-    sms.Number = fromGammuText(first.Number);
-    sms.Text = messageText(di, message);
-    sms.Time = timeText(first.DateTime);
+    sms.folder = first.Folder;
+    sms.location = first.Location;
+    sms.number = fromGammuText(first.Number);
+    sms.text = messageText(di, message);
+    sms.time = timeText(first.DateTime);
     if (isMultipart(first)) {
         const int reference = first.UDH.ID8bit != -1 ? first.UDH.ID8bit : first.UDH.ID16bit;
-        sms.ConcatenatedInfo = u"%1/%2"_s.arg(reference).arg(first.UDH.AllParts);
+        sms.concatenatedInfo = u"%1/%2"_s.arg(reference).arg(first.UDH.AllParts);
     }
-    sms.Coding = first.Coding == SMS_Coding_Unicode_No_Compression ? 1 : first.Coding == SMS_Coding_8bit ? 2 : 0;
-    sms.Status = 1;
+    sms.coding = first.Coding == SMS_Coding_Unicode_No_Compression ? 1 : first.Coding == SMS_Coding_8bit ? 2 : 0;
+    sms.status = 1;
     for (int i = 0; i < message->Number; ++i) {
         if (message->SMS[i].State == SMS_UnRead)
-            sms.Status = 0;
+            sms.status = 0;
     }
     return sms;
 }
@@ -544,11 +544,11 @@ void GammuSession::deliverLinked(const std::vector<std::unique_ptr<GSM_MultiSMSM
             where.append(locationKey(m->SMS[i].Folder, m->SMS[i].Location));
         }
         delivered.fingerprint =
-            where.join(u',') + u'|' + sms.Number + u'|' + sms.Time + u'|' + sms.ConcatenatedInfo + u'|' + sms.Text;
+            where.join(u',') + u'|' + sms.number + u'|' + sms.time + u'|' + sms.concatenatedInfo + u'|' + sms.text;
         seen.insert(delivered.fingerprint);
 
         if (isMultipart(first) && m->Number < first.UDH.AllParts) {
-            const QString partsKey = sms.Number + u'|' + sms.ConcatenatedInfo;
+            const QString partsKey = sms.number + u'|' + sms.concatenatedInfo;
             seenIncomplete.insert(partsKey);
             auto waiting = m_incomplete.find(partsKey);
             if (waiting == m_incomplete.end()) {
@@ -563,7 +563,7 @@ void GammuSession::deliverLinked(const std::vector<std::unique_ptr<GSM_MultiSMSM
             continue;
         m_delivered.insert(key, delivered);
         IncomingSms fresh = sms;
-        fresh.KnownNew = m_emptied.remove(key); // we emptied this place: what it holds now is new
+        fresh.knownNew = m_emptied.remove(key); // we emptied this place: what it holds now is new
         emit received(fresh);
     }
     if (complete) {

@@ -7,23 +7,23 @@
 #include <functional>
 #include <utility>
 
-// One SMS as the modem reports it. Folder and Location say where the modem keeps it; Time is the
+// One SMS as the modem reports it. folder and location say where the modem keeps it; time is the
 // modem's own timestamp of the message (the service centre's time), as text "yyyy-MM-ddTHH:mm:ss"
 // with the zone when known. A long SMS sent in parts arrives as one message with the whole text;
-// ConcatenatedInfo then describes the parts ("ref/parts"), empty for a single SMS.
+// concatenatedInfo then describes the parts ("ref/parts"), empty for a single SMS.
 struct IncomingSms
 {
-    int Folder = 0;
-    int Location = 0;
-    QString Number;
-    QString Text;
-    QString Time;
-    QString ConcatenatedInfo;
-    int Coding = 0; // 0: GSM 7-bit default alphabet, 1: UCS-2, 2: 8-bit data
-    int Status = 0; // 0: unread, 1: read
+    int folder = 0;
+    int location = 0;
+    QString number;
+    QString text;
+    QString time;
+    QString concatenatedInfo;
+    int coding = 0; // 0: GSM 7-bit default alphabet, 1: UCS-2, 2: 8-bit data
+    int status = 0; // 0: unread, 1: read
     // The modem deleted what it held at this place since it last delivered from there: this is a new
     // message, even one alike in sender, timestamp and text (a parent pressing send twice).
-    bool KnownNew = false;
+    bool knownNew = false;
 };
 Q_DECLARE_METATYPE(IncomingSms)
 
@@ -40,66 +40,66 @@ public:
 
     explicit SmsModem(QObject *parent = nullptr) : QObject(parent) {}
 
-    // Settings written before every Connect. ConnectionParameter is "DEVICE, SPEED"
+    // Settings written before every open(). connectionParameter is "DEVICE, SPEED"
     // ("/dev/ttyUSB0, 115200"); the backend decides what the two 1s of mode and protocol mean.
-    int ConnectionMode = 1;
-    int ConnectionProtocol = 1;
-    QString ConnectionParameter;
+    int connectionMode = 1;
+    int connectionProtocol = 1;
+    QString connectionParameter;
     // True: a received SMS is deleted from the modem once its handler has reported it handled
-    // (SMSHandled with ok); false: it is left on the modem.
+    // (reportHandled with ok); false: it is left on the modem.
     bool deleteHandled = true;
     // True: each SMS sent asks the network for a delivery report (statusReport follows).
-    bool RequestStatusReport = true;
+    bool requestStatusReport = true;
     // The modem's message reference of the last SMS it accepted (of its last part), which its
-    // delivery report names; -1 when the modem gave none. Set before SendSMS's done is called.
-    int MessageReference = -1;
+    // delivery report names; -1 when the modem gave none. Set before send()'s done is called.
+    int messageReference = -1;
     // The message references of every part of that SMS, in order (one for a single SMS; empty
     // when the modem gave none): a long SMS is delivered when each part's report says so.
-    QList<int> PartReferences;
+    QList<int> partReferences;
 
     // Opens the modem with the settings above (closing an open connection first) and reads its
     // identity. done gets true when SMS can be sent and received.
-    virtual void Connect(Result done) = 0;
-    // The identity read by the last successful Connect; empty before one.
-    virtual QString GetManufacturer() const = 0;
-    virtual QString GetModel() const = 0;
-    virtual QString GetIMEI() const = 0;
+    virtual void open(Result done) = 0;
+    // The identity read by the last successful open(); empty before one.
+    virtual QString manufacturer() const = 0;
+    virtual QString model() const = 0;
+    virtual QString imei() const = 0;
     // Sends one SMS; a text longer than one SMS goes as a multipart SMS, a text outside the GSM
     // alphabet as UCS-2. done gets true when the modem accepted every part, false on a failure or
     // when the modem does not answer within the time limit.
-    virtual void SendSMS(const QString &number, const QString &text, Result done) = 0;
+    virtual void send(const QString &number, const QString &text, Result done) = 0;
 
     // Called on the thread that talks to the modem at the moment the SMS's first part is about to
     // go out, after anything the modem did before; the SMS goes only when it returns true (else done
     // gets false and lastError() says the record could not be kept). The outbox marks its row as
     // begun there: a stop before that moment leaves the row as never sent. May block briefly.
     using Starting = std::function<bool()>;
-    // SendSMS with starting called first.
+    // send() with starting called first.
     void sendMarked(const QString &number, const QString &text, Starting starting, Result done)
     {
         m_starting = std::move(starting);
-        SendSMS(number, text, std::move(done));
+        send(number, text, std::move(done));
         m_starting = {};
     }
     // Reports the last modem error: emits errorReported with its text. Opens no dialog.
     virtual void reportError() = 0;
     virtual QString lastError() const = 0;
 
-    // The handler of OnNewSMSReceived tells the modem how it went. ok: the SMS is logged and may
+    // The handler of received tells the modem how it went. ok: the SMS is logged and may
     // leave the modem (deleted when deleteHandled). Not ok: it stays on the modem and is
     // delivered again at the next read of the modem's folders.
-    virtual void SMSHandled(const IncomingSms &sms, bool ok) = 0;
+    virtual void reportHandled(const IncomingSms &sms, bool ok) = 0;
 
 protected:
-    // The starting callback of the SendSMS under way (none: the SMS goes at once); each
-    // implementation takes it in SendSMS and calls it when the send really begins.
+    // The starting callback of the send() under way (none: the SMS goes at once); each
+    // implementation takes it in send() and calls it when the send really begins.
     Starting takeStarting() { return std::exchange(m_starting, Starting{}); }
     // The operator's text when starting said no.
     static QString notMarkedText() { return QStringLiteral("Catatan SMS keluar belum tersimpan; SMS belum dikirim."); }
 
 signals:
     // One event per received SMS, on the thread that owns this object.
-    void OnNewSMSReceived(const IncomingSms &sms);
+    void received(const IncomingSms &sms);
     // reportError's report, for the status bar and the program's log.
     void errorReported(const QString &text);
     // The modem went away after it worked (up false, with the reason for the operator) and, once

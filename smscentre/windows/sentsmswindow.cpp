@@ -138,7 +138,7 @@ void SentSmsWindow::reload()
     int sent = 0;
     for (int row = 0; row < rows.size(); ++row) {
         const SentLog::Listed &sms = rows.at(row);
-        if (!sms.hasil.isNull() && sms.hasil.toInt() >= 1)
+        if (!sms.hasil.isNull() && SentLog::isAccepted(sms.hasil.toInt()))
             ++sent;
         const QStringList cells{sms.tgl.toString(u"dd/MM/yyyy"_s), sms.jam, sms.number, kindWord(sms.jenis),
                                 sms.text.section(u"\r\n"_s, 0, 0).trimmed(),

@@ -136,8 +136,8 @@ Tfmain::Tfmain(Tfmodul &fmodul, const Clock &clock, Prompter &prompter, QWidget 
         SmsModem *modem = m_session.modemNamed(name);
         if (!up || !modem || modem != sms || !emanufaktur)
             return;
-        for (const auto &[field, value] : {std::pair{emanufaktur, modem->GetManufacturer()},
-                                           std::pair{emodel, modem->GetModel()}, std::pair{eimei, modem->GetIMEI()}})
+        for (const auto &[field, value] : {std::pair{emanufaktur, modem->manufacturer()},
+                                           std::pair{emodel, modem->model()}, std::pair{eimei, modem->imei()}})
             if (field->text().isEmpty())
                 field->setText(value);
     });
@@ -399,13 +399,13 @@ void Tfmain::FormShow()
     eimei->setText(saved->imei);
     cxComboBox1->setEditText(saved->com);
     useModemFor(saved->parameter, saved->pauseMs);
-    sms->ConnectionMode = saved->mode;
-    sms->ConnectionProtocol = saved->protocol;
-    sms->ConnectionParameter = saved->parameter;
+    sms->connectionMode = saved->mode;
+    sms->connectionProtocol = saved->protocol;
+    sms->connectionParameter = saved->parameter;
     sms->deleteHandled = true;
     setSendTimeLimit(sms, saved->sendLimitSeconds);
     m_session.responder().setResendMinutes(saved->resendMinutes);
-    sms->RequestStatusReport = saved->reports;
+    sms->requestStatusReport = saved->reports;
     m_session.connectModem(sms, [modem = QPointer<SmsModem>(sms)](bool up) {
         if (modem && !up)
             modem->reportError();
@@ -464,9 +464,9 @@ void Tfmain::btnconnectClick()
     const QString port = cxComboBox1->currentText();
     const QString parameter = ModemSettings::parameterFor(port);
     useModemFor(parameter);
-    sms->ConnectionMode = 1;
-    sms->ConnectionProtocol = 1;
-    sms->ConnectionParameter = parameter;
+    sms->connectionMode = 1;
+    sms->connectionProtocol = 1;
+    sms->connectionParameter = parameter;
     sms->deleteHandled = true;
     btnconnect->setEnabled(false); // until the modem has answered
     btnconnect->setText(u"Connecting..."_s);
@@ -477,9 +477,9 @@ void Tfmain::btnconnectClick()
             return;
         if (up) {
             cxComboBox1->setEnabled(false);
-            emanufaktur->setText(modem->GetManufacturer());
-            emodel->setText(modem->GetModel());
-            eimei->setText(modem->GetIMEI());
+            emanufaktur->setText(modem->manufacturer());
+            emodel->setText(modem->model());
+            eimei->setText(modem->imei());
             ModemSettings settings;
             settings.com = port;
             settings.parameter = parameter;
@@ -600,11 +600,10 @@ void Tfmain::showModems()
             state = m.reopening ? u"dibuka ulang"_s
                     : m.isOut() ? u"diistirahatkan"_s
                                 : (m.busy ? u"mengirim"_s : u"siap"_s);
-        const QString identity =
-            m.modem ? (m.modem->GetManufacturer() + u' ' + m.modem->GetModel()).trimmed() : QString();
-        const QString imei = m.modem ? m.modem->GetIMEI() : QString();
+        const QString identity = m.modem ? (m.modem->manufacturer() + u' ' + m.modem->model()).trimmed() : QString();
+        const QString imei = m.modem ? m.modem->imei() : QString();
         const QStringList cells{m.name,
-                                m.modem ? ModemSettings::portOf(m.modem->ConnectionParameter) : QString(),
+                                m.modem ? ModemSettings::portOf(m.modem->connectionParameter) : QString(),
                                 identity,
                                 state,
                                 QString::number(m.sent),
@@ -645,11 +644,11 @@ void Tfmain::useModemFor(const QString &parameter, int pauseMs)
 void Tfmain::smsNewSMSReceived(const IncomingSms &message)
 {
     m_current = message;
-    ehp->setText(message.Number);
+    ehp->setText(message.number);
     {
         // every SMS is processed, also one whose text equals the one before it
         const QSignalBlocker quiet(epesan);
-        epesan->setText(message.Text);
+        epesan->setText(message.text);
     }
     epesanChange();
 }
@@ -657,8 +656,8 @@ void Tfmain::smsNewSMSReceived(const IncomingSms &message)
 void Tfmain::epesanChange()
 {
     IncomingSms message = m_current;
-    message.Number = ehp->text();
-    message.Text = epesan->text();
+    message.number = ehp->text();
+    message.text = epesan->text();
     m_session.responder().handle(message, m_currentModem);
 }
 

@@ -41,7 +41,8 @@ public:
     SmsResponder &responder() { return m_session.responder(); }
 
     // The modem control; made anew when the port changes between demo and a device. Its old words:
-    // HandleError(1) is reportError(), AutoDeleteNewSMS = 1 is deleteHandled, "1 or more" is true.
+    // HandleError(1) is reportError(), AutoDeleteNewSMS = 1 is deleteHandled, "1 or more" is true,
+    // Connect is open(), SendSMS send(), SMSHandled reportHandled(), OnNewSMSReceived received.
     SmsModem *sms = nullptr;
     SmsCentreQueries queries;
     LazyTableModel *ADOQuery1 = nullptr; // the log of incoming SMS behind cxGrid1
@@ -126,7 +127,6 @@ private:
     void useModemFor(const QString &parameter, int pauseMs = 0);
     void openMoreModems();
     void showModems();
-    void connectModem(const QString &parameter, std::function<void(int)> then);
     void reportError(const QString &message);
     void showStatus(const QString &text);
     void showWaiting(int count, const QString &reason);

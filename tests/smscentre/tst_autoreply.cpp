@@ -24,9 +24,9 @@ const QString End = u"\r\nTerima kasih\r\nSMP Contoh"_s;
 IncomingSms sms(const QString &number, const QString &text, const QString &time = u"2026-12-12T07:20:00+07:00"_s)
 {
     IncomingSms m;
-    m.Number = number;
-    m.Text = text;
-    m.Time = time;
+    m.number = number;
+    m.text = text;
+    m.time = time;
     return m;
 }
 } // namespace
@@ -699,9 +699,9 @@ private slots:
         AutoReply a = autoReply();
         const auto at = [](int location, bool knownNew = false) {
             IncomingSms m = sms(u"08121"_s, u"1001"_s);
-            m.Folder = 1;
-            m.Location = location;
-            m.KnownNew = knownNew;
+            m.folder = 1;
+            m.location = location;
+            m.knownNew = knownNew;
             return m;
         };
         QVERIFY(!a.process(at(1)).duplicate);

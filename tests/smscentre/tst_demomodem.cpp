@@ -1,6 +1,7 @@
 #include "smscentre/modem/demomodem.h"
 #include "smscentre/modem/gammumodem.h"
 #include "smscentre/modem/smsmodemfactory.h"
+#include "support/modemresult.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -29,23 +30,13 @@ QStringList readLines(const QString &path)
     return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
 }
 
-int await(const std::function<void(SmsModem::Result)> &operation)
-{
-    auto result = std::make_shared<std::optional<int>>();
-    operation([result](bool ok) { *result = ok ? 1 : 0; });
-    QDeadlineTimer deadline(5000);
-    while (!result->has_value() && !deadline.hasExpired())
-        QTest::qWait(5);
-    return result->value_or(-100);
-}
-
 // The SMS of one inbox file among those received.
 QList<IncomingSms> fromNumber(const QSignalSpy &received, const QString &number)
 {
     QList<IncomingSms> found;
     for (const QList<QVariant> &arguments : received) {
         const auto sms = arguments.constFirst().value<IncomingSms>();
-        if (sms.Number == number)
+        if (sms.number == number)
             found.append(sms);
     }
     return found;
@@ -63,7 +54,7 @@ private:
     QString inbox(const QString &name = {}) const { return QDir(m_home->filePath(u"Modem/inbox"_s)).filePath(name); }
     int connectModem()
     {
-        return await([this](SmsModem::Result done) { m_modem->Connect(std::move(done)); });
+        return awaitModem([this](SmsModem::Result done) { m_modem->open(std::move(done)); });
     }
 
 private slots:
@@ -82,12 +73,12 @@ private slots:
 
     void connectCreatesFoldersAndAnswersWithItsIdentity()
     {
-        QVERIFY(m_modem->GetManufacturer().isEmpty());
+        QVERIFY(m_modem->manufacturer().isEmpty());
         QCOMPARE(connectModem(), 1);
         QVERIFY(QFileInfo(inbox()).isDir());
-        QCOMPARE(m_modem->GetManufacturer(), u"Hadirama"_s);
-        QCOMPARE(m_modem->GetModel(), u"Demo modem"_s);
-        QCOMPARE(m_modem->GetIMEI(), u"000000000000000"_s);
+        QCOMPARE(m_modem->manufacturer(), u"Hadirama"_s);
+        QCOMPARE(m_modem->model(), u"Demo modem"_s);
+        QCOMPARE(m_modem->imei(), u"000000000000000"_s);
     }
 
     void inboxFile_data()
@@ -117,7 +108,7 @@ private slots:
         QFETCH(QByteArray, content);
         QFETCH(bool, delivered);
         QCOMPARE(connectModem(), 1);
-        QSignalSpy received(m_modem.get(), &SmsModem::OnNewSMSReceived);
+        QSignalSpy received(m_modem.get(), &SmsModem::received);
         QVERIFY(writeFile(inbox(name), content));
         // a file that is read for sure comes after it
         QVERIFY(writeFile(inbox(u"zz-last.sms"_s), "+000\nlast"));
@@ -130,16 +121,16 @@ private slots:
         QFETCH(int, coding);
         const QList<IncomingSms> sms = fromNumber(received, number);
         QCOMPARE(sms.size(), 1);
-        QCOMPARE(sms.constFirst().Text, text);
-        QCOMPARE(sms.constFirst().Coding, coding);
-        QVERIFY(QDateTime::fromString(sms.constFirst().Time, Qt::ISODate).isValid());
+        QCOMPARE(sms.constFirst().text, text);
+        QCOMPARE(sms.constFirst().coding, coding);
+        QVERIFY(QDateTime::fromString(sms.constFirst().time, Qt::ISODate).isValid());
     }
 
     void fileWaitingAtConnectIsDelivered()
     {
         QVERIFY(QDir().mkpath(inbox()));
         QVERIFY(writeFile(inbox(u"old.sms"_s), "+62812\nsent while the program was off"));
-        QSignalSpy received(m_modem.get(), &SmsModem::OnNewSMSReceived);
+        QSignalSpy received(m_modem.get(), &SmsModem::received);
         QCOMPARE(connectModem(), 1);
         QTRY_COMPARE(received.size(), 1);
     }
@@ -164,7 +155,7 @@ private slots:
         QFETCH(int, deliveries);
         m_modem->deleteHandled = autoDelete == 1;
         QCOMPARE(connectModem(), 1);
-        QSignalSpy received(m_modem.get(), &SmsModem::OnNewSMSReceived);
+        QSignalSpy received(m_modem.get(), &SmsModem::received);
         QVERIFY(writeFile(inbox(u"a.sms"_s), "+111\nIZIN 5"));
         QTRY_COMPARE(received.size(), 1);
 
@@ -173,7 +164,7 @@ private slots:
         QTRY_COMPARE(fromNumber(received, u"+222"_s).size(), 1);
         QCOMPARE(fromNumber(received, u"+111"_s).size(), 1);
 
-        m_modem->SMSHandled(fromNumber(received, u"+111"_s).constFirst(), ok);
+        m_modem->reportHandled(fromNumber(received, u"+111"_s).constFirst(), ok);
         QCOMPARE(QFile::exists(inbox(u"a.sms"_s)), inInbox);
         QCOMPARE(QFile::exists(inbox(u"handled/a.sms"_s)), inHandled);
 
@@ -200,8 +191,8 @@ private slots:
         QFETCH(QString, written);
         QCOMPARE(connectModem(), 1);
         const QString sent = m_home->filePath(u"Modem/sent.txt"_s);
-        QCOMPARE(await([&](SmsModem::Result done) { m_modem->SendSMS(u"+000"_s, u"first"_s, std::move(done)); }), 1);
-        QCOMPARE(await([&](SmsModem::Result done) { m_modem->SendSMS(number, text, std::move(done)); }), 1);
+        QCOMPARE(awaitModem([&](SmsModem::Result done) { m_modem->send(u"+000"_s, u"first"_s, std::move(done)); }), 1);
+        QCOMPARE(awaitModem([&](SmsModem::Result done) { m_modem->send(number, text, std::move(done)); }), 1);
         const QStringList lines = readLines(sent);
         QCOMPARE(lines.size(), 2);
         const QStringList fields = lines.constLast().split(u'\t');
@@ -213,7 +204,7 @@ private slots:
 
     void sendBeforeConnectFails()
     {
-        QCOMPARE(await([&](SmsModem::Result done) { m_modem->SendSMS(u"+000"_s, u"x"_s, std::move(done)); }), 0);
+        QCOMPARE(awaitModem([&](SmsModem::Result done) { m_modem->send(u"+000"_s, u"x"_s, std::move(done)); }), 0);
         QSignalSpy reported(m_modem.get(), &SmsModem::errorReported);
         m_modem->reportError();
         QCOMPARE(reported.size(), 1);

@@ -1,4 +1,5 @@
 #include "smscentre/modem/gammumodem.h"
+#include "support/modemresult.h"
 #include "tools/modemsim/simulatedmodem.h"
 
 #include <QDir>
@@ -21,17 +22,6 @@ namespace {
 constexpr int timeLimitMs = 7000;
 const QString recipient = u"+628123456789"_s;
 const QString senderNumber = u"+6285712345678"_s;
-
-// What the modem's result callback got: 1 success, 0 failure, -100 when it never came.
-int await(const std::function<void(SmsModem::Result)> &operation, int timeoutMs)
-{
-    auto result = std::make_shared<std::optional<int>>();
-    operation([result](bool ok) { *result = ok ? 1 : 0; });
-    QDeadlineTimer deadline(timeoutMs);
-    while (!result->has_value() && !deadline.hasExpired())
-        QTest::qWait(5);
-    return result->value_or(-100);
-}
 
 // The SMS the simulator received, put together from its parts.
 struct Received
@@ -98,8 +88,8 @@ private:
         m_modem->setPollInterval(pollMs);
         if (m_connected && !m_sharedBy.isEmpty())
             return 1;
-        m_modem->ConnectionParameter = m_sim->device() + u", 115200"_s;
-        const int result = await([this](SmsModem::Result done) { m_modem->Connect(std::move(done)); }, 30000);
+        m_modem->connectionParameter = m_sim->device() + u", 115200"_s;
+        const int result = awaitModem([this](SmsModem::Result done) { m_modem->open(std::move(done)); }, 30000);
         m_connected = result >= 1;
         return result;
     }
@@ -112,7 +102,7 @@ private:
     }
     int send(const QString &text)
     {
-        return await([&](SmsModem::Result done) { m_modem->SendSMS(recipient, text, std::move(done)); }, 30000);
+        return awaitModem([&](SmsModem::Result done) { m_modem->send(recipient, text, std::move(done)); }, 30000);
     }
     // Waits until the modem's folders have been listed count more times.
     bool waitForReads(int count)
@@ -141,7 +131,7 @@ private slots:
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(m_dir->isValid());
         m_sim = std::make_unique<SimulatedModem>(m_dir->filePath(u"transcript.txt"_s));
-        QVERIFY(m_sim->start());
+        QVERIFY2(m_sim->start(), qPrintable(m_sim->error()));
         m_modem = std::make_unique<GammuModem>();
         m_modem->setTimeLimit(timeLimitMs);
         m_modem->setLogFile(m_dir->filePath(u"gammu.log"_s));
@@ -201,21 +191,21 @@ private slots:
 
     void identify()
     {
-        QVERIFY(m_modem->GetIMEI().isEmpty());
+        QVERIFY(m_modem->imei().isEmpty());
         QCOMPARE(connectModem(60000), 1);
-        QCOMPARE(m_modem->GetManufacturer(), u"Hadirama Test"_s);
-        QCOMPARE(m_modem->GetModel(), u"SIM-900 Sim"_s);
-        QCOMPARE(m_modem->GetIMEI(), u"356938035643809"_s);
+        QCOMPARE(m_modem->manufacturer(), u"Hadirama Test"_s);
+        QCOMPARE(m_modem->model(), u"SIM-900 Sim"_s);
+        QCOMPARE(m_modem->imei(), u"356938035643809"_s);
         // connecting again closes the open connection first
         QCOMPARE(connectModem(60000), 1);
-        QCOMPARE(m_modem->GetIMEI(), u"356938035643809"_s);
+        QCOMPARE(m_modem->imei(), u"356938035643809"_s);
         QVERIFY2(send(u"x"_s) == 1, qPrintable(m_modem->lastError()));
     }
 
     void connectFailureIsReported()
     {
-        m_modem->ConnectionParameter = m_dir->filePath(u"no-such-tty"_s) + u", 115200"_s;
-        QCOMPARE(await([this](SmsModem::Result done) { m_modem->Connect(std::move(done)); }, 30000), 0);
+        m_modem->connectionParameter = m_dir->filePath(u"no-such-tty"_s) + u", 115200"_s;
+        QCOMPARE(awaitModem([this](SmsModem::Result done) { m_modem->open(std::move(done)); }, 30000), 0);
         QVERIFY(!m_modem->lastError().isEmpty());
         QSignalSpy reported(m_modem.get(), &SmsModem::errorReported);
         m_modem->reportError();
@@ -281,13 +271,13 @@ private slots:
         QCOMPARE(connectModem(1000), 1);
         QVERIFY(m_sim->command({{u"cmd"_s, u"reports"_s}, {u"mode"_s, network}}));
         QSignalSpy given(m_modem.get(), &SmsModem::statusReport);
-        m_modem->RequestStatusReport = ask;
+        m_modem->requestStatusReport = ask;
         const qsizetype before = m_sim->events(u"sent"_s).size();
         QCOMPARE(send(u"Laporan"_s), 1);
         QVERIFY(m_sim->waitFor(u"sent"_s, before + 1));
         const QJsonObject sent = m_sim->events(u"sent"_s).at(before);
         QCOMPARE(sent.value(u"report"_s).toBool(), ask);
-        QCOMPARE(m_modem->MessageReference, sent.value(u"reference"_s).toInt());
+        QCOMPARE(m_modem->messageReference, sent.value(u"reference"_s).toInt());
         if (reports == 0) {
             QVERIFY(waitForReads(2));
             QCOMPARE(given.count(), 0);
@@ -375,29 +365,29 @@ private slots:
         QFETCH(int, expectedCoding);
         // Without a notification only the poll can find it; with one the poll is too slow to.
         QCOMPARE(connectModem(notify ? 60000 : 1000), 1);
-        QSignalSpy received(m_modem.get(), &SmsModem::OnNewSMSReceived);
+        QSignalSpy received(m_modem.get(), &SmsModem::received);
         const QList<int> indexes = m_sim->deliver(senderNumber, text, coding, notify, parts);
         QCOMPARE(indexes.size(), qMax(parts, 1));
         QTRY_VERIFY_WITH_TIMEOUT(!received.isEmpty(), 10000);
         QCOMPARE(received.size(), 1);
         const auto sms = received.constFirst().constFirst().value<IncomingSms>();
-        QCOMPARE(sms.Number, senderNumber);
-        QCOMPARE(sms.Text, text);
-        QCOMPARE(sms.Coding, expectedCoding);
-        QCOMPARE(sms.Status, 0);
-        QCOMPARE(sms.Time, u"2024-05-02T07:15:30+07:00"_s);
-        QCOMPARE(sms.ConcatenatedInfo.isEmpty(), parts == 0);
+        QCOMPARE(sms.number, senderNumber);
+        QCOMPARE(sms.text, text);
+        QCOMPARE(sms.coding, expectedCoding);
+        QCOMPARE(sms.status, 0);
+        QCOMPARE(sms.time, u"2024-05-02T07:15:30+07:00"_s);
+        QCOMPARE(sms.concatenatedInfo.isEmpty(), parts == 0);
         if (parts > 0)
-            QVERIFY2(sms.ConcatenatedInfo.endsWith(u"/%1"_s.arg(parts)), qPrintable(sms.ConcatenatedInfo));
+            QVERIFY2(sms.concatenatedInfo.endsWith(u"/%1"_s.arg(parts)), qPrintable(sms.concatenatedInfo));
     }
 
     void storedBeforeConnect()
     {
         m_sim->deliver(senderNumber, u"HADIR 42"_s, u"gsm7"_s, false);
-        QSignalSpy received(m_modem.get(), &SmsModem::OnNewSMSReceived);
+        QSignalSpy received(m_modem.get(), &SmsModem::received);
         QCOMPARE(connectModem(60000), 1);
         QTRY_VERIFY_WITH_TIMEOUT(!received.isEmpty(), 10000);
-        QCOMPARE(received.constFirst().constFirst().value<IncomingSms>().Text, u"HADIR 42"_s);
+        QCOMPARE(received.constFirst().constFirst().value<IncomingSms>().text, u"HADIR 42"_s);
     }
 
     // Two SMS of one parent stamped with the same second come to the same place on the modem in
@@ -412,18 +402,18 @@ private slots:
     {
         QFETCH(QString, second);
         QCOMPARE(connectModem(60000), 1);
-        QSignalSpy received(m_modem.get(), &SmsModem::OnNewSMSReceived);
+        QSignalSpy received(m_modem.get(), &SmsModem::received);
         const QList<int> first = m_sim->deliver(senderNumber, u"1005"_s, u"gsm7"_s, true);
         QTRY_COMPARE_WITH_TIMEOUT(received.size(), 1, 10000);
-        m_modem->SMSHandled(received.constFirst().constFirst().value<IncomingSms>(), true);
+        m_modem->reportHandled(received.constFirst().constFirst().value<IncomingSms>(), true);
         QVERIFY(m_sim->waitFor(u"deleted"_s, 1));
         const QList<int> next = m_sim->deliver(senderNumber, second, u"gsm7"_s, true);
         QCOMPARE(next, first); // the same place on the modem
         QTRY_COMPARE_WITH_TIMEOUT(received.size(), 2, 10000);
-        QCOMPARE(received.constLast().constFirst().value<IncomingSms>().Text, second);
+        QCOMPARE(received.constLast().constFirst().value<IncomingSms>().text, second);
         // the place was emptied by the modem since: what it holds now is new whatever it says
-        QVERIFY(!received.constFirst().constFirst().value<IncomingSms>().KnownNew);
-        QVERIFY(received.constLast().constFirst().value<IncomingSms>().KnownNew);
+        QVERIFY(!received.constFirst().constFirst().value<IncomingSms>().knownNew);
+        QVERIFY(received.constLast().constFirst().value<IncomingSms>().knownNew);
     }
 
     void handled_data()
@@ -444,7 +434,7 @@ private slots:
         QFETCH(bool, deliveredAgain);
         m_modem->deleteHandled = autoDelete == 1;
         QCOMPARE(connectModem(500), 1);
-        QSignalSpy received(m_modem.get(), &SmsModem::OnNewSMSReceived);
+        QSignalSpy received(m_modem.get(), &SmsModem::received);
         const QList<int> indexes = m_sim->deliver(senderNumber, repeated(u"IZIN 77 "_s, 25), u"gsm7"_s, true, 2);
         QCOMPARE(indexes.size(), 2);
         QTRY_VERIFY_WITH_TIMEOUT(!received.isEmpty(), 10000);
@@ -454,7 +444,7 @@ private slots:
         QCOMPARE(received.size(), 1);
         QVERIFY(m_sim->events(u"deleted"_s).isEmpty());
 
-        m_modem->SMSHandled(received.constFirst().constFirst().value<IncomingSms>(), ok);
+        m_modem->reportHandled(received.constFirst().constFirst().value<IncomingSms>(), ok);
         QVERIFY(waitForReads(2));
         QList<int> gone;
         for (const QJsonObject &event : m_sim->events(u"deleted"_s))
@@ -464,7 +454,7 @@ private slots:
         QCOMPARE(received.size(), deliveredAgain ? 2 : 1);
         if (deliveredAgain) {
             const auto again = received.constLast().constFirst().value<IncomingSms>();
-            QCOMPARE(again.Text, repeated(u"IZIN 77 "_s, 25));
+            QCOMPARE(again.text, repeated(u"IZIN 77 "_s, 25));
         }
     }
 };

@@ -244,7 +244,7 @@ private slots:
     void broadcastWithAFailedSend()
     {
         SimulatedModem modem(home->filePath(u"transcript.txt"_s));
-        QVERIFY(modem.start());
+        QVERIFY2(modem.start(), qPrintable(modem.error()));
         QVERIFY(modem.command(QJsonObject{{u"cmd"_s, u"reject_next_send"_s}, {u"error"_s, 500}}));
         writeModemSettings(modem.device());
         QProcess p;
@@ -260,7 +260,7 @@ private slots:
     void refusedReplyIsSentAgain()
     {
         SimulatedModem modem(home->filePath(u"transcript.txt"_s));
-        QVERIFY(modem.start());
+        QVERIFY2(modem.start(), qPrintable(modem.error()));
         writeModemSettings(modem.device());
         QProcess p;
         QString log;
@@ -280,7 +280,7 @@ private slots:
     void hungReplyHoldsNothingForLong()
     {
         SimulatedModem modem(home->filePath(u"transcript.txt"_s));
-        QVERIFY(modem.start());
+        QVERIFY2(modem.start(), qPrintable(modem.error()));
         writeModemSettings(modem.device(), 4);
         QProcess p;
         QString log;
@@ -313,7 +313,7 @@ private slots:
         QFETCH(QString, rule);
         QFETCH(bool, sentAgain);
         SimulatedModem modem(home->filePath(u"transcript.txt"_s));
-        QVERIFY(modem.start());
+        QVERIFY2(modem.start(), qPrintable(modem.error()));
         writeModemSettings(modem.device(), 60, rule);
         QString log;
         {
@@ -353,7 +353,7 @@ private slots:
         IniFile(Home::configFile(home->path(), u"Config.ini"_s)).writeString(u"SMS"_s, u"NotifikasiLangsung"_s, u"1"_s);
         db->exec(u"update tabsenharian set jam_masuk = null, masuk = 0, alpha = 1 where kode = 2"_s); // 1002 not yet
         SimulatedModem modem(home->filePath(u"transcript.txt"_s));
-        QVERIFY(modem.start());
+        QVERIFY2(modem.start(), qPrintable(modem.error()));
         writeModemSettings(modem.device());
         const auto notices = [&] {
             QStringList texts;
@@ -458,7 +458,7 @@ private slots:
         IniFile(Home::configFile(home->path(), u"Config.ini"_s)).writeString(u"SMS"_s, u"NotifikasiLangsung"_s, u"1"_s);
         db->exec(u"update tabsenharian set jam_masuk = null, masuk = 0, alpha = 1 where kode = 2"_s); // 1002 not yet
         SimulatedModem modem(home->filePath(u"transcript.txt"_s));
-        QVERIFY(modem.start());
+        QVERIFY2(modem.start(), qPrintable(modem.error()));
         writeModemSettings(modem.device(), 2);
         QVERIFY(
             modem.command(QJsonObject{{u"cmd"_s, u"mute_next_send"_s}, {u"stage"_s, u"result"_s}, {u"seconds"_s, 12}}));
@@ -527,7 +527,7 @@ private slots:
     {
         SimulatedModem modem(home->filePath(u"transcript.txt"_s));
         modem.setSendSeconds(0.5);
-        QVERIFY(modem.start());
+        QVERIFY2(modem.start(), qPrintable(modem.error()));
         writeModemSettings(modem.device());
         addStudents(6); // 8 in all; the day sheets hold the first two
         addTodaysDayRows();
@@ -580,7 +580,7 @@ private slots:
         db->exec(u"update tabsenharian set jam_masuk = null, masuk = 0, alpha = 1 where kode = 2"_s); // 1002 not yet
         SimulatedModem modem(home->filePath(u"transcript.txt"_s));
         modem.setSendSeconds(0.3);
-        QVERIFY(modem.start());
+        QVERIFY2(modem.start(), qPrintable(modem.error()));
         writeModemSettings(modem.device());
         {
             QProcess service;
@@ -679,7 +679,7 @@ private slots:
         SimulatedModem modem(home->filePath(u"transcript.txt"_s));
         const QString port = home->filePath(u"ttyModem"_s);
         modem.setLink(port);
-        QVERIFY(modem.start());
+        QVERIFY2(modem.start(), qPrintable(modem.error()));
         writeModemSettings(port);
         QProcess p;
         QString log;
@@ -705,7 +705,7 @@ private slots:
     void twoIdenticalSmsInOneSecond()
     {
         SimulatedModem modem(home->filePath(u"transcript.txt"_s));
-        QVERIFY(modem.start());
+        QVERIFY2(modem.start(), qPrintable(modem.error()));
         writeModemSettings(modem.device());
         QProcess p;
         QString log;
@@ -731,7 +731,7 @@ private slots:
         QFETCH(bool, kill);
         addStudents(18); // 20 in all
         SimulatedModem modem(home->filePath(u"transcript.txt"_s));
-        QVERIFY(modem.start());
+        QVERIFY2(modem.start(), qPrintable(modem.error()));
         writeModemSettings(modem.device());
         QProcess p;
         QString log;

@@ -133,7 +133,7 @@ private slots:
         auto responder = sender({&modem});
         QSignalSpy reported(&responder->outbox(), &Outbox::reported);
         const qint64 kode = queue(1, u"balasan"_s).first();
-        modem.MessageReference = 42;
+        modem.messageReference = 42;
         responder->outbox().wake();
         QTRY_COMPARE(db->count(u"tsmskeluar"_s, u"status = 'terkirim' and referensi = 42"_s), 1);
         emit modem.statusReport(42, u"+628120000"_s, true, u"2026-12-12T07:00:00"_s);

@@ -185,7 +185,7 @@ private slots:
         QCOMPARE(w->cxComboBox1->isEnabled(), !succeeds);
         QCOMPARE(QFile::exists(modemIni()), succeeds);
         if (succeeds) {
-            QCOMPARE(w->emanufaktur->text(), w->sms->GetManufacturer());
+            QCOMPARE(w->emanufaktur->text(), w->sms->manufacturer());
             const QString ini = readFile(modemIni());
             QStringList keys;
             for (const QString &line : ini.split(u'\n', Qt::SkipEmptyParts))

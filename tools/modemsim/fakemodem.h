@@ -13,15 +13,15 @@ class FakeModem final : public SmsModem
 public:
     using SmsModem::SmsModem;
 
-    void Connect(Result done) override
+    void open(Result done) override
     {
         ++connects;
         answer(std::move(done), connectResult);
     }
-    QString GetManufacturer() const override { return QStringLiteral("Fake"); }
-    QString GetModel() const override { return QStringLiteral("Test"); }
-    QString GetIMEI() const override { return QStringLiteral("123"); }
-    void SendSMS(const QString &number, const QString &text, Result done) override
+    QString manufacturer() const override { return QStringLiteral("Fake"); }
+    QString model() const override { return QStringLiteral("Test"); }
+    QString imei() const override { return QStringLiteral("123"); }
+    void send(const QString &number, const QString &text, Result done) override
     {
         if (const Starting starting = takeStarting(); starting && !starting()) {
             answer(std::move(done), false);
@@ -36,7 +36,7 @@ public:
         emit errorReported(lastError());
     }
     QString lastError() const override { return QStringLiteral("fake modem error"); }
-    void SMSHandled(const IncomingSms &sms, bool ok) override { handled.append({sms.Text, ok}); }
+    void reportHandled(const IncomingSms &sms, bool ok) override { handled.append({sms.text, ok}); }
 
     bool connectResult = true;
     int connects = 0;

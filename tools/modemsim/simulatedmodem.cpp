@@ -36,10 +36,17 @@ bool SimulatedModem::start()
     if (!m_link.isEmpty())
         arguments << u"--link"_s << m_link;
     m_process.start(QStringLiteral(HADIRAMA_PYTHON), arguments);
-    if (!m_process.waitForStarted(5000))
+    if (!m_process.waitForStarted(5000)) {
+        m_error = u"cannot start the simulated modem (%1): %2"_s.arg(QStringLiteral(HADIRAMA_PYTHON),
+                                                                     m_process.errorString());
         return false;
-    if (!waitFor(u"ready"_s, 1, 10000))
+    }
+    if (!waitFor(u"ready"_s, 1, 10000)) {
+        const QList<QJsonObject> errors = events(u"error"_s);
+        m_error = errors.isEmpty() ? u"the simulated modem did not become ready"_s
+                                   : errors.constLast().value(u"message"_s).toString();
         return false;
+    }
     m_device = events(u"ready"_s).constFirst().value(u"device"_s).toString();
     return !m_device.isEmpty();
 }

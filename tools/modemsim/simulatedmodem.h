@@ -23,7 +23,9 @@ public:
     void setSendSeconds(double seconds) { m_sendSeconds = seconds; }
     // Starts the simulator and waits for its port; false when it did not come up.
     bool start();
-    // The port's device, for ConnectionParameter.
+    // Why start() failed, in words (no pseudo-terminals, no Python).
+    QString error() const { return m_error; }
+    // The port's device, for connectionParameter.
     QString device() const { return m_device; }
 
     // Sends a command and waits until it has taken effect.
@@ -45,6 +47,7 @@ private:
     QByteArray m_pending;
     QList<QJsonObject> m_events;
     QString m_device;
+    QString m_error;
     QString m_link;
     double m_sendSeconds = 0;
 };

@@ -133,8 +133,6 @@ struct Centre
             clock, [](const QString &) { return [] { return Lines; }; }, home);
         responder = &session->responder();
         session->setDatabase(database);
-        QObject::connect(session.get(), &SmsCentreSession::received,
-                         [r = responder](SmsModem *modem, const IncomingSms &sms) { r->handle(sms, modem); });
         int up = 0;
         for (int i = 0; i < n; ++i) {
             auto sim = std::make_unique<SimulatedModem>(QDir(home).filePath(u"modem%1.log"_s.arg(i)));

@@ -202,12 +202,9 @@ bool HeadlessService::openModems()
 // What the modems do goes to the journal; their SMS to the responder.
 void HeadlessService::watchSession()
 {
-    connect(&m_session, &SmsCentreSession::received, this, [this](SmsModem *modem, const IncomingSms &sms) {
-        if (m_stopping)
-            return; // left on the modem for the next run of the service
-        // a broadcast's run answers too: a parent is not kept waiting for its end
-        m_session.responder().handle(sms, modem);
-    });
+    // SMS that come while the service stops stay on the modem for its next run; a broadcast's run
+    // answers too: a parent is not kept waiting for its end
+    m_session.setAccepting([this] { return !m_stopping; });
     connect(&m_session, &SmsCentreSession::modemError, this, [this](const QString &name, const QString &text) {
         m_log << "modem" << which(name, u" (%1)"_s) << ": " << oneLine(text) << '\n';
         m_log.flush();

@@ -28,7 +28,11 @@ SmsModem *SmsCentreSession::addModem(const QString &name, const ModemSettings &s
     connect(reconnect, &QTimer::timeout, this, [this, modem] { connectModem(modem); });
     m_modems.append({name, modem, reconnect, {}});
     m_responder.addModem(name, modem, settings.pauseMs);
-    connect(modem, &SmsModem::received, this, [this, modem](const IncomingSms &sms) { emit received(modem, sms); });
+    // each SMS a modem receives goes straight to the responder, which logs and answers it
+    connect(modem, &SmsModem::received, this, [this, modem](const IncomingSms &sms) {
+        if (!m_accepting || m_accepting())
+            m_responder.handle(sms, modem);
+    });
     connect(modem, &SmsModem::errorReported, this, [this, name](const QString &text) { emit modemError(name, text); });
     connect(modem, &SmsModem::linkChanged, this, [this, modem, name](bool up, const QString &reason) {
         PoolModem *m = find(modem);

@@ -54,8 +54,11 @@ public:
     QString nameOf(const SmsModem *modem) const;
     SmsModem *modemNamed(const QString &name) const;
 
+    // Whether a received SMS is answered now; when not (a service on its way out), it stays on the
+    // modem for the next run. Asked at each SMS; answered by default.
+    void setAccepting(std::function<bool()> accepting) { m_accepting = std::move(accepting); }
+
 signals:
-    void received(SmsModem *modem, const IncomingSms &sms);
     void modemError(const QString &name, const QString &text);
     // A modem's connect ended: up when SMS can be sent and received.
     void modemConnected(const QString &name, bool up);
@@ -74,6 +77,7 @@ private:
     const PoolModem *find(const SmsModem *modem) const;
 
     SmsResponder m_responder;
+    std::function<bool()> m_accepting;
     QString m_home;
     QList<PoolModem> m_modems;
     int m_reconnectMs = 0;

@@ -115,11 +115,9 @@ Tfmain::Tfmain(Tfmodul &fmodul, const Clock &clock, Prompter &prompter, QWidget 
             [this](const QString &name, int seconds, const QString &reason) {
                 showStatus(u"%1 diistirahatkan %2 detik: %3"_s.arg(name).arg(seconds).arg(reason));
             });
-    // every modem's SMS goes the way the first one's does: through the "SMS Masuk" fields
-    connect(&m_session, &SmsCentreSession::received, this, [this](SmsModem *modem, const IncomingSms &message) {
-        m_currentModem = modem;
-        smsNewSMSReceived(message);
-    });
+    // every modem's SMS is logged and answered by the session; the "SMS Masuk" fields show the last
+    connect(&m_session.responder(), &SmsResponder::logged, this,
+            [this](const IncomingSms &message) { smsNewSMSReceived(message); });
     connect(&m_session, &SmsCentreSession::modemError, this, [this](const QString &name, const QString &text) {
         showStatus(m_session.modems().size() > 1 ? name + u": "_s + text : text);
     });
@@ -643,22 +641,9 @@ void Tfmain::useModemFor(const QString &parameter, int pauseMs)
 
 void Tfmain::smsNewSMSReceived(const IncomingSms &message)
 {
-    m_current = message;
+    // the last SMS logged, in the hidden fields the window has always kept it in
     ehp->setText(message.number);
-    {
-        // every SMS is processed, also one whose text equals the one before it
-        const QSignalBlocker quiet(epesan);
-        epesan->setText(message.text);
-    }
-    epesanChange();
-}
-
-void Tfmain::epesanChange()
-{
-    IncomingSms message = m_current;
-    message.number = ehp->text();
-    message.text = epesan->text();
-    m_session.responder().handle(message, m_currentModem);
+    epesan->setText(message.text);
 }
 
 void Tfmain::reportError(const QString &message)

@@ -103,8 +103,7 @@ public slots:
     void AdvGlowButton6Click(); // opens the list of received SMS
     void openExcuses();         // the "Izin/Sakit" window
     void openSentSms();         // the "SMS Keluar" window
-    void smsNewSMSReceived(const IncomingSms &message);
-    void epesanChange();
+    void smsNewSMSReceived(const IncomingSms &message); // shows the SMS just logged (ehp, epesan)
 
 signals:
     // A reply went to the modem and the modem answered (tests and the log follow it).
@@ -135,9 +134,7 @@ private:
     Tfmodul &m_fmodul;
     const Clock &m_clock;
     Prompter &m_prompter;
-    SmsCentreSession m_session;        // the modems, the responder and the outbox
-    IncomingSms m_current;             // the SMS epesanChange processes
-    QPointer<SmsModem> m_currentModem; // and the modem it came from
+    SmsCentreSession m_session; // the modems, the responder and the outbox
     FirstShowing m_firstShowing;
     bool m_inDialog = false;  // an error dialog is open: further errors go to the status bar
     QString m_standingNotice; // what the status bar shows when nothing else is to say

@@ -7,7 +7,7 @@
 #include "common/clock.h"
 #include "common/databaselanguage.h"
 #include "common/home.h"
-#include "common/keygen.h"
+#include "common/queryobject.h"
 #include "common/sqlstatement.h"
 #include "common/studentsearch.h"
 #include "common/valueforms.h"
@@ -58,8 +58,8 @@ double perRowCreation(School &school, const Clock &clock, int maxRows, int *meas
     StationQueries q(school.connection);
     const QString month = DatabaseLanguage::read(school.connection).monthKey(clock.now().date());
     const int day = ValueForms::dayNumber(clock.now().date());
-    RunQuery(q.sheetStudents, u"select kodeperiode from qrdaftarsiswa"_s);
-    const int rows = std::min(maxRows, q.sheetStudents.recordCount());
+    const RowSet students = q.read(u"sheetStudents"_s, u"select kodeperiode from qrdaftarsiswa"_s);
+    const int rows = std::min(maxRows, int(students.size()));
     QElapsedTimer timer;
     timer.start();
     for (const QString &table : {u"tabsenrekap"_s, u"tabsenharian"_s}) {
@@ -69,9 +69,8 @@ double perRowCreation(School &school, const Clock &clock, int maxRows, int *meas
                                 : u"insert into tabsenharian (kode, kodeperiode, tgl, bulanthn, sakit, izin, alpha, "
                                   "masuk, ket) values (:kode, :p, :tgl, :bulan, 0, 0, 1, 0, '')"_s);
         for (int i = 0; i < rows; ++i) {
-            QVariantMap values{{u"kode"_s, NextKode(q.largestKey, table)},
-                               {u"p"_s, q.sheetStudents.valueAt(i, 0)},
-                               {u"bulan"_s, month}};
+            QVariantMap values{
+                {u"kode"_s, q.nextKey(table)}, {u"p"_s, students.value(i, u"kodeperiode"_s)}, {u"bulan"_s, month}};
             if (table == u"tabsenharian"_s)
                 values.insert(u"tgl"_s, day);
             insert.exec(values);

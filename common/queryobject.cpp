@@ -16,99 +16,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString declaredTypeName(FieldType type)
-{
-    switch (type) {
-    case FieldType::Integer:
-        return u"Integer"_s;
-    case FieldType::Text:
-        return u"WideString"_s;
-    case FieldType::Date:
-        return u"DateTime"_s;
-    case FieldType::Boolean:
-        return u"Boolean"_s;
-    case FieldType::Float:
-        return u"Float"_s;
-    case FieldType::Blob:
-        return u"Blob"_s;
-    case FieldType::Number:
-        return u"Number"_s;
-    }
-    return {};
-}
-
-QString actualTypeName(int typeId)
-{
-    switch (typeId) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-        return u"Integer"_s;
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-        return u"LargeInt"_s;
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return u"Float"_s;
-    case QMetaType::QString:
-        return u"WideString"_s;
-    case QMetaType::QByteArray:
-        return u"Blob"_s;
-    case QMetaType::Bool:
-        return u"Boolean"_s;
-    case QMetaType::QDate:
-        return u"Date"_s;
-    case QMetaType::QTime:
-        return u"Time"_s;
-    case QMetaType::QDateTime:
-        return u"DateTime"_s;
-    default:
-        return QString::fromLatin1(QMetaType(typeId).name());
-    }
-}
-
-bool isInteger(int t)
-{
-    return t == QMetaType::Int || t == QMetaType::UInt || t == QMetaType::Short || t == QMetaType::UShort ||
-           t == QMetaType::LongLong || t == QMetaType::ULongLong;
-}
-
-bool isFloat(int t)
-{
-    return t == QMetaType::Double || t == QMetaType::Float;
-}
-
-// Whether a result column of this type can serve a declared column of that kind. A column whose
-// type the engine cannot tell (an expression over an empty result) serves any kind. SQLite keeps
-// dates as text, so text serves a date.
-bool compatible(FieldType kind, int t)
-{
-    if (t == QMetaType::UnknownType)
-        return true;
-    switch (kind) {
-    case FieldType::Integer:
-        return isInteger(t);
-    case FieldType::Float:
-        return isFloat(t) || isInteger(t);
-    case FieldType::Number:
-        return isFloat(t) || isInteger(t);
-    case FieldType::Text:
-        return t == QMetaType::QString;
-    case FieldType::Date:
-        return t == QMetaType::QDate || t == QMetaType::QDateTime || t == QMetaType::QString;
-    case FieldType::Boolean:
-        return t == QMetaType::Bool || isInteger(t);
-    case FieldType::Blob:
-        return t == QMetaType::QByteArray;
-    }
-    return false;
-}
-
-} // namespace
-
-namespace {
-
 QReadWriteLock windowNamesLock;
 QHash<QString, QString> windowNames; // read by the data sets of every thread
 
@@ -147,61 +54,12 @@ void QueryObject::open()
 {
     if (m_open)
         close();
-    SqlStatement statement(m_connectionName, m_sql, shownName());
-    QSqlQuery &q = statement.exec(m_bindings);
-    if (!q.isSelect())
-        throw AppError(shownName() + u": the statement returned no result set"_s);
-
-    QList<QVariantList> rows;
-    QList<int> sourceColumns;
-    QStringList fields;
-    bool haveColumns = false;
-    auto takeColumns = [&](const QSqlRecord &record) {
-        sourceColumns.clear();
-        fields.clear();
-        if (m_declared.isEmpty()) {
-            for (int i = 0; i < record.count(); ++i) {
-                fields << record.fieldName(i);
-                sourceColumns << i;
-            }
-            return;
-        }
-        for (const FieldDef &def : std::as_const(m_declared)) {
-            const int column = record.indexOf(def.name);
-            if (column < 0)
-                throw AppError(u"%1: Field '%2' not found"_s.arg(shownName(), def.name));
-            const int t = record.field(column).metaType().id();
-            if (!compatible(def.type, t))
-                throw AppError(u"%1: Type mismatch for field '%2', expecting: %3 actual: %4"_s.arg(
-                    shownName(), def.name, declaredTypeName(def.type), actualTypeName(t)));
-            fields << def.name;
-            sourceColumns << column;
-        }
-    };
-    while (q.next()) {
-        const QSqlRecord record = q.record();
-        if (!haveColumns) {
-            takeColumns(record); // SQLite tells the type of an expression column from its first value
-            haveColumns = true;
-        }
-        QVariantList row;
-        row.reserve(sourceColumns.size());
-        for (int column : std::as_const(sourceColumns))
-            row.append(record.value(column));
-        rows.append(std::move(row));
-    }
-    if (q.lastError().isValid())
-        throw AppError(SqlStatement::errorText(q.lastError(), m_sql));
-    if (!haveColumns)
-        takeColumns(q.record());
-    // A finished statement holds no read snapshot, so later reads see the other program's writes.
-    q.finish();
-
-    m_fields = fields;
+    RowSet result = RowSet::read(m_connectionName, shownName(), m_declared, m_sql, m_bindings);
+    m_fields = result.fields;
     m_index.clear();
     for (int i = 0; i < m_fields.size(); ++i)
         m_index.insert(m_fields.at(i).toLower(), i);
-    m_rows = std::move(rows);
+    m_rows = std::move(result.rows);
     m_current = 0;
     m_open = true;
     notify(Change::Reopened);

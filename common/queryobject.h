@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/rowset.h"
+
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -7,16 +9,6 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
-
-// Column kinds a window declares for the columns it uses.
-enum class FieldType { Integer, Text, Date, Boolean, Float, Blob, Number };
-
-struct FieldDef
-{
-    QString name;
-    FieldType type;
-    int size = 0; // text length the window was laid out for; informational
-};
 
 // A window's data set: an SQL statement on a named connection whose whole result is fetched into
 // memory when it opens. The record count is exact and every row has a 1-based record number.

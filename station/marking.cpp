@@ -3,7 +3,6 @@
 #include "common/clock.h"
 #include "common/databaselanguage.h"
 #include "common/excuses.h"
-#include "common/keygen.h"
 #include "common/sqlstatement.h"
 #include "common/transaction.h"
 #include "common/valueforms.h"
@@ -20,54 +19,59 @@ Marking::Outcome Marking::mark(const QString &boxText)
     if (noinduk.isEmpty())
         return outcome;
 
-    RunQuery(m_queries.student, u"select * from qrdaftarsiswa where noinduk=:noinduk"_s, {{u"noinduk"_s, noinduk}});
+    m_queries.student =
+        m_queries.read(u"student"_s, u"select * from qrdaftarsiswa where noinduk=:noinduk"_s, {{u"noinduk"_s, noinduk}})
+            .record(0);
     if (m_queries.student.isEmpty()) {
         outcome.kind = Outcome::NotFound;
         return outcome;
     }
     outcome.kind = Outcome::Marked;
+    outcome.name = m_queries.student.value(u"nama"_s).toString();
+    outcome.photo = m_queries.student.value(u"photo_masuk"_s).toByteArray();
     const int p = m_queries.student.value(u"kodeperiode"_s).toInt();
 
     // One moment for the whole marking, so the recap column and the day row name the same day
     // even when Enter is pressed on the stroke of midnight.
     const QDateTime now = m_clock.now();
-    const DatabaseLanguage language = DatabaseLanguage::read(m_queries.statements.connectionName());
+    const DatabaseLanguage language = DatabaseLanguage::read(m_queries.connectionName());
     const QString month = language.monthKey(now.date());
     const int day = ValueForms::dayNumber(now.date());
 
     // The recap column and the day row are written together or not at all: a marking that fails
     // half-way would count the student present for the month with no arrival time for the day.
     // It is also one durable commit instead of two.
-    const QString connection = m_queries.statements.connectionName();
+    const QString connection = m_queries.connectionName();
     const QString time = language.timeText(now.time());
     outcome.rowsCreated = WriteTransaction::retrying([&] {
         bool rowsCreated = false;
         WriteTransaction transaction(connection);
-        RunQuery(m_queries.recapRows, u"select * from tabsenrekap where kodeperiode=:p and bulanthn=:bulanthn"_s,
-                 {{u"p"_s, p}, {u"bulanthn"_s, month}});
-        if (m_queries.recapRows.isEmpty()) {
+        if (m_queries
+                .read(u"recapRows"_s, u"select * from tabsenrekap where kodeperiode=:p and bulanthn=:bulanthn"_s,
+                      {{u"p"_s, p}, {u"bulanthn"_s, month}})
+                .isEmpty()) {
             // A student enrolled after the month's sheets were made gets his row as he is marked.
-            SqlStatement::run(
-                connection, u"insert into tabsenrekap (kode, kodeperiode, bulanthn) values (:kode, :p, :bulanthn)"_s,
-                {{u"kode"_s, NextKode(m_queries.largestKey, u"tabsenrekap"_s)}, {u"p"_s, p}, {u"bulanthn"_s, month}})
+            SqlStatement::run(connection,
+                              u"insert into tabsenrekap (kode, kodeperiode, bulanthn) values (:kode, :p, :bulanthn)"_s,
+                              {{u"kode"_s, m_queries.nextKey(u"tabsenrekap"_s)}, {u"p"_s, p}, {u"bulanthn"_s, month}})
                 .finish();
             rowsCreated = true;
         }
         // the day number names a column, so it is part of the statement text; it is 1 to 31
-        ExecQuery(m_queries.statements,
-                  u"update tabsenrekap set t%1=1 where kodeperiode=:p and bulanthn=:bulanthn"_s.arg(day),
-                  {{u"p"_s, p}, {u"bulanthn"_s, month}});
+        m_queries.run(u"statements"_s,
+                      u"update tabsenrekap set t%1=1 where kodeperiode=:p and bulanthn=:bulanthn"_s.arg(day),
+                      {{u"p"_s, p}, {u"bulanthn"_s, month}});
 
-        RunQuery(m_queries.dayRows,
-                 u"select * from tabsenharian where kodeperiode=:p and tgl=:tgl and bulanthn=:bulanthn"_s,
-                 {{u"p"_s, p}, {u"tgl"_s, day}, {u"bulanthn"_s, month}});
-        if (m_queries.dayRows.isEmpty()) {
+        const RowSet dayRows = m_queries.read(
+            u"dayRows"_s, u"select * from tabsenharian where kodeperiode=:p and tgl=:tgl and bulanthn=:bulanthn"_s,
+            {{u"p"_s, p}, {u"tgl"_s, day}, {u"bulanthn"_s, month}});
+        if (dayRows.isEmpty()) {
             // Marked is present whatever kind of sheet the school chose for the day.
             SqlStatement::run(
                 connection,
                 u"insert into tabsenharian (kode, kodeperiode, tgl, bulanthn, tanggal, jam_masuk, sakit, izin, "
                 "alpha, masuk, ket) values (:kode, :p, :tgl, :bulanthn, :tanggal, :jam, 0, 0, 0, 1, '')"_s,
-                {{u"kode"_s, NextKode(m_queries.largestKey, u"tabsenharian"_s)},
+                {{u"kode"_s, m_queries.nextKey(u"tabsenharian"_s)},
                  {u"p"_s, p},
                  {u"tgl"_s, day},
                  {u"bulanthn"_s, month},
@@ -77,9 +81,10 @@ Marking::Outcome Marking::mark(const QString &boxText)
             rowsCreated = true;
         } else {
             // present: an excuse given for the day gives way to his arrival, its note stays
-            ExecQuery(m_queries.statements,
-                      u"update tabsenharian set jam_masuk=:jam, alpha=0, masuk=1, sakit=0, izin=0 where kode=:kode"_s,
-                      {{u"jam"_s, time}, {u"kode"_s, m_queries.dayRows.value(u"kode"_s).toInt()}});
+            m_queries.run(
+                u"statements"_s,
+                u"update tabsenharian set jam_masuk=:jam, alpha=0, masuk=1, sakit=0, izin=0 where kode=:kode"_s,
+                {{u"jam"_s, time}, {u"kode"_s, dayRows.value(0, u"kode"_s).toInt()}});
         }
         Excuses::arrived(connection, p, now.date());
         transaction.commit();

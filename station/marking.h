@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 class Clock;
@@ -8,7 +9,8 @@ class StationQueries;
 // Marks a student present from the number typed or scanned into the number box: the recap row's
 // column of today is set to 1 and today's day row gets the arrival time and counts as present. A
 // listed student who lacks either row (enrolled after the sheets were made) gets it in the same
-// transaction. The looked-up student stays in the queries' student for the student display.
+// transaction. The outcome carries the student's name and photo for the student display (the
+// queries keep the looked-up student too).
 class Marking
 {
 public:
@@ -19,6 +21,8 @@ public:
         enum Kind { Blank, NotFound, Marked };
         Kind kind = Blank;
         bool rowsCreated = false; // the student's recap or day row had to be made
+        QString name;             // the student marked
+        QByteArray photo;         // his photo as stored, empty for none
     };
 
     // Throws AppError on a database failure; the marking then leaves both rows as they were.

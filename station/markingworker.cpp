@@ -51,6 +51,7 @@ bool MarkingWorker::openDatabase(QString *error, DatabaseConnection::Failure *fa
     if (!DatabaseConnection::open(m_connectionName, m_databasePath, options, error, failure))
         return false;
     m_queries = std::make_unique<StationQueries>(m_connectionName);
+    m_queries->setShownNames(m_shownNames);
     return true;
 }
 
@@ -117,8 +118,7 @@ void MarkingWorker::process()
                 const Marking::Outcome outcome = Marking(*m_queries, at).mark(scan.noinduk);
                 m_queue->remove(scan.id); // a crash before this writes the same rows again, the same way
                 if (outcome.kind == Marking::Outcome::Marked)
-                    emit marked(scan.noinduk, m_queries->student.value(u"nama"_s).toString(),
-                                m_queries->student.value(u"photo_masuk"_s).toByteArray(), outcome.rowsCreated);
+                    emit marked(scan.noinduk, outcome.name, outcome.photo, outcome.rowsCreated);
                 else if (outcome.kind == Marking::Outcome::NotFound)
                     emit notFound(scan.noinduk);
             }

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -28,6 +29,9 @@ public:
 
     void setRetryInterval(int ms) { m_retry.setInterval(ms); }
     void setBusyTimeout(int ms) { m_busyTimeoutMs = ms; }
+    // The window's names of the reads' roles, which the errors in the log then begin with; before
+    // the worker moves to its thread.
+    void setShownNames(const QHash<QString, QString> &names) { m_shownNames = names; }
 
 public slots:
     // The database to write to; an empty path holds the queue until one is set.
@@ -55,6 +59,7 @@ private:
     QString m_queuePath;
     QString m_databasePath;
     QString m_connectionName;
+    QHash<QString, QString> m_shownNames;
     int m_busyTimeoutMs = 2000;
     std::unique_ptr<ScanQueue> m_queue;
     std::unique_ptr<StationQueries> m_queries;

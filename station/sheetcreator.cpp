@@ -40,7 +40,7 @@ SheetCreator::SheetCreator(StationQueries &queries, const Clock &clock) : m_quer
 
 QString SheetCreator::monthKey(const QDate &date) const
 {
-    return DatabaseLanguage::read(m_queries.largestKey.connectionName()).monthKey(date);
+    return DatabaseLanguage::read(m_queries.connectionName()).monthKey(date);
 }
 
 SheetCreator::Missing SheetCreator::missingSheets()
@@ -48,26 +48,30 @@ SheetCreator::Missing SheetCreator::missingSheets()
     const QDate today = m_clock.now().date();
     const QString month = monthKey(today);
     Missing missing;
-    RunQuery(m_queries.missingSheets,
-             u"select count(*) as kurang "_s + Listed +
-                 u" and not exists (select 1 from tabsenrekap r where r.kodeperiode = p.kodeperiode "
-                 "and r.bulanthn = :bulanthn)"_s,
-             {{u"bulanthn"_s, month}});
-    missing.recapRows = m_queries.missingSheets.value(u"kurang"_s).toInt();
-    RunQuery(m_queries.missingSheets,
-             u"select count(*) as kurang "_s + Listed +
-                 u" and not exists (select 1 from tabsenharian h where h.kodeperiode = p.kodeperiode "
-                 "and h.tgl = :tgl and h.bulanthn = :bulanthn)"_s,
-             {{u"tgl"_s, ValueForms::dayNumber(today)}, {u"bulanthn"_s, month}});
-    missing.dayRows = m_queries.missingSheets.value(u"kurang"_s).toInt();
-    if (const auto holiday = SchoolCalendar::holidayOn(m_queries.largestKey.connectionName(), today))
+    missing.recapRows = m_queries
+                            .read(u"missingSheets"_s,
+                                  u"select count(*) as kurang "_s + Listed +
+                                      u" and not exists (select 1 from tabsenrekap r where r.kodeperiode = "
+                                      "p.kodeperiode and r.bulanthn = :bulanthn)"_s,
+                                  {{u"bulanthn"_s, month}})
+                            .value(0, u"kurang"_s)
+                            .toInt();
+    missing.dayRows = m_queries
+                          .read(u"missingSheets"_s,
+                                u"select count(*) as kurang "_s + Listed +
+                                    u" and not exists (select 1 from tabsenharian h where h.kodeperiode = "
+                                    "p.kodeperiode and h.tgl = :tgl and h.bulanthn = :bulanthn)"_s,
+                                {{u"tgl"_s, ValueForms::dayNumber(today)}, {u"bulanthn"_s, month}})
+                          .value(0, u"kurang"_s)
+                          .toInt();
+    if (const auto holiday = SchoolCalendar::holidayOn(m_queries.connectionName(), today))
         missing.holiday = holiday->name;
     return missing;
 }
 
 int SheetCreator::insertMissing(const QString &table, const QString &sql, const QVariantMap &bindings)
 {
-    const QString connection = m_queries.largestKey.connectionName();
+    const QString connection = m_queries.connectionName();
     const int created = WriteTransaction::retrying([&] {
         WriteTransaction transaction(connection);
         QSqlQuery insert = SqlStatement::run(connection, sql, bindings);
@@ -93,7 +97,7 @@ int SheetCreator::createRecapRows()
         u"insert into tabsenrekap (kode, kodeperiode, bulanthn) "
         "select (select coalesce(max(kode), 0) from tabsenrekap) + %1, p.kodeperiode, :bulanthn %2 "
         "and not exists (select 1 from tabsenrekap r where r.kodeperiode = p.kodeperiode and r.bulanthn = :bulanthn)"_s
-            .arg(listOrder(m_queries.largestKey.connectionName()), Listed),
+            .arg(listOrder(m_queries.connectionName()), Listed),
         {{u"bulanthn"_s, month}});
 }
 
@@ -107,7 +111,7 @@ int SheetCreator::createDayRows(SheetKind kind)
         "select (select coalesce(max(kode), 0) from tabsenharian) + %1, p.kodeperiode, :tgl, :bulanthn, :tanggal, "
         "0, 0, :alpha, :masuk, '' %2 and not exists (select 1 from tabsenharian h "
         "where h.kodeperiode = p.kodeperiode and h.tgl = :tgl and h.bulanthn = :bulanthn)"_s.arg(
-            listOrder(m_queries.largestKey.connectionName()), Listed),
+            listOrder(m_queries.connectionName()), Listed),
         {{u"tgl"_s, ValueForms::dayNumber(today)},
          {u"bulanthn"_s, monthKey(today)},
          {u"tanggal"_s, today.toString(Qt::ISODate)},
@@ -121,7 +125,7 @@ SheetCreator::Created SheetCreator::create(SheetKind kind)
     created.recapRows = createRecapRows();
     created.dayRows = createDayRows(kind);
     // excuses parents or staff gave for today before its sheets were made
-    const QString connection = m_queries.largestKey.connectionName();
+    const QString connection = m_queries.connectionName();
     WriteTransaction::retrying([&] {
         WriteTransaction transaction(connection);
         Excuses::applyWaiting(connection, m_clock.now().date());

@@ -5,7 +5,6 @@
 #include <QVariantMap>
 
 class Clock;
-class QueryObject;
 class StationQueries;
 
 // How a new day row counts a student who is never marked.

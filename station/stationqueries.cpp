@@ -1,32 +1,63 @@
 #include "station/stationqueries.h"
 
+#include "common/apperror.h"
+#include "common/sqlstatement.h"
+
 using namespace Qt::StringLiterals;
 
-StationQueries::StationQueries(const QString &connectionName, QObject *parent)
-    : QObject(parent), student(u"student"_s, connectionName, this), recapRows(u"recapRows"_s, connectionName, this),
-      dayRows(u"dayRows"_s, connectionName, this), largestKey(u"largestKey"_s, connectionName, this),
-      sheetStudents(u"sheetStudents"_s, connectionName, this), missingSheets(u"missingSheets"_s, connectionName, this),
-      statements(u"statements"_s, connectionName, this)
+namespace {
+
+// The columns each role relies on.
+const QHash<QString, QList<FieldDef>> &declared()
 {
-    student.declareField(u"kodeperiode"_s, FieldType::Integer);
-    student.declareField(u"noinduk"_s, FieldType::Text, 50);
-    student.declareField(u"nama"_s, FieldType::Text, 150);
-    student.declareField(u"photo_masuk"_s, FieldType::Blob);
+    static const QHash<QString, QList<FieldDef>> columns{
+        {u"student"_s,
+         {{u"kodeperiode"_s, FieldType::Integer},
+          {u"noinduk"_s, FieldType::Text, 50},
+          {u"nama"_s, FieldType::Text, 150},
+          {u"photo_masuk"_s, FieldType::Blob}}},
+        {u"recapRows"_s, {{u"kodeperiode"_s, FieldType::Integer}, {u"bulanthn"_s, FieldType::Text, 255}}},
+        {u"dayRows"_s,
+         {{u"kode"_s, FieldType::Integer},
+          {u"kodeperiode"_s, FieldType::Integer},
+          {u"tgl"_s, FieldType::Integer},
+          {u"bulanthn"_s, FieldType::Text, 255},
+          {u"jam_masuk"_s, FieldType::Text, 50},
+          {u"masuk"_s, FieldType::Integer},
+          {u"alpha"_s, FieldType::Integer}}},
+        {u"largestKey"_s, {{u"genkode"_s, FieldType::Integer}}},
+        {u"missingSheets"_s, {{u"kurang"_s, FieldType::Integer}}},
+    };
+    return columns;
+}
 
-    recapRows.declareField(u"kodeperiode"_s, FieldType::Integer);
-    recapRows.declareField(u"bulanthn"_s, FieldType::Text, 255);
+} // namespace
 
-    dayRows.declareField(u"kode"_s, FieldType::Integer);
-    dayRows.declareField(u"kodeperiode"_s, FieldType::Integer);
-    dayRows.declareField(u"tgl"_s, FieldType::Integer);
-    dayRows.declareField(u"bulanthn"_s, FieldType::Text, 255);
-    dayRows.declareField(u"jam_masuk"_s, FieldType::Text, 50);
-    dayRows.declareField(u"masuk"_s, FieldType::Integer);
-    dayRows.declareField(u"alpha"_s, FieldType::Integer);
+StationQueries::StationQueries(const QString &connectionName, QObject *parent)
+    : QObject(parent), m_connectionName(connectionName)
+{
+}
 
-    largestKey.declareField(u"genkode"_s, FieldType::Integer);
+RowSet StationQueries::read(const QString &role, const QString &sql, const QVariantMap &bindings) const
+{
+    return RowSet::read(m_connectionName, shownName(role), declared().value(role), sql, bindings);
+}
 
-    sheetStudents.declareField(u"kodeperiode"_s, FieldType::Integer);
+void StationQueries::run(const QString &role, const QString &sql, const QVariantMap &bindings) const
+{
+    SqlStatement statement(m_connectionName, sql, shownName(role));
+    statement.exec(bindings).finish();
+}
 
-    missingSheets.declareField(u"kurang"_s, FieldType::Integer);
+int StationQueries::nextKey(const QString &table) const
+{
+    // A table name cannot be a bound value; only the attendance tables get keys this way.
+    if (table.compare(u"tabsenrekap"_s, Qt::CaseInsensitive) != 0 &&
+        table.compare(u"tabsenharian"_s, Qt::CaseInsensitive) != 0)
+        throw AppError(u"no key generation for table '%1'"_s.arg(table));
+    // an empty table gives no value, read as 0
+    return read(u"largestKey"_s, u"select max(kode) as genkode from "_s + table.toLower())
+               .value(0, u"genkode"_s)
+               .toInt() +
+           1;
 }

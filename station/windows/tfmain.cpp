@@ -37,13 +37,12 @@ namespace {
 
 // The station's data sets under the names this window knows them by, which their errors show.
 const QHash<QString, QString> DataSetNames = {
-    {u"student"_s, u"adosiswa"_s},             // the looked-up student
-    {u"recapRows"_s, u"adorekap"_s},           // the month's recap rows
-    {u"dayRows"_s, u"adoharian"_s},            // today's day rows
-    {u"largestKey"_s, u"adomax"_s},            // a table's largest key
-    {u"sheetStudents"_s, u"adosiswainsert"_s}, // the students sheets are made for
-    {u"missingSheets"_s, u"adocek"_s},         // how many students lack a sheet
-    {u"statements"_s, u"ADOQuery1"_s},         // the statement runner
+    {u"student"_s, u"adosiswa"_s},     // the looked-up student
+    {u"recapRows"_s, u"adorekap"_s},   // the month's recap rows
+    {u"dayRows"_s, u"adoharian"_s},    // today's day rows
+    {u"largestKey"_s, u"adomax"_s},    // a table's largest key
+    {u"missingSheets"_s, u"adocek"_s}, // how many students lack a sheet
+    {u"statements"_s, u"ADOQuery1"_s}, // the statement runner
 };
 
 // A notice's look: something went wrong (red), something waits (amber).
@@ -61,10 +60,10 @@ TFMain::TFMain(Tfmodul &fmodul, const Clock &clock, Prompter &prompter, QWidget 
     : QWidget(parent), m_fmodul(fmodul), m_clock(clock), m_prompter(prompter), m_queries(fmodul.ADOConnection1()),
       m_creator(m_queries, clock), m_worker(new MarkingWorker(ScanQueue::pathIn(fmodul.home())))
 {
-    QueryObject::setWindowNames(DataSetNames);
+    m_queries.setShownNames(DataSetNames);
+    m_worker->setShownNames(DataSetNames);
     setObjectName(u"FMain"_s);
     buildWindow();
-    connect(&m_queries.student, &QueryObject::reopened, this, [this] { showStudent(QString(), QByteArray()); });
 
     // Marking runs on a thread of its own: the window never waits on the database.
     m_worker->moveToThread(&m_markingThread);
@@ -393,8 +392,7 @@ void TFMain::showCreation(const QString &text, bool failed)
 
 void TFMain::emptyStudentDisplay()
 {
-    RunQuery(m_queries.student,
-             u"select kodeperiode,noinduk,nama,photo_masuk from qrdaftarsiswa where kodeperiode=0"_s);
+    showStudent(QString(), QByteArray());
 }
 
 // Enter (or the Tab a scanner may send after the number) takes the scan: it is on disk in the

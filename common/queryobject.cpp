@@ -3,7 +3,6 @@
 #include "common/apperror.h"
 #include "common/sqlstatement.h"
 
-#include <QReadWriteLock>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlField>
@@ -14,23 +13,9 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-QReadWriteLock windowNamesLock;
-QHash<QString, QString> windowNames; // read by the data sets of every thread
-
-} // namespace
-
-void QueryObject::setWindowNames(const QHash<QString, QString> &names)
-{
-    QWriteLocker locker(&windowNamesLock);
-    windowNames.insert(names);
-}
-
 QString QueryObject::shownName() const
 {
-    QReadLocker locker(&windowNamesLock);
-    return windowNames.value(m_name, m_name);
+    return m_name;
 }
 
 QueryObject::QueryObject(QString name, QString connectionName, QObject *parent)

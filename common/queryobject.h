@@ -25,12 +25,8 @@ public:
     QueryObject(QString name, QString connectionName, QObject *parent = nullptr);
 
     const QString &name() const { return m_name; }
-    // The name the program's windows know the data set by, which its error messages begin with:
-    // the name given to setWindowNames for this one, else its own name.
+    // The name its error messages begin with: the window's name of the data set.
     QString shownName() const;
-    // The windows' own names of the data sets the logic names by role; a program's main window
-    // gives them once, as it is made.
-    static void setWindowNames(const QHash<QString, QString> &names);
     const QString &connectionName() const { return m_connectionName; }
 
     void declareField(const QString &field, FieldType type, int size = 0);

@@ -35,8 +35,7 @@ QVariant AutoReply::loggedBefore(const IncomingSms &sms, const QVariant &place) 
         where += u" and (lokasimodem is null or lokasimodem = :lokasi)"_s;
         same.insert(u"lokasi"_s, place);
     }
-    return SqlStatement::scalar(m_queries.sender.connectionName(), u"select kode from tisipesan where "_s + where,
-                                same);
+    return SqlStatement::scalar(m_queries.connectionName(), u"select kode from tisipesan where "_s + where, same);
 }
 
 // Logs the SMS (tisipesan); returns its kode.
@@ -44,7 +43,7 @@ qint64 AutoReply::log(const IncomingSms &sms, const QVariant &place, const QDate
                       const DatabaseLanguage &language) const
 {
     return SqlStatement::scalar(
-               m_queries.sender.connectionName(),
+               m_queries.connectionName(),
                u"insert into tisipesan (tgl, jam, nohp, pesan, waktusms, lokasimodem) values (:tgl, :jam, :nohp, "
                ":pesan, :waktu, :lokasi) returning kode"_s,
                {{u"tgl"_s, now.date().toString(Qt::ISODate)},
@@ -62,7 +61,7 @@ AutoReply::Outcome AutoReply::process(const IncomingSms &received)
     IncomingSms sms = received;
     sms.text = ValueForms::storableText(received.text);
     sms.number = ValueForms::storableText(received.number);
-    const QString connection = m_queries.sender.connectionName();
+    const QString connection = m_queries.connectionName();
     Outcome outcome;
     WriteTransaction transaction(connection);
     const QVariant place = sms.location > 0 ? QVariant(u"%1:%2"_s.arg(sms.folder).arg(sms.location))
@@ -96,26 +95,29 @@ void AutoReply::answer(const IncomingSms &sms, const QDateTime &now, const Datab
     const SignOff signOff = m_signOff();
     const QString number = ValueForms::trimBlanks(sms.number);
     const QString keyword = ValueForms::trimBlanks(sms.text);
-    if (!m_queries.currentYear.isOpen())
-        RunQuery(m_queries.currentYear, u"select * from tsthnpelajaran where kode=1"_s);
-    const int schoolYear = m_queries.currentYear.value(u"kodethnpelajaran"_s).toInt();
+    const int schoolYear = m_queries.currentYear();
     // The sender and the stored numbers meet in their canonical form: the modem writes +62…, the
     // school 08…, a spreadsheet 8…; neither is rewritten, and a reply to the sender goes to the
     // number as received.
     const QString sender = ValueForms::canonicalPhone(number);
-    if (!sender.isEmpty())
-        RunQuery(m_queries.sender, u"select * from qrdaftarsiswa where kodethnpelajaran=:thn and hpkanonik=:hp"_s,
-                 {{u"thn"_s, schoolYear}, {u"hp"_s, sender}});
-    if (sender.isEmpty() || m_queries.sender.isEmpty()) {
+    const bool registered =
+        !sender.isEmpty() &&
+        !m_queries
+             .read(u"sender"_s, u"select * from qrdaftarsiswa where kodethnpelajaran=:thn and hpkanonik=:hp"_s,
+                   {{u"thn"_s, schoolYear}, {u"hp"_s, sender}})
+             .isEmpty();
+    if (!registered) {
         outcome.kind = Kind::Unregistered;
         outcome.number = sms.number; // as received, blanks and all
         outcome.text = SmsTexts::unregisteredNumberReply(signOff);
     } else if (answerExcuse(keyword, sender, now.date(), signOff, schoolYear, outcome)) {
         outcome.number = sms.number; // the parent who wrote, as received
     } else if (!answerToday(keyword, now.date(), language, signOff, schoolYear, outcome)) {
-        RunQuery(m_queries.recapRow, u"select * from QRHitungRekap where pesan=:pesan and bulanthn=:bulanthn"_s,
-                 {{u"pesan"_s, keyword}, {u"bulanthn"_s, language.monthKey(now.date())}});
-        const QueryObject &row = m_queries.recapRow;
+        const QVariantMap row =
+            m_queries
+                .read(u"recapRow"_s, u"select * from QRHitungRekap where pesan=:pesan and bulanthn=:bulanthn"_s,
+                      {{u"pesan"_s, keyword}, {u"bulanthn"_s, language.monthKey(now.date())}})
+                .record(0);
         if (!row.isEmpty()) {
             outcome.kind = Kind::Monthly;
             outcome.number = row.value(u"hpsms"_s).toString();
@@ -149,7 +151,7 @@ bool AutoReply::answerExcuse(const QString &keyword, const QString &sender, cons
         match.captured(1).compare(u"sakit"_s, Qt::CaseInsensitive) == 0 ? Excuses::Kind::Sakit : Excuses::Kind::Izin;
     const QString kindWord = kind == Excuses::Kind::Sakit ? u"Sakit"_s : u"Izin"_s;
     const QString noinduk = match.captured(2);
-    const QString connection = m_queries.dayRow.connectionName();
+    const QString connection = m_queries.connectionName();
     QSqlQuery student = SqlStatement::run(connection,
                                           u"select kodeperiode, nama, hpkanonik from qrdaftarsiswa where "
                                           "kodethnpelajaran = :thn and noinduk = :noinduk"_s,
@@ -198,10 +200,13 @@ bool AutoReply::answerExcuse(const QString &keyword, const QString &sender, cons
 bool AutoReply::answerToday(const QString &keyword, const QDate &today, const DatabaseLanguage &language,
                             const SignOff &signOff, int schoolYear, Outcome &outcome)
 {
-    RunQuery(
-        m_queries.dayRow, u"select * from qrabsenharian where pesan=:pesan and tgl=:tgl and bulanthn=:bulanthn"_s,
-        {{u"pesan"_s, keyword}, {u"tgl"_s, ValueForms::dayNumber(today)}, {u"bulanthn"_s, language.monthKey(today)}});
-    const QueryObject &row = m_queries.dayRow;
+    const QVariantMap row =
+        m_queries
+            .read(u"dayRow"_s, u"select * from qrabsenharian where pesan=:pesan and tgl=:tgl and bulanthn=:bulanthn"_s,
+                  {{u"pesan"_s, keyword},
+                   {u"tgl"_s, ValueForms::dayNumber(today)},
+                   {u"bulanthn"_s, language.monthKey(today)}})
+            .record(0);
     if (!row.isEmpty()) {
         // what the day row says now: the arrival, the excuse recorded for today, or not yet
         const DayNotice::Notice notice =
@@ -213,7 +218,7 @@ bool AutoReply::answerToday(const QString &keyword, const QDate &today, const Da
         return true;
     }
     QSqlQuery student = SqlStatement::run(
-        m_queries.dayRow.connectionName(),
+        m_queries.connectionName(),
         u"select nama, hpsms from qrdaftarsiswa where kodethnpelajaran = :thn and noinduk = :noinduk"_s,
         {{u"thn"_s, schoolYear}, {u"noinduk"_s, keyword}});
     if (!student.next())

@@ -34,6 +34,13 @@ ReplyWorker::~ReplyWorker()
     close();
 }
 
+void ReplyWorker::setShownNames(const QHash<QString, QString> &names)
+{
+    m_shownNames = names;
+    if (m_queries)
+        m_queries->setShownNames(names);
+}
+
 void ReplyWorker::setDatabase(const QString &location)
 {
     close();
@@ -66,6 +73,7 @@ bool ReplyWorker::ensureOpen(QString *reason, QString *detail)
         return false;
     }
     m_queries = std::make_unique<SmsCentreQueries>(m_connectionName);
+    m_queries->setShownNames(m_shownNames);
     if (!m_recovered && m_lastKodeBefore < 0) {
         // the rows that were there when this run first opened the database: an earlier run's
         try {

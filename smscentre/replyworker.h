@@ -6,6 +6,7 @@
 #include "smscentre/smstexts.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPair>
@@ -41,6 +42,8 @@ public:
     }
 
 public slots:
+    // The window's names of the auto-reply's reads, which the errors in the log begin with.
+    void setShownNames(const QHash<QString, QString> &names);
     // The database to write to (a file path or a server URI); empty closes it.
     void setDatabase(const QString &location);
     void process(const IncomingSms &sms);
@@ -99,6 +102,7 @@ private:
     QString m_connectionName;
     int m_busyTimeoutMs = 5000;
     std::unique_ptr<SmsCentreQueries> m_queries;
+    QHash<QString, QString> m_shownNames;
     std::unique_ptr<AutoReply> m_autoReply;
     QList<SentLog::SendResult> m_results; // modem results not written yet
     QDateTime m_lastExpiry;

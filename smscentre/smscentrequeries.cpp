@@ -2,29 +2,54 @@
 
 using namespace Qt::StringLiterals;
 
-SmsCentreQueries::SmsCentreQueries(const QString &connectionName, QObject *parent)
-    : QObject(parent), currentYear(u"currentYear"_s, connectionName, this), sender(u"sender"_s, connectionName, this),
-      dayRow(u"dayRow"_s, connectionName, this), recapRow(u"recapRow"_s, connectionName, this)
+namespace {
+
+// The columns each role relies on.
+const QHash<QString, QList<FieldDef>> &declared()
 {
-    currentYear.declareField(u"kode"_s, FieldType::Integer);
-    currentYear.declareField(u"kodethnpelajaran"_s, FieldType::Integer);
+    static const QHash<QString, QList<FieldDef>> columns{
+        {u"currentYear"_s, {{u"kode"_s, FieldType::Integer}, {u"kodethnpelajaran"_s, FieldType::Integer}}},
+        {u"sender"_s, {{u"kodethnpelajaran"_s, FieldType::Integer}, {u"hpsms"_s, FieldType::Text, 50}}},
+        {u"dayRow"_s,
+         {{u"pesan"_s, FieldType::Text, 255},
+          {u"nama"_s, FieldType::Text, 150},
+          {u"jam_masuk"_s, FieldType::Text, 50},
+          {u"hpsms"_s, FieldType::Text, 50},
+          {u"sakit"_s, FieldType::Integer},
+          {u"izin"_s, FieldType::Integer}}},
+        {u"recapRow"_s,
+         {{u"pesan"_s, FieldType::Text, 255},
+          {u"bulanthn"_s, FieldType::Text, 255},
+          {u"nama"_s, FieldType::Text, 150},
+          {u"hpsms"_s, FieldType::Text, 50},
+          {u"totalabsen"_s, FieldType::Integer},
+          {u"sakit"_s, FieldType::Float},
+          {u"izin"_s, FieldType::Float},
+          {u"alpha"_s, FieldType::Float}}},
+    };
+    return columns;
+}
 
-    sender.declareField(u"kodethnpelajaran"_s, FieldType::Integer);
-    sender.declareField(u"hpsms"_s, FieldType::Text, 50);
+} // namespace
 
-    dayRow.declareField(u"pesan"_s, FieldType::Text, 255);
-    dayRow.declareField(u"nama"_s, FieldType::Text, 150);
-    dayRow.declareField(u"jam_masuk"_s, FieldType::Text, 50);
-    dayRow.declareField(u"hpsms"_s, FieldType::Text, 50);
-    dayRow.declareField(u"sakit"_s, FieldType::Integer);
-    dayRow.declareField(u"izin"_s, FieldType::Integer);
+SmsCentreQueries::SmsCentreQueries(const QString &connectionName, QObject *parent)
+    : QObject(parent), m_connectionName(connectionName)
+{
+}
 
-    recapRow.declareField(u"pesan"_s, FieldType::Text, 255);
-    recapRow.declareField(u"bulanthn"_s, FieldType::Text, 255);
-    recapRow.declareField(u"nama"_s, FieldType::Text, 150);
-    recapRow.declareField(u"hpsms"_s, FieldType::Text, 50);
-    recapRow.declareField(u"totalabsen"_s, FieldType::Integer);
-    recapRow.declareField(u"sakit"_s, FieldType::Float);
-    recapRow.declareField(u"izin"_s, FieldType::Float);
-    recapRow.declareField(u"alpha"_s, FieldType::Float);
+RowSet SmsCentreQueries::read(const QString &role, const QString &sql, const QVariantMap &bindings) const
+{
+    return RowSet::read(m_connectionName, shownName(role), declared().value(role), sql, bindings);
+}
+
+int SmsCentreQueries::readCurrentYear()
+{
+    m_currentYear =
+        read(u"currentYear"_s, u"select * from tsthnpelajaran where kode=1"_s).value(0, u"kodethnpelajaran"_s).toInt();
+    return *m_currentYear;
+}
+
+int SmsCentreQueries::currentYear()
+{
+    return m_currentYear ? *m_currentYear : readCurrentYear();
 }

@@ -1,11 +1,16 @@
 #pragma once
 
-#include "common/queryobject.h"
+#include "common/rowset.h"
 
+#include <QHash>
 #include <QObject>
+#include <QString>
 
-// The SMS centre's data sets for the keyword auto-reply, with the columns it relies on declared,
-// each named for what it holds (the main window maps these names to its own for error messages).
+#include <optional>
+
+// How the keyword auto-reply reads its database: on one connection, each read named by its role
+// (currentYear, sender, dayRow, recapRow) with the columns it relies on declared. A window may give
+// its own names of the roles, which the errors then begin with.
 class SmsCentreQueries : public QObject
 {
     Q_OBJECT
@@ -13,8 +18,21 @@ class SmsCentreQueries : public QObject
 public:
     explicit SmsCentreQueries(const QString &connectionName, QObject *parent = nullptr);
 
-    QueryObject currentYear; // the row kode = 1 of tsthnpelajaran, the current school year
-    QueryObject sender;      // the student whose parent sent the SMS
-    QueryObject dayRow;      // the daily keyword's day row
-    QueryObject recapRow;    // the monthly keyword's recap row
+    const QString &connectionName() const { return m_connectionName; }
+    void setShownNames(const QHash<QString, QString> &names) { m_shownNames = names; }
+    QString shownName(const QString &role) const { return m_shownNames.value(role, role); }
+
+    // The rows a statement of the role gives, its declared columns checked. Throws AppError.
+    RowSet read(const QString &role, const QString &sql, const QVariantMap &bindings = {}) const;
+
+    // The current school year (the row kode = 1 of tsthnpelajaran), read afresh; 0 when none is set.
+    // Throws AppError.
+    int readCurrentYear();
+    // The one read last, read now when none was.
+    int currentYear();
+
+private:
+    QString m_connectionName;
+    QHash<QString, QString> m_shownNames;
+    std::optional<int> m_currentYear;
 };

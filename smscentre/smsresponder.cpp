@@ -81,6 +81,12 @@ SmsResponder::~SmsResponder()
     m_thread.wait();
 }
 
+void SmsResponder::setShownNames(const QHash<QString, QString> &names)
+{
+    QMetaObject::invokeMethod(
+        m_worker, [worker = m_worker, names] { worker->setShownNames(names); }, Qt::QueuedConnection);
+}
+
 void SmsResponder::setDatabase(const QString &location)
 {
     QMetaObject::invokeMethod(

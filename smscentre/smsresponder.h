@@ -37,6 +37,8 @@ public:
     // The database the replies are written to (a file path or a server URI); empty: none yet,
     // received SMS wait for one.
     void setDatabase(const QString &location);
+    // The window's names of the auto-reply's reads, which the errors in the log begin with.
+    void setShownNames(const QHash<QString, QString> &names);
     // The one modem (any before it leaves the outbox); it sends once modemConnected says so.
     void setModem(SmsModem *modem);
     SmsModem *modem() const { return m_modem; }

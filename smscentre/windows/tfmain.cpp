@@ -101,7 +101,8 @@ Tfmain::Tfmain(Tfmodul &fmodul, const Clock &clock, Prompter &prompter, QWidget 
       m_session(
           clock, [&fmodul](const QString &connection) { return SignOff::reader(fmodul, connection); }, fmodul.home())
 {
-    QueryObject::setWindowNames(DataSetNames);
+    queries.setShownNames(DataSetNames);
+    m_session.responder().setShownNames(DataSetNames);
     connect(&m_session.responder(), &SmsResponder::replySent, this, [this](qint64 sentKode, bool accepted) {
         if (accepted && m_session.responder().waiting() == 0)
             showStatus(QString()); // a message of the status bar goes with the next success
@@ -375,7 +376,7 @@ void Tfmain::loadWorkArea()
 {
     ADOQuery1->reload();
     cxGrid1->scrollToBottom();
-    RunQuery(queries.currentYear, u"select * from tsthnpelajaran where kode=1"_s);
+    queries.readCurrentYear();
 }
 
 void Tfmain::showEvent(QShowEvent *event)

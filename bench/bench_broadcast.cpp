@@ -32,15 +32,15 @@ double perSms(const QString &homePath, const Clock &clock, int *count)
     Tfmodul fmodul(homePath);
     if (!fmodul.ConnectDatabase(Home::localDatabaseFile(homePath)))
         qFatal("no database");
-    QueryObject list(u"ADOQuery1"_s, fmodul.ADOConnection1());
-    Broadcast::declareFields(Broadcast::Kind::Monthly, list);
-    Broadcast::load(Broadcast::Kind::Monthly, list, clock);
     FakeModem modem;
     SmsResponder sender(clock, [](const QString &) { return [] { return SignOff{u"Terima kasih"_s, u"Sekolah"_s}; }; });
     sender.setDatabase(Home::localDatabaseFile(homePath));
     sender.setModem(&modem);
     sender.modemConnected(&modem, true);
-    Broadcast broadcast(Broadcast::Kind::Monthly, list, clock, [] { return SignOff{u"Terima kasih"_s, u"Sekolah"_s}; });
+    Broadcast broadcast(Broadcast::Kind::Monthly, fmodul.ADOConnection1(), clock, [] {
+        return SignOff{u"Terima kasih"_s, u"Sekolah"_s};
+    });
+    broadcast.setList(Broadcast::load(Broadcast::Kind::Monthly, fmodul.ADOConnection1(), clock));
     broadcast.setOutbox(&sender.outbox());
     bool finished = false;
     QObject::connect(&broadcast, &Broadcast::finished, [&] { finished = true; });

@@ -224,10 +224,8 @@ void broadcast(QTextStream &out, int modems, int count, const Clock &clock, bool
     Centre centre;
     if (!centre.open(out, count, clock, modems, u"window"_s))
         return;
-    QueryObject list(u"ADOQuery1"_s, u"window"_s);
-    Broadcast::declareFields(Broadcast::Kind::Monthly, list);
-    Broadcast::load(Broadcast::Kind::Monthly, list, clock);
-    Broadcast run(Broadcast::Kind::Monthly, list, clock, [] { return Lines; });
+    Broadcast run(Broadcast::Kind::Monthly, u"window"_s, clock, [] { return Lines; });
+    run.setList(Broadcast::load(Broadcast::Kind::Monthly, u"window"_s, clock));
     run.setOutbox(&centre.responder->outbox());
     bool finished = false;
     QObject::connect(&run, &Broadcast::finished, [&] { finished = true; });

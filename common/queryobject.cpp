@@ -39,12 +39,16 @@ void QueryObject::open()
 {
     if (m_open)
         close();
-    RowSet result = RowSet::read(m_connectionName, shownName(), m_declared, m_sql, m_bindings);
-    m_fields = result.fields;
+    show(RowSet::read(m_connectionName, shownName(), m_declared, m_sql, m_bindings));
+}
+
+void QueryObject::show(const RowSet &rows)
+{
+    m_fields = rows.fields;
     m_index.clear();
     for (int i = 0; i < m_fields.size(); ++i)
         m_index.insert(m_fields.at(i).toLower(), i);
-    m_rows = std::move(result.rows);
+    m_rows = rows.rows;
     m_current = 0;
     m_open = true;
     notify(Change::Reopened);

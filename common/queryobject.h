@@ -36,9 +36,10 @@ public:
     void setSql(const QString &sql, const QVariantMap &bindings = {});
     const QString &sql() const { return m_sql; }
 
-    void open();    // runs the statement and fetches the whole result; throws AppError
-    void close();   // nothing happens if closed
-    void execSql(); // runs a statement without result; throws AppError
+    void open();                   // runs the statement and fetches the whole result; throws AppError
+    void show(const RowSet &rows); // shows rows read elsewhere, as if opened
+    void close();                  // nothing happens if closed
+    void execSql();                // runs a statement without result; throws AppError
 
     bool isOpen() const { return m_open; }
     int recordCount() const { return m_open ? int(m_rows.size()) : 0; }

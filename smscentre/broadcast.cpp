@@ -3,7 +3,6 @@
 #include "common/apperror.h"
 #include "common/clock.h"
 #include "common/databaselanguage.h"
-#include "common/queryobject.h"
 #include "common/schoolcalendar.h"
 #include "common/sqlstatement.h"
 #include "common/valueforms.h"
@@ -14,53 +13,56 @@
 #include <QSqlQuery>
 #include <QTimer>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
-Broadcast::Broadcast(Kind kind, QueryObject &list, const Clock &clock, std::function<SignOff()> signOff,
+Broadcast::Broadcast(Kind kind, QString connectionName, const Clock &clock, std::function<SignOff()> signOff,
                      QObject *parent)
-    : QObject(parent), m_kind(kind), m_list(list), m_clock(clock), m_signOff(std::move(signOff))
+    : QObject(parent), m_kind(kind), m_connectionName(std::move(connectionName)), m_clock(clock),
+      m_signOff(std::move(signOff))
 {
 }
 
-void Broadcast::declareFields(Kind kind, QueryObject &list)
+QList<FieldDef> Broadcast::fields(Kind kind)
 {
-    if (kind == Kind::Daily) {
-        list.declareField(u"kode"_s, FieldType::Integer);
-        list.declareField(u"noinduk"_s, FieldType::Text, 50);
-        list.declareField(u"nama"_s, FieldType::Text, 150);
-        list.declareField(u"skelas"_s, FieldType::Text, 255);
-        list.declareField(u"tgl"_s, FieldType::Integer);
-        list.declareField(u"bulanthn"_s, FieldType::Text, 255);
-        list.declareField(u"hpsms"_s, FieldType::Text, 50);
-        list.declareField(u"jam_masuk"_s, FieldType::Text, 50);
-        list.declareField(u"jam_keluar"_s, FieldType::Text, 50);
-        list.declareField(u"masuk"_s, FieldType::Integer);
-        list.declareField(u"sakit"_s, FieldType::Integer);
-        list.declareField(u"izin"_s, FieldType::Integer);
-        list.declareField(u"alpha"_s, FieldType::Integer);
-        list.declareField(u"issms"_s, FieldType::Boolean);
-        return;
-    }
-    list.declareField(u"noinduk"_s, FieldType::Text, 50);
-    list.declareField(u"nama"_s, FieldType::Text, 150);
-    list.declareField(u"skelas"_s, FieldType::Text, 255);
-    list.declareField(u"hpsms"_s, FieldType::Text, 50);
-    list.declareField(u"totalabsen"_s, FieldType::Integer);
-    list.declareField(u"sakit"_s, FieldType::Float);
-    list.declareField(u"izin"_s, FieldType::Float);
-    list.declareField(u"alpha"_s, FieldType::Float);
-    list.declareField(u"bulanthn"_s, FieldType::Text, 255);
+    if (kind == Kind::Daily)
+        return {{u"kode"_s, FieldType::Integer},        {u"noinduk"_s, FieldType::Text, 50},
+                {u"nama"_s, FieldType::Text, 150},      {u"skelas"_s, FieldType::Text, 255},
+                {u"tgl"_s, FieldType::Integer},         {u"bulanthn"_s, FieldType::Text, 255},
+                {u"hpsms"_s, FieldType::Text, 50},      {u"jam_masuk"_s, FieldType::Text, 50},
+                {u"jam_keluar"_s, FieldType::Text, 50}, {u"masuk"_s, FieldType::Integer},
+                {u"sakit"_s, FieldType::Integer},       {u"izin"_s, FieldType::Integer},
+                {u"alpha"_s, FieldType::Integer},       {u"issms"_s, FieldType::Boolean}};
+    return {{u"noinduk"_s, FieldType::Text, 50},   {u"nama"_s, FieldType::Text, 150},
+            {u"skelas"_s, FieldType::Text, 255},   {u"hpsms"_s, FieldType::Text, 50},
+            {u"totalabsen"_s, FieldType::Integer}, {u"sakit"_s, FieldType::Float},
+            {u"izin"_s, FieldType::Float},         {u"alpha"_s, FieldType::Float},
+            {u"bulanthn"_s, FieldType::Text, 255}};
 }
 
-void Broadcast::load(Kind kind, QueryObject &list, const Clock &clock)
+RowSet Broadcast::load(Kind kind, const QString &connectionName, const Clock &clock, const QString &name)
 {
     const QDate today = clock.now().date();
-    const QString month = DatabaseLanguage::read(list.connectionName()).monthKey(today);
+    const QString month = DatabaseLanguage::read(connectionName).monthKey(today);
     if (kind == Kind::Daily)
-        RunQuery(list, u"select * from QRAbsenHarian where tgl=:tgl and bulanthn=:bulanthn"_s,
-                 {{u"tgl"_s, ValueForms::dayNumber(today)}, {u"bulanthn"_s, month}});
-    else
-        RunQuery(list, u"select * from QRHitungRekap where bulanthn=:bulanthn"_s, {{u"bulanthn"_s, month}});
+        return RowSet::read(connectionName, name, fields(kind),
+                            u"select * from QRAbsenHarian where tgl=:tgl and bulanthn=:bulanthn"_s,
+                            {{u"tgl"_s, ValueForms::dayNumber(today)}, {u"bulanthn"_s, month}});
+    return RowSet::read(connectionName, name, fields(kind), u"select * from QRHitungRekap where bulanthn=:bulanthn"_s,
+                        {{u"bulanthn"_s, month}});
+}
+
+void Broadcast::setList(RowSet rows, int currentRow)
+{
+    m_list = std::move(rows);
+    m_current = std::clamp<qsizetype>(currentRow, 0, m_list.size());
+}
+
+void Broadcast::setCurrentRow(int row)
+{
+    if (!m_running)
+        m_current = std::clamp<qsizetype>(row, 0, m_list.size());
 }
 
 QString Broadcast::holidayToday(Kind kind, const QString &connectionName, const Clock &clock)
@@ -117,7 +119,7 @@ void Broadcast::start()
         return;
     m_running = true;
     m_stopRequested = false;
-    m_total = m_list.eof() ? 0 : m_list.recordCount() - (m_list.recNo() - 1);
+    m_total = int(m_list.size() - m_current);
     m_sent = 0;
     m_failed = 0;
     m_skipped = 0;
@@ -130,9 +132,9 @@ void Broadcast::start()
     if (m_total > 0) {
         try {
             // notices an interrupted run queued and never sent: this run sends them anew
-            SentLog::supersede(m_list.connectionName(), m_clock, jenis());
+            SentLog::supersede(m_connectionName, m_clock, jenis());
             if (m_skipAlreadySent)
-                m_alreadySent = SentLog::alreadySent(m_list.connectionName(), m_clock, jenis());
+                m_alreadySent = SentLog::alreadySent(m_connectionName, m_clock, jenis());
         } catch (const AppError &e) {
             m_running = false;
             emit stopped(e.message());
@@ -149,7 +151,7 @@ void Broadcast::stop()
         return;
     m_stopRequested = true;
     try {
-        const QList<qint64> cancelled = SentLog::cancel(m_list.connectionName(), m_outstanding.keys());
+        const QList<qint64> cancelled = SentLog::cancel(m_connectionName, m_outstanding.keys());
         for (const qint64 kode : cancelled)
             m_outstanding.remove(kode);
     } catch (const AppError &e) {
@@ -162,20 +164,20 @@ bool Broadcast::hadItAlready() const
 {
     if (!m_skipAlreadySent)
         return false;
-    if (m_kind == Kind::Daily && m_list.value(u"issms"_s).toInt() >= 1)
+    if (m_kind == Kind::Daily && m_list.value(m_current, u"issms"_s).toInt() >= 1)
         return true;
-    return m_alreadySent.contains(m_list.value(u"noinduk"_s).toString().toCaseFolded());
+    return m_alreadySent.contains(m_list.value(m_current, u"noinduk"_s).toString().toCaseFolded());
 }
 
 void Broadcast::queueMore()
 {
     bool queued = false;
     while (m_running && !m_stopRequested && m_outstanding.size() < window()) {
-        while (!m_list.eof() && hadItAlready()) {
+        while (m_current < m_list.size() && hadItAlready()) {
             ++m_skipped;
-            m_list.next();
+            emit currentRowChanged(int(++m_current));
         }
-        if (m_list.eof())
+        if (m_current >= m_list.size())
             break;
         if (!queueCurrent())
             return;
@@ -191,10 +193,11 @@ void Broadcast::queueMore()
 bool Broadcast::queueCurrent()
 {
     qint64 sentKode = 0;
-    const int listRow = m_list.recNo() - 1;
-    const QString number = m_list.value(u"hpsms"_s).toString();
+    const int listRow = int(m_current);
+    const auto value = [&](const QString &field) { return m_list.value(m_current, field); };
+    const QString number = value(u"hpsms"_s).toString();
     try {
-        const QString connection = m_list.connectionName();
+        const QString connection = m_connectionName;
         const SignOff signOff = m_signOff();
         QString text;
         QString told;
@@ -202,18 +205,17 @@ bool Broadcast::queueCurrent()
             // as the list has it now; the claim composes it again from the day row as it is when a
             // modem is given it
             const DayNotice::Notice notice =
-                DayNotice::compose(m_list.value(u"nama"_s), m_list.value(u"jam_masuk"_s), m_list.value(u"sakit"_s),
-                                   m_list.value(u"izin"_s), m_clock.now().date(), signOff);
+                DayNotice::compose(value(u"nama"_s), value(u"jam_masuk"_s), value(u"sakit"_s), value(u"izin"_s),
+                                   m_clock.now().date(), signOff);
             text = notice.text;
             told = notice.told;
         } else {
-            text = SmsTexts::monthlySummary(
-                m_list.value(u"nama"_s), SmsTexts::quoted(m_list.value(u"bulanthn"_s).toString()),
-                m_list.value(u"totalabsen"_s), m_list.value(u"sakit"_s), m_list.value(u"izin"_s),
-                m_list.value(u"alpha"_s), DatabaseLanguage::read(connection).decimalSeparator(), signOff);
+            text =
+                SmsTexts::monthlySummary(value(u"nama"_s), SmsTexts::quoted(value(u"bulanthn"_s).toString()),
+                                         value(u"totalabsen"_s), value(u"sakit"_s), value(u"izin"_s), value(u"alpha"_s),
+                                         DatabaseLanguage::read(connection).decimalSeparator(), signOff);
         }
-        sentKode =
-            SentLog::record(connection, m_clock, number, text, jenis(), 0, m_list.value(u"noinduk"_s).toString(), told);
+        sentKode = SentLog::record(connection, m_clock, number, text, jenis(), 0, value(u"noinduk"_s).toString(), told);
         if (!canSend())
             SentLog::recordResult(connection, sentKode, SentLog::Refused); // nothing to send it with
     } catch (const AppError &e) {
@@ -221,7 +223,7 @@ bool Broadcast::queueCurrent()
         emit stopped(e.message());
         return false;
     }
-    m_list.next(); // the grid follows the row to be queued next
+    emit currentRowChanged(int(++m_current)); // a grid follows the row to be queued next
     if (!canSend()) {
         SentLog::Pending failed;
         failed.kode = sentKode;
@@ -283,27 +285,35 @@ void Broadcast::rowFinished(const SentLog::Pending &row, bool accepted, bool wil
 // at once.
 void Broadcast::refreshRow(int listRow, bool accepted)
 {
+    QVariantMap changed;
     if (accepted)
-        m_list.setValueAt(listRow, u"issms"_s, 1);
+        changed.insert(u"issms"_s, 1);
     try {
-        QSqlQuery q = SqlStatement::run(m_list.connectionName(),
-                                        u"select jam_masuk, sakit, izin from qrabsenharian where kode = :k"_s,
-                                        {{u"k"_s, m_list.valueAt(listRow, u"kode"_s)}});
+        QSqlQuery q =
+            SqlStatement::run(m_connectionName, u"select jam_masuk, sakit, izin from qrabsenharian where kode = :k"_s,
+                              {{u"k"_s, m_list.value(listRow, u"kode"_s)}});
         if (q.next()) {
-            m_list.setValueAt(listRow, u"jam_masuk"_s, q.value(0));
-            m_list.setValueAt(listRow, u"sakit"_s, q.value(1));
-            m_list.setValueAt(listRow, u"izin"_s, q.value(2));
+            changed.insert(u"jam_masuk"_s, q.value(0));
+            changed.insert(u"sakit"_s, q.value(1));
+            changed.insert(u"izin"_s, q.value(2));
         }
     } catch (const AppError &e) {
         qWarning().noquote() << "broadcast: the day row could not be read again:" << e.message();
     }
+    for (auto it = changed.cbegin(); it != changed.cend(); ++it) {
+        const qsizetype column = m_list.fields.indexOf(it.key());
+        if (column >= 0)
+            m_list.rows[listRow][column] = it.value();
+    }
+    if (!changed.isEmpty())
+        emit rowValuesChanged(listRow, changed);
 }
 
 void Broadcast::finishIfDone()
 {
     if (!m_running || !m_outstanding.isEmpty())
         return;
-    if (!m_stopRequested && !m_list.eof())
+    if (!m_stopRequested && m_current < m_list.size())
         return;
     m_running = false;
     emit finished(m_lastAccepted);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/rowset.h"
 #include "smscentre/outbox.h"
 #include "smscentre/smstexts.h"
 
@@ -11,11 +12,11 @@
 #include <functional>
 
 class Clock;
-class QueryObject;
 
 // Sends every parent of a list the day's arrival notice or the month's summary, from the list's
-// current row to its end (the list is not rewound: a second run over a list past its end sends
-// nothing). Each row is queued in the outbox (the sent log) and the outbox's modems send it behind
+// current row (a start index) to its end (the list is not rewound: a second run over a list past
+// its end sends nothing). The list is plain rows; a window showing it follows currentRowChanged and
+// rowValuesChanged. Each row is queued in the outbox (the sent log) and the outbox's modems send it behind
 // any reply or live notice; a few rows per modem are queued ahead, so the modems never wait and a
 // stop leaves little to cancel, and the broadcast follows their results without blocking. A daily
 // notice a modem accepted marks its day row (issms). A student who has not arrived gets the
@@ -28,13 +29,20 @@ class Broadcast : public QObject
 public:
     enum class Kind { Daily, Monthly };
 
-    Broadcast(Kind kind, QueryObject &list, const Clock &clock, std::function<SignOff()> signOff,
+    Broadcast(Kind kind, QString connectionName, const Clock &clock, std::function<SignOff()> signOff,
               QObject *parent = nullptr);
 
-    // The columns a list of the kind must have, declared on its data set.
-    static void declareFields(Kind kind, QueryObject &list);
-    // Loads today's rows (daily) or this month's (monthly). Throws AppError.
-    static void load(Kind kind, QueryObject &list, const Clock &clock);
+    // The columns a list of the kind must have.
+    static QList<FieldDef> fields(Kind kind);
+    // Today's rows (daily) or this month's (monthly); errors begin with name. Throws AppError.
+    static RowSet load(Kind kind, const QString &connectionName, const Clock &clock,
+                       const QString &name = QStringLiteral("ADOQuery1"));
+    // The list to send to, and the row to begin at.
+    void setList(RowSet rows, int currentRow = 0);
+    const RowSet &list() const { return m_list; }
+    // The row the next run begins at (the operator's choice in a window); not while running.
+    void setCurrentRow(int row);
+    int currentRow() const { return int(m_current); }
     // The name of today's holiday when a daily broadcast must not run, else empty. Throws AppError.
     static QString holidayToday(Kind kind, const QString &connectionName, const Clock &clock);
 
@@ -73,6 +81,10 @@ signals:
     void reportsChanged(int delivered, int notDelivered);
     // A database failure ended the broadcast at the current row.
     void stopped(const QString &message);
+    // The row to be queued next (the list's size once past its end).
+    void currentRowChanged(int row);
+    // Values of a row changed by what the notice told (issms, jam_masuk, sakit, izin).
+    void rowValuesChanged(int row, const QVariantMap &values);
 
 private:
     void queueMore();
@@ -87,7 +99,9 @@ private:
     int window() const;
 
     Kind m_kind;
-    QueryObject &m_list;
+    QString m_connectionName;
+    RowSet m_list;
+    qsizetype m_current = 0; // the row to be queued next
     const Clock &m_clock;
     std::function<SignOff()> m_signOff;
     QPointer<Outbox> m_outbox;

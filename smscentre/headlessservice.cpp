@@ -27,8 +27,7 @@ QString oneLine(const QString &text)
 HeadlessService::HeadlessService(Tfmodul &fmodul, const Clock &clock, QTextStream &log, QObject *parent)
     : QObject(parent), m_fmodul(fmodul), m_clock(clock), m_log(log),
       m_session(
-          clock, [&fmodul](const QString &connection) { return SignOff::reader(fmodul, connection); }, fmodul.home()),
-      m_list(u"broadcastList"_s, fmodul.ADOConnection1(), this)
+          clock, [&fmodul](const QString &connection) { return SignOff::reader(fmodul, connection); }, fmodul.home())
 {
     m_stopDeadline.setInterval(7000);
     m_stopDeadline.setSingleShot(true);
@@ -318,11 +317,11 @@ void HeadlessService::startBroadcast()
     if (m_broadcast || m_finished)
         return;
     QString holiday;
+    RowSet list;
     try {
-        Broadcast::declareFields(*m_broadcastKind, m_list);
-        holiday = Broadcast::holidayToday(*m_broadcastKind, m_list.connectionName(), m_clock);
+        holiday = Broadcast::holidayToday(*m_broadcastKind, m_fmodul.ADOConnection1(), m_clock);
         if (holiday.isEmpty())
-            Broadcast::load(*m_broadcastKind, m_list, m_clock);
+            list = Broadcast::load(*m_broadcastKind, m_fmodul.ADOConnection1(), m_clock, u"broadcastList"_s);
     } catch (const AppError &e) {
         m_log << "cannot load the list: " << oneLine(e.message()) << '\n';
         m_log.flush();
@@ -336,14 +335,15 @@ void HeadlessService::startBroadcast()
         finish(0);
         return;
     }
-    if (*m_broadcastKind == Broadcast::Kind::Daily && m_list.isEmpty()) {
+    if (*m_broadcastKind == Broadcast::Kind::Daily && list.isEmpty()) {
         // a school day on which the station never made the sheets must not pass as "nothing to do"
         m_log << "no day sheets for today: nothing was sent\n";
         m_log.flush();
         finish(NoDaySheets);
         return;
     }
-    m_broadcast = new Broadcast(*m_broadcastKind, m_list, m_clock, SignOff::reader(m_fmodul), this);
+    m_broadcast = new Broadcast(*m_broadcastKind, m_fmodul.ADOConnection1(), m_clock, SignOff::reader(m_fmodul), this);
+    m_broadcast->setList(list);
     m_broadcast->setOutbox(&m_session.outbox());
     m_broadcast->setSkipAlreadySent(!m_sendAgain);
     connect(&m_session.responder(), &SmsResponder::smsSent, this,

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/queryobject.h"
+#include "common/rowset.h"
 #include "smscentre/autoreply.h"
 #include "smscentre/broadcast.h"
 #include "smscentre/modemsettings.h"
@@ -80,6 +80,5 @@ private:
     int m_exitCode = 0; // a broadcast's, once it has ended
     // a broadcast waits for the connect
     std::optional<Broadcast::Kind> m_broadcastKind;
-    QueryObject m_list;
     Broadcast *m_broadcast = nullptr;
 };

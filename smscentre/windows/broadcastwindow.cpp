@@ -26,7 +26,7 @@ BroadcastWindow::BroadcastWindow(Broadcast::Kind kind, const QString &formName, 
                                  const QList<Column> &columns, Tfmodul &fmodul, SmsModem *sms, const Clock &clock,
                                  Prompter &prompter, QWidget *parent, Outbox *outbox)
     : QDialog(parent), ADOQuery1(u"ADOQuery1"_s, fmodul.ADOConnection1(), this), m_kind(kind), m_clock(clock),
-      m_prompter(prompter), m_sms(sms), m_broadcast(kind, ADOQuery1, clock, SignOff::reader(fmodul))
+      m_prompter(prompter), m_sms(sms), m_broadcast(kind, fmodul.ADOConnection1(), clock, SignOff::reader(fmodul))
 {
     setObjectName(formName);
     setWindowTitle(caption);
@@ -35,7 +35,8 @@ BroadcastWindow::BroadcastWindow(Broadcast::Kind kind, const QString &formName, 
     m_broadcast.setOutbox(outbox ? outbox : ownSender(fmodul, sms, clock));
     // the day's notice goes to the parents not told yet, as the unattended broadcast sends it
     m_broadcast.setSkipAlreadySent(kind == Broadcast::Kind::Daily);
-    Broadcast::declareFields(kind, ADOQuery1);
+    for (const FieldDef &field : Broadcast::fields(kind))
+        ADOQuery1.declareField(field.name, field.type, field.size);
 
     new HeaderBand(caption, u"Pesanara"_s, this);
 
@@ -104,9 +105,18 @@ void BroadcastWindow::followBroadcast()
     });
     connect(cxGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &current) {
-                if (current.isValid() && !m_broadcast.isRunning())
+                if (current.isValid() && !m_broadcast.isRunning()) {
                     ADOQuery1.moveTo(current.row());
+                    m_broadcast.setCurrentRow(current.row());
+                }
             });
+    // the broadcast's list is plain rows: the grid follows its current row and the values a
+    // notice changed
+    connect(&m_broadcast, &Broadcast::currentRowChanged, this, [this](int row) { ADOQuery1.moveTo(row); });
+    connect(&m_broadcast, &Broadcast::rowValuesChanged, this, [this](int row, const QVariantMap &values) {
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            ADOQuery1.setValueAt(row, it.key(), it.value());
+    });
     connect(&m_broadcast, &Broadcast::progress, this, [this](int done, int total, int failed) {
         pbkirim->setMaximum(std::max(total, 1));
         pbkirim->setValue(done);
@@ -162,7 +172,9 @@ void BroadcastWindow::showEvent(QShowEvent *event)
 void BroadcastWindow::FormShow()
 {
     try {
-        Broadcast::load(m_kind, ADOQuery1, m_clock);
+        const RowSet rows = Broadcast::load(m_kind, ADOQuery1.connectionName(), m_clock);
+        ADOQuery1.show(rows);
+        m_broadcast.setList(rows);
     } catch (const AppError &e) {
         // the showing ends with the error; the window goes
         m_prompter.showError(this, e.message());

@@ -156,10 +156,8 @@ private slots:
         FakeModem modem;
         auto responder = sender({});
         responder->addModem(u"Modem 1"_s, &modem); // never connected
-        QueryObject list(u"ADOQuery1"_s, db->connectionName());
-        Broadcast::declareFields(Broadcast::Kind::Monthly, list);
-        Broadcast::load(Broadcast::Kind::Monthly, list, clock);
-        Broadcast broadcast(Broadcast::Kind::Monthly, list, clock, [] { return SignOff{}; });
+        Broadcast broadcast(Broadcast::Kind::Monthly, db->connectionName(), clock, [] { return SignOff{}; });
+        broadcast.setList(Broadcast::load(Broadcast::Kind::Monthly, db->connectionName(), clock));
         broadcast.setOutbox(&responder->outbox());
         QSignalSpy finished(&broadcast, &Broadcast::finished);
         broadcast.start();

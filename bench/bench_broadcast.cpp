@@ -7,13 +7,13 @@
 #include "bench/demohome.h"
 #include "common/clock.h"
 #include "common/home.h"
-#include "common/queryobject.h"
 #include "common/tfmodul.h"
 #include "smscentre/broadcast.h"
 #include "smscentre/smsresponder.h"
 #include "smscentre/windows/tfsmsabsensirekap.h"
 #include "tools/modemsim/fakemodem.h"
 #include "widgets/printingprompter.h"
+#include "widgets/queryobject.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -7,10 +7,10 @@
 #include "bench/benchstats.h"
 #include "bench/demohome.h"
 #include "common/home.h"
-#include "common/queryobject.h"
 #include "common/sqlstatement.h"
 #include "smscentre/windows/smslogcolumns.h"
 #include "widgets/lazytablemodel.h"
+#include "widgets/queryobject.h"
 
 #include <QCoreApplication>
 #include <QDate>

@@ -16,12 +16,12 @@
 #include "common/databaseconnection.h"
 #include "common/databaselanguage.h"
 #include "common/home.h"
-#include "common/queryobject.h"
 #include "common/sqlstatement.h"
 #include "smscentre/broadcast.h"
 #include "smscentre/smscentresession.h"
 #include "smscentre/smsresponder.h"
 #include "tools/modemsim/simulatedmodem.h"
+#include "widgets/queryobject.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -7,7 +7,6 @@
 #include "common/clock.h"
 #include "common/databaselanguage.h"
 #include "common/home.h"
-#include "common/queryobject.h"
 #include "common/sqlstatement.h"
 #include "common/studentsearch.h"
 #include "common/valueforms.h"
@@ -167,16 +166,14 @@ std::unique_ptr<School> benchMarking(int students, const Clock &clock)
 // Search for a name fragment.
 void benchSearch(const School &school)
 {
-    QueryObject list(u"ADOQuery1"_s, school.connection);
-    DeclareStudentListFields(list);
     QList<qint64> times;
     QElapsedTimer timer;
     int found = 0;
     for (int i = 0; i < 30; ++i) {
         timer.start();
-        SearchStudents(list, u"wati"_s);
+        const RowSet list = StudentSearch::find(school.connection, u"wati"_s);
         times << timer.nsecsElapsed();
-        found = list.recordCount();
+        found = int(list.size());
     }
     const Stats s = stats(times);
     out << "search for \"wati\" at " << school.students << " students (" << found << " found, 30 runs):\n";

@@ -1,26 +1,28 @@
 #include "common/studentsearch.h"
 
-#include "common/queryobject.h"
 #include "common/valueforms.h"
 
 using namespace Qt::StringLiterals;
 
-void DeclareStudentListFields(QueryObject &list)
+namespace StudentSearch {
+
+QList<FieldDef> fields()
 {
-    list.declareField(u"kodeperiode"_s, FieldType::Integer);
-    list.declareField(u"noinduk"_s, FieldType::Text, 50);
-    list.declareField(u"nama"_s, FieldType::Text, 150);
-    list.declareField(u"kelas"_s, FieldType::Text, 100);
+    return {{u"kodeperiode"_s, FieldType::Integer},
+            {u"noinduk"_s, FieldType::Text, 50},
+            {u"nama"_s, FieldType::Text, 150},
+            {u"kelas"_s, FieldType::Text, 100}};
 }
 
-void SearchStudents(QueryObject &list, const QString &text)
+RowSet find(const QString &connectionName, const QString &text, const QString &name)
 {
     const QString t = ValueForms::trimBlanks(text);
-    if (t.isEmpty()) {
-        RunQuery(list, u"select * from qrdaftarsiswa"_s);
-        return;
-    }
+    if (t.isEmpty())
+        return RowSet::read(connectionName, name, fields(), u"select * from qrdaftarsiswa"_s);
     const QString pattern = u'%' + t + u'%';
-    RunQuery(list, u"select * from qrdaftarsiswa where noinduk like :pola1 or nama like :pola2"_s,
-             {{u"pola1"_s, pattern}, {u"pola2"_s, pattern}});
+    return RowSet::read(connectionName, name, fields(),
+                        u"select * from qrdaftarsiswa where noinduk like :pola1 or nama like :pola2"_s,
+                        {{u"pola1"_s, pattern}, {u"pola2"_s, pattern}});
 }
+
+} // namespace StudentSearch

@@ -1,12 +1,16 @@
 #pragma once
 
+#include "common/rowset.h"
+
 #include <QString>
 
-class QueryObject;
+// The list of students (qrdaftarsiswa) a search shows: kodeperiode, noinduk, nama, kelas.
+namespace StudentSearch {
 
-// Declares on a student list the columns of the list of students (qrdaftarsiswa) it shows:
-// kodeperiode, noinduk, nama, kelas.
-void DeclareStudentListFields(QueryObject &list);
-// Finds students whose number or name contains a text; % and _ in the text keep their wildcard
-// meaning. A blank text lists every student.
-void SearchStudents(QueryObject &list, const QString &text);
+QList<FieldDef> fields();
+
+// The students whose number or name contains a text; % and _ in the text keep their wildcard
+// meaning. A blank text lists every student. Errors begin with name. Throws AppError.
+RowSet find(const QString &connectionName, const QString &text, const QString &name = QStringLiteral("ADOQuery1"));
+
+} // namespace StudentSearch

@@ -1,9 +1,9 @@
 #include "widgets/lazytablemodel.h"
 
 #include "common/apperror.h"
-#include "common/queryobject.h"
 #include "common/sqlstatement.h"
 #include "widgets/gridstyle.h"
+#include "widgets/queryobject.h"
 
 #include <QDate>
 #include <QDebug>

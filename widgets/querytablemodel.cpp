@@ -1,7 +1,7 @@
 #include "widgets/querytablemodel.h"
 
-#include "common/queryobject.h"
 #include "widgets/gridstyle.h"
+#include "widgets/queryobject.h"
 
 using namespace Qt::StringLiterals;
 

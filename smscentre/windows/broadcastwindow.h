@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/queryobject.h"
+#include "widgets/queryobject.h"
 #include "smscentre/broadcast.h"
 #include "smscentre/smsresponder.h"
 #include "widgets/firstshowing.h"

@@ -2,12 +2,12 @@
 
 #include "common/apperror.h"
 #include "common/clock.h"
-#include "common/queryobject.h"
 #include "common/studentsearch.h"
 #include "common/transaction.h"
 #include "widgets/headerband.h"
 #include "widgets/named.h"
 #include "widgets/prompter.h"
+#include "widgets/queryobject.h"
 #include "widgets/style.h"
 
 #include <QComboBox>
@@ -90,14 +90,13 @@ void ExcuseDialog::search()
 {
     students->clear();
     reportErrors(m_prompter, this, [this] {
-        QueryObject found(u"found"_s, m_connectionName);
-        SearchStudents(found, searchField->text());
-        for (found.first(); !found.eof(); found.next()) {
-            auto *item = new QListWidgetItem(u"%1  %2 (%3)"_s.arg(found.value(u"noinduk"_s).toString(),
-                                                                  found.value(u"nama"_s).toString(),
-                                                                  found.value(u"kelas"_s).toString()),
+        const RowSet found = StudentSearch::find(m_connectionName, searchField->text(), u"found"_s);
+        for (qsizetype row = 0; row < found.size(); ++row) {
+            auto *item = new QListWidgetItem(u"%1  %2 (%3)"_s.arg(found.value(row, u"noinduk"_s).toString(),
+                                                                  found.value(row, u"nama"_s).toString(),
+                                                                  found.value(row, u"kelas"_s).toString()),
                                              students);
-            item->setData(Qt::UserRole, found.value(u"kodeperiode"_s).toInt());
+            item->setData(Qt::UserRole, found.value(row, u"kodeperiode"_s).toInt());
         }
     });
     // one match is the student meant; of several, the operator chooses

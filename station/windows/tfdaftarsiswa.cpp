@@ -27,7 +27,8 @@ TFDaftarSiswa::TFDaftarSiswa(const QString &connectionName, Prompter &prompter, 
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setFixedSize(558, 425);
 
-    DeclareStudentListFields(ADOQuery1);
+    for (const FieldDef &field : StudentSearch::fields())
+        ADOQuery1.declareField(field.name, field.type, field.size);
     DataSource1 = new QueryTableModel(
         ADOQuery1,
         {{u"No."_s, u"lkno"_s}, {u"No. Induk"_s, u"noinduk"_s}, {u"Nama Siswa"_s, u"nama"_s}, {u"Kelas"_s, u"kelas"_s}},
@@ -95,7 +96,8 @@ void TFDaftarSiswa::cxTextEdit1KeyDown(int key, Qt::KeyboardModifiers)
 
 void TFDaftarSiswa::search(const QString &text)
 {
-    reportErrors(m_prompter, this, [&] { SearchStudents(ADOQuery1, text); }); // the window stays open
+    // the window stays open
+    reportErrors(m_prompter, this, [&] { ADOQuery1.show(StudentSearch::find(ADOQuery1.connectionName(), text)); });
 }
 
 void TFDaftarSiswa::btntambahClick()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/queryobject.h"
+#include "widgets/queryobject.h"
 #include "widgets/firstshowing.h"
 
 #include <QDialog>

@@ -3,8 +3,8 @@
 #include "admin/demoschool.h"
 #include "common/apperror.h"
 #include "common/clock.h"
-#include "common/queryobject.h"
 #include "support/testdatabase.h"
+#include "widgets/queryobject.h"
 
 #include <QDir>
 #include <QImage>

@@ -1,6 +1,6 @@
 #include "common/apperror.h"
-#include "common/queryobject.h"
 #include "support/testdatabase.h"
+#include "widgets/queryobject.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>

@@ -1,11 +1,11 @@
 #include "common/clock.h"
 #include "common/databaselanguage.h"
-#include "common/queryobject.h"
 #include "smscentre/broadcast.h"
 #include "smscentre/sentlog.h"
 #include "smscentre/smsresponder.h"
 #include "support/testdatabase.h"
 #include "tools/modemsim/fakemodem.h"
+#include "widgets/queryobject.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -1,8 +1,8 @@
 #include "common/apperror.h"
-#include "common/queryobject.h"
 #include "common/sqlstatement.h"
 #include "support/testdatabase.h"
 #include "widgets/lazytablemodel.h"
+#include "widgets/queryobject.h"
 #include "widgets/querytablemodel.h"
 
 #include <QAbstractItemModelTester>

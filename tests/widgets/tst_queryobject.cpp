@@ -1,7 +1,7 @@
 #include "common/apperror.h"
-#include "common/keygen.h"
-#include "common/queryobject.h"
 #include "support/testdatabase.h"
+#include "widgets/keygen.h"
+#include "widgets/queryobject.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -1,7 +1,7 @@
-#include "common/keygen.h"
+#include "widgets/keygen.h"
 
 #include "common/apperror.h"
-#include "common/queryobject.h"
+#include "widgets/queryobject.h"
 
 using namespace Qt::StringLiterals;
 

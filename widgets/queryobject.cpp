@@ -1,4 +1,4 @@
-#include "common/queryobject.h"
+#include "widgets/queryobject.h"
 
 #include "common/apperror.h"
 #include "common/sqlstatement.h"

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "widgets/queryobject.h"
 #include "smscentre/broadcast.h"
 #include "smscentre/smsresponder.h"
 #include "widgets/firstshowing.h"
+#include "widgets/queryobject.h"
 
 #include <QDialog>
 

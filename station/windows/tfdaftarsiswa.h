@@ -1,7 +1,7 @@
 #pragma once
 
-#include "widgets/queryobject.h"
 #include "widgets/firstshowing.h"
+#include "widgets/queryobject.h"
 
 #include <QDialog>
 

@@ -139,7 +139,7 @@ int main(int argc, char *argv[])
     QueryObject whole(u"ADOQuery1"_s, large->connection);
     QElapsedTimer t;
     t.start();
-    RunQuery(whole, u"select * from tisipesan"_s);
+    runQuery(whole, u"select * from tisipesan"_s);
     out << u"  for comparison, the whole log of %1 rows read into a data set: %2 ms\n"_s.arg(whole.recordCount())
                .arg(double(t.nsecsElapsed()) / 1e6, 0, 'f', 1);
     out.flush();

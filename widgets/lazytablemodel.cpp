@@ -184,7 +184,7 @@ QVariant LazyTableModel::value(int row, const QString &field) const
     if (row < 0 || row >= m_count)
         return {};
     if (field == u"lkno"_s)
-        return lkno(row + 1);
+        return listNumber(row + 1);
     const qsizetype column = m_fields.indexOf(field);
     const QList<Row> *rows = column < 0 ? nullptr : page(row / PageSize);
     const int offset = row % PageSize;

@@ -171,7 +171,7 @@ void QueryObject::emitChange(Change change)
         emit currentChanged();
 }
 
-void RunQuery(QueryObject &query, const QString &sql, const QVariantMap &bindings)
+void runQuery(QueryObject &query, const QString &sql, const QVariantMap &bindings)
 {
     query.disableControls();
     try {
@@ -185,14 +185,14 @@ void RunQuery(QueryObject &query, const QString &sql, const QVariantMap &binding
     query.enableControls();
 }
 
-void ExecQuery(QueryObject &query, const QString &sql, const QVariantMap &bindings)
+void execQuery(QueryObject &query, const QString &sql, const QVariantMap &bindings)
 {
     query.close();
     query.setSql(sql, bindings);
     query.execSql();
 }
 
-int lkno(int recordNumber)
+int listNumber(int recordNumber)
 {
     return recordNumber == -1 ? 1 : recordNumber;
 }

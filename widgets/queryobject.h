@@ -92,10 +92,10 @@ private:
 
 // Replaces the query's statement and reopens it with its bound controls suspended; the controls
 // are resumed whatever happens, and an error then passes to the caller.
-void RunQuery(QueryObject &query, const QString &sql, const QVariantMap &bindings = {});
+void runQuery(QueryObject &query, const QString &sql, const QVariantMap &bindings = {});
 
 // Replaces the query's statement and executes it as a command without result.
-void ExecQuery(QueryObject &query, const QString &sql, const QVariantMap &bindings = {});
+void execQuery(QueryObject &query, const QString &sql, const QVariantMap &bindings = {});
 
 // The row number a list shows in its "No." column: the record number, where -1 reads as 1.
-int lkno(int recordNumber);
+int listNumber(int recordNumber);

@@ -37,7 +37,7 @@ QVariant QueryTableModel::value(int row, const QString &field) const
     if (!m_query || row < 0 || row >= m_query->recordCount())
         return {};
     if (field == u"lkno"_s)
-        return lkno(row + 1);
+        return listNumber(row + 1);
     const int column = m_query->fieldIndex(field);
     return column < 0 ? QVariant() : m_query->valueAt(row, column);
 }

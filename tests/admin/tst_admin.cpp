@@ -142,7 +142,7 @@ private slots:
         QVERIFY(db.open());
         {
             QueryObject q(u"q"_s, u"check"_s);
-            RunQuery(q, u"select * from qrdaftarsiswa"_s);
+            runQuery(q, u"select * from qrdaftarsiswa"_s);
             QCOMPARE(q.recordCount(), 40);
             QStringList names;
             for (int i = 0; i < q.recordCount(); ++i) {
@@ -154,14 +154,14 @@ private slots:
             }
             QVERIFY(names.contains(u"Ma'ruf Hidayat"_s));
 
-            RunQuery(q, u"select distinct tgl from tabsenharian order by tgl"_s);
+            runQuery(q, u"select distinct tgl from tabsenharian order by tgl"_s);
             QStringList days;
             for (int i = 0; i < q.recordCount(); ++i)
                 days << q.valueAt(i, 0).toString();
             QCOMPARE(days, (QStringList{u"3"_s, u"4"_s, u"7"_s, u"8"_s, u"9"_s, u"10"_s, u"11"_s}));
 
             // the recap's day columns agree with the day rows, and only present days have a time
-            RunQuery(q, u"select r.totalabsen, (select count(*) from tabsenharian h join tperiode p on "
+            runQuery(q, u"select r.totalabsen, (select count(*) from tabsenharian h join tperiode p on "
                         "p.kodeperiode = h.kodeperiode join tsiswa s on s.kodesiswa = p.kodesiswa where s.noinduk = "
                         "r.noinduk and h.masuk = 1 and h.jam_masuk is not null) from QRHitungRekap r "
                         "where r.bulanthn = 'Desember-2026'"_s);
@@ -172,7 +172,7 @@ private slots:
                 present += q.valueAt(i, 0).toInt();
             }
             QVERIFY(present > 40 * 7 * 3 / 4 && present < 40 * 7);
-            RunQuery(q, u"select count(*) from tabsenharian where masuk + sakit + izin + alpha <> 1"_s);
+            runQuery(q, u"select count(*) from tabsenharian where masuk + sakit + izin + alpha <> 1"_s);
             QCOMPARE(q.valueAt(0, 0).toInt(), 0);
         }
         db.close();

@@ -23,7 +23,7 @@ void openDeclared(QueryObject &q, std::initializer_list<Column> columns, const Q
 {
     for (const Column &c : columns)
         q.declareField(QString::fromLatin1(c.name), c.type);
-    RunQuery(q, sql, bindings);
+    runQuery(q, sql, bindings);
 }
 
 QStringList column(const QueryObject &q, const QString &field)
@@ -86,11 +86,11 @@ private slots:
         QCOMPARE(column(q, u"kodethnpelajaran"_s), (QStringList{u"2"_s, u"2"_s, u"2"_s}));
         QCOMPARE(q.valueAt(1, u"photo_masuk"_s).toByteArray(), QByteArray("\xff\xd8jpeg"));
 
-        RunQuery(q, u"select * from qrdaftarsiswa where kodeperiode=0"_s);
+        runQuery(q, u"select * from qrdaftarsiswa where kodeperiode=0"_s);
         QCOMPARE(q.recordCount(), 0);
-        RunQuery(q, u"select * from qrdaftarsiswa where noinduk='a1001'"_s); // letter case does not matter
+        runQuery(q, u"select * from qrdaftarsiswa where noinduk='a1001'"_s); // letter case does not matter
         QCOMPARE(column(q, u"nama"_s), QStringList{u"Adi"_s});
-        RunQuery(q, u"select * from qrdaftarsiswa where noinduk like '%100%' or nama like '%100%'"_s);
+        runQuery(q, u"select * from qrdaftarsiswa where noinduk like '%100%' or nama like '%100%'"_s);
         QCOMPARE(q.recordCount(), 3);
     }
 
@@ -120,7 +120,7 @@ private slots:
         QCOMPARE(q.value(u"hpsms"_s).toString(), u"0813"_s);
 
         // a day's list runs by class, then name, whatever order the rows were made in
-        RunQuery(q, u"select * from qrabsenharian where tgl=:tgl and bulanthn=:bulan"_s,
+        runQuery(q, u"select * from qrabsenharian where tgl=:tgl and bulanthn=:bulan"_s,
                  {{u"tgl"_s, 4}, {u"bulan"_s, u"juni-2024"_s}});
         QCOMPARE(column(q, u"jam_masuk"_s), (QStringList{u"07:01:02"_s, u"06:40:00"_s}));
         QCOMPARE(column(q, u"noinduk"_s), (QStringList{u"A1001"_s, u"1002"_s}));
@@ -149,14 +149,14 @@ private slots:
         QCOMPARE(q.value(u"alpha"_s).toDouble(), 1.0);
         QCOMPARE(q.value(u"pesan"_s).toString(), u"REKAP A1001"_s);
 
-        RunQuery(q, u"select * from QRHitungRekap where bulanthn=:bulan"_s, {{u"bulan"_s, u"Juni-2024"_s}});
+        runQuery(q, u"select * from QRHitungRekap where bulanthn=:bulan"_s, {{u"bulan"_s, u"Juni-2024"_s}});
         QCOMPARE(column(q, u"nama"_s), (QStringList{u"Adi"_s, u"Budi"_s}));
         QCOMPARE(column(q, u"totalabsen"_s), (QStringList{u"2"_s, u"1"_s}));
         QCOMPARE(column(q, u"sakit"_s), (QStringList{u"0"_s, u"1"_s}));
 
         // the daily keyword never answers the monthly question
         QueryObject daily(u"adoabsen"_s, db->connectionName());
-        RunQuery(daily, u"select * from qrabsenharian where pesan='REKAP A1001'"_s);
+        runQuery(daily, u"select * from qrabsenharian where pesan='REKAP A1001'"_s);
         QCOMPARE(daily.recordCount(), 0);
     }
 

@@ -60,7 +60,7 @@ private slots:
         QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
         QSignalSpy moves(&model, &QueryTableModel::currentRowChanged);
 
-        RunQuery(q, u"select * from qrdaftarsiswa"_s);
+        runQuery(q, u"select * from qrdaftarsiswa"_s);
         QList<int> rows;
         for (q.first(); !q.eof(); q.next())
             rows << moves.takeLast().at(0).toInt();
@@ -71,7 +71,7 @@ private slots:
         QCOMPARE(model.index(4, 0).data().toInt(), 5);
         QCOMPARE(model.index(4, 1).data().toString(), u"1005"_s);
 
-        RunQuery(q, u"select * from qrdaftarsiswa where kodeperiode=0"_s);
+        runQuery(q, u"select * from qrdaftarsiswa where kodeperiode=0"_s);
         QCOMPARE(resets.count(), 2);
         QCOMPARE(model.rowCount(), 0);
     }

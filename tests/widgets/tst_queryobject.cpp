@@ -41,7 +41,7 @@ private slots:
         q.declareField(field, FieldType(type), 50);
         QString message;
         try {
-            RunQuery(q, u"select * from qrdaftarsiswa"_s);
+            runQuery(q, u"select * from qrdaftarsiswa"_s);
         } catch (const AppError &e) {
             message = e.message();
         }
@@ -61,21 +61,21 @@ private slots:
         for (int i = 0; i < 12; ++i)
             db.addStudent(QString::number(2000 + i), u"Siswa %1"_s.arg(i, 2, 10, QLatin1Char('0')));
         QueryObject q(u"ADOQuery1"_s, db.connectionName());
-        RunQuery(q, u"select * from qrdaftarsiswa"_s);
+        runQuery(q, u"select * from qrdaftarsiswa"_s);
         QCOMPARE(q.recordCount(), 12);
         QVERIFY(q.hasField(u"photo_masuk"_s) && q.hasField(u"kelas"_s));
         QCOMPARE(q.recNo(), 1);
         for (int i = 1; i < 10; ++i)
             q.next();
         QCOMPARE(q.recNo(), 10);
-        QCOMPARE(lkno(q.recNo()), 10);
+        QCOMPARE(listNumber(q.recNo()), 10);
         QCOMPARE(q.value(u"nama"_s).toString(), u"Siswa 09"_s);
-        QCOMPARE(lkno(1), 1);
-        QCOMPARE(lkno(-1), 1);
-        RunQuery(q, u"select * from qrdaftarsiswa where kodeperiode=0"_s);
+        QCOMPARE(listNumber(1), 1);
+        QCOMPARE(listNumber(-1), 1);
+        runQuery(q, u"select * from qrdaftarsiswa where kodeperiode=0"_s);
         QVERIFY(q.isOpen() && q.isEmpty() && q.eof());
         QCOMPARE(q.recNo(), -1);
-        QCOMPARE(lkno(q.recNo()), 1);
+        QCOMPARE(listNumber(q.recNo()), 1);
     }
 
     // Bound controls are suspended during the reopen and told once afterwards, error or not; a
@@ -88,21 +88,21 @@ private slots:
         QueryObject q(u"adosiswa"_s, db.connectionName());
         QSignalSpy reopened(&q, &QueryObject::reopened);
         QSignalSpy moved(&q, &QueryObject::currentChanged);
-        RunQuery(q, u"select * from qrdaftarsiswa"_s);
+        runQuery(q, u"select * from qrdaftarsiswa"_s);
         QCOMPARE(reopened.count(), 1);
         q.next();
         q.first();
         QCOMPARE(moved.count(), 2);
         QCOMPARE(reopened.count(), 1);
 
-        QVERIFY_THROWS_EXCEPTION(AppError, RunQuery(q, u"select * from no_such_table"_s));
+        QVERIFY_THROWS_EXCEPTION(AppError, runQuery(q, u"select * from no_such_table"_s));
         QVERIFY(!q.isOpen());
         QCOMPARE(reopened.count(), 2); // the close is shown: the controls go blank
         q.first();
         QCOMPARE(moved.count(), 3); // not held back: the controls were resumed
 
         q.declareField(u"missing"_s, FieldType::Integer);
-        QVERIFY_THROWS_EXCEPTION(AppError, RunQuery(q, u"select * from qrdaftarsiswa"_s));
+        QVERIFY_THROWS_EXCEPTION(AppError, runQuery(q, u"select * from qrdaftarsiswa"_s));
         QVERIFY(!q.isOpen());
         q.first();
         QCOMPARE(moved.count(), 4);
@@ -123,15 +123,15 @@ private slots:
         db.addStudent(u"other"_s, u"Other"_s);
         const int p = db.addStudent(noinduk, u"Nur'aini"_s);
         QueryObject q(u"adosiswa"_s, db.connectionName());
-        RunQuery(q, u"select * from qrdaftarsiswa where noinduk=:noinduk"_s, {{u"noinduk"_s, noinduk}});
+        runQuery(q, u"select * from qrdaftarsiswa where noinduk=:noinduk"_s, {{u"noinduk"_s, noinduk}});
         QCOMPARE(q.recordCount(), 1);
         QCOMPARE(q.value(u"kodeperiode"_s).toInt(), p);
 
         QueryObject run(u"ADOQuery1"_s, db.connectionName());
-        ExecQuery(run, u"update tsiswa set nama=:nama where noinduk=:noinduk"_s,
+        execQuery(run, u"update tsiswa set nama=:nama where noinduk=:noinduk"_s,
                   {{u"nama"_s, u"D'Artagnan"_s}, {u"noinduk"_s, noinduk}});
         QCOMPARE(db.scalar(u"select nama from tsiswa where noinduk=?"_s, {noinduk}).toString(), u"D'Artagnan"_s);
-        QVERIFY_THROWS_EXCEPTION(AppError, ExecQuery(run, u"update nowhere set x=1"_s));
+        QVERIFY_THROWS_EXCEPTION(AppError, execQuery(run, u"update nowhere set x=1"_s));
     }
 
     void keyGeneration_data()
@@ -160,14 +160,14 @@ private slots:
         }
         QueryObject adomax(u"adomax"_s, db.connectionName());
         adomax.declareField(u"genkode"_s, FieldType::Integer);
-        QCOMPARE(NextKode(adomax, table), expected);
+        QCOMPARE(nextKey(adomax, table), expected);
     }
 
     void keyGenerationRefusesOtherTables()
     {
         TestDatabase db;
         QueryObject adomax(u"adomax"_s, db.connectionName());
-        QVERIFY_THROWS_EXCEPTION(AppError, NextKode(adomax, u"tsiswa; drop table tsiswa"_s));
+        QVERIFY_THROWS_EXCEPTION(AppError, nextKey(adomax, u"tsiswa; drop table tsiswa"_s));
         QCOMPARE(db.count(u"tsiswa"_s), 0);
     }
 };

@@ -1,5 +1,8 @@
 #include "common/commandline.h"
 
+#include <QCommandLineParser>
+#include <QStringList>
+
 #include <cstring>
 
 bool CommandLine::asksOnlyToPrint(int argc, char *argv[])
@@ -11,4 +14,15 @@ bool CommandLine::asksOnlyToPrint(int argc, char *argv[])
             return true;
     }
     return false;
+}
+
+bool CommandLine::hasFlag(int argc, char *argv[], const QString &flag)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    QCommandLineParser parser;
+    parser.addOption(QCommandLineOption(flag));
+    parser.parse(arguments);
+    return parser.isSet(flag);
 }

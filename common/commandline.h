@@ -9,4 +9,8 @@ namespace CommandLine {
 // --version): the program answers them without a display, from a QCoreApplication.
 bool asksOnlyToPrint(int argc, char *argv[]);
 
+// True when the arguments give the flag (--headless), read by Qt's parser before any application
+// exists; the program's other options are its own.
+bool hasFlag(int argc, char *argv[], const QString &flag);
+
 } // namespace CommandLine

@@ -1,5 +1,6 @@
 #include "common/home.h"
 
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -21,18 +22,22 @@ QString resolve(const QStringList &arguments)
 
 QString resolve(const QStringList &arguments, const QString &programFolder)
 {
-    QString home;
-    for (qsizetype i = 1; i < arguments.size(); ++i) {
-        const QString &arg = arguments.at(i);
-        if (arg == u"--home"_s && i + 1 < arguments.size()) {
-            home = arguments.at(i + 1);
-            break;
-        }
-        if (arg.startsWith(u"--home="_s)) {
-            home = arg.mid(7);
-            break;
-        }
-    }
+    // Qt's parser reads --home DIR and --home=DIR; the program's other options are its own
+    QCommandLineParser parser;
+    const QCommandLineOption homeOption(u"home"_s, QString(), u"DIR"_s);
+    parser.addOption(homeOption);
+    parser.parse(arguments);
+    return fromOption(parser.value(homeOption), programFolder);
+}
+
+QString fromOption(const QString &given)
+{
+    return fromOption(given, QCoreApplication::applicationDirPath());
+}
+
+QString fromOption(const QString &given, const QString &programFolder)
+{
+    QString home = given;
     if (home.isEmpty())
         home = qEnvironmentVariable("HADIRAMA_HOME");
     if (home.isEmpty()) {

@@ -13,6 +13,9 @@ namespace Home {
 QString resolve(const QStringList &arguments);
 // The same with the running program's folder given, for tests.
 QString resolve(const QStringList &arguments, const QString &programFolder);
+// The same from the --home value a program's parser read (empty when not given).
+QString fromOption(const QString &given);
+QString fromOption(const QString &given, const QString &programFolder);
 // The folder the programs are installed to (/usr/bin for the package): never a home, even for
 // root, who may write there.
 QString installFolder();

@@ -72,7 +72,7 @@ int runHeadless(int argc, char *argv[])
     if (!stopSignals.isReady())
         return 2;
 
-    const QString home = Home::resolve(app.arguments());
+    const QString home = Home::fromOption(parser.value(u"home"_s));
     Home::ensureConfigFolder(home);
     Tfmodul fmodul(home);
     if (parser.isSet(u"port"_s)) {
@@ -110,11 +110,7 @@ int runHeadless(int argc, char *argv[])
 int main(int argc, char *argv[])
 {
     // the unattended service, and the help and the version, need no display
-    for (int i = 1; i < argc; ++i) {
-        if (qstrcmp(argv[i], "--headless") == 0)
-            return runHeadless(argc, argv);
-    }
-    if (CommandLine::asksOnlyToPrint(argc, argv))
+    if (CommandLine::hasFlag(argc, argv, u"headless"_s) || CommandLine::asksOnlyToPrint(argc, argv))
         return runHeadless(argc, argv);
     Home::provideRuntimeFolder();
     QApplication app(argc, argv);
@@ -130,7 +126,7 @@ int main(int argc, char *argv[])
         return 2;
     }
 
-    const QString home = Home::resolve(app.arguments());
+    const QString home = Home::fromOption(parser.value(u"home"_s));
     Home::ensureConfigFolder(home);
 
     Tfmodul fmodul(home); // the data module exists before the main window, which uses it

@@ -62,7 +62,7 @@ int main(int argc, char *argv[])
     addOptions(parser);
     parser.process(app);
 
-    const QString home = Home::resolve(app.arguments());
+    const QString home = Home::fromOption(parser.value(u"home"_s));
     Home::ensureConfigFolder(home);
 
     // One station per home: two would share one scan queue (each showing the other's students),

@@ -21,6 +21,7 @@
 #include "station/sheetcreator.h"
 #include "station/stationqueries.h"
 
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
@@ -133,34 +134,33 @@ int main(int argc, char *argv[])
     Home::provideRuntimeFolder();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(u"hadirama-loadclient"_s);
-    const QStringList args = app.arguments();
     QTextStream err(stderr);
+    QCommandLineParser parser;
+    parser.addPositionalArgument(u"ROLE"_s, u"station or smscentre"_s);
+    parser.addPositionalArgument(u"DATABASE"_s, u"the database file or URI"_s);
+    const QStringList numbers{u"students"_s,  u"seconds"_s, u"count"_s, u"seed"_s,
+                              u"day-every"_s, u"day-ms"_s,  u"epoch"_s};
+    for (const QString &name : numbers)
+        parser.addOption(QCommandLineOption(name, QString(), u"N"_s));
     Options o;
-    if (args.size() < 3 || (args.at(1) != u"station"_s && args.at(1) != u"smscentre"_s)) {
+    if (!parser.parse(app.arguments()) || parser.positionalArguments().size() != 2 ||
+        (parser.positionalArguments().at(0) != u"station"_s && parser.positionalArguments().at(0) != u"smscentre"_s)) {
         err << "usage: hadirama-loadclient station|smscentre DATABASE --students N [--seconds S | --count N] "
                "[--seed K] [--day-every N]\n";
         return 2;
     }
-    o.role = args.at(1);
-    o.database = args.at(2);
-    for (qsizetype i = 3; i + 1 < args.size(); i += 2) {
-        const QString &name = args.at(i);
-        const qint64 value = args.at(i + 1).toLongLong();
-        if (name == u"--students"_s)
-            o.students = int(value);
-        else if (name == u"--seconds"_s)
-            o.seconds = int(value);
-        else if (name == u"--count"_s)
-            o.count = int(value);
-        else if (name == u"--seed"_s)
-            o.seed = quint32(value);
-        else if (name == u"--day-every"_s)
-            o.dayEvery = int(qMax<qint64>(1, value));
-        else if (name == u"--day-ms"_s)
-            o.dayMs = int(value);
-        else if (name == u"--epoch"_s)
-            o.epoch = value;
-    }
+    o.role = parser.positionalArguments().at(0);
+    o.database = parser.positionalArguments().at(1);
+    const auto number = [&](const QString &name, qint64 fallback) {
+        return parser.isSet(name) ? parser.value(name).toLongLong() : fallback;
+    };
+    o.students = int(number(u"students"_s, o.students));
+    o.seconds = int(number(u"seconds"_s, o.seconds));
+    o.count = int(number(u"count"_s, o.count));
+    o.seed = quint32(number(u"seed"_s, o.seed));
+    o.dayEvery = int(qMax<qint64>(1, number(u"day-every"_s, o.dayEvery)));
+    o.dayMs = int(number(u"day-ms"_s, o.dayMs));
+    o.epoch = number(u"epoch"_s, o.epoch);
     if (o.students <= 0 || (o.seconds <= 0 && o.count <= 0)) {
         err << "hadirama-loadclient: --students and --seconds or --count are needed\n";
         return 2;

@@ -43,5 +43,5 @@ int main(int argc, char *argv[])
     parser.process(app);
     if (parser.positionalArguments().size() != 1)
         parser.showHelp(2);
-    return RenderScreenshots(Home::resolve(app.arguments()), parser.positionalArguments().constFirst());
+    return RenderScreenshots(Home::fromOption(parser.value(u"home"_s)), parser.positionalArguments().constFirst());
 }

@@ -9,19 +9,14 @@
 #include "smscentre/centreheartbeat.h"
 #include "smscentre/smscentrequeries.h"
 
-#include <QAtomicInt>
 #include <QDebug>
 
 using namespace Qt::StringLiterals;
 
-namespace {
-QAtomicInt replySerial;
-}
-
 ReplyWorker::ReplyWorker(const Clock &clock, SignOffFor signOffFor, QObject *parent)
-    : QObject(parent), m_clock(clock), m_signOffFor(std::move(signOffFor)),
-      m_connectionName(u"replies-%1"_s.arg(replySerial.fetchAndAddRelaxed(1)))
+    : DatabaseWorker(u"replies"_s, parent), m_clock(clock), m_signOffFor(std::move(signOffFor))
 {
+    setBusyTimeoutMs(5000);
     qRegisterMetaType<IncomingSms>();
     qRegisterMetaType<AutoReply::Outcome>();
     qRegisterMetaType<QList<SentLog::Pending>>();
@@ -44,11 +39,11 @@ void ReplyWorker::setShownNames(const QHash<QString, QString> &names)
 void ReplyWorker::setDatabase(const QString &location)
 {
     close();
-    if (location != m_location) {
+    if (location != this->location()) {
         m_recovered = false; // another database: what its last run left is read at the first claim
         m_lastKodeBefore = -1;
     }
-    m_location = location;
+    setLocation(location);
     // opened now, so the rows this run queues are told from those the last run left
     QString reason, detail;
     if (!location.isEmpty() && !ensureOpen(&reason, &detail))
@@ -59,26 +54,23 @@ bool ReplyWorker::ensureOpen(QString *reason, QString *detail)
 {
     if (m_autoReply)
         return true;
-    if (m_location.isEmpty()) {
+    if (location().isEmpty()) {
         *reason = u"Database belum tersambung"_s;
         detail->clear();
         return false;
     }
-    DatabaseConnection::Options options;
-    options.requireOurs = true;
-    options.busyTimeoutMs = m_busyTimeoutMs;
     DatabaseConnection::Failure failure = DatabaseConnection::Failure::None;
-    if (!DatabaseConnection::open(m_connectionName, m_location, options, detail, &failure)) {
+    if (!openConnection(detail, &failure)) {
         *reason = Tfmodul::reason(failure);
         return false;
     }
-    m_queries = std::make_unique<SmsCentreQueries>(m_connectionName);
+    m_queries = std::make_unique<SmsCentreQueries>(connectionName());
     m_queries->setShownNames(m_shownNames);
     if (!m_recovered && m_lastKodeBefore < 0) {
         // the rows that were there when this run first opened the database: an earlier run's
         try {
             m_lastKodeBefore =
-                SqlStatement::scalar(m_connectionName, u"select coalesce(max(kode), 0) from tsmskeluar"_s).toLongLong();
+                SqlStatement::scalar(connectionName(), u"select coalesce(max(kode), 0) from tsmskeluar"_s).toLongLong();
         } catch (const AppError &e) {
             *detail = e.message();
             *reason = Tfmodul::writeProblem(e.message());
@@ -86,7 +78,7 @@ bool ReplyWorker::ensureOpen(QString *reason, QString *detail)
             return false;
         }
     }
-    m_autoReply = std::make_unique<AutoReply>(*m_queries, m_clock, m_signOffFor(m_connectionName));
+    m_autoReply = std::make_unique<AutoReply>(*m_queries, m_clock, m_signOffFor(connectionName()));
     return true;
 }
 
@@ -94,7 +86,7 @@ void ReplyWorker::close()
 {
     m_autoReply.reset();
     m_queries.reset();
-    DatabaseConnection::remove(m_connectionName);
+    closeConnection();
 }
 
 // Writes what is kept, oldest first, each in a transaction of its own; a failure keeps the rest for
@@ -126,10 +118,10 @@ bool ReplyWorker::writeResults(QString *reason, QString *detail)
         m_results,
         [this](const SentLog::SendResult &r) {
             WriteTransaction::retrying([&] {
-                WriteTransaction transaction(m_connectionName);
-                SentLog::keep(m_connectionName, m_clock, r);
+                WriteTransaction transaction(connectionName());
+                SentLog::keep(connectionName(), m_clock, r);
                 if (r.accepted)
-                    SentLog::noticeAccepted(m_connectionName, r.kode); // a notice's day row: issms
+                    SentLog::noticeAccepted(connectionName(), r.kode); // a notice's day row: issms
                 transaction.commit();
             });
         },
@@ -142,7 +134,7 @@ bool ReplyWorker::writeReports(QString *reason, QString *detail)
         m_reports,
         [this](const Report &r) {
             const qint64 kode = WriteTransaction::retrying([&] {
-                return SentLog::recordReport(m_connectionName, m_clock, r.modem, r.reference, r.number, r.delivered);
+                return SentLog::recordReport(connectionName(), m_clock, r.modem, r.reference, r.number, r.delivered);
             });
             emit reported(kode, r.modem, r.reference, r.number, r.delivered);
         },
@@ -196,22 +188,22 @@ void ReplyWorker::claim(const QStringList &modems)
         const QDateTime now = m_clock.now();
         // a read first: nothing due, no write (and no wait for another program's write lock)
         const bool expiryDue = !m_lastExpiry.isValid() || m_lastExpiry.secsTo(now) >= 60 || now < m_lastExpiry;
-        if (expiryDue && SentLog::anyOld(m_connectionName, m_clock)) {
+        if (expiryDue && SentLog::anyOld(connectionName(), m_clock)) {
             const QList<SentLog::Pending> old =
-                WriteTransaction::retrying([&] { return SentLog::expireOld(m_connectionName, m_clock); });
+                WriteTransaction::retrying([&] { return SentLog::expireOld(connectionName(), m_clock); });
             if (!old.isEmpty())
                 emit expiredRows(old);
         }
         if (expiryDue)
             m_lastExpiry = now;
-        if (!SentLog::anyDue(m_connectionName, m_clock)) {
+        if (!SentLog::anyDue(connectionName(), m_clock)) {
             emit claimed({});
             return;
         }
-        const std::function<SignOff()> signOff = m_signOffFor(m_connectionName);
+        const std::function<SignOff()> signOff = m_signOffFor(connectionName());
         const QList<SentLog::Pending> rows = WriteTransaction::retrying([&] {
-            WriteTransaction transaction(m_connectionName);
-            QList<SentLog::Pending> taken = SentLog::claim(m_connectionName, m_clock, modems, signOff);
+            WriteTransaction transaction(connectionName());
+            QList<SentLog::Pending> taken = SentLog::claim(connectionName(), m_clock, modems, signOff);
             transaction.commit();
             return taken;
         });
@@ -237,12 +229,12 @@ void ReplyWorker::queueLiveNotices()
         return;
     }
     try {
-        const std::function<SignOff()> signOff = m_signOffFor(m_connectionName);
+        const std::function<SignOff()> signOff = m_signOffFor(connectionName());
         const QList<SentLog::Pending> queued = WriteTransaction::retrying([&] {
-            WriteTransaction transaction(m_connectionName);
+            WriteTransaction transaction(connectionName());
             const SignOff lines = signOff();
             QList<SentLog::Pending> notices =
-                SentLog::queueLiveNotices(m_connectionName, m_clock, [&](const QVariant &nama, const QVariant &jam) {
+                SentLog::queueLiveNotices(connectionName(), m_clock, [&](const QVariant &nama, const QVariant &jam) {
                     return SmsTexts::arrivalNotice(nama, jam, lines);
                 });
             transaction.commit();
@@ -263,11 +255,11 @@ bool ReplyWorker::recover(QString *reason, QString *detail)
         return false;
     try {
         const QList<SentLog::Pending> expired =
-            WriteTransaction::retrying([&] { return SentLog::expireOld(m_connectionName, m_clock); });
+            WriteTransaction::retrying([&] { return SentLog::expireOld(connectionName(), m_clock); });
         QList<SentLog::Pending> unconfirmed;
         QList<SentLog::Pending> pending = WriteTransaction::retrying([&] {
-            WriteTransaction transaction(m_connectionName);
-            QList<SentLog::Pending> sending = SentLog::toSend(m_connectionName, m_clock, m_resendMinutes, &unconfirmed);
+            WriteTransaction transaction(connectionName());
+            QList<SentLog::Pending> sending = SentLog::toSend(connectionName(), m_clock, m_resendMinutes, &unconfirmed);
             transaction.commit();
             return sending;
         });
@@ -300,8 +292,8 @@ bool ReplyWorker::markStarted(qint64 kode)
     }
     try {
         return WriteTransaction::retrying([&] {
-            WriteTransaction transaction(m_connectionName);
-            const bool mine = SentLog::markStarted(m_connectionName, m_clock, kode);
+            WriteTransaction transaction(connectionName());
+            const bool mine = SentLog::markStarted(connectionName(), m_clock, kode);
             transaction.commit();
             return mine;
         });
@@ -319,11 +311,11 @@ void ReplyWorker::heartbeat(bool alive)
         return; // said again at the next beat
     try {
         WriteTransaction::retrying([&] {
-            WriteTransaction transaction(m_connectionName);
+            WriteTransaction transaction(connectionName());
             if (alive)
-                CentreHeartbeat::beat(m_connectionName, m_clock);
+                CentreHeartbeat::beat(connectionName(), m_clock);
             else
-                CentreHeartbeat::clear(m_connectionName);
+                CentreHeartbeat::clear(connectionName());
             transaction.commit();
         });
     } catch (const AppError &e) {
@@ -340,7 +332,7 @@ void ReplyWorker::follow(const QList<qint64> &kodes)
         return;
     }
     try {
-        emit settledRows(SentLog::settled(m_connectionName, kodes));
+        emit settledRows(SentLog::settled(connectionName(), kodes));
     } catch (const AppError &e) {
         qWarning().noquote() << "SMS centre: the rows sent by the running centre could not be read:" << e.message();
         close();

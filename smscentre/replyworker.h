@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/databaseworker.h"
 #include "smscentre/autoreply.h"
 #include "smscentre/modem/smsmodem.h"
 #include "smscentre/sentlog.h"
@@ -24,7 +25,7 @@ class SmsCentreQueries;
 // kept, the rows left over from an earlier run read (those whose day is over expire first). A
 // failure is reported and nothing of it is kept; the caller decides when to try again. A result
 // that could not be written is kept here and written with the next piece of work.
-class ReplyWorker : public QObject
+class ReplyWorker : public DatabaseWorker
 {
     Q_OBJECT
 
@@ -37,7 +38,7 @@ public:
 
     void setBusyTimeout(int ms)
     {
-        m_busyTimeoutMs = ms;
+        setBusyTimeoutMs(ms);
         close(); // opened again with it
     }
 
@@ -98,9 +99,6 @@ private:
 
     const Clock &m_clock;
     SignOffFor m_signOffFor;
-    QString m_location;
-    QString m_connectionName;
-    int m_busyTimeoutMs = 5000;
     std::unique_ptr<SmsCentreQueries> m_queries;
     QHash<QString, QString> m_shownNames;
     std::unique_ptr<AutoReply> m_autoReply;

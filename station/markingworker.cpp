@@ -8,19 +8,13 @@
 #include "station/scanqueue.h"
 #include "station/stationqueries.h"
 
-#include <QAtomicInt>
 #include <QDebug>
 #include <QSqlDatabase>
 
 using namespace Qt::StringLiterals;
 
-namespace {
-QAtomicInt workerSerial;
-}
-
 MarkingWorker::MarkingWorker(QString queuePath, QObject *parent)
-    : QObject(parent), m_queuePath(std::move(queuePath)),
-      m_connectionName(u"marking-%1"_s.arg(workerSerial.fetchAndAddRelaxed(1))), m_retry(this), m_sheetsRetry(this)
+    : DatabaseWorker(u"marking"_s, parent), m_queuePath(std::move(queuePath)), m_retry(this), m_sheetsRetry(this)
 {
     m_retry.setInterval(2000);
     m_retry.setSingleShot(true);
@@ -37,7 +31,7 @@ MarkingWorker::~MarkingWorker()
 void MarkingWorker::setDatabase(const QString &path)
 {
     closeDatabase();
-    m_databasePath = path;
+    setLocation(path);
     process();
 }
 
@@ -45,12 +39,9 @@ bool MarkingWorker::openDatabase(QString *error, DatabaseConnection::Failure *fa
 {
     if (m_queries)
         return true;
-    DatabaseConnection::Options options;
-    options.requireOurs = true;
-    options.busyTimeoutMs = m_busyTimeoutMs;
-    if (!DatabaseConnection::open(m_connectionName, m_databasePath, options, error, failure))
+    if (!openConnection(error, failure))
         return false;
-    m_queries = std::make_unique<StationQueries>(m_connectionName);
+    m_queries = std::make_unique<StationQueries>(connectionName());
     m_queries->setShownNames(m_shownNames);
     return true;
 }
@@ -58,7 +49,7 @@ bool MarkingWorker::openDatabase(QString *error, DatabaseConnection::Failure *fa
 void MarkingWorker::closeDatabase()
 {
     m_queries.reset();
-    DatabaseConnection::remove(m_connectionName);
+    closeConnection();
 }
 
 void MarkingWorker::createSheets(SheetKind kind, const QDateTime &at)
@@ -70,7 +61,7 @@ void MarkingWorker::createSheets(SheetKind kind, const QDateTime &at)
     QString problem;
     try {
         QString error;
-        if (m_databasePath.isEmpty())
+        if (location().isEmpty())
             throw AppError(u"no database connected"_s);
         if (!openDatabase(&error, &openFailure))
             throw AppError(error);
@@ -100,7 +91,7 @@ void MarkingWorker::process()
     try {
         if (!m_queue)
             m_queue = std::make_unique<ScanQueue>(m_queuePath);
-        if (m_databasePath.isEmpty()) {
+        if (location().isEmpty()) {
             const int count = m_queue->count();
             emit waiting(count, count > 0 ? u"database belum tersambung"_s : QString());
             return;

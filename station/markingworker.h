@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/databaseconnection.h"
+#include "common/databaseworker.h"
 #include "station/sheetcreator.h"
 
 #include <QByteArray>
@@ -19,7 +20,7 @@ class StationQueries;
 // its own, oldest first and each with its own arrival time. A scan that cannot be written now (the
 // database locked past the busy timeout, full, gone) stays queued and is tried again a little
 // later; the scans behind it wait, so the order holds.
-class MarkingWorker : public QObject
+class MarkingWorker : public DatabaseWorker
 {
     Q_OBJECT
 
@@ -28,7 +29,7 @@ public:
     ~MarkingWorker() override;
 
     void setRetryInterval(int ms) { m_retry.setInterval(ms); }
-    void setBusyTimeout(int ms) { m_busyTimeoutMs = ms; }
+    void setBusyTimeout(int ms) { setBusyTimeoutMs(ms); }
     // The window's names of the reads' roles, which the errors in the log then begin with; before
     // the worker moves to its thread.
     void setShownNames(const QHash<QString, QString> &names) { m_shownNames = names; }
@@ -57,10 +58,7 @@ private:
     void closeDatabase();
 
     QString m_queuePath;
-    QString m_databasePath;
-    QString m_connectionName;
     QHash<QString, QString> m_shownNames;
-    int m_busyTimeoutMs = 2000;
     std::unique_ptr<ScanQueue> m_queue;
     std::unique_ptr<StationQueries> m_queries;
     QTimer m_retry;

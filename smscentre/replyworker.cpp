@@ -3,6 +3,7 @@
 #include "common/apperror.h"
 #include "common/clock.h"
 #include "common/databaseconnection.h"
+#include "common/databaseproblem.h"
 #include "common/sqlstatement.h"
 #include "common/tfmodul.h"
 #include "common/transaction.h"
@@ -61,7 +62,7 @@ bool ReplyWorker::ensureOpen(QString *reason, QString *detail)
     }
     DatabaseConnection::Failure failure = DatabaseConnection::Failure::None;
     if (!openConnection(detail, &failure)) {
-        *reason = Tfmodul::reason(failure);
+        *reason = DatabaseProblem::reason(failure);
         return false;
     }
     m_queries = std::make_unique<SmsCentreQueries>(connectionName());
@@ -73,7 +74,7 @@ bool ReplyWorker::ensureOpen(QString *reason, QString *detail)
                 SqlStatement::scalar(connectionName(), u"select coalesce(max(kode), 0) from tsmskeluar"_s).toLongLong();
         } catch (const AppError &e) {
             *detail = e.message();
-            *reason = Tfmodul::writeProblem(e.message());
+            *reason = DatabaseProblem::writeProblem(e.message());
             close();
             return false;
         }
@@ -105,7 +106,7 @@ bool ReplyWorker::writeKept(QList<Kept> &kept, Write write, QString *reason, QSt
         }
     } catch (const AppError &e) {
         *detail = e.message();
-        *reason = Tfmodul::writeProblem(e.message());
+        *reason = DatabaseProblem::writeProblem(e.message());
         close(); // a database that went away is opened afresh at the next try
         return false;
     }
@@ -159,7 +160,7 @@ void ReplyWorker::process(const IncomingSms &sms)
         emit processed(sms, outcome);
     } catch (const AppError &e) {
         close();
-        emit notProcessed(sms, Tfmodul::writeProblem(e.message()), e.message());
+        emit notProcessed(sms, DatabaseProblem::writeProblem(e.message()), e.message());
     }
 }
 
@@ -210,7 +211,7 @@ void ReplyWorker::claim(const QStringList &modems)
         emit claimed(rows);
     } catch (const AppError &e) {
         close();
-        emit claimFailed(Tfmodul::writeProblem(e.message()), e.message());
+        emit claimFailed(DatabaseProblem::writeProblem(e.message()), e.message());
         emit claimed({});
     }
 }
@@ -243,7 +244,7 @@ void ReplyWorker::queueLiveNotices()
         emit liveNoticesQueued(queued); // also when none: the look is over
     } catch (const AppError &e) {
         close();
-        emit failed(Tfmodul::writeProblem(e.message()), e.message());
+        emit failed(DatabaseProblem::writeProblem(e.message()), e.message());
     }
 }
 
@@ -270,7 +271,7 @@ bool ReplyWorker::recover(QString *reason, QString *detail)
         return true;
     } catch (const AppError &e) {
         close();
-        *reason = Tfmodul::writeProblem(e.message());
+        *reason = DatabaseProblem::writeProblem(e.message());
         *detail = e.message();
         return false;
     }

@@ -3,6 +3,7 @@
 #include "common/apperror.h"
 #include "common/clock.h"
 #include "common/databaseconnection.h"
+#include "common/databaseproblem.h"
 #include "common/tfmodul.h"
 #include "station/marking.h"
 #include "station/scanqueue.h"
@@ -69,8 +70,8 @@ void MarkingWorker::createSheets(SheetKind kind, const QDateTime &at)
         SheetCreator(*m_queries, clock).create(kind);
     } catch (const AppError &e) {
         qWarning().noquote() << u"station: the day's sheets are not made yet:"_s << e.message();
-        problem = openFailure != DatabaseConnection::Failure::None ? Tfmodul::reason(openFailure)
-                                                                   : Tfmodul::writeProblem(e.message());
+        problem = openFailure != DatabaseConnection::Failure::None ? DatabaseProblem::reason(openFailure)
+                                                                   : DatabaseProblem::writeProblem(e.message());
         if (openFailure == DatabaseConnection::Failure::Locked ||
             SqliteConnection::classify(e.message()) == DatabaseConnection::Failure::Locked) {
             // another program's write: made as soon as it is over
@@ -127,8 +128,9 @@ void MarkingWorker::process()
         closeDatabase(); // a database that went away (or a file put in its place) is opened afresh at the next try
         m_queue.reset(); // so is the queue
         // the operator reads why in words; the engine's own are in the log
-        emit waiting(count, openFailure != DatabaseConnection::Failure::None ? Tfmodul::reason(openFailure)
-                                                                             : Tfmodul::writeProblem(e.message()));
+        emit waiting(count, openFailure != DatabaseConnection::Failure::None
+                                ? DatabaseProblem::reason(openFailure)
+                                : DatabaseProblem::writeProblem(e.message()));
         m_retry.start();
     }
 }

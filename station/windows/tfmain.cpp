@@ -452,7 +452,7 @@ void TFMain::saveScans()
         } catch (const AppError &e) {
             qWarning().noquote() << u"station: %1 scan(s) held until the queue takes them:"_s.arg(m_unsaved.size())
                                  << e.message();
-            problem = Tfmodul::writeProblem(e.message());
+            problem = DatabaseProblem::writeProblem(e.message());
             m_scanQueue.reset(); // opened afresh at the next try
         }
     }
@@ -543,7 +543,7 @@ bool TFMain::openScanQueue(QString *problem)
     } catch (const AppError &e) {
         qWarning().noquote() << e.message();
         if (problem)
-            *problem = Tfmodul::writeProblem(e.message());
+            *problem = DatabaseProblem::writeProblem(e.message());
         return false;
     }
     return true;

@@ -95,7 +95,7 @@ bool saveMainWindow(Tfmain &fmain, Tfmodul &fmodul, const QString &home, const Q
 
     fmain.cxPageControl1->setCurrentWidget(fmain.cxTabSheet1);
     fmain.cxTextEdit1->setText(u"/srv/sekolah/DBFile/Hadirama.mdb"_s);
-    fmain.lblkoneksi->setText(Tfmodul::reason(SqliteConnection::Failure::Missing));
+    fmain.lblkoneksi->setText(DatabaseProblem::reason(SqliteConnection::Failure::Missing));
     ok &= save(fmain, outputFolder, u"8-sms-database.png"_s);
     fmain.cxPageControl1->setCurrentWidget(fmain.cxTabSheet2);
     return ok;

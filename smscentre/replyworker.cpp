@@ -5,7 +5,6 @@
 #include "common/databaseconnection.h"
 #include "common/databaseproblem.h"
 #include "common/sqlstatement.h"
-#include "common/tfmodul.h"
 #include "common/transaction.h"
 #include "smscentre/centreheartbeat.h"
 #include "smscentre/smscentrequeries.h"

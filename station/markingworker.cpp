@@ -4,7 +4,6 @@
 #include "common/clock.h"
 #include "common/databaseconnection.h"
 #include "common/databaseproblem.h"
-#include "common/tfmodul.h"
 #include "station/marking.h"
 #include "station/scanqueue.h"
 #include "station/stationqueries.h"

@@ -5,9 +5,9 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // The columns each role relies on.
-const QHash<QString, QList<FieldDef>> &declared()
+const RoleReader::Declarations &declared()
 {
-    static const QHash<QString, QList<FieldDef>> columns{
+    static const RoleReader::Declarations columns{
         {u"currentYear"_s, {{u"kode"_s, FieldType::Integer}, {u"kodethnpelajaran"_s, FieldType::Integer}}},
         {u"sender"_s, {{u"kodethnpelajaran"_s, FieldType::Integer}, {u"hpsms"_s, FieldType::Text, 50}}},
         {u"dayRow"_s,
@@ -33,13 +33,8 @@ const QHash<QString, QList<FieldDef>> &declared()
 } // namespace
 
 SmsCentreQueries::SmsCentreQueries(const QString &connectionName, QObject *parent)
-    : QObject(parent), m_connectionName(connectionName)
+    : RoleReader(connectionName, declared(), parent)
 {
-}
-
-RowSet SmsCentreQueries::read(const QString &role, const QString &sql, const QVariantMap &bindings) const
-{
-    return RowSet::read(m_connectionName, shownName(role), declared().value(role), sql, bindings);
 }
 
 int SmsCentreQueries::readCurrentYear()

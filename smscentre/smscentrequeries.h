@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/rowset.h"
+#include "common/rolereader.h"
 
 #include <QHash>
 #include <QObject>
@@ -8,22 +8,14 @@
 
 #include <optional>
 
-// How the keyword auto-reply reads its database: on one connection, each read named by its role
-// (currentYear, sender, dayRow, recapRow) with the columns it relies on declared. A window may give
-// its own names of the roles, which the errors then begin with.
-class SmsCentreQueries : public QObject
+// How the keyword auto-reply reads its database (RoleReader), by the roles currentYear, sender,
+// dayRow and recapRow.
+class SmsCentreQueries : public RoleReader
 {
     Q_OBJECT
 
 public:
     explicit SmsCentreQueries(const QString &connectionName, QObject *parent = nullptr);
-
-    const QString &connectionName() const { return m_connectionName; }
-    void setShownNames(const QHash<QString, QString> &names) { m_shownNames = names; }
-    QString shownName(const QString &role) const { return m_shownNames.value(role, role); }
-
-    // The rows a statement of the role gives, its declared columns checked. Throws AppError.
-    RowSet read(const QString &role, const QString &sql, const QVariantMap &bindings = {}) const;
 
     // The current school year (the row kode = 1 of tsthnpelajaran), read afresh; 0 when none is set.
     // Throws AppError.
@@ -32,7 +24,5 @@ public:
     int currentYear();
 
 private:
-    QString m_connectionName;
-    QHash<QString, QString> m_shownNames;
     std::optional<int> m_currentYear;
 };

@@ -1,16 +1,15 @@
 #include "station/stationqueries.h"
 
 #include "common/apperror.h"
-#include "common/sqlstatement.h"
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
 // The columns each role relies on.
-const QHash<QString, QList<FieldDef>> &declared()
+const RoleReader::Declarations &declared()
 {
-    static const QHash<QString, QList<FieldDef>> columns{
+    static const RoleReader::Declarations columns{
         {u"student"_s,
          {{u"kodeperiode"_s, FieldType::Integer},
           {u"noinduk"_s, FieldType::Text, 50},
@@ -34,19 +33,8 @@ const QHash<QString, QList<FieldDef>> &declared()
 } // namespace
 
 StationQueries::StationQueries(const QString &connectionName, QObject *parent)
-    : QObject(parent), m_connectionName(connectionName)
+    : RoleReader(connectionName, declared(), parent)
 {
-}
-
-RowSet StationQueries::read(const QString &role, const QString &sql, const QVariantMap &bindings) const
-{
-    return RowSet::read(m_connectionName, shownName(role), declared().value(role), sql, bindings);
-}
-
-void StationQueries::run(const QString &role, const QString &sql, const QVariantMap &bindings) const
-{
-    SqlStatement statement(m_connectionName, sql, shownName(role));
-    statement.exec(bindings).finish();
 }
 
 int StationQueries::nextKey(const QString &table) const

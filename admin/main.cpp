@@ -36,6 +36,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHash>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSqlDatabase>
@@ -813,7 +814,8 @@ int form(const QString &path, const QString &connection, const Arguments &a, con
     if (a.final) {
         if (today <= lastDay)
             throw AppError(u"%1 is not over yet: a month is made final once its last day has passed"_s.arg(
-                MonthlyFormReader::read(connection, month, a.className).monthTitle()));
+                QLocale(QLocale::Indonesian).standaloneMonthName(month.month()).toUpper() + u' ' +
+                QString::number(month.year())));
         WriteTransaction::retrying([&] {
             WriteTransaction transaction(connection);
             SchoolCalendar::makeFinal(connection, month, clock.now());
@@ -1024,9 +1026,14 @@ QList<QDate> excuseDays(const QString &connection, const Arguments &a, const QDa
     if (a.from.isEmpty()) {
         days << (a.date.isEmpty() ? today : QDate::fromString(a.date, Qt::ISODate));
     } else {
+        const QDate from = QDate::fromString(a.from, Qt::ISODate);
         const QDate to = QDate::fromString(a.to, Qt::ISODate);
-        for (QDate d = QDate::fromString(a.from, Qt::ISODate); d <= to; d = d.addDays(1)) {
-            if (d.dayOfWeek() != Qt::Sunday && !SchoolCalendar::holidayOn(connection, d))
+        const QList<SchoolCalendar::Holiday> holidays = SchoolCalendar::holidays(connection, from, to);
+        for (QDate d = from; d <= to; d = d.addDays(1)) {
+            const bool holiday = std::any_of(holidays.cbegin(), holidays.cend(), [&](const SchoolCalendar::Holiday &h) {
+                return d >= h.from && d <= h.to;
+            });
+            if (d.dayOfWeek() != Qt::Sunday && !holiday)
                 days << d;
         }
         if (days.isEmpty())

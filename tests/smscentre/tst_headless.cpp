@@ -776,6 +776,20 @@ private slots:
         QVERIFY(QString::fromUtf8(p.readAll()).contains(u"no day sheets for today"_s));
     }
 
+    // A holiday the office recorded: the scheduled daily broadcast tells no parent and ends well, the
+    // day's sheets made by mistake notwithstanding.
+    void dailyBroadcastOnAHoliday()
+    {
+        const QString today = QDate::currentDate().toString(Qt::ISODate);
+        db->exec(u"insert into tlibur (mulai, selesai, nama) values (?, ?, 'Hari Raya Natal')"_s, {today, today});
+        writeModemSettings(u"demo"_s);
+        QProcess p;
+        QCOMPARE(run(p, {u"--broadcast"_s, u"daily"_s}), 0);
+        QVERIFY(QString::fromUtf8(p.readAll())
+                    .contains(u"today is a holiday (Hari Raya Natal): no daily notices are sent"_s));
+        QCOMPARE(db->count(u"tsmskeluar"_s), 0);
+    }
+
     // The port once from the command line, remembered as the window's modem page does.
     void portFromTheCommandLine()
     {

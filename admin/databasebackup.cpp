@@ -25,11 +25,40 @@ namespace DatabaseBackup {
 
 namespace {
 
-const QRegularExpression BackupName(u"^Hadirama-\\d{8}-\\d{6}\\.(mdb|dump)$"_s);
+// Hadirama-DATE-TIME.mdb; a second backup of the same second is Hadirama-DATE-TIME-2.mdb, and so on
+const QRegularExpression BackupName(u"^Hadirama-(\\d{8}-\\d{6})(?:-(\\d+))?\\.(mdb|dump)$"_s);
 
 QString stamp(const QDateTime &now)
 {
     return now.toString(u"yyyyMMdd-HHmmss"_s);
+}
+
+// A backup's name in the folder no other run has: the first of Hadirama-STAMP.SUFFIX,
+// Hadirama-STAMP-2.SUFFIX, ... that is neither a backup nor being made. Its partial file is
+// created here, exclusively, so a run started in the same second takes the next name.
+struct Claimed
+{
+    QString name;
+    QString target;
+    QString partial;
+};
+Claimed claimName(const QString &folder, const QDateTime &now, const QString &suffix)
+{
+    const QDir dir(folder);
+    for (int n = 1; n < 1000; ++n) {
+        Claimed c;
+        c.name = u"Hadirama-%1%2.%3"_s.arg(stamp(now), n == 1 ? QString() : u"-%1"_s.arg(n), suffix);
+        c.target = dir.filePath(c.name);
+        c.partial = dir.filePath(u"."_s + c.name + u".partial"_s);
+        if (QFileInfo::exists(c.target))
+            continue;
+        QFile claim(c.partial);
+        if (claim.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            return c;
+        if (claim.error() != QFileDevice::OpenError || !QFileInfo::exists(c.partial))
+            throw AppError(u"cannot write into %1: %2"_s.arg(folder, claim.errorString()));
+    }
+    throw AppError(u"%1 holds a thousand backups of one second; nothing was written"_s.arg(folder));
 }
 
 // An SQLite handle of our own, closed with the object.
@@ -139,9 +168,9 @@ void runOnServer(const QString &tool, const QString &uri, const QStringList &arg
 
 Made backupServer(const QString &uri, const QString &folder, int keep, const QDateTime &now)
 {
-    const QString name = u"Hadirama-%1.dump"_s.arg(stamp(now));
-    const QString target = QDir(folder).filePath(name);
-    const QString partial = QDir(folder).filePath(u"."_s + name + u".partial"_s);
+    const Claimed claimed = claimName(folder, now, u"dump"_s);
+    const QString &target = claimed.target;
+    const QString &partial = claimed.partial;
     try {
         runOnServer(u"pg_dump"_s, uri, {u"--format=custom"_s, u"--file"_s, partial});
     } catch (...) {
@@ -162,9 +191,15 @@ Made backupServer(const QString &uri, const QString &folder, int keep, const QDa
 
 QStringList list(const QString &folder)
 {
-    QStringList backups = QDir(folder).entryList({u"Hadirama-*"_s}, QDir::Files, QDir::Name | QDir::Reversed);
+    QStringList backups = QDir(folder).entryList({u"Hadirama-*"_s}, QDir::Files);
     backups.removeIf([](const QString &name) { return !BackupName.match(name).hasMatch(); });
-    return backups; // the names hold the moment, so the newest sorts first
+    // the names hold the moment and, within a second, the run's number: the newest first
+    const auto key = [](const QString &name) {
+        const QRegularExpressionMatch m = BackupName.match(name);
+        return std::pair(m.captured(1), m.captured(2).isEmpty() ? 1 : m.captured(2).toInt());
+    };
+    std::sort(backups.begin(), backups.end(), [&](const QString &a, const QString &b) { return key(a) > key(b); });
+    return backups;
 }
 
 Made backup(const QString &location, const QString &folder, int keep, const QDateTime &now)
@@ -176,16 +211,13 @@ Made backup(const QString &location, const QString &folder, int keep, const QDat
     if (!QFileInfo(location).isFile())
         throw AppError(u"%1: no such database file"_s.arg(location));
 
-    const QString name = u"Hadirama-%1.mdb"_s.arg(stamp(now));
-    const QString target = QDir(folder).filePath(name);
-    if (QFileInfo::exists(target))
-        throw AppError(u"%1 exists already"_s.arg(target));
-    const QString partial = QDir(folder).filePath(u"."_s + name + u".partial"_s);
+    const Claimed claimed = claimName(folder, now, u"mdb"_s);
+    const QString &target = claimed.target;
+    const QString &partial = claimed.partial;
     auto removePartial = [&] {
         for (const QString &suffix : {u""_s, u"-journal"_s, u"-wal"_s, u"-shm"_s})
             QFile::remove(partial + suffix);
     };
-    removePartial();
 
     Made made;
     try {

@@ -17,12 +17,30 @@ namespace {
 
 constexpr int Resolution = 300;
 constexpr double DotsPerMm = Resolution / 25.4;
-constexpr double MinRow = 2.7; // mm: the smallest row a 6-point name is read in
+constexpr double MinRow = 2.4; // mm: the smallest row a 5.5-point name is read in
 constexpr double MaxRow = 4.6;
+constexpr int MostRows = 45; // students of a class on one page; a larger class signs every page
 
 double mm(double millimetres)
 {
     return millimetres * DotsPerMm;
+}
+
+// Draws text into box whole, never cut: at the largest size from points down to 4 points that
+// fits on one line, else wrapped over the lines the box holds at 4 points.
+void fitText(QPainter &p, const QRectF &box, Qt::Alignment align, const QString &text, double points,
+             bool bold = false)
+{
+    for (double size = points; size >= 4.0; size -= 0.25) {
+        const QFont font = printFont(size, bold);
+        if (QFontMetricsF(font, p.device()).horizontalAdvance(text) <= box.width()) {
+            p.setFont(font);
+            p.drawText(box, int(align), text);
+            return;
+        }
+    }
+    p.setFont(printFont(4.0, bold));
+    p.drawText(box, int((align & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter | Qt::TextWordWrap), text);
 }
 
 // Columns of a table: widths in mm, drawn from a left edge.
@@ -48,6 +66,8 @@ private:
     QList<double> m_widths;
 };
 
+constexpr double SignatureHeight = 24; // mm: two lines, room to sign, the name and the NIP
+
 class FormPainter
 {
 public:
@@ -69,33 +89,40 @@ public:
             m_p.drawText(QRectF(m_area.left(), y, m_area.width(), mm(height)), Qt::AlignCenter, text);
             y += mm(height);
         };
-        line(o.government.toUpper(), 10, true, 4.6);
-        line(o.office.toUpper(), 10, true, 4.6);
-        line(m_form.schoolName.toUpper(), 13, true, 6);
+        line(o.government.toUpper(), 9, true, 4);
+        line(o.office.toUpper(), 9, true, 4);
+        line(m_form.schoolName.toUpper(), 12, true, 5.2);
         QStringList detail;
         if (!o.npsn.isEmpty())
             detail << u"NPSN: "_s + o.npsn;
         if (!o.address.isEmpty())
             detail << o.address;
-        line(detail.join(u"   ·   "_s), 7.5, false, 3.8);
+        line(detail.join(u"   ·   "_s), 7, false, 3.4);
+        if (!m_form.logo.isNull()) {
+            // the logo left of the lines, as high as they are
+            const double height = qMax(y - m_area.top(), mm(12));
+            const QSizeF size = QSizeF(m_form.logo.size()).scaled(QSizeF(height * 1.4, height), Qt::KeepAspectRatio);
+            m_p.drawImage(QRectF(QPointF(m_area.left() + mm(4), m_area.top()), size), m_form.logo);
+            y = qMax(y, m_area.top() + height);
+        }
         y += mm(0.8);
         m_p.setPen(QPen(Qt::black, mm(0.6)));
         m_p.drawLine(QPointF(m_area.left(), y), QPointF(m_area.right(), y));
         m_p.setPen(QPen(Qt::black, mm(0.2)));
         m_p.drawLine(QPointF(m_area.left(), y + mm(0.9)), QPointF(m_area.right(), y + mm(0.9)));
-        return y + mm(2.5);
+        return y + mm(2.2);
     }
 
     double title(double y, const QString &title) const
     {
         m_p.setPen(Qt::black);
-        m_p.setFont(printFont(11, true));
-        m_p.drawText(QRectF(m_area.left(), y, m_area.width(), mm(5)), Qt::AlignCenter, title);
-        m_p.setFont(printFont(8.5));
-        m_p.drawText(QRectF(m_area.left(), y + mm(5), m_area.width(), mm(4)), Qt::AlignCenter,
+        m_p.setFont(printFont(10.5, true));
+        m_p.drawText(QRectF(m_area.left(), y, m_area.width(), mm(4.6)), Qt::AlignCenter, title);
+        m_p.setFont(printFont(8));
+        m_p.drawText(QRectF(m_area.left(), y + mm(4.6), m_area.width(), mm(3.6)), Qt::AlignCenter,
                      u"BULAN %1   ·   %2   ·   TAHUN PELAJARAN %3"_s.arg(m_form.monthTitle(), m_form.semesterTitle(),
                                                                          m_form.schoolYear));
-        return y + mm(10);
+        return y + mm(9);
     }
 
     // A person who signs: the role above, the name (underlined) and the NIP below.
@@ -104,8 +131,8 @@ public:
         m_p.setFont(printFont(8));
         double y = box.top();
         for (const QString &line : above) {
-            m_p.drawText(QRectF(box.left(), y, box.width(), mm(4)), Qt::AlignCenter, line);
-            y += mm(4);
+            m_p.drawText(QRectF(box.left(), y, box.width(), mm(3.6)), Qt::AlignCenter, line);
+            y += mm(3.6);
         }
         QFont bold = printFont(8, true);
         bold.setUnderline(!name.isEmpty());
@@ -117,12 +144,17 @@ public:
                      u"NIP. "_s + (nip.isEmpty() ? u"....................................."_s : nip));
     }
 
-    void footer(int page, int pages) const
+    // classPage, classPages: the page of its class a page is, and how many the class has (0: the
+    // summary), for "Kelas 7A halaman 1 dari 2" on a class signed on every page.
+    void footer(int page, int pages, const QString &kelas = {}, int classPage = 0, int classPages = 0) const
     {
         m_p.setFont(printFont(6.5));
-        const QRectF foot(m_area.left(), m_area.bottom() - mm(3.5), m_area.width(), mm(3.5));
+        const QRectF foot(m_area.left(), m_area.bottom() - mm(3.2), m_area.width(), mm(3.2));
         m_p.drawText(foot, Qt::AlignLeft | Qt::AlignVCenter,
                      m_form.final ? u"Final"_s : u"Sementara: data masih dapat berubah"_s);
+        if (classPages > 1)
+            m_p.drawText(foot, Qt::AlignCenter,
+                         u"Kelas %1 halaman %2 dari %3"_s.arg(kelas).arg(classPage).arg(classPages));
         m_p.drawText(foot, Qt::AlignRight | Qt::AlignVCenter, u"Halaman %1 dari %2"_s.arg(page).arg(pages));
     }
 
@@ -131,21 +163,25 @@ public:
     void classPage(const FormClass &kelas, qsizetype first, qsizetype count, bool last, double rowHeight) const
     {
         double y = title(letterhead(), u"DAFTAR HADIR SISWA"_s);
-        m_p.setFont(printFont(8));
+        m_p.setFont(printFont(7.5));
         const QString teacher = kelas.teacher.isEmpty() ? u"-"_s : kelas.teacher;
-        m_p.drawText(QRectF(m_area.left(), y, m_area.width(), mm(4)), Qt::AlignLeft | Qt::AlignVCenter,
+        m_p.drawText(QRectF(m_area.left(), y, m_area.width(), mm(3.6)), Qt::AlignLeft | Qt::AlignVCenter,
                      u"Kelas: %1      Wali Kelas: %2%3"_s.arg(kelas.name, teacher,
                                                               first > 0 ? u"      (lanjutan)"_s : QString()));
-        m_p.drawText(QRectF(m_area.left(), y, m_area.width(), mm(4)), Qt::AlignRight | Qt::AlignVCenter,
-                     u"Laki-laki: %1   Perempuan: %2   Jumlah: %3   Hari efektif: %4"_s.arg(kelas.count(u"L"_s))
-                         .arg(kelas.count(u"P"_s))
-                         .arg(kelas.students.size())
+        m_p.drawText(QRectF(m_area.left(), y, m_area.width(), mm(3.6)), Qt::AlignRight | Qt::AlignVCenter,
+                     u"Laki-laki: %1   Perempuan: %2   Jumlah: %3   Hari efektif: %4"_s.arg(kelas.atEnd.male)
+                         .arg(kelas.atEnd.female)
+                         .arg(kelas.atEnd.total())
                          .arg(m_form.effectiveDays.size()));
-        y += mm(5);
+        y += mm(3.6);
+        m_p.setFont(printFont(6.5));
+        m_p.drawText(QRectF(m_area.left(), y, m_area.width(), mm(3)), Qt::AlignRight | Qt::AlignVCenter,
+                     u"Mutasi: "_s + movementText(kelas.atStart, kelas.joined, kelas.left, kelas.atEnd));
+        y += mm(3.6);
 
         const int days = m_form.days();
-        const double dayWidth = 4.35;
-        QList<double> widths{6, 15, 0, 5};
+        const double dayWidth = 4.0;
+        QList<double> widths{6, 14, 14, 0, 5};
         for (int d = 0; d < days; ++d)
             widths << dayWidth;
         widths << 6 << 6 << 6 << 6 << 8.5 << 9 << 0;
@@ -153,22 +189,21 @@ public:
         for (const double w : std::as_const(widths))
             fixed += w;
         const double free = m_area.width() / DotsPerMm - fixed;
-        widths[2] = free * 0.55;
+        widths[3] = free * 0.55;
         widths.last() = free * 0.45;
         const Columns cols(m_area.left(), widths);
-        const qsizetype firstDay = 4;
+        const qsizetype firstDay = 5;
         const qsizetype firstTotal = firstDay + days;
 
         // the header: two rows, "Tanggal" and "Jumlah" over their columns
-        const double h = mm(3.6);
+        const double h = mm(3.2);
         m_p.fillRect(QRectF(m_area.left(), y, m_area.width(), 2 * h), QColor(0xe4, 0xe9, 0xf0));
         for (int d = 0; d < days; ++d) {
-            const QDate date = m_form.firstDay.addDays(d);
-            if (date.dayOfWeek() == Qt::Sunday || m_form.holidays.contains(d + 1))
+            if (m_form.isDayOff(d + 1))
                 m_p.fillRect(cols.cell(firstDay + d, y + h, h), QColor(0xf2, 0xc4, 0xc4));
         }
         m_p.setFont(printFont(6, true));
-        const QStringList whole{u"No"_s, u"No. Induk"_s, u"Nama Siswa"_s, u"L/P"_s};
+        const QStringList whole{u"No"_s, u"No. Induk"_s, u"NISN"_s, u"Nama Siswa"_s, u"L/P"_s};
         for (qsizetype c = 0; c < whole.size(); ++c)
             m_p.drawText(cols.cell(c, y, 2 * h), Qt::AlignCenter, whole.at(c));
         m_p.drawText(cols.cell(firstDay, y, h, days), Qt::AlignCenter, u"Tanggal"_s);
@@ -185,26 +220,25 @@ public:
         const double tableTop = y;
         y += 2 * h;
 
-        // the students
-        const QFont cell = printFont(6);
-        const QFont small = printFont(5);
-        const QFontMetricsF metrics(cell, m_p.device());
-        const QFontMetricsF smallMetrics(small, m_p.device());
+        // the students: a name or a note is never cut, it gets smaller or wraps
+        const double points = rowHeight < mm(2.7) ? 5.5 : 6;
+        const QFont cell = printFont(points);
         for (qsizetype i = 0; i < count; ++i) {
             const FormStudent &s = kelas.students.at(first + i);
             for (int d = 0; d < days; ++d) {
-                const QDate date = m_form.firstDay.addDays(d);
-                if (date.dayOfWeek() == Qt::Sunday || m_form.holidays.contains(d + 1))
+                if (m_form.isDayOff(d + 1))
                     m_p.fillRect(cols.cell(firstDay + d, y, rowHeight), QColor(0xf7, 0xdd, 0xdd));
             }
             m_p.setFont(cell);
             m_p.drawText(cols.cell(0, y, rowHeight), Qt::AlignCenter, QString::number(first + i + 1));
-            m_p.drawText(cols.cell(1, y, rowHeight).adjusted(mm(0.8), 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                         s.number);
-            const QRectF name = cols.cell(2, y, rowHeight).adjusted(mm(0.8), 0, -mm(0.5), 0);
-            m_p.drawText(name, Qt::AlignLeft | Qt::AlignVCenter,
-                         metrics.elidedText(s.name, Qt::ElideRight, name.width()));
-            m_p.drawText(cols.cell(3, y, rowHeight), Qt::AlignCenter, s.gender);
+            fitText(m_p, cols.cell(1, y, rowHeight).adjusted(mm(0.6), 0, -mm(0.3), 0), Qt::AlignLeft | Qt::AlignVCenter,
+                    s.number, points);
+            fitText(m_p, cols.cell(2, y, rowHeight).adjusted(mm(0.6), 0, -mm(0.3), 0), Qt::AlignLeft | Qt::AlignVCenter,
+                    s.nisn, points);
+            fitText(m_p, cols.cell(3, y, rowHeight).adjusted(mm(0.8), 0, -mm(0.5), 0), Qt::AlignLeft | Qt::AlignVCenter,
+                    s.name, points);
+            m_p.setFont(cell);
+            m_p.drawText(cols.cell(4, y, rowHeight), Qt::AlignCenter, s.gender);
             for (int d = 0; d < days; ++d) {
                 const QString &mark = s.marks.at(d);
                 if (mark == u"L"_s)
@@ -213,16 +247,14 @@ public:
                 m_p.drawText(cols.cell(firstDay + d, y, rowHeight), Qt::AlignCenter, mark);
             }
             m_p.setPen(Qt::black);
-            m_p.setFont(printFont(6, true));
+            m_p.setFont(printFont(points, true));
             const int figures[] = {s.present, s.sick, s.excused, s.absent, s.late};
             for (int t = 0; t < 5; ++t)
                 m_p.drawText(cols.cell(firstTotal + t, y, rowHeight), Qt::AlignCenter, QString::number(figures[t]));
             m_p.drawText(cols.cell(firstTotal + 5, y, rowHeight), Qt::AlignCenter,
                          FormReport::percentText(s.percent()));
-            m_p.setFont(small);
-            const QRectF notes = cols.cell(firstTotal + 6, y, rowHeight).adjusted(mm(0.6), 0, -mm(0.4), 0);
-            m_p.drawText(notes, Qt::AlignLeft | Qt::AlignVCenter,
-                         smallMetrics.elidedText(s.notes.join(u"; "_s), Qt::ElideRight, notes.width()));
+            fitText(m_p, cols.cell(firstTotal + 6, y, rowHeight).adjusted(mm(0.6), 0, -mm(0.4), 0),
+                    Qt::AlignLeft | Qt::AlignVCenter, s.notes.join(u"; "_s), 5);
             y += rowHeight;
         }
 
@@ -234,7 +266,7 @@ public:
             m_p.fillRect(QRectF(m_area.left(), y, m_area.width(), 4 * rowHeight), QColor(0xf2, 0xf2, 0xf2));
             for (int r = 0; r < 4; ++r) {
                 m_p.setFont(printFont(6, true));
-                m_p.drawText(cols.cell(2, y, rowHeight).adjusted(mm(0.8), 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                m_p.drawText(cols.cell(3, y, rowHeight).adjusted(mm(0.8), 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
                              labels.at(r));
                 m_p.setFont(printFont(5.5));
                 for (int d = 0; d < days; ++d) {
@@ -270,18 +302,16 @@ public:
 
         m_p.setPen(Qt::black);
         m_p.setFont(printFont(6));
-        m_p.drawText(QRectF(m_area.left(), y + mm(0.8), m_area.width(), mm(3)), Qt::AlignLeft | Qt::AlignVCenter,
+        m_p.drawText(QRectF(m_area.left(), y + mm(0.5), m_area.width(), mm(2.8)), Qt::AlignLeft | Qt::AlignVCenter,
                      FormReport::legend());
-        if (last) {
-            const double top = y + mm(5);
-            const double width = mm(70);
-            signature(QRectF(m_area.left() + mm(10), top, width, mm(27)),
-                      {u""_s, u"Mengetahui,"_s, u"Kepala Sekolah"_s}, m_form.office.principal,
-                      m_form.office.principalNip);
-            signature(QRectF(m_area.right() - mm(10) - width, top, width, mm(27)),
-                      {m_form.signatureLine(m_signedOn), u""_s, u"Wali "_s + ValueForms::classLabel(kelas.name)},
-                      kelas.teacher, kelas.teacherNip);
-        }
+        // every page of a class is signed: a page torn off is still a signed page
+        const double top = y + mm(4);
+        const double width = mm(70);
+        signature(QRectF(m_area.left() + mm(10), top, width, mm(SignatureHeight)),
+                  {u"Mengetahui,"_s, u"Kepala Sekolah"_s}, m_form.office.principal, m_form.office.principalNip);
+        signature(QRectF(m_area.right() - mm(10) - width, top, width, mm(SignatureHeight)),
+                  {m_form.signatureLine(m_signedOn), u"Wali "_s + ValueForms::classLabel(kelas.name)}, kelas.teacher,
+                  kelas.teacherNip);
     }
 
     // The school's summary: a row a class, the school's totals, the principal's signature.
@@ -289,16 +319,17 @@ public:
     {
         double y = title(letterhead(), u"REKAPITULASI KEHADIRAN SISWA"_s);
         y += mm(2);
-        const QStringList heads{u"No"_s,    u"Kelas"_s, u"Wali Kelas"_s, u"L"_s,     u"P"_s,         u"Jumlah\nSiswa"_s,
-                                u"Hadir"_s, u"Sakit"_s, u"Izin"_s,       u"Alpha"_s, u"Terlambat"_s, u"% Kehadiran"_s};
-        QList<double> widths{9, 28, 70, 12, 12, 16, 20, 18, 18, 18, 20};
+        const QStringList heads{u"No"_s,    u"Kelas"_s,     u"Wali Kelas"_s, u"L"_s,          u"P"_s,
+                                u"Jumlah\nSiswa"_s, u"Hadir"_s, u"Sakit"_s, u"Izin"_s, u"Alpha"_s,
+                                u"Terlambat"_s, u"% Hadir"_s, u"% Tidak\nHadir"_s};
+        QList<double> widths{9, 30, 64, 11, 11, 15, 18, 16, 16, 16, 18, 17};
         double fixed = 0;
         for (const double w : std::as_const(widths))
             fixed += w;
         widths << m_area.width() / DotsPerMm - fixed;
         const Columns table(m_area.left(), widths);
         const double rows = double(m_form.classes.size() + 1);
-        const double rowHeight = qBound(mm(MinRow), (m_area.bottom() - y - mm(45)) / (rows + 2), mm(6));
+        const double rowHeight = qBound(mm(MinRow), (m_area.bottom() - y - mm(50)) / (rows + 2), mm(6));
         const double h = mm(7);
         m_p.fillRect(QRectF(m_area.left(), y, m_area.width(), h), QColor(0xe4, 0xe9, 0xf0));
         m_p.setFont(printFont(7, true));
@@ -308,8 +339,8 @@ public:
         y += h;
         const QList<QStringList> summary = m_form.summary();
         for (qsizetype i = 0; i < summary.size(); ++i) {
-            const bool total = i == summary.size() - 1;
             const QStringList &cells = summary.at(i);
+            const bool total = cells.constFirst().isEmpty(); // a grade's subtotal, or the school's
             if (total)
                 m_p.fillRect(QRectF(m_area.left(), y, m_area.width(), rowHeight), QColor(0xf2, 0xf2, 0xf2));
             m_p.setFont(printFont(7, total));
@@ -328,18 +359,34 @@ public:
         m_p.setPen(Qt::black);
         m_p.setFont(printFont(7.5));
         m_p.drawText(QRectF(m_area.left(), y + mm(1.5), m_area.width(), mm(4)), Qt::AlignLeft | Qt::AlignVCenter,
-                     u"Hari efektif: %1%2"_s.arg(m_form.effectiveDays.size())
+                     u"Hari efektif: %1   (%2 hari sekolah sepekan)%3"_s.arg(m_form.effectiveDays.size())
+                         .arg(m_form.weekDays)
                          .arg(m_form.holidays.isEmpty() ? QString() : u"      Libur: "_s + holidayText()));
-        signature(QRectF(m_area.right() - mm(80), y + mm(8), mm(70), mm(27)),
+        m_p.drawText(QRectF(m_area.left(), y + mm(5.5), m_area.width(), mm(4)), Qt::AlignLeft | Qt::AlignVCenter,
+                     u"Mutasi siswa: "_s +
+                         movementText(m_form.atStart(), m_form.joined(), m_form.left(), m_form.atEnd()));
+        signature(QRectF(m_area.right() - mm(80), y + mm(11), mm(70), mm(SignatureHeight)),
                   {m_form.signatureLine(m_signedOn), u""_s, u"Kepala Sekolah"_s}, m_form.office.principal,
                   m_form.office.principalNip);
     }
 
-    // The rows a page holds with its letterhead, title, header, day totals, legend and signatures.
+    // The rows a page holds with its letterhead, title, class lines, header, day totals, legend,
+    // signatures and footer.
     int rowsPerPage(double rowHeight) const
     {
-        const double fixed = mm(28 + 10 + 5 + 7.2 + 4 + 34 + 4);
+        const double fixed = letterheadHeight() + mm(9 + 7.2 + 6.4 + 4 + SignatureHeight + 3.4);
         return int((m_area.height() - fixed) / rowHeight) - 4;
+    }
+
+    double letterheadHeight() const
+    {
+        const SchoolOffice &o = m_form.office;
+        double height = (o.government.trimmed().isEmpty() ? 0 : 4) + (o.office.trimmed().isEmpty() ? 0 : 4) +
+                        (m_form.schoolName.trimmed().isEmpty() ? 0 : 5.2) +
+                        (o.npsn.isEmpty() && o.address.isEmpty() ? 0 : 3.4);
+        if (!m_form.logo.isNull())
+            height = qMax(height, 12.0);
+        return mm(height + 0.8 + 2.2);
     }
 
 private:
@@ -369,7 +416,7 @@ namespace FormReport {
 QString legend()
 {
     return u"H hadir   T hadir, terlambat   S sakit   I izin   A alpha (tanpa keterangan)   - tanpa tanda   kolom "
-           "merah: Minggu atau libur   % Hadir: hadir dari hari efektif"_s;
+           "merah: bukan hari sekolah (Minggu, Sabtu sekolah lima hari, libur)   % Hadir: hadir dari hari efektif"_s;
 }
 
 QString percentText(double percent)
@@ -394,7 +441,7 @@ struct Page
 QList<Page> pagesOf(const MonthlyForm &form, const FormPainter &drawer)
 {
     QList<Page> pages;
-    const int most = drawer.rowsPerPage(mm(MinRow));
+    const int most = qMin(MostRows, drawer.rowsPerPage(mm(MinRow)));
     for (qsizetype k = 0; k < form.classes.size(); ++k) {
         const qsizetype students = form.classes.at(k).students.size();
         const qsizetype parts = qMax<qsizetype>(1, (students + most - 1) / most);
@@ -418,10 +465,19 @@ void drawPage(const MonthlyForm &form, const FormPainter &drawer, const QList<Pa
         const FormClass &kelas = form.classes.at(page.kelas);
         drawer.classPage(kelas, page.first, page.count, page.first + page.count >= kelas.students.size(),
                          page.rowHeight);
+        int ofClass = 0;
+        int before = 0;
+        for (qsizetype i = 0; i < pages.size(); ++i) {
+            if (pages.at(i).kelas != page.kelas)
+                continue;
+            ++ofClass;
+            before += i < number ? 1 : 0;
+        }
+        drawer.footer(int(number + 1), int(pages.size() + 1), kelas.name, before + 1, ofClass);
     } else {
         drawer.summaryPage();
+        drawer.footer(int(number + 1), int(pages.size() + 1));
     }
-    drawer.footer(int(number + 1), int(pages.size() + 1));
 }
 
 const QPageLayout FormPage(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF(8, 8, 8, 8),

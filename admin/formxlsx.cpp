@@ -3,6 +3,8 @@
 #include "admin/xlsxbook.h"
 #include "common/valueforms.h"
 
+#include <QBuffer>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -46,9 +48,17 @@ struct Formats
         centred = made(false, true, false);
         name = made(true, true, false);
         format_set_underline(name, LXW_UNDERLINE_SINGLE);
+        // shares are numbers a spreadsheet can sum and sort, shown with one decimal
+        percent = made(true, true, true);
+        format_set_num_format(percent, "0.0");
+        percentRow = made(true, true, true, 0xF2F2F2);
+        format_set_num_format(percentRow, "0.0");
+        wrapped = made(false, false, true);
+        format_set_text_wrap(wrapped);
+        format_set_font_size(wrapped, 9);
     }
     lxw_format *heading, *line, *header, *holidayHeader, *text, *mark, *holiday, *total, *totalRow, *totalLabel, *plain,
-        *centred, *name;
+        *centred, *name, *percent, *percentRow, *wrapped;
 };
 
 // The letterhead and the title over the columns 0..lastColumn; returns the next free row.
@@ -62,6 +72,18 @@ lxw_row_t letterhead(lxw_worksheet *ws, const MonthlyForm &form, const Formats &
         worksheet_merge_range(ws, row, 0, row, lastColumn, utf8(text).constData(), format);
         ++row;
     };
+    if (!form.logo.isNull()) {
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        form.logo.scaledToHeight(64, Qt::SmoothTransformation).save(&buffer, "PNG");
+        lxw_image_options options{};
+        options.x_offset = 8;
+        options.y_offset = 2;
+        // the library copies the picture's bytes
+        worksheet_insert_image_buffer_opt(ws, 0, 0, reinterpret_cast<const unsigned char *>(png.constData()),
+                                          size_t(png.size()), &options);
+    }
     line(form.office.government.toUpper(), f.heading);
     line(form.office.office.toUpper(), f.heading);
     line(form.schoolName.toUpper(), f.heading);
@@ -107,7 +129,7 @@ void classSheet(lxw_worksheet *ws, const MonthlyForm &form, const FormClass &kel
                 const Formats &f)
 {
     const int days = form.days();
-    const lxw_col_t firstDay = 4;
+    const lxw_col_t firstDay = 5;
     const lxw_col_t firstTotal = lxw_col_t(firstDay + days);
     const lxw_col_t notes = firstTotal + 6;
     lxw_row_t row = letterhead(ws, form, f, notes, u"DAFTAR HADIR SISWA"_s);
@@ -118,15 +140,19 @@ void classSheet(lxw_worksheet *ws, const MonthlyForm &form, const FormClass &kel
         f.plain);
     worksheet_write_string(
         ws, row, firstDay + 16,
-        utf8(u"Laki-laki: %1   Perempuan: %2   Jumlah: %3   Hari efektif: %4"_s.arg(kelas.count(u"L"_s))
-                 .arg(kelas.count(u"P"_s))
-                 .arg(kelas.students.size())
+        utf8(u"Laki-laki: %1   Perempuan: %2   Jumlah: %3   Hari efektif: %4"_s.arg(kelas.atEnd.male)
+                 .arg(kelas.atEnd.female)
+                 .arg(kelas.atEnd.total())
                  .arg(form.effectiveDays.size()))
             .constData(),
         f.plain);
+    ++row;
+    worksheet_write_string(
+        ws, row, firstDay + 16,
+        utf8(u"Mutasi: "_s + movementText(kelas.atStart, kelas.joined, kelas.left, kelas.atEnd)).constData(), f.plain);
     row += 2;
     const lxw_row_t head = row;
-    const QStringList whole{u"No"_s, u"No. Induk"_s, u"Nama Siswa"_s, u"L/P"_s};
+    const QStringList whole{u"No"_s, u"No. Induk"_s, u"NISN"_s, u"Nama Siswa"_s, u"L/P"_s};
     for (lxw_col_t c = 0; c < whole.size(); ++c)
         worksheet_merge_range(ws, head, c, head + 1, c, utf8(whole.at(c)).constData(), f.header);
     worksheet_merge_range(ws, head, firstDay, head, firstTotal - 1, "Tanggal", f.header);
@@ -134,9 +160,7 @@ void classSheet(lxw_worksheet *ws, const MonthlyForm &form, const FormClass &kel
     worksheet_merge_range(ws, head, firstTotal + 4, head + 1, firstTotal + 4, "Terlambat", f.header);
     worksheet_merge_range(ws, head, firstTotal + 5, head + 1, firstTotal + 5, "% Hadir", f.header);
     worksheet_merge_range(ws, head, notes, head + 1, notes, "Keterangan", f.header);
-    const auto isOff = [&](int d) {
-        return form.firstDay.addDays(d).dayOfWeek() == Qt::Sunday || form.holidays.contains(d + 1);
-    };
+    const auto isOff = [&](int d) { return form.isDayOff(d + 1); };
     for (int d = 0; d < days; ++d)
         worksheet_write_number(ws, head + 1, lxw_col_t(firstDay + d), d + 1, isOff(d) ? f.holidayHeader : f.header);
     const char *letters[] = {"H", "S", "I", "A"};
@@ -147,8 +171,9 @@ void classSheet(lxw_worksheet *ws, const MonthlyForm &form, const FormClass &kel
     for (const FormStudent &s : kelas.students) {
         worksheet_write_number(ws, row, 0, ++n, f.mark);
         worksheet_write_string(ws, row, 1, utf8(s.number).constData(), f.text);
-        worksheet_write_string(ws, row, 2, utf8(s.name).constData(), f.text);
-        worksheet_write_string(ws, row, 3, utf8(s.gender).constData(), f.mark);
+        worksheet_write_string(ws, row, 2, utf8(s.nisn).constData(), f.text);
+        worksheet_write_string(ws, row, 3, utf8(s.name).constData(), f.text);
+        worksheet_write_string(ws, row, 4, utf8(s.gender).constData(), f.mark);
         for (int d = 0; d < days; ++d)
             worksheet_write_string(ws, row, lxw_col_t(firstDay + d),
                                    s.marks.at(d) == u"L"_s ? "" : utf8(s.marks.at(d)).constData(),
@@ -156,16 +181,15 @@ void classSheet(lxw_worksheet *ws, const MonthlyForm &form, const FormClass &kel
         const int figures[] = {s.present, s.sick, s.excused, s.absent, s.late};
         for (int t = 0; t < 5; ++t)
             worksheet_write_number(ws, row, lxw_col_t(firstTotal + t), figures[t], f.total);
-        worksheet_write_string(ws, row, firstTotal + 5, utf8(FormReport::percentText(s.percent())).constData(),
-                               f.total);
-        worksheet_write_string(ws, row, notes, utf8(s.notes.join(u"; "_s)).constData(), f.text);
+        worksheet_write_number(ws, row, firstTotal + 5, s.percent(), f.percent);
+        worksheet_write_string(ws, row, notes, utf8(s.notes.join(u"; "_s)).constData(), f.wrapped);
         ++row;
     }
     const char *labels[] = {"Jumlah hadir", "Jumlah sakit", "Jumlah izin", "Jumlah alpha"};
     const FormDayTotals all = kelas.totals();
     const int sums[] = {all.present, all.sick, all.excused, all.absent};
     for (int r = 0; r < 4; ++r) {
-        worksheet_merge_range(ws, row, 0, row, 3, labels[r], f.totalLabel);
+        worksheet_merge_range(ws, row, 0, row, 4, labels[r], f.totalLabel);
         for (int d = 0; d < days; ++d) {
             const FormDayTotals &t = kelas.days.at(d);
             const int figures[] = {t.present, t.sick, t.excused, t.absent};
@@ -179,8 +203,7 @@ void classSheet(lxw_worksheet *ws, const MonthlyForm &form, const FormClass &kel
             worksheet_write_blank(ws, row, c, f.totalRow);
         if (r == 0) {
             worksheet_write_number(ws, row, firstTotal + 4, all.late, f.totalRow);
-            worksheet_write_string(ws, row, firstTotal + 5, utf8(FormReport::percentText(kelas.percent())).constData(),
-                                   f.totalRow);
+            worksheet_write_number(ws, row, firstTotal + 5, kelas.percent(), f.percentRow);
         }
         ++row;
     }
@@ -194,8 +217,9 @@ void classSheet(lxw_worksheet *ws, const MonthlyForm &form, const FormClass &kel
 
     worksheet_set_column(ws, 0, 0, 4, nullptr);
     worksheet_set_column(ws, 1, 1, 11, nullptr);
-    worksheet_set_column(ws, 2, 2, 28, nullptr);
-    worksheet_set_column(ws, 3, 3, 4, nullptr);
+    worksheet_set_column(ws, 2, 2, 11, nullptr);
+    worksheet_set_column(ws, 3, 3, 28, nullptr);
+    worksheet_set_column(ws, 4, 4, 4, nullptr);
     worksheet_set_column(ws, firstDay, firstTotal - 1, 3.2, nullptr);
     worksheet_set_column(ws, firstTotal, firstTotal + 5, 6, nullptr);
     worksheet_set_column(ws, notes, notes, 30, nullptr);
@@ -204,8 +228,9 @@ void classSheet(lxw_worksheet *ws, const MonthlyForm &form, const FormClass &kel
 
 void summarySheet(lxw_worksheet *ws, const MonthlyForm &form, const QDate &signedOn, const Formats &f)
 {
-    const QStringList heads{u"No"_s,    u"Kelas"_s, u"Wali Kelas"_s, u"L"_s,     u"P"_s,         u"Jumlah Siswa"_s,
-                            u"Hadir"_s, u"Sakit"_s, u"Izin"_s,       u"Alpha"_s, u"Terlambat"_s, u"% Kehadiran"_s};
+    const QStringList heads{u"No"_s,   u"Kelas"_s, u"Wali Kelas"_s, u"L"_s,         u"P"_s,
+                            u"Jumlah Siswa"_s, u"Hadir"_s, u"Sakit"_s, u"Izin"_s, u"Alpha"_s,
+                            u"Terlambat"_s, u"% Hadir"_s, u"% Tidak Hadir"_s};
     const lxw_col_t last = lxw_col_t(heads.size() - 1);
     lxw_row_t row = letterhead(ws, form, f, last, u"REKAPITULASI KEHADIRAN SISWA"_s);
     const lxw_row_t head = row;
@@ -214,20 +239,33 @@ void summarySheet(lxw_worksheet *ws, const MonthlyForm &form, const QDate &signe
     ++row;
     const QList<QStringList> summary = form.summary();
     for (qsizetype i = 0; i < summary.size(); ++i) {
-        const bool total = i == summary.size() - 1;
         const QStringList &cells = summary.at(i);
-        if (total)
-            worksheet_merge_range(ws, row, 0, row, 2, "Jumlah", f.totalLabel);
-        else
-            for (lxw_col_t c = 0; c < 3; ++c)
-                worksheet_write_string(ws, row, c, utf8(cells.at(c)).constData(), c == 0 ? f.mark : f.text);
+        const bool total = cells.constFirst().isEmpty(); // a grade's subtotal, or the school's
+        if (total) {
+            worksheet_merge_range(ws, row, 0, row, 2, utf8(cells.at(1)).constData(), f.totalLabel);
+        } else {
+            worksheet_write_number(ws, row, 0, cells.at(0).toInt(), f.mark);
+            for (lxw_col_t c = 1; c < 3; ++c)
+                worksheet_write_string(ws, row, c, utf8(cells.at(c)).constData(), f.text);
+        }
         for (lxw_col_t c = 3; c < 11; ++c)
             worksheet_write_number(ws, row, c, cells.at(c).toInt(), total ? f.totalRow : f.mark);
-        worksheet_write_string(ws, row, 11, utf8(cells.at(11)).constData(), total ? f.totalRow : f.mark);
+        for (lxw_col_t c = 11; c < 13; ++c)
+            worksheet_write_number(ws, row, c, QString(cells.at(c)).replace(u',', u'.').toDouble(),
+                                   total ? f.percentRow : f.percent);
         ++row;
     }
     row += 2;
-    worksheet_write_string(ws, row, 0, utf8(u"Hari efektif: %1"_s.arg(form.effectiveDays.size())).constData(), f.plain);
+    worksheet_write_string(ws, row, 0,
+                           utf8(u"Hari efektif: %1   (%2 hari sekolah sepekan)"_s.arg(form.effectiveDays.size())
+                                    .arg(form.weekDays))
+                               .constData(),
+                           f.plain);
+    ++row;
+    worksheet_write_string(
+        ws, row, 0,
+        utf8(u"Mutasi siswa: "_s + movementText(form.atStart(), form.joined(), form.left(), form.atEnd())).constData(),
+        f.plain);
     signature(ws, row + 1, 8, last, {form.signatureLine(signedOn), u"Kepala Sekolah"_s}, form.office.principal,
               form.office.principalNip, f);
     worksheet_set_column(ws, 0, 0, 5, nullptr);

@@ -15,6 +15,8 @@
 #include "admin/rosterexport.h"
 #include "admin/rosterfile.h"
 #include "admin/rosterimport.h"
+#include "admin/schoollogo.h"
+#include "admin/schoolroll.h"
 #include "admin/schoolyears.h"
 #include "admin/studentcards.h"
 #include "common/apperror.h"
@@ -67,7 +69,8 @@ const CommandHelp Commands[] = {
      "copy the whole database SOURCE (every row and photo) to DESTINATION, a new\n"
      "file or an empty database on a server; in one transaction, refused when\n"
      "DESTINATION holds data, the rows of every table counted on both sides"},
-    {"import", "import PATH ROSTER.csv|ROSTER.xlsx --year YEAR [--photos DIR] [--dry-run]",
+    {"import",
+     "import PATH ROSTER.csv|ROSTER.xlsx --year YEAR [--photos DIR] [--missing-left DATE] [--dry-run]",
      "enrol the students of a roster file in the school year YEAR (e.g. 2026/2027),\n"
      "making the year and the classes it names. Columns by their header, in any order:\n"
      "No. Induk (NIS, NIPD, number), Nama (name), Kelas (Rombel Saat Ini, class),\n"
@@ -75,8 +78,12 @@ const CommandHelp Commands[] = {
      "downloaded (title rows, a header of two merged rows; Telepon is the landline).\n"
      "A workbook is read sheet by sheet; a sheet without a class column takes its name.\n"
      "A number the database knows updates that student's name, phone and class;\n"
-     "students of the year missing from the file are listed, never removed. The file\n"
-     "is checked first: with any problem nothing is written (exit status 1)\n"
+     "students of the year missing from the file are listed, never removed. A student\n"
+     "without a class yet is named in a warning and left out. A student new to a year\n"
+     "that has attendance joins on the day of the import. The file is checked first:\n"
+     "with any problem nothing is written (exit status 1)\n"
+     "  --missing-left DATE  the students of the year missing from the file left the\n"
+     "                school on DATE (as 'leave'), once the office has checked the list\n"
      "  --photos DIR  photos DIR/<number>.jpg, .jpeg or .png, stored at most 480 pixels high\n"
      "  --dry-run     only say what would change"},
     {"year", "year PATH [--current YEAR [--create]]",
@@ -92,22 +99,31 @@ const CommandHelp Commands[] = {
     {"students", "students PATH [--year YEAR] [-o FILE.csv|FILE.xlsx]",
      "list the students of YEAR (default: the current year), tab-separated: number,\n"
      "name, class, phone; with -o write them as a roster file the import reads"},
-    {"class", "class PATH [CLASS --teacher NAME [--nip NIP]]",
-     "list the classes with their homeroom teachers (wali kelas), or set CLASS's\n"
-     "teacher and NIP, who sign the class's monthly form"},
+    {"class", "class PATH [CLASS --teacher NAME [--nip NIP] [--year YEAR]]",
+     "list the classes with their homeroom teachers (wali kelas) of the current\n"
+     "school year, or set CLASS's teacher and NIP of the current year (or of YEAR),\n"
+     "who sign the class's monthly forms of that year"},
+    {"leave", "leave PATH --number N --date DATE [--reason TEXT] | --number N --undo",
+     "record that the student N left the school (mutasi keluar) on DATE: from that\n"
+     "day he is off the forms, the absentee and lateness lists, the semester totals,\n"
+     "the promotion, the daily SMS and the station (a scan says he is no longer\n"
+     "registered); his attendance before it stays. --undo puts him back on the roll"},
     {"report", "report PATH --month MONTH [--class CLASS] [--format csv|xlsx|pdf] -o FILE",
      "the monthly recap of MONTH (Desember-2026, December-2026 or 2026-12): per\n"
      "class a row per student with the days (H hadir, S sakit, I izin, A alpha,\n"
      "- no mark, blank: no sheet) and the totals Masuk, Sakit, Izin, Alpha. CSV is\n"
      "';'-separated UTF-8; XLSX has a sheet per class; PDF is landscape A4. The\n"
      "format defaults to FILE's suffix"},
-    {"form", "form PATH --month MONTH [--class CLASS] [--signed DATE] [--final] -o FILE.pdf|FILE.xlsx",
+    {"form", "form PATH --month MONTH [--class CLASS] [--signed DATE] [--final] -o FILE.pdf|FILE.xlsx\n"
+             "       form PATH --month MONTH --reopen",
      "the monthly attendance form to sign: the letterhead, per class a page with the\n"
      "days, Masuk/Sakit/Izin/Alpha, days late, % attendance, the excuse notes, the\n"
      "per-day totals, L/P counts and the signatures of the principal and the\n"
      "homeroom teacher (dated --signed, default the month's last day or today);\n"
-     "then the school's summary by class. Holidays count out. --final makes the\n"
-     "month final: the staff's excuses no longer change its days"},
+     "then the school's summary by class. Only the school's days count (its week,\n"
+     "holidays out). --final makes the month final: its days, holidays, classes and\n"
+     "teachers are kept as signed, and changes to them are refused; --reopen opens\n"
+     "it again"},
     {"late", "late PATH --month MONTH [--class CLASS] [-o FILE.csv]",
      "the month's late arrivals (after the school's --start and --grace): a line a\n"
      "student with the days and times"},
@@ -121,13 +137,16 @@ const CommandHelp Commands[] = {
     {"school",
      "school PATH [--name NAME] [--sign-off LINE] [--government TEXT] [--office TEXT]\n"
      "       [--npsn N] [--address TEXT] [--place TOWN] [--principal NAME] [--principal-nip NIP]\n"
-     "       [--start HH:MM] [--grace MINUTES]",
+     "       [--start HH:MM] [--grace MINUTES] [--days 5|6]",
      "show the school, or set: --name ends every SMS to parents and heads the\n"
      "reports; --sign-off gives the SMS a shorter last line of its own. While no name\n"
      "is set, SMS end without one (a machine's Config/Config.ini [SMS] Penutup2 still\n"
      "overrides it). The letterhead of the forms: --government, --office, --npsn,\n"
      "--address; the signatures: --place, --principal, --principal-nip. --start and\n"
-     "--grace: an arrival after start + grace is late. An empty value removes one"},
+     "--grace: an arrival after start + grace is late. --days: the school week,\n"
+     "5 (Monday to Friday) or 6 (Monday to Saturday, the default); a Sunday, a\n"
+     "Saturday of a five-day school and a holiday are no school days: no sheets, no\n"
+     "daily SMS, no excuses, and the forms count them out. An empty value removes one"},
     {"holiday", "holiday PATH [DATE | --from DATE --to DATE] --name NAME | --remove DATE",
      "list the holidays, record a day or a range without school (the station offers\n"
      "no day sheets and says why, no daily broadcast runs, the forms count it out),\n"
@@ -232,7 +251,8 @@ QCommandLineOption valued(const QStringList &names, const QString &valueName)
 const QStringList CountOptions{u"students"_s, u"history"_s, u"keep"_s};
 // Options an empty value removes.
 const QStringList MayBeEmpty{u"government"_s, u"office"_s,        u"npsn"_s,  u"address"_s, u"place"_s,
-                             u"principal"_s,  u"principal-nip"_s, u"start"_s, u"grace"_s,   u"nip"_s};
+                             u"principal"_s,  u"principal-nip"_s, u"start"_s, u"grace"_s,   u"nip"_s,
+                             u"logo"_s};
 
 const QHash<QString, CommandSpec> &commandSpecs()
 {
@@ -250,25 +270,30 @@ const QHash<QString, CommandSpec> &commandSpecs()
     const QCommandLineOption dryRun(QStringList{u"dry-run"_s});
     QList<QCommandLineOption> schoolOptions{name, valued({u"sign-off"_s}, u"LINE"_s)};
     for (const char *option :
-         {"government", "office", "npsn", "address", "place", "principal", "principal-nip", "start", "grace"})
+         {"government", "office", "npsn", "address", "place", "principal", "principal-nip", "start", "grace", "days",
+          "logo"})
         schoolOptions << QCommandLineOption(QStringList{QString::fromLatin1(option)}, QString(), u"VALUE"_s, QString());
     static const QHash<QString, CommandSpec> specs{
         {u"init"_s, {path, {}, {language}}},
         {u"demo"_s, {path, {}, {valued({u"students"_s}, u"N"_s), valued({u"history"_s}, u"DAYS"_s), language}}},
         {u"upgrade"_s, {path, {}, {}}},
         {u"copy"_s, {{u"a SOURCE"_s, u"a DESTINATION"_s}, {}, {}}},
-        {u"import"_s, {path, u"ROSTER"_s, {year, valued({u"photos"_s}, u"DIR"_s), dryRun}}},
+        {u"import"_s,
+         {path, u"ROSTER"_s, {year, valued({u"photos"_s}, u"DIR"_s), valued({u"missing-left"_s}, u"DATE"_s), dryRun}}},
         {u"year"_s, {path, {}, {valued({u"current"_s}, u"YEAR"_s), QCommandLineOption(QStringList{u"create"_s})}}},
         {u"promote"_s,
          {path,
           {},
           {valued({u"from"_s}, u"YEAR"_s), valued({u"to"_s}, u"YEAR"_s), valued({u"map"_s}, u"CLASS=NEXT"_s),
            valued({u"leave"_s}, u"CLASS"_s), dryRun}}},
-        {u"class"_s, {path, u"CLASS"_s, {valued({u"teacher"_s}, u"NAME"_s), valued({u"nip"_s}, u"NIP"_s)}}},
+        {u"class"_s, {path, u"CLASS"_s, {valued({u"teacher"_s}, u"NAME"_s), valued({u"nip"_s}, u"NIP"_s), year}}},
+        {u"leave"_s,
+         {path, {}, {number, date, valued({u"reason"_s}, u"TEXT"_s), QCommandLineOption(QStringList{u"undo"_s})}}},
         {u"form"_s,
          {path,
           {},
-          {month, className, valued({u"signed"_s}, u"DATE"_s), QCommandLineOption(QStringList{u"final"_s}), output}}},
+          {month, className, valued({u"signed"_s}, u"DATE"_s), QCommandLineOption(QStringList{u"final"_s}),
+           QCommandLineOption(QStringList{u"reopen"_s}), output}}},
         {u"late"_s, {path, {}, {month, className, output}}},
         {u"absent"_s, {path, {}, {date, className, output}}},
         {u"semester"_s, {path, {}, {year, valued({u"semester"_s}, u"1|2"_s), output}}},
@@ -403,6 +428,11 @@ struct Arguments
     QString semester;
     QString remove;
     QString backup;
+    QString schoolWeek; // school --days
+    QString reason;     // leave --reason
+    bool undo = false;
+    bool reopen = false;
+    QString missingLeft; // import --missing-left
     QHash<QString, QString> office; // the school's options given, by name
 };
 
@@ -443,6 +473,11 @@ Arguments argumentsOf(const Invocation &call)
     a.semester = call.value(u"semester"_s);
     a.remove = call.value(u"remove"_s);
     a.backup = call.value(u"backup"_s);
+    a.schoolWeek = call.value(u"days"_s);
+    a.reason = call.value(u"reason"_s);
+    a.undo = call.isSet(u"undo"_s);
+    a.reopen = call.isSet(u"reopen"_s);
+    a.missingLeft = call.value(u"missing-left"_s);
     for (const QString &name : MayBeEmpty) {
         if (call.command == u"school"_s && call.isSet(name))
             a.office.insert(name, call.value(name));
@@ -475,6 +510,10 @@ QString checkOfficeCommand(const QString &command, const Arguments *a)
     if (command == u"form"_s) {
         if (const QString error = month(); !error.isEmpty())
             return error;
+        if (a->reopen && (a->final || !a->output.isEmpty()))
+            return u"--reopen goes alone with --month: it writes no form"_s;
+        if (a->reopen)
+            return {};
         if (!a->output.endsWith(u".pdf"_s, Qt::CaseInsensitive) && !a->output.endsWith(u".xlsx"_s, Qt::CaseInsensitive))
             return u"form needs -o FILE.pdf or -o FILE.xlsx"_s;
         if (!a->signedOn.isEmpty() && !isDate(a->signedOn))
@@ -537,7 +576,21 @@ QString checkOfficeCommand(const QString &command, const Arguments *a)
             QDate::fromString(a->from, Qt::ISODate).daysTo(QDate::fromString(a->to, Qt::ISODate)) > 62)
             return u"an excuse covers at most two months (62 days)"_s;
     }
+    if (command == u"leave"_s) {
+        if (a->numbers.size() != 1)
+            return u"leave needs one --number"_s;
+        if (a->undo && !a->date.isEmpty())
+            return u"leave takes --date or --undo"_s;
+        if (!a->undo && a->date.isEmpty())
+            return u"leave needs --date, the first day the student is no longer at the school"_s;
+        if (!a->date.isEmpty() && !isDate(a->date))
+            return notADate(a->date);
+    }
+    if (command == u"import"_s && !a->missingLeft.isEmpty() && !isDate(a->missingLeft))
+        return notADate(a->missingLeft);
     if (command == u"school"_s) {
+        if (!a->schoolWeek.isEmpty() && a->schoolWeek != u"5"_s && a->schoolWeek != u"6"_s)
+            return u"--days takes 5 (Monday to Friday) or 6 (Monday to Saturday), not '%1'"_s.arg(a->schoolWeek);
         if (a->office.contains(u"start"_s) && !a->office.value(u"start"_s).isEmpty() &&
             SchoolOffice::timeOfDay(a->office.value(u"start"_s)).isEmpty())
             return u"--start takes a time of day, e.g. 07:00, not '%1'"_s.arg(a->office.value(u"start"_s));
@@ -599,7 +652,7 @@ QString checkDatabaseCommand(const QString &command, const Arguments *a)
     return {};
 }
 
-int importRoster(const QString &path, const QString &connection, const Arguments &a)
+int importRoster(const QString &path, const QString &connection, const Arguments &a, const Clock &clock)
 {
     QTextStream out(stdout);
     QTextStream err(stderr);
@@ -609,6 +662,8 @@ int importRoster(const QString &path, const QString &connection, const Arguments
     options.year = a.year;
     options.photoFolder = a.photos;
     options.dryRun = a.dryRun;
+    options.today = clock.now().date();
+    options.missingLeft = QDate::fromString(a.missingLeft, Qt::ISODate);
     const ImportResult result = RosterImport(connection).run(file, options);
     const QString name = QFileInfo(a.roster).fileName();
     if (!result.problems.isEmpty()) {
@@ -626,6 +681,15 @@ int importRoster(const QString &path, const QString &connection, const Arguments
         out << note << '\n';
     for (const RosterProblem &w : file.warnings)
         err << name << ' ' << file.where(w.sheet, w.line) << ": " << w.text << '\n';
+    if (!file.unplaced.isEmpty()) {
+        // new pupils the school has not put in a class yet: named, and left out until they have one
+        err << name << ": " << file.unplaced.size()
+            << (file.unplaced.size() == 1 ? " student has no class yet" : " students have no class yet")
+            << " and " << (a.dryRun ? "would be" : "were") << " left out of every class (import them again once "
+            << (file.unplaced.size() == 1 ? "he has one" : "they have one") << "):\n";
+        for (const RosterEntry &e : file.unplaced)
+            err << "  " << file.where(e.sheet, e.line) << ": " << e.number << ' ' << e.name << '\n';
+    }
     for (const QString &warning : result.warnings)
         err << name << ' ' << warning << '\n';
     const QString would = a.dryRun ? u"would be "_s : QString();
@@ -749,6 +813,26 @@ int school(const QString &path, const QString &connection, const Arguments &a)
             office.graceMinutes = a.office.value(u"grace"_s).toInt();
         office.write(connection);
     }
+    if (!a.schoolWeek.isEmpty()) {
+        WriteTransaction::retrying([&] {
+            WriteTransaction transaction(connection);
+            SchoolCalendar::setWeekDays(connection, a.schoolWeek.toInt());
+            transaction.commit();
+            return 0;
+        });
+    }
+    if (a.office.contains(u"logo"_s)) {
+        const QString file = a.office.value(u"logo"_s);
+        WriteTransaction::retrying([&] {
+            WriteTransaction transaction(connection);
+            if (file.isEmpty())
+                SchoolLogo::remove(connection);
+            else
+                SchoolLogo::store(connection, file);
+            transaction.commit();
+            return 0;
+        });
+    }
     if (!identity.isSet())
         out << "no name set: SMS to parents end without the school's name (set it with --name)\n";
     else
@@ -759,39 +843,58 @@ int school(const QString &path, const QString &connection, const Arguments &a)
     }
     if (!office.start.isEmpty())
         out << "start\t" << office.start << " (late after " << office.graceMinutes << " minutes' grace)\n";
+    out << "days\t"
+        << (SchoolCalendar::weekDays(connection) == 5 ? "5 (Monday to Friday)" : "6 (Monday to Saturday)") << '\n';
+    if (SchoolLogo::exists(connection))
+        out << "logo\tset\n";
     return 0;
 }
 
-// class PATH [CLASS --teacher NAME [--nip NIP]]
+// class PATH [CLASS --teacher NAME [--nip NIP] [--year YEAR]]
 int classes(const QString &path, const QString &connection, const Arguments &a, const QString &className)
 {
     QTextStream out(stdout);
     DatabaseFile::open(path, connection);
+    const std::optional<int> year =
+        a.year.isEmpty() ? SchoolYears::current(connection) : SchoolYears::find(connection, a.year);
+    if (!a.year.isEmpty() && !year)
+        throw AppError(u"the database has no school year %1"_s.arg(a.year));
     if (!className.isEmpty()) {
         if (!a.teacherSet)
             throw AppError(u"give --teacher (and --nip) to set the homeroom teacher of %1"_s.arg(className));
-        const int changed = WriteTransaction::retrying([&] {
-            WriteTransaction transaction(connection);
-            QSqlQuery q = SqlStatement::run(
-                connection, u"UPDATE tkelas SET walikelas = :w, nipwali = :nip WHERE namakelas = :k"_s,
-                {{u"w"_s, a.teacher.trimmed().isEmpty() ? QVariant(QMetaType(QMetaType::QString))
-                                                        : QVariant(a.teacher.trimmed())},
-                 {u"nip"_s,
-                  a.nip.trimmed().isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(a.nip.trimmed())},
-                 {u"k"_s, className}});
-            const int rows = q.numRowsAffected();
-            q.finish();
-            transaction.commit();
-            return rows;
-        });
-        if (changed == 0)
+        if (!year)
+            throw AppError(u"the database has no current school year; name one with --year"_s);
+        const QVariant kode =
+            SqlStatement::scalar(connection, u"SELECT kodekelas FROM tkelas WHERE namakelas = :k"_s, {{u"k"_s, className}});
+        if (!kode.isValid())
             throw AppError(noSuchClass(connection, className));
+        // a teacher signs the months of his year: next year's teacher leaves this year's forms
+        WriteTransaction::retrying([&] {
+            WriteTransaction transaction(connection);
+            SqlStatement::run(connection, u"DELETE FROM twalikelas WHERE kodekelas = :k AND kodethnpelajaran = :y"_s,
+                              {{u"k"_s, kode}, {u"y"_s, *year}})
+                .finish();
+            if (!a.teacher.trimmed().isEmpty() || !a.nip.trimmed().isEmpty())
+                SqlStatement::run(connection,
+                                  u"INSERT INTO twalikelas (kodekelas, kodethnpelajaran, walikelas, nipwali) VALUES "
+                                  "(:k, :y, :w, :nip)"_s,
+                                  {{u"k"_s, kode},
+                                   {u"y"_s, *year},
+                                   {u"w"_s, a.teacher.trimmed().isEmpty() ? QVariant(QMetaType(QMetaType::QString))
+                                                                          : QVariant(a.teacher.trimmed())},
+                                   {u"nip"_s, a.nip.trimmed().isEmpty() ? QVariant(QMetaType(QMetaType::QString))
+                                                                        : QVariant(a.nip.trimmed())}})
+                    .finish();
+            transaction.commit();
+            return 0;
+        });
     }
-    const std::optional<int> year = SchoolYears::current(connection);
     QSqlQuery q = SqlStatement::run(connection,
-                                    u"SELECT k.namakelas, coalesce(k.walikelas, ''), coalesce(k.nipwali, ''), (SELECT "
+                                    u"SELECT k.namakelas, coalesce(w.walikelas, ''), coalesce(w.nipwali, ''), (SELECT "
                                     "count(*) FROM tperiode p WHERE p.kodekelas = k.kodekelas AND "
-                                    "p.kodethnpelajaran = :y) FROM tkelas k ORDER BY k.namakelas"_s,
+                                    "p.kodethnpelajaran = :y AND NOT EXISTS (SELECT 1 FROM tmutasi m WHERE m.kodeperiode = "
+                                    "p.kodeperiode AND m.keluar IS NOT NULL)) FROM tkelas k LEFT JOIN twalikelas "
+                                    "w ON w.kodekelas = k.kodekelas AND w.kodethnpelajaran = :y ORDER BY k.namakelas"_s,
                                     {{u"y"_s, year.value_or(-1)}});
     while (q.next()) {
         if (!className.isEmpty() && q.value(0).toString().compare(className, Qt::CaseInsensitive) != 0)
@@ -811,6 +914,19 @@ int form(const QString &path, const QString &connection, const Arguments &a, con
     const QDate today = clock.now().date();
     const QDate signedOn =
         !a.signedOn.isEmpty() ? QDate::fromString(a.signedOn, Qt::ISODate) : (today < lastDay ? today : lastDay);
+    if (a.reopen) {
+        const bool was = WriteTransaction::retrying([&] {
+            WriteTransaction transaction(connection);
+            const bool reopened = SchoolCalendar::reopen(connection, month);
+            transaction.commit();
+            return reopened;
+        });
+        if (!was)
+            throw AppError(u"%1 is not final; nothing to reopen"_s.arg(SchoolCalendar::monthName(month)));
+        QTextStream(stdout) << SchoolCalendar::monthName(month)
+                            << " is open again: its days may be changed; make it final again with --final\n";
+        return 0;
+    }
     if (a.final) {
         if (today <= lastDay)
             throw AppError(u"%1 is not over yet: a month is made final once its last day has passed"_s.arg(
@@ -823,7 +939,7 @@ int form(const QString &path, const QString &connection, const Arguments &a, con
             return 0;
         });
     }
-    const MonthlyForm read = MonthlyFormReader::read(connection, month, a.className);
+    const MonthlyForm read = MonthlyFormReader::read(connection, month, a.className, today);
     FormReport::write(
         read, a.output.endsWith(u".pdf"_s, Qt::CaseInsensitive) ? FormReport::Format::Pdf : FormReport::Format::Xlsx,
         signedOn, a.output);
@@ -854,7 +970,7 @@ int absent(const QString &path, const QString &connection, const Arguments &a, c
 {
     DatabaseFile::open(path, connection);
     const QDate date = a.date.isEmpty() ? clock.now().date() : QDate::fromString(a.date, Qt::ISODate);
-    const AbsenteeList list = Absentees::read(connection, date, a.className);
+    const AbsenteeList list = Absentees::read(connection, date, a.className, clock.now().date());
     if (a.output.isEmpty()) {
         QTextStream(stdout) << list.text();
         return 0;
@@ -920,9 +1036,12 @@ int holiday(const QString &path, const QString &connection, const Arguments &a, 
     if (!a.remove.isEmpty()) {
         if (!isDate(a.remove))
             throw AppError(notADate(a.remove));
+        const QDate day = QDate::fromString(a.remove, Qt::ISODate);
+        for (const SchoolCalendar::Holiday &h : SchoolCalendar::holidays(connection, day, day))
+            SchoolCalendar::refuseFinal(connection, h.from, h.to, u"removing a holiday"_s);
         const int removed = WriteTransaction::retrying([&] {
             WriteTransaction transaction(connection);
-            const int n = SchoolCalendar::removeHoliday(connection, QDate::fromString(a.remove, Qt::ISODate));
+            const int n = SchoolCalendar::removeHoliday(connection, day);
             transaction.commit();
             return n;
         });
@@ -943,6 +1062,7 @@ int holiday(const QString &path, const QString &connection, const Arguments &a, 
             throw AppError(u"give the holiday a --name, e.g. --name \"Hari Raya Natal\""_s);
         if (from.daysTo(to) > 366)
             throw AppError(u"a holiday is at most a year long"_s);
+        SchoolCalendar::refuseFinal(connection, from, to, u"a new holiday"_s);
         WriteTransaction::retrying([&] {
             WriteTransaction transaction(connection);
             SchoolCalendar::addHoliday(connection, from, to, a.schoolName.trimmed());
@@ -976,6 +1096,7 @@ int removeDay(const QString &path, const QString &connection, const Arguments &a
     QTextStream out(stdout);
     {
         DatabaseFile::open(path, connection);
+        SchoolCalendar::refuseFinal(connection, date, date, u"removing a day"_s);
         const qint64 rows = SqlStatement::scalar(connection, u"SELECT count(*) FROM tabsenharian WHERE tanggal = :d"_s,
                                                  {{u"d"_s, date.toString(Qt::ISODate)}})
                                 .toLongLong();
@@ -1018,26 +1139,29 @@ int cards(const QString &path, const QString &connection, const Arguments &a)
     return 0;
 }
 
-// The days an excuse is for: DATE (default today), or each school day from --from to --to (Sundays
-// and holidays left out). Every day must be one the staff may change.
+// The days an excuse is for: DATE (default today), which must be a school day, or each school day
+// from --from to --to (the week's days off and holidays left out). Every day must be one the staff
+// may change.
 QList<QDate> excuseDays(const QString &connection, const Arguments &a, const QDate &today)
 {
     QList<QDate> days;
     if (a.from.isEmpty()) {
-        days << (a.date.isEmpty() ? today : QDate::fromString(a.date, Qt::ISODate));
+        const QDate day = a.date.isEmpty() ? today : QDate::fromString(a.date, Qt::ISODate);
+        if (const QString off = SchoolCalendar::dayOff(connection, day); !off.isEmpty())
+            throw AppError(u"%1 is no school day (%2): there is no attendance to excuse"_s.arg(
+                day.toString(Qt::ISODate), off));
+        days << day;
     } else {
         const QDate from = QDate::fromString(a.from, Qt::ISODate);
         const QDate to = QDate::fromString(a.to, Qt::ISODate);
-        const QList<SchoolCalendar::Holiday> holidays = SchoolCalendar::holidays(connection, from, to);
+        const SchoolCalendar::SchoolDays schoolDays = SchoolCalendar::SchoolDays::read(connection, from, to);
         for (QDate d = from; d <= to; d = d.addDays(1)) {
-            const bool holiday = std::any_of(holidays.cbegin(), holidays.cend(), [&](const SchoolCalendar::Holiday &h) {
-                return d >= h.from && d <= h.to;
-            });
-            if (d.dayOfWeek() != Qt::Sunday && !holiday)
+            if (schoolDays.isSchoolDay(d))
                 days << d;
         }
         if (days.isEmpty())
-            throw AppError(u"%1 to %2 holds no school day (Sundays and holidays are left out)"_s.arg(a.from, a.to));
+            throw AppError(u"%1 to %2 holds no school day (the school's days off and holidays are left out)"_s.arg(
+                a.from, a.to));
     }
     const QDate first = SchoolCalendar::firstChangeableDay(connection, today);
     const QDate last = Excuses::staffLastDay(today);
@@ -1095,6 +1219,8 @@ int excuse(const QString &path, const QString &connection, const Arguments &a, c
     for (qsizetype i = 0; i < days.size(); ++i) {
         const Excuses::Outcome &outcome = outcomes.at(i);
         const QString day = days.at(i).toString(Qt::ISODate);
+        if (outcome.result == Excuses::Outcome::DayOff)
+            throw AppError(u"%1 is no school day (%2): nothing was recorded"_s.arg(day, outcome.dayOff));
         if (outcome.result == Excuses::Outcome::AlreadyPresent) {
             if (days.size() == 1)
                 throw AppError(u"%1 arrived on %2 at %3; nothing was recorded"_s.arg(number, day, outcome.arrival));
@@ -1104,6 +1230,31 @@ int excuse(const QString &path, const QString &connection, const Arguments &a, c
         out << number << " is " << Excuses::name(kind) << " on " << day
             << (outcome.result == Excuses::Outcome::Waiting ? ": kept until that day's sheets are made" : "") << '\n';
     }
+    return 0;
+}
+
+// leave PATH --number N --date DATE [--reason TEXT] | --number N --undo
+int leave(const QString &path, const QString &connection, const Arguments &a, const Clock &clock)
+{
+    DatabaseFile::open(path, connection);
+    const QDate today = clock.now().date();
+    const SchoolRoll::Student student = SchoolRoll::find(connection, a.numbers.constFirst());
+    WriteTransaction::retrying([&] {
+        WriteTransaction transaction(connection);
+        if (a.undo)
+            SchoolRoll::undo(connection, student, today);
+        else
+            SchoolRoll::leave(connection, student, QDate::fromString(a.date, Qt::ISODate), a.reason, today);
+        transaction.commit();
+        return 0;
+    });
+    QTextStream out(stdout);
+    if (a.undo)
+        out << student.number << ' ' << student.name << " (" << student.className << ") is on the roll again\n";
+    else
+        out << student.number << ' ' << student.name << " (" << student.className << ") left the school on "
+            << a.date << (a.reason.trimmed().isEmpty() ? QString() : u" ("_s + a.reason.trimmed() + u')')
+            << ": from that day he is off the forms, the lists and the station\n";
     return 0;
 }
 
@@ -1233,7 +1384,6 @@ int onDatabase(const Invocation &call, const QString &connection, const Clock &c
     const QString &path = call.positional.at(0);
     using Command = std::function<int(const QString &, const QString &, const Arguments &)>;
     const QHash<QString, Command> commands{
-        {u"import"_s, importRoster},
         {u"year"_s, schoolYear},
         {u"students"_s, listStudents},
         {u"report"_s, report},
@@ -1253,6 +1403,9 @@ int onDatabase(const Invocation &call, const QString &connection, const Clock &c
                                const Arguments &a) { return holiday(p, c, a, call.positional.value(1)); }},
         {u"remove-day"_s,
          [&clock](const QString &p, const QString &c, const Arguments &a) { return removeDay(p, c, a, clock); }},
+        {u"leave"_s, [&clock](const QString &p, const QString &c, const Arguments &a) { return leave(p, c, a, clock); }},
+        {u"import"_s,
+         [&clock](const QString &p, const QString &c, const Arguments &a) { return importRoster(p, c, a, clock); }},
     };
     return commands.value(call.command)(path, connection, arguments);
 }

@@ -31,6 +31,13 @@ QString longDate(const QDate &date)
     return QLocale(QLocale::Indonesian).toString(date, u"dddd, d MMMM yyyy"_s);
 }
 
+// Whether a student who joined on joined and left on left (either may be NULL) was on the roll on date.
+bool onRoll(const QVariant &joined, const QVariant &left, const QDate &date)
+{
+    const QString day = date.toString(Qt::ISODate);
+    return (joined.isNull() || joined.toString().left(10) <= day) && (left.isNull() || left.toString().left(10) > day);
+}
+
 void checkClass(const QString &c, const QString &className)
 {
     if (!className.isEmpty() &&
@@ -49,7 +56,8 @@ QString AbsenteeList::text() const
     if (!holiday.isEmpty())
         return lines.constFirst() + u"\nLibur: %1\n"_s.arg(holiday);
     if (!hasSheets)
-        return lines.constFirst() + u"\nLembar absensi hari ini belum dibuat.\n"_s;
+        return lines.constFirst() + (isToday ? u"\nLembar absensi hari ini belum dibuat.\n"_s
+                                             : u"\nTidak ada lembar absensi pada hari itu.\n"_s);
     const auto group = [&](const QString &label, const QList<AbsentStudent> &students) {
         QStringList names;
         for (const AbsentStudent &s : students)
@@ -70,24 +78,28 @@ QString AbsenteeList::text() const
 
 namespace Absentees {
 
-AbsenteeList read(const QString &c, const QDate &date, const QString &className)
+AbsenteeList read(const QString &c, const QDate &date, const QString &className, const QDate &today)
 {
     checkClass(c, className);
     AbsenteeList list;
     list.date = date;
+    list.isToday = date == today;
     list.schoolName = SchoolIdentity::read(c).name;
-    if (const auto holiday = SchoolCalendar::holidayOn(c, date))
-        list.holiday = holiday->name;
+    list.holiday = SchoolCalendar::dayOff(c, date);
     const SchoolOffice office = SchoolOffice::read(c);
     QVariantMap bindings = dayOf(c, date);
+    bindings.insert(u"d"_s, date.toString(Qt::ISODate));
     if (!className.isEmpty())
         bindings.insert(u"k"_s, className);
+    // the students on the roll that day, with their class's homeroom teacher of that year
     QSqlQuery q = SqlStatement::run(
         c,
-        u"SELECT k.namakelas, coalesce(k.walikelas, ''), s.noinduk, s.nama, coalesce(h.masuk, 0), coalesce(h.sakit, "
+        u"SELECT k.namakelas, coalesce(w.walikelas, ''), s.noinduk, s.nama, coalesce(h.masuk, 0), coalesce(h.sakit, "
         "0), coalesce(h.izin, 0), coalesce(h.alpha, 0), coalesce(h.jam_masuk, ''), coalesce(h.ket, '') FROM "
         "tabsenharian h JOIN tperiode p ON p.kodeperiode = h.kodeperiode JOIN tsiswa s ON s.kodesiswa = p.kodesiswa "
-        "JOIN tkelas k ON k.kodekelas = p.kodekelas WHERE h.bulanthn = :b AND h.tgl = :t"_s +
+        "JOIN tkelas k ON k.kodekelas = p.kodekelas LEFT JOIN twalikelas w ON w.kodekelas = p.kodekelas AND "
+        "w.kodethnpelajaran = p.kodethnpelajaran LEFT JOIN tmutasi m ON m.kodeperiode = p.kodeperiode WHERE h.bulanthn = :b AND h.tgl = :t AND "
+        "(m.keluar IS NULL OR m.keluar > :d) AND (m.masuk IS NULL OR m.masuk <= :d)"_s +
             (className.isEmpty() ? QString() : u" AND k.namakelas = :k"_s) + u" ORDER BY k.namakelas, s.nama"_s,
         bindings);
     while (q.next()) {
@@ -190,23 +202,21 @@ QList<LateStudent> read(const QString &c, const QDate &month, const QString &cla
     if (!className.isEmpty())
         bindings.insert(u"k"_s, className);
     const QDate first(month.year(), month.month(), 1);
-    QList<int> holidays;
-    for (const SchoolCalendar::Holiday &h : SchoolCalendar::holidays(c, first, first.addMonths(1).addDays(-1))) {
-        for (QDate d = h.from; d <= h.to; d = d.addDays(1))
-            holidays << d.day();
-    }
+    const SchoolCalendar::SchoolDays schoolDays =
+        SchoolCalendar::SchoolDays::read(c, first, first.addMonths(1).addDays(-1));
     QSqlQuery q = SqlStatement::run(
         c,
-        u"SELECT k.namakelas, s.noinduk, s.nama, h.tgl, h.jam_masuk FROM tabsenharian h JOIN tperiode p ON "
-        "p.kodeperiode = h.kodeperiode JOIN tsiswa s ON s.kodesiswa = p.kodesiswa JOIN tkelas k ON k.kodekelas = "
-        "p.kodekelas WHERE h.bulanthn = :b AND h.jam_masuk IS NOT NULL AND h.jam_masuk <> ''"_s +
+        u"SELECT k.namakelas, s.noinduk, s.nama, h.tgl, h.jam_masuk, m.masuk, m.keluar FROM tabsenharian h JOIN "
+        "tperiode p ON p.kodeperiode = h.kodeperiode LEFT JOIN tmutasi m ON m.kodeperiode = p.kodeperiode JOIN tsiswa s ON s.kodesiswa = p.kodesiswa JOIN tkelas k ON "
+        "k.kodekelas = p.kodekelas WHERE h.bulanthn = :b AND h.jam_masuk IS NOT NULL AND h.jam_masuk <> ''"_s +
             (className.isEmpty() ? QString() : u" AND k.namakelas = :k"_s) +
             u" ORDER BY k.namakelas, s.nama, s.noinduk, h.tgl"_s,
         bindings);
     QList<LateStudent> late;
     while (q.next()) {
         const QString arrival = q.value(4).toString().trimmed();
-        if (!office.isLate(arrival) || holidays.contains(q.value(3).toInt()))
+        const QDate date = first.addDays(q.value(3).toInt() - 1);
+        if (!office.isLate(arrival) || !schoolDays.isSchoolDay(date) || !onRoll(q.value(5), q.value(6), date))
             continue;
         if (late.isEmpty() || late.constLast().number != q.value(1).toString() ||
             late.constLast().className != q.value(0).toString())
@@ -271,29 +281,30 @@ QList<SemesterRow> read(const QString &c, const QString &yearName, int semester)
     QSqlQuery students = SqlStatement::run(
         c,
         u"SELECT p.kodeperiode, s.noinduk, coalesce(s.nisn, ''), s.nama, k.namakelas FROM tperiode p JOIN tsiswa s "
-        "ON s.kodesiswa = p.kodesiswa JOIN tkelas k ON k.kodekelas = p.kodekelas WHERE p.kodethnpelajaran = :y "
-        "ORDER BY k.namakelas, s.nama, s.noinduk"_s,
-        {{u"y"_s, *year}});
+        "ON s.kodesiswa = p.kodesiswa JOIN tkelas k ON k.kodekelas = p.kodekelas LEFT JOIN tmutasi m ON m.kodeperiode = p.kodeperiode WHERE "
+        "p.kodethnpelajaran = :y AND (m.keluar IS NULL OR m.keluar > :from) AND (m.masuk IS NULL OR m.masuk <= :to) "
+        "ORDER BY k.namakelas, "
+        "s.nama, s.noinduk"_s,
+        {{u"y"_s, *year}, {u"from"_s, from.toString(Qt::ISODate)}, {u"to"_s, to.toString(Qt::ISODate)}});
     while (students.next()) {
         at.insert(students.value(0).toInt(), rows.size());
         rows.append({students.value(1).toString(), students.value(2).toString(), students.value(3).toString(),
                      students.value(4).toString()});
     }
     students.finish();
-    const QList<SchoolCalendar::Holiday> holidays = SchoolCalendar::holidays(c, from, to);
+    const SchoolCalendar::SchoolDays schoolDays = SchoolCalendar::SchoolDays::read(c, from, to);
     QSqlQuery days = SqlStatement::run(
         c,
         u"SELECT h.kodeperiode, h.tanggal, coalesce(h.sakit, 0), coalesce(h.izin, 0), "
-        "coalesce(h.alpha, 0), coalesce(h.jam_masuk, '') FROM tabsenharian h JOIN "
-        "tperiode p ON p.kodeperiode = h.kodeperiode WHERE p.kodethnpelajaran = :y AND "
+        "coalesce(h.alpha, 0), coalesce(h.jam_masuk, ''), m.masuk, m.keluar FROM tabsenharian h JOIN "
+        "tperiode p ON p.kodeperiode = h.kodeperiode LEFT JOIN tmutasi m ON m.kodeperiode = p.kodeperiode WHERE p.kodethnpelajaran = :y AND "
         "h.tanggal >= :from AND h.tanggal <= :to"_s,
         {{u"y"_s, *year}, {u"from"_s, from.toString(Qt::ISODate)}, {u"to"_s, to.toString(Qt::ISODate)}});
     while (days.next()) {
         const auto it = at.constFind(days.value(0).toInt());
         const QDate date = QDate::fromString(days.value(1).toString().left(10), Qt::ISODate);
-        if (it == at.cend() || !days.value(5).toString().trimmed().isEmpty() ||
-            std::any_of(holidays.cbegin(), holidays.cend(),
-                        [&](const SchoolCalendar::Holiday &h) { return date >= h.from && date <= h.to; }))
+        if (it == at.cend() || !days.value(5).toString().trimmed().isEmpty() || !schoolDays.isSchoolDay(date) ||
+            !onRoll(days.value(6), days.value(7), date))
             continue;
         SemesterRow &row = rows[*it];
         row.sick += days.value(2).toInt() == 1 ? 1 : 0;

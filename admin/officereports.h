@@ -35,7 +35,8 @@ struct AbsenteeList
     QDate date;
     QString schoolName;
     bool hasSheets = false; // false: the day's sheets are not made (nobody is listed)
-    QString holiday;        // the holiday's name when the day is one
+    bool isToday = true;    // the list is of today (else a day whose sheets were never made)
+    QString holiday;        // why the day is no school day (a holiday's name, "hari Minggu")
     QList<AbsentClass> classes;
 
     // A plain text, a block a class, for a script to send on (an SMS, a chat message).
@@ -43,7 +44,9 @@ struct AbsenteeList
 };
 
 namespace Absentees {
-AbsenteeList read(const QString &connectionName, const QDate &date, const QString &className = {});
+// today: the day the list is made, which tells a day without sheets yet from a past day without any.
+AbsenteeList read(const QString &connectionName, const QDate &date, const QString &className = {},
+                  const QDate &today = QDate::currentDate());
 void writePdf(const AbsenteeList &list, const QString &path); // portrait A4, a class a page
 } // namespace Absentees
 

@@ -26,12 +26,36 @@ bool isLastGrade(int grade)
 
 } // namespace
 
+namespace {
+// a grade in Roman numerals as a word of its own ("VII A", "X IPA 1", "XII TAB 1") before
+// Arabic digits, which may be the group's number
+const QRegularExpression &romanGrade()
+{
+    static const QRegularExpression roman(u"\\b(XII|XI|IX|X|VIII|VII|VI|IV|V|III|II|I)\\b"_s);
+    return roman;
+}
+const QRegularExpression &arabicGrade()
+{
+    static const QRegularExpression arabic(u"([0-9]{1,2})"_s);
+    return arabic;
+}
+} // namespace
+
+int gradeOf(const QString &className)
+{
+    if (const QRegularExpressionMatch m = romanGrade().match(className); m.hasMatch())
+        return int(Romans.indexOf(m.captured(1))) + 1;
+    if (const QRegularExpressionMatch m = arabicGrade().match(className); m.hasMatch()) {
+        const int grade = m.captured(1).toInt();
+        return grade >= 1 && grade <= 12 ? grade : 0;
+    }
+    return 0;
+}
+
 std::optional<QString> nextClass(const QString &className)
 {
-    // a grade in Roman numerals as a word of its own ("VII A", "X IPA 1", "XII TAB 1") before
-    // Arabic digits, which may be the group's number
-    static const QRegularExpression roman(u"\\b(XII|XI|IX|X|VIII|VII|VI|IV|V|III|II|I)\\b"_s);
-    static const QRegularExpression arabic(u"([0-9]{1,2})"_s);
+    const QRegularExpression &roman = romanGrade();
+    const QRegularExpression &arabic = arabicGrade();
     if (const QRegularExpressionMatch m = roman.match(className); m.hasMatch()) {
         const int grade = int(Romans.indexOf(m.captured(1))) + 1;
         if (isLastGrade(grade))
@@ -103,7 +127,9 @@ Plan plan(const QString &c, const QString &fromYear, const QString &toYear, cons
                                     u"SELECT k.namakelas, count(*), sum(CASE WHEN EXISTS (SELECT 1 FROM tperiode n "
                                     "WHERE n.kodesiswa = p.kodesiswa AND n.kodethnpelajaran = :to) THEN 1 ELSE 0 END) "
                                     "FROM tperiode p JOIN tkelas k ON k.kodekelas = p.kodekelas WHERE "
-                                    "p.kodethnpelajaran = :from GROUP BY k.namakelas ORDER BY k.namakelas"_s,
+                                    "p.kodethnpelajaran = :from AND NOT EXISTS (SELECT 1 FROM tmutasi m WHERE m.kodeperiode = p.kodeperiode "
+                                    "AND m.keluar IS NOT NULL) GROUP BY k.namakelas ORDER BY "
+                                    "k.namakelas"_s,
                                     {{u"from"_s, *from}, {u"to"_s, to.value_or(-1)}});
     QStringList used;
     while (q.next()) {
@@ -159,7 +185,8 @@ int apply(const QString &c, const Plan &plan)
             QSqlQuery q = SqlStatement::run(
                 c,
                 u"SELECT p.kodesiswa FROM tperiode p JOIN tkelas k ON k.kodekelas = p.kodekelas WHERE "
-                "p.kodethnpelajaran = :from AND k.namakelas = :k AND NOT EXISTS (SELECT 1 FROM tperiode n WHERE "
+                "p.kodethnpelajaran = :from AND k.namakelas = :k AND NOT EXISTS (SELECT 1 FROM tmutasi m WHERE "
+                "m.kodeperiode = p.kodeperiode AND m.keluar IS NOT NULL) AND NOT EXISTS (SELECT 1 FROM tperiode n WHERE "
                 "n.kodesiswa = p.kodesiswa AND n.kodethnpelajaran = :to) ORDER BY p.kodeperiode"_s,
                 {{u"to"_s, to}, {u"from"_s, from}, {u"k"_s, step.from}});
             QList<int> students;

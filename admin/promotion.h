@@ -36,6 +36,8 @@ struct Plan
 // The class a class's grade leads to: the next grade written the same way; empty when it is the
 // last grade; nothing when the name carries no grade.
 std::optional<QString> nextClass(const QString &className);
+// The grade a class's name carries (7 for "7A", "VII A", "Kelas 7A"); 0 when it carries none.
+int gradeOf(const QString &className);
 
 // The plan, with the office's own next classes (from -> to; an empty to: leaves). Throws AppError.
 Plan plan(const QString &connectionName, const QString &fromYear, const QString &toYear,

@@ -401,8 +401,14 @@ std::optional<RosterEntry> readEntry(const TextRow &row, const QList<qsizetype> 
     else if (entry.name.size() > MaxNameLength)
         problemOf(u"the name is longer than %1 characters"_s.arg(MaxNameLength));
     entry.className = Roster::cleanName(classCell);
-    if (entry.className.isEmpty())
+    static const QRegularExpression dateSerial(u"^[0-9]{5}(\\.[0-9]+)?$"_s);
+    if (entry.className.isEmpty() && columns.at(Class) >= 0 && !entry.number.isEmpty() && !entry.name.isEmpty())
+        entry.unplaced = true; // a new pupil without a class yet
+    else if (entry.className.isEmpty())
         problemOf(u"no class"_s);
+    else if (dateSerial.match(entry.className).hasMatch())
+        problemOf(u"the class %1 is a date the spreadsheet made of the class name (7-A becomes a date): write the "
+                  "class as text"_s.arg(entry.className));
     else if (entry.className.size() > MaxClassLength)
         problemOf(u"the class is longer than %1 characters"_s.arg(MaxClassLength));
     const int phoneColumn = columns.at(Phone) >= 0 ? Phone : Landline;
@@ -447,7 +453,10 @@ bool readRows(const TextRows &rows, const SheetContext &context, bool classNeede
             else
                 whereOfNumber.insert(key, file.where(context.sheet, entry->line));
         }
-        file.entries.append(*entry);
+        if (entry->unplaced)
+            file.unplaced.append(*entry);
+        else
+            file.entries.append(*entry);
     }
     return true;
 }
@@ -469,7 +478,7 @@ RosterFile interpret(const TextRows &rows, const QString &lineWord)
 
 RosterFile interpretSheets(const QList<Sheet> &sheets)
 {
-    if (sheets.size() == 1)
+    if (sheets.size() == 1 && !sheets.constFirst().hidden)
         return interpret(sheets.constFirst().rows, u"row"_s);
     RosterFile file;
     file.lineWord = u"row"_s;
@@ -477,6 +486,11 @@ RosterFile interpretSheets(const QList<Sheet> &sheets)
     QList<RosterProblem> unread;
     int read = 0;
     for (const Sheet &sheet : sheets) {
+        if (sheet.hidden) {
+            // a hidden sheet is a leftover or a helper of the person who made the file, never the roster
+            file.warnings.append({0, u"the sheet is hidden in the workbook: not read"_s, sheet.name});
+            continue;
+        }
         if (sheet.rows.isEmpty())
             continue;
         RosterFile own;
@@ -489,6 +503,7 @@ RosterFile interpretSheets(const QList<Sheet> &sheets)
         }
         ++read;
         file.entries << own.entries;
+        file.unplaced << own.unplaced;
         file.problems << own.problems;
         file.warnings << own.warnings;
         file.hasPhoneColumn = file.hasPhoneColumn || own.hasPhoneColumn;
@@ -511,16 +526,21 @@ RosterFile read(const QString &path)
     if (info.size() > MaxRosterBytes)
         throw AppError(u"%1 is larger than a roster can be (%2 MB; a school of 20,000 students is a few MB)"_s.arg(
             path, QString::number(info.size() / (1024 * 1024))));
+    // Excel's owner file beside an open workbook: a few bytes naming who has it open
+    if (info.fileName().startsWith(u"~$"_s))
+        throw AppError(u"%1 is the lock file Excel keeps while %2 is open, not a roster: import %2 itself"_s.arg(
+            path, info.fileName().mid(2)));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw AppError(u"cannot read %1: %2"_s.arg(path, file.errorString()));
     const QByteArray start = file.peek(8);
-    if (start.startsWith("PK\x03\x04")) {
+    if (start.startsWith("PK")) {
         file.close();
         const XlsxFile workbook(path);
         QList<Sheet> sheets;
         for (int i = 0; i < workbook.sheetNames().size(); ++i)
-            sheets.append({workbook.sheetNames().at(i), workbook.rows(i)});
+            sheets.append({workbook.sheetNames().at(i), workbook.isHidden(i) ? TextRows() : workbook.rows(i),
+                           workbook.isHidden(i)});
         return interpretSheets(sheets);
     }
     if (start.startsWith("\xD0\xCF\x11\xE0"))

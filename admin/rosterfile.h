@@ -18,6 +18,7 @@ struct RosterEntry
     QString phone;  // empty when the cell is
     QString nisn;   // the national student number, empty when the file has none
     QString gender; // "L" or "P", empty when the file does not say
+    bool unplaced = false; // no class yet (a new pupil not placed): left out of the import
 };
 
 struct RosterProblem
@@ -32,6 +33,7 @@ struct RosterFile
     QList<RosterEntry> entries;
     QList<RosterProblem> problems;
     QList<RosterProblem> warnings;             // read, but worth a look: a second phone dropped, a sheet not read
+    QList<RosterEntry> unplaced;               // students with a number and name but no class yet: left out
     bool hasPhoneColumn = false;               // without one, the students' phones stay as they are
     bool hasNisnColumn = false;                // without one, the NISN stay as they are
     bool hasGenderColumn = false;              // the same for JK
@@ -72,8 +74,10 @@ struct RosterFile
 // "-" (or any run of dashes) is no phone. Two numbers in one cell ("0812... / 0813...", also with
 // ",", ";" or "atau") give the first, with a warning naming the row.
 //
-// Problems, each with its line: no header, an empty number, name or class, a number with blanks
-// inside, a phone with letters or other signs, a number that occurs twice in the file.
+// Problems, each with its line: no header, an empty number or name, a class a spreadsheet turned
+// into a date serial ("46204" for 7-A), a number with blanks inside, a phone with letters or other
+// signs, a number that occurs twice in the file. A row with a number and a name but an empty class
+// in a file with a class column is a student not placed yet: kept aside (unplaced), not a problem.
 namespace Roster {
 
 RosterFile interpret(const TextRows &rows, const QString &lineWord = QStringLiteral("line"));
@@ -83,6 +87,7 @@ struct Sheet
 {
     QString name;
     TextRows rows;
+    bool hidden = false; // hidden in the workbook: not read, and named in the warnings
 };
 RosterFile interpretSheets(const QList<Sheet> &sheets);
 

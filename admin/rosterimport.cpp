@@ -1,5 +1,6 @@
 #include "admin/rosterimport.h"
 
+#include "admin/schoolroll.h"
 #include "admin/schoolyears.h"
 #include "admin/studentphoto.h"
 #include "common/apperror.h"
@@ -321,29 +322,46 @@ QList<Step> plan(const QString &c, const RosterFile &file, const Photos &photos,
     return steps;
 }
 
-// Students of the year the file leaves out stay, and are named.
-void listMissing(const QString &c, int year, const QSet<int> &inFile, ImportResult *result)
+// Students of the year on the roll whom the file leaves out stay, and are named; with
+// missingLeft they are recorded as leaving on that day. A student the file names without a class
+// yet is in the file.
+QList<int> listMissing(const QString &c, int year, const QSet<int> &inFile, const RosterFile &file,
+                       const ImportOptions &options, ImportResult *result)
 {
+    QSet<QString> unplaced;
+    for (const RosterEntry &e : file.unplaced)
+        unplaced.insert(e.number.toCaseFolded());
     QSqlQuery q = SqlStatement::run(c,
-                                    u"SELECT s.kodesiswa, s.noinduk, s.nama, k.namakelas FROM tperiode p "
+                                    u"SELECT s.kodesiswa, s.noinduk, s.nama, k.namakelas, p.kodeperiode FROM tperiode p "
                                     "JOIN tsiswa s ON s.kodesiswa = p.kodesiswa "
-                                    "JOIN tkelas k ON k.kodekelas = p.kodekelas "
-                                    "WHERE p.kodethnpelajaran = :tahun ORDER BY k.namakelas, s.nama"_s,
+                                    "JOIN tkelas k ON k.kodekelas = p.kodekelas LEFT JOIN tmutasi m ON m.kodeperiode = p.kodeperiode "
+                                    "WHERE p.kodethnpelajaran = :tahun AND m.keluar IS NULL ORDER BY k.namakelas, "
+                                    "s.nama"_s,
                                     {{u"tahun"_s, year}});
+    QList<int> leaving;
     while (q.next()) {
-        if (inFile.contains(q.value(0).toInt()))
+        if (inFile.contains(q.value(0).toInt()) || unplaced.contains(q.value(1).toString().toCaseFolded()))
             continue;
         ++result->missing;
-        result->notes << u"not in the file: %1 %2 (%3), kept"_s.arg(q.value(1).toString(), q.value(2).toString(),
-                                                                    q.value(3).toString());
+        if (options.missingLeft.isValid()) {
+            ++result->left;
+            leaving << q.value(4).toInt();
+            result->notes << u"not in the file: %1 %2 (%3), %4 the school on %5"_s.arg(
+                q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
+                options.dryRun ? u"would leave"_s : u"left"_s, options.missingLeft.toString(Qt::ISODate));
+        } else {
+            result->notes << u"not in the file: %1 %2 (%3), kept"_s.arg(q.value(1).toString(), q.value(2).toString(),
+                                                                        q.value(3).toString());
+        }
     }
+    return leaving;
 }
 
 // Writes the plan: the year, the new classes, the new and changed students, their enrolments.
-void write(const QString &c, const RosterFile &file, const QList<Step> &steps, School &school, const QString &yearName,
-           const ImportResult &result)
+void write(const QString &c, const RosterFile &file, const QList<Step> &steps, School &school,
+           const ImportOptions &options, const ImportResult &result)
 {
-    const int yearKode = SchoolYears::findOrCreate(c, yearName);
+    const int yearKode = SchoolYears::findOrCreate(c, options.year);
     SqlStatement addClass(c, u"INSERT INTO tkelas (namakelas) VALUES (:nama) RETURNING kodekelas"_s);
     for (const QString &name : result.newClasses)
         school.classes.insert(name.toCaseFolded(), addClass.execScalar({{u"nama"_s, name}}).toInt());
@@ -351,7 +369,16 @@ void write(const QString &c, const RosterFile &file, const QList<Step> &steps, S
     SqlStatement addStudent(c, u"INSERT INTO tsiswa (noinduk, nama, hpsms, nisn, jk, photo_masuk) VALUES (:noinduk, "
                                ":nama, :hpsms, :nisn, :jk, :photo) RETURNING kodesiswa"_s);
     SqlStatement enrol(c, u"INSERT INTO tperiode (kodesiswa, kodekelas, kodethnpelajaran) "
-                          "VALUES (:kodesiswa, :kelas, :tahun)"_s);
+                          "VALUES (:kodesiswa, :kelas, :tahun) RETURNING kodeperiode"_s);
+    SqlStatement join(c, u"INSERT INTO tmutasi (kodeperiode, masuk) VALUES (:p, :masuk)"_s);
+    // a year whose attendance has begun: a student new to it joins today, and is not absent before
+    const bool begun = options.today.isValid() &&
+                       SqlStatement::scalar(c,
+                                            u"SELECT 1 FROM tabsenharian h JOIN tperiode p ON p.kodeperiode = "
+                                            "h.kodeperiode WHERE p.kodethnpelajaran = :y LIMIT 1"_s,
+                                            {{u"y"_s, yearKode}})
+                           .isValid();
+
     SqlStatement move(c, u"UPDATE tperiode SET kodekelas = :kelas WHERE kodeperiode = :kode"_s);
     // the columns the file has; those it has not stay as they are
     QString detailColumns = u"nama = :nama"_s;
@@ -391,10 +418,14 @@ void write(const QString &c, const RosterFile &file, const QList<Step> &steps, S
             if (step.photoChanged)
                 setPhoto.exec({{u"kode"_s, kodesiswa}, {u"photo"_s, step.photo}});
         }
-        if (!step.enrolment)
-            enrol.exec({{u"kodesiswa"_s, kodesiswa}, {u"kelas"_s, kelas}, {u"tahun"_s, yearKode}});
-        else if (step.enrolment->kodekelas != kelas)
+        if (!step.enrolment) {
+            const QVariant kodeperiode =
+                enrol.execScalar({{u"kodesiswa"_s, kodesiswa}, {u"kelas"_s, kelas}, {u"tahun"_s, yearKode}});
+            if (begun)
+                join.exec({{u"p"_s, kodeperiode}, {u"masuk"_s, options.today.toString(Qt::ISODate)}});
+        } else if (step.enrolment->kodekelas != kelas) {
             move.exec({{u"kelas"_s, kelas}, {u"kode"_s, step.enrolment->kodeperiode}});
+        }
     }
     if (result.madeCurrent)
         SqlStatement::run(c, u"INSERT INTO tsthnpelajaran (kode, kodethnpelajaran) VALUES (1, :tahun)"_s,
@@ -422,8 +453,9 @@ ImportResult RosterImport::run(const RosterFile &file, const ImportOptions &opti
     const QList<Step> steps = plan(c, file, photos, school, options.year, &inFile, &result);
     if (!result.problems.isEmpty())
         return result;
+    QList<int> leaving;
     if (school.year)
-        listMissing(c, *school.year, inFile, &result);
+        leaving = listMissing(c, *school.year, inFile, file, options, &result);
     result.newYear = !school.year;
     for (const Step &step : steps) {
         if (step.kodekelas == 0 && !result.newClasses.contains(step.entry->className, Qt::CaseInsensitive))
@@ -432,7 +464,12 @@ ImportResult RosterImport::run(const RosterFile &file, const ImportOptions &opti
     result.madeCurrent = !SchoolYears::current(c).has_value();
     if (options.dryRun)
         return result;
-    write(c, file, steps, school, options.year, result);
+    write(c, file, steps, school, options, result);
+    for (const int kodeperiode : std::as_const(leaving)) {
+        SchoolRoll::Student student;
+        student.kodeperiode = kodeperiode;
+        SchoolRoll::leave(c, student, options.missingLeft, u"tidak ada di daftar impor"_s, options.today);
+    }
     transaction->commit();
     result.written = true;
     DatabaseConnection::refreshStatistics(c, {u"tsiswa"_s, u"tperiode"_s, u"tkelas"_s});

@@ -3,6 +3,7 @@
 #include "admin/rosterfile.h"
 
 #include <QByteArray>
+#include <QDate>
 #include <QString>
 #include <QStringList>
 
@@ -11,6 +12,8 @@ struct ImportOptions
     QString year;        // "2026/2027"
     QString photoFolder; // empty: photos stay as they are
     bool dryRun = false;
+    QDate today;       // the import's day: a student new to a year with attendance joins on it
+    QDate missingLeft; // valid: the students of the year the file leaves out left on this day
 };
 
 struct ImportResult
@@ -23,6 +26,7 @@ struct ImportResult
     int updated = 0;               // name, phone or photo changed
     int moved = 0;                 // in another class of the year than before
     int missing = 0;               // enrolled in the year, not in the file (kept as they are)
+    int left = 0;                  // of those, recorded as leaving (ImportOptions::missingLeft)
     int unchanged = 0;
     int photos = 0; // photos stored, new or replaced
     QStringList newClasses;

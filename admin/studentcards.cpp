@@ -157,8 +157,9 @@ QList<Card> select(const QString &connectionName, int yearKode, const QString &c
     QSqlQuery q = SqlStatement::run(connectionName,
                                     u"SELECT s.noinduk, s.nama, k.namakelas, s.photo_masuk FROM tperiode p "
                                     "JOIN tsiswa s ON s.kodesiswa = p.kodesiswa "
-                                    "JOIN tkelas k ON k.kodekelas = p.kodekelas "
-                                    "WHERE p.kodethnpelajaran = :tahun ORDER BY k.namakelas, s.nama, s.noinduk"_s,
+                                    "JOIN tkelas k ON k.kodekelas = p.kodekelas LEFT JOIN tmutasi m ON m.kodeperiode = p.kodeperiode "
+                                    "WHERE p.kodethnpelajaran = :tahun AND m.keluar IS NULL "
+                                    "ORDER BY k.namakelas, s.nama, s.noinduk"_s,
                                     {{u"tahun"_s, yearKode}});
     QSet<QString> wanted;
     for (const QString &n : numbers)

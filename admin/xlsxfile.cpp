@@ -3,6 +3,7 @@
 #include "common/apperror.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
@@ -108,6 +109,13 @@ XlsxFile::XlsxFile(const QString &path) : m_zip(std::make_unique<Zip>()), m_path
     int error = 0;
     m_zip->archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
     if (!m_zip->archive) {
+        // a workbook's archive begins with PK; one that does but cannot be opened was cut short
+        QFile file(path);
+        const bool zipStart = file.open(QIODevice::ReadOnly) && file.read(2) == "PK";
+        if (zipStart && (error == ZIP_ER_NOZIP || error == ZIP_ER_INCONS || error == ZIP_ER_EOF))
+            throw AppError(u"%1 is an XLSX workbook that is not whole (%2 bytes: cut short while it was saved, "
+                           "copied or downloaded); save or copy it again"_s.arg(path)
+                               .arg(QFileInfo(path).size()));
         if (error == ZIP_ER_NOZIP)
             throw AppError(u"%1 is not an XLSX workbook (an old .xls file? save it as .xlsx or as CSV)"_s.arg(path));
         zip_error_t ze;
@@ -141,6 +149,7 @@ XlsxFile::XlsxFile(const QString &path) : m_zip(std::make_unique<Zip>()), m_path
             if (target.isEmpty())
                 throw AppError(u"%1: the worksheet %2 has no part"_s.arg(path, attribute(xml, u"name")));
             m_sheetNames << attribute(xml, u"name");
+            m_hidden << (attribute(xml, u"state") == u"hidden"_s || attribute(xml, u"state") == u"veryHidden"_s);
             m_sheetParts << target;
         }
         checkXml(xml, u"xl/workbook.xml"_s);
@@ -164,6 +173,11 @@ XlsxFile::~XlsxFile() = default;
 QStringList XlsxFile::sheetNames() const
 {
     return m_sheetNames;
+}
+
+bool XlsxFile::isHidden(int sheet) const
+{
+    return m_hidden.value(sheet);
 }
 
 QByteArray XlsxFile::part(const QString &name, bool required) const

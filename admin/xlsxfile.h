@@ -22,6 +22,8 @@ public:
 
     // The worksheets' names in the workbook's order.
     QStringList sheetNames() const;
+    // Whether a worksheet is hidden (or very hidden) in the workbook.
+    bool isHidden(int sheet) const;
 
     // The rows of a worksheet (0 is the first) that hold a cell, each with its row number and its
     // cells from column A on (a gap between cells is an empty text). Throws AppError.
@@ -37,6 +39,7 @@ private:
     std::unique_ptr<Zip> m_zip;
     QString m_path;
     QStringList m_sheetNames;
+    QList<bool> m_hidden;
     QStringList m_sheetParts;
     QStringList m_sharedStrings;
 };

@@ -1,5 +1,7 @@
 #include "common/excuses.h"
 
+#include "common/schoolcalendar.h"
+
 #include "common/clock.h"
 #include "common/databaselanguage.h"
 #include "common/sqlstatement.h"
@@ -99,6 +101,12 @@ Outcome record(const QString &connectionName, int kodeperiode, const QDate &date
     const QDate today = clock.now().date();
     const QVariantMap keys = dayKeys(connectionName, kodeperiode, date);
     Outcome outcome;
+    // a day without school has no attendance to excuse
+    if (const QString off = SchoolCalendar::dayOff(connectionName, date); !off.isEmpty()) {
+        outcome.result = Outcome::DayOff;
+        outcome.dayOff = off;
+        return outcome;
+    }
 
     // the same excuse again (a parent sending twice): confirmed, not written twice
     QSqlQuery known = SqlStatement::run(

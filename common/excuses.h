@@ -42,9 +42,11 @@ struct Outcome
         Waiting,        // kept for its coming day
         Repeated,       // the same excuse was there already: nothing written
         AlreadyPresent, // the student arrived that day: nothing written
+        DayOff,         // the day is no school day (a Sunday, a holiday, ...): nothing written
     };
     Result result = Written;
     QString arrival; // the arrival time, for AlreadyPresent
+    QString dayOff;  // why the day is no school day, for DayOff
 };
 
 // Records the excuse of the enrolment kodeperiode for date (today, a past day, or a coming day up

@@ -3,6 +3,7 @@
 #include "common/clock.h"
 #include "common/databaselanguage.h"
 #include "common/excuses.h"
+#include "common/schoolcalendar.h"
 #include "common/sqlstatement.h"
 #include "common/transaction.h"
 #include "common/valueforms.h"
@@ -187,7 +188,9 @@ bool AutoReply::answerExcuse(const QString &keyword, const QString &sender, cons
     }
     const Excuses::Outcome recorded =
         Excuses::record(connection, kodeperiode, date, kind, match.captured(6), Excuses::Source::Sms, m_clock);
-    if (recorded.result == Excuses::Outcome::AlreadyPresent)
+    if (recorded.result == Excuses::Outcome::DayOff)
+        outcome.text = SmsTexts::excuseNoSchool(date, recorded.dayOff, signOff);
+    else if (recorded.result == Excuses::Outcome::AlreadyPresent)
         outcome.text = SmsTexts::excuseAlreadyArrived(nama, recorded.arrival, signOff);
     else
         outcome.text = SmsTexts::excuseRecorded(nama, kindWord, date, date == today, signOff);
@@ -207,6 +210,21 @@ bool AutoReply::answerToday(const QString &keyword, const QDate &today, const Da
                    {u"tgl"_s, ValueForms::dayNumber(today)},
                    {u"bulanthn"_s, language.monthKey(today)}})
             .record(0);
+    // a day without school: nobody is expected, whatever rows a mistaken sheet left
+    const QString off = SchoolCalendar::dayOff(m_queries.connectionName(), today);
+    const bool arrived = !row.isEmpty() && !ValueForms::trimBlanks(row.value(u"jam_masuk"_s).toString()).isEmpty();
+    if (!off.isEmpty() && !arrived) {
+        QSqlQuery student = SqlStatement::run(
+            m_queries.connectionName(),
+            u"select nama, hpsms from qrdaftarsiswa where kodethnpelajaran = :thn and noinduk = :noinduk"_s,
+            {{u"thn"_s, schoolYear}, {u"noinduk"_s, keyword}});
+        if (!student.next())
+            return false;
+        outcome.kind = Kind::NotArrived;
+        outcome.number = student.value(1).toString();
+        outcome.text = SmsTexts::noSchoolToday(student.value(0), today, off, signOff);
+        return true;
+    }
     if (!row.isEmpty()) {
         // what the day row says now: the arrival, the excuse recorded for today, or not yet
         const DayNotice::Notice notice =

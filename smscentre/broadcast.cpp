@@ -69,8 +69,7 @@ QString Broadcast::holidayToday(Kind kind, const QString &connectionName, const 
 {
     if (kind != Kind::Daily)
         return {};
-    const auto holiday = SchoolCalendar::holidayOn(connectionName, clock.now().date());
-    return holiday ? holiday->name : QString();
+    return SchoolCalendar::dayOff(connectionName, clock.now().date());
 }
 
 QString Broadcast::summary() const

@@ -43,7 +43,8 @@ public:
     // The row the next run begins at (the operator's choice in a window); not while running.
     void setCurrentRow(int row);
     int currentRow() const { return int(m_current); }
-    // The name of today's holiday when a daily broadcast must not run, else empty. Throws AppError.
+    // Why today is no school day (a holiday's name, "hari Minggu") when a daily broadcast must not
+    // run, else empty. Throws AppError.
     static QString holidayToday(Kind kind, const QString &connectionName, const Clock &clock);
 
     // The sender; without one, or while none of its modems is connected, every row is recorded as

@@ -116,6 +116,20 @@ QString excuseBadDate(const QString &dateText, int daysAhead, const SignOff &sig
                        signOff);
 }
 
+QString excuseNoSchool(const QDate &date, const QString &why, const SignOff &signOff)
+{
+    return withSignOff(u"Tanggal "_s + date.toString(u"dd/MM/yyyy"_s) + u" bukan hari sekolah ("_s + why +
+                           u"): izin/sakit tidak dicatat"_s,
+                       signOff);
+}
+
+QString noSchoolToday(const QVariant &nama, const QDate &today, const QString &why, const SignOff &signOff)
+{
+    return withSignOff(u"Hari ini ("_s + today.toString(u"dd/MM/yyyy"_s) + u") bukan hari sekolah ("_s + why +
+                           u"): Putra-Putri Anda Nama "_s + text(nama) + u" tidak dijadwalkan masuk"_s,
+                       signOff);
+}
+
 QString generalFloat(const QVariant &value, QChar decimalSeparator)
 {
     const double v = value.isNull() ? 0.0 : value.toDouble();

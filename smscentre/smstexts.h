@@ -51,6 +51,10 @@ QString excuseNotParent(const QString &noinduk, const SignOff &signOff);
 QString excuseAlreadyArrived(const QVariant &nama, const QString &jamMasuk, const SignOff &signOff);
 QString excuseUnknownStudent(const QString &noinduk, const SignOff &signOff);
 QString excuseBadDate(const QString &dateText, int daysAhead, const SignOff &signOff);
+// The date of a SAKIT or IZIN is no school day (why: "hari Minggu", a holiday's name).
+QString excuseNoSchool(const QDate &date, const QString &why, const SignOff &signOff);
+// A keyword asking for today's arrival on a day without school.
+QString noSchoolToday(const QVariant &nama, const QDate &today, const QString &why, const SignOff &signOff);
 
 // A number to 15 significant digits: no separator for a whole number (2), the decimal separator
 // otherwise (1,5), scientific notation below 0.00001 or beyond 15 digits before the separator.

@@ -24,6 +24,17 @@ Marking::Outcome Marking::mark(const QString &boxText)
             .record(0);
     if (m_queries.student.isEmpty()) {
         outcome.kind = Outcome::NotFound;
+        // a student of this year who left the school is told apart from a number never known
+        QSqlQuery left = SqlStatement::run(m_queries.connectionName(),
+                                           u"select s.nama, m.keluar from tperiode p join tsiswa s on s.kodesiswa = "
+                                           "p.kodesiswa join tsthnpelajaran c on c.kodethnpelajaran = "
+                                           "p.kodethnpelajaran and c.kode = 1 join tmutasi m on m.kodeperiode = "
+                                           "p.kodeperiode where s.noinduk = :n and m.keluar is not null"_s,
+                                           {{u"n"_s, noinduk}});
+        if (left.next()) {
+            outcome.name = left.value(0).toString();
+            outcome.leftOn = QDate::fromString(left.value(1).toString().left(10), Qt::ISODate);
+        }
         return outcome;
     }
     outcome.kind = Outcome::Marked;

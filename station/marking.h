@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDate>
 #include <QString>
 
 class Clock;
@@ -23,6 +24,7 @@ public:
         bool rowsCreated = false; // the student's recap or day row had to be made
         QString name;             // the student marked
         QByteArray photo;         // his photo as stored, empty for none
+        QDate leftOn;             // NotFound of a student who left the school: the day he left (name set)
     };
 
     // Throws AppError on a database failure; the marking then leaves both rows as they were.

@@ -110,6 +110,8 @@ void MarkingWorker::process()
                 m_queue->remove(scan.id); // a crash before this writes the same rows again, the same way
                 if (outcome.kind == Marking::Outcome::Marked)
                     emit marked(scan.noinduk, outcome.name, outcome.photo, outcome.rowsCreated);
+                else if (outcome.kind == Marking::Outcome::NotFound && outcome.leftOn.isValid())
+                    emit noLongerEnrolled(scan.noinduk, outcome.name, outcome.leftOn);
                 else if (outcome.kind == Marking::Outcome::NotFound)
                     emit notFound(scan.noinduk);
             }

@@ -50,6 +50,8 @@ signals:
     void sheetsMade(const QString &failure);
     void marked(const QString &noinduk, const QString &nama, const QByteArray &photo, bool rowsCreated);
     void notFound(const QString &noinduk);
+    // The number is of a student who left the school on leftOn.
+    void noLongerEnrolled(const QString &noinduk, const QString &name, const QDate &leftOn);
     // How many scans wait, and why (empty when none waits).
     void waiting(int count, const QString &reason);
 

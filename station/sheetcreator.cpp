@@ -64,8 +64,7 @@ SheetCreator::Missing SheetCreator::missingSheets()
                                 {{u"tgl"_s, ValueForms::dayNumber(today)}, {u"bulanthn"_s, month}})
                           .value(0, u"kurang"_s)
                           .toInt();
-    if (const auto holiday = SchoolCalendar::holidayOn(m_queries.connectionName(), today))
-        missing.holiday = holiday->name;
+    missing.holiday = SchoolCalendar::dayOff(m_queries.connectionName(), today);
     return missing;
 }
 

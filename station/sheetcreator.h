@@ -27,7 +27,7 @@ public:
     {
         int recapRows = 0; // listed students without a recap row for this month
         int dayRows = 0;   // listed students without a day row for today
-        QString holiday;   // today's holiday: no sheets are offered on it
+        QString holiday;   // why today is no school day (a holiday, a weekend): no sheets are offered
         // Whether sheets are to be offered: some are missing and today is no holiday.
         bool any() const { return holiday.isEmpty() && (recapRows > 0 || dayRows > 0); }
     };

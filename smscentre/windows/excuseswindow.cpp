@@ -209,6 +209,11 @@ bool ExcusesWindow::recordFrom(const ExcuseDialog &dialog)
     });
     if (!done)
         return false;
+    if (outcome.result == Excuses::Outcome::DayOff) {
+        m_prompter.showInformation(
+            this, u"Tanggal itu bukan hari sekolah (%1); izin/sakit tidak dicatat."_s.arg(outcome.dayOff));
+        return false;
+    }
     if (outcome.result == Excuses::Outcome::AlreadyPresent) {
         m_prompter.showInformation(
             this, u"Siswa ini sudah Masuk Pukul %1 pada tanggal itu; tidak dicatat."_s.arg(outcome.arrival));

@@ -128,13 +128,15 @@ bool renderForm(const QString &connection, const QString &outputFolder)
             office.graceMinutes = 5;
             office.write(connection);
             SqlStatement::run(connection,
-                              u"UPDATE tkelas SET walikelas = 'Sri Wahyuni, S.Pd.', nipwali = '198003152005012003'"_s)
+                              u"INSERT INTO twalikelas (kodekelas, kodethnpelajaran, walikelas, nipwali) SELECT "
+                              "k.kodekelas, c.kodethnpelajaran, 'Sri Wahyuni, S.Pd.', '198003152005012003' FROM tkelas "
+                              "k, tsthnpelajaran c WHERE c.kode = 1"_s)
                 .finish();
             const QDate christmas(today.year(), 12, 25);
             SchoolCalendar::addHoliday(connection, christmas, christmas, u"Hari Raya Natal"_s);
             transaction.commit();
         }
-        const MonthlyForm form = MonthlyFormReader::read(connection, today);
+        const MonthlyForm form = MonthlyFormReader::read(connection, today, {}, today);
         const QDate signedOn = today.addDays(today.daysInMonth() - today.day());
         if (!FormReport::pageImage(form, signedOn, 0, 110).save(QDir(outputFolder).filePath(u"18-form.png"_s), "PNG") ||
             !FormReport::pageImage(form, signedOn, -1, 110)

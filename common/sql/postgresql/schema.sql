@@ -1,4 +1,4 @@
--- Hadirama attendance database, PostgreSQL dialect: the current layout (version 9), the same
+-- Hadirama attendance database, PostgreSQL dialect: the current layout (version 10), the same
 -- tables, keys, indexes and views as the SQLite file, for a school whose stations and SMS centre
 -- share one database server. Later versions add upgrade-<n>.sql steps beside this file.
 --
@@ -126,6 +126,16 @@ CREATE TRIGGER tperiode_key BEFORE INSERT ON tperiode
     FOR EACH ROW WHEN (NEW.kodeperiode IS NULL)
     EXECUTE FUNCTION hadirama_next_key('kodeperiode');
 
+-- A student's joining and leaving within a school year's enrolment: masuk, the day he joined
+-- (NULL: from the year's start); keluar, the day he left (mutasi keluar: from that day he is off
+-- the roll, the forms and the lists; his rows stay), with the reason given.
+CREATE TABLE tmutasi (
+    kodeperiode INTEGER PRIMARY KEY REFERENCES tperiode (kodeperiode) ON DELETE CASCADE,
+    masuk DATE,
+    keluar DATE,
+    alasankeluar TEXT
+);
+
 -- The day sheet: one row per student and day. tanggal is the calendar date of the row.
 CREATE TABLE tabsenharian (
     kode INTEGER PRIMARY KEY,
@@ -196,6 +206,7 @@ FROM tperiode p
 JOIN tsiswa s ON s.kodesiswa = p.kodesiswa
 JOIN tkelas k ON k.kodekelas = p.kodekelas
 WHERE p.kodethnpelajaran = (SELECT c.kodethnpelajaran FROM tsthnpelajaran c WHERE c.kode = 1)
+  AND NOT EXISTS (SELECT 1 FROM tmutasi m WHERE m.kodeperiode = p.kodeperiode AND m.keluar <= CURRENT_DATE)
 ORDER BY k.namakelas, s.nama, s.noinduk;
 
 CREATE VIEW qrabsenharian AS
@@ -339,4 +350,32 @@ CREATE TABLE tbulanfinal (
     dibuat TEXT NOT NULL
 );
 
-INSERT INTO hadirama_schema (version) VALUES (9);
+-- Each class's homeroom teacher (wali kelas) and his NIP in a school year, who sign the class's
+-- monthly forms of that year.
+CREATE TABLE twalikelas (
+    kodekelas INTEGER NOT NULL REFERENCES tkelas (kodekelas),
+    kodethnpelajaran INTEGER NOT NULL REFERENCES tthnpelajaran (kodethnpelajaran),
+    walikelas TEXT,
+    nipwali TEXT,
+    PRIMARY KEY (kodekelas, kodethnpelajaran)
+);
+
+-- A final month's classes and teachers as they were when it was made final, an enrolment a row:
+-- the month is printed so, whatever moves or new teachers came after.
+CREATE TABLE tbulanfinalkelas (
+    bulan TEXT NOT NULL,
+    kodeperiode INTEGER NOT NULL,
+    kodekelas INTEGER NOT NULL,
+    walikelas TEXT,
+    nipwali TEXT,
+    PRIMARY KEY (bulan, kodeperiode)
+);
+
+-- The school's logo on the forms' letterhead (one row, kode 1), as hadirama-admin school --logo
+-- stored it (a PNG at most 600 pixels high).
+CREATE TABLE tlogo (
+    kode INTEGER PRIMARY KEY,
+    gambar BYTEA NOT NULL
+);
+
+INSERT INTO hadirama_schema (version) VALUES (10);

@@ -1,4 +1,4 @@
--- Hadirama attendance database, SQLite dialect: the current layout (version 9). A database of an
+-- Hadirama attendance database, SQLite dialect: the current layout (version 10). A database of an
 -- older version is brought here by the upgrade-<n>.sql steps beside this file.
 --
 -- The station and the SMS centre write only tabsenharian, tabsenrekap and tisipesan; students,
@@ -94,6 +94,16 @@ CREATE TABLE tperiode (
 -- No index on kodethnpelajaran alone: the planner would then walk the whole year's enrolments for
 -- every lookup by student number instead of taking tsiswa_noinduk and the unique pair above.
 
+-- A student's joining and leaving within a school year's enrolment: masuk, the day he joined
+-- (NULL: from the year's start); keluar, the day he left (mutasi keluar: from that day he is off
+-- the roll, the forms and the lists; his rows stay), with the reason given.
+CREATE TABLE tmutasi (
+    kodeperiode INTEGER PRIMARY KEY REFERENCES tperiode (kodeperiode) ON DELETE CASCADE,
+    masuk DATE,
+    keluar DATE,
+    alasankeluar VARCHAR(255)
+);
+
 -- The day sheet: one row per student and day. tanggal is the calendar date of the row (yyyy-MM-dd),
 -- written with tgl and bulanthn when the row is created; it orders the days across months.
 CREATE TABLE tabsenharian (
@@ -167,6 +177,7 @@ FROM tperiode p
 JOIN tsiswa s ON s.kodesiswa = p.kodesiswa
 JOIN tkelas k ON k.kodekelas = p.kodekelas
 WHERE p.kodethnpelajaran = (SELECT c.kodethnpelajaran FROM tsthnpelajaran c WHERE c.kode = 1)
+  AND NOT EXISTS (SELECT 1 FROM tmutasi m WHERE m.kodeperiode = p.kodeperiode AND m.keluar <= date('now', 'localtime'))
 ORDER BY k.namakelas, s.nama, s.noinduk;
 
 CREATE VIEW qrabsenharian AS
@@ -315,4 +326,32 @@ CREATE TABLE tbulanfinal (
     dibuat VARCHAR(30) NOT NULL
 );
 
-INSERT INTO hadirama_schema (version) VALUES (9);
+-- Each class's homeroom teacher (wali kelas) and his NIP in a school year, who sign the class's
+-- monthly forms of that year.
+CREATE TABLE twalikelas (
+    kodekelas INTEGER NOT NULL REFERENCES tkelas (kodekelas),
+    kodethnpelajaran INTEGER NOT NULL REFERENCES tthnpelajaran (kodethnpelajaran),
+    walikelas VARCHAR(150),
+    nipwali VARCHAR(30),
+    PRIMARY KEY (kodekelas, kodethnpelajaran)
+);
+
+-- A final month's classes and teachers as they were when it was made final, an enrolment a row:
+-- the month is printed so, whatever moves or new teachers came after.
+CREATE TABLE tbulanfinalkelas (
+    bulan VARCHAR(30) NOT NULL,
+    kodeperiode INTEGER NOT NULL,
+    kodekelas INTEGER NOT NULL,
+    walikelas VARCHAR(150),
+    nipwali VARCHAR(30),
+    PRIMARY KEY (bulan, kodeperiode)
+);
+
+-- The school's logo on the forms' letterhead (one row, kode 1), as hadirama-admin school --logo
+-- stored it (a PNG at most 600 pixels high).
+CREATE TABLE tlogo (
+    kode INTEGER PRIMARY KEY,
+    gambar BLOB NOT NULL
+);
+
+INSERT INTO hadirama_schema (version) VALUES (10);

@@ -1139,45 +1139,15 @@ int cards(const QString &path, const QString &connection, const Arguments &a)
     return 0;
 }
 
-// The days an excuse is for: DATE (default today), which must be a school day, or each school day
-// from --from to --to (the week's days off and holidays left out). Every day must be one the staff
-// may change.
+// The days an excuse is for: DATE (default today), or each school day from --from to --to.
 QList<QDate> excuseDays(const QString &connection, const Arguments &a, const QDate &today)
 {
-    QList<QDate> days;
     if (a.from.isEmpty()) {
         const QDate day = a.date.isEmpty() ? today : QDate::fromString(a.date, Qt::ISODate);
-        if (const QString off = SchoolCalendar::dayOff(connection, day); !off.isEmpty())
-            throw AppError(u"%1 is no school day (%2): there is no attendance to excuse"_s.arg(
-                day.toString(Qt::ISODate), off));
-        days << day;
-    } else {
-        const QDate from = QDate::fromString(a.from, Qt::ISODate);
-        const QDate to = QDate::fromString(a.to, Qt::ISODate);
-        const SchoolCalendar::SchoolDays schoolDays = SchoolCalendar::SchoolDays::read(connection, from, to);
-        for (QDate d = from; d <= to; d = d.addDays(1)) {
-            if (schoolDays.isSchoolDay(d))
-                days << d;
-        }
-        if (days.isEmpty())
-            throw AppError(u"%1 to %2 holds no school day (the school's days off and holidays are left out)"_s.arg(
-                a.from, a.to));
+        return Excuses::staffDays(connection, day, day, today);
     }
-    const QDate first = SchoolCalendar::firstChangeableDay(connection, today);
-    const QDate last = Excuses::staffLastDay(today);
-    for (const QDate &d : std::as_const(days)) {
-        if (SchoolCalendar::isFinal(connection, d))
-            throw AppError(u"the form of %1 is final: its days are no longer changed (%2)"_s.arg(
-                d.toString(u"yyyy-MM"_s), d.toString(Qt::ISODate)));
-        if (d < first || d > last)
-            throw AppError(u"%1 is outside the days that may be changed: from %2 (%3) to the next %4 days"_s
-                               .arg(d.toString(Qt::ISODate), first.toString(Qt::ISODate),
-                                    first.day() == 1 && first.month() != today.month()
-                                        ? u"last month, until its form is final"_s
-                                        : u"this month"_s)
-                               .arg(Excuses::MaxDaysAhead));
-    }
-    return days;
+    return Excuses::staffDays(connection, QDate::fromString(a.from, Qt::ISODate), QDate::fromString(a.to, Qt::ISODate),
+                              today);
 }
 
 int excuse(const QString &path, const QString &connection, const Arguments &a, const Clock &clock)

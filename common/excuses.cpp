@@ -1,9 +1,9 @@
 #include "common/excuses.h"
 
-#include "common/schoolcalendar.h"
-
+#include "common/apperror.h"
 #include "common/clock.h"
 #include "common/databaselanguage.h"
+#include "common/schoolcalendar.h"
 #include "common/sqlstatement.h"
 #include "common/valueforms.h"
 
@@ -91,6 +91,43 @@ void keep(const QString &connectionName, int kodeperiode, const QDate &date, con
 QString name(Kind kind)
 {
     return kind == Kind::Sakit ? u"sakit"_s : u"izin"_s;
+}
+
+QList<QDate> staffDays(const QString &connectionName, const QDate &from, const QDate &to, const QDate &today)
+{
+    QList<QDate> days;
+    if (from == to) {
+        if (const QString off = SchoolCalendar::dayOff(connectionName, from); !off.isEmpty())
+            throw AppError(u"%1 is no school day (%2): there is no attendance to excuse"_s.arg(
+                from.toString(Qt::ISODate), off));
+        days << from;
+    } else {
+        const SchoolCalendar::SchoolDays schoolDays = SchoolCalendar::SchoolDays::read(connectionName, from, to);
+        for (QDate d = from; d <= to; d = d.addDays(1)) {
+            if (schoolDays.isSchoolDay(d))
+                days << d;
+        }
+        if (days.isEmpty())
+            throw AppError(u"%1 to %2 holds no school day (the school's days off and holidays are left out)"_s.arg(
+                from.toString(Qt::ISODate), to.toString(Qt::ISODate)));
+    }
+    const QDate first = SchoolCalendar::firstChangeableDay(connectionName, today);
+    const QDate last = staffLastDay(today);
+    for (const QDate &d : std::as_const(days)) {
+        if (SchoolCalendar::isFinal(connectionName, d))
+            throw AppError(u"the form of %1 is final: its days are no longer changed (%2); open it again with "
+                           "'hadirama-admin form PATH --month %3 --reopen'"_s.arg(SchoolCalendar::monthName(d),
+                                                                                  d.toString(Qt::ISODate),
+                                                                                  SchoolCalendar::monthOf(d)));
+        if (d < first || d > last)
+            throw AppError(u"%1 is outside the days that may be changed: from %2 (%3) to the next %4 days"_s
+                               .arg(d.toString(Qt::ISODate), first.toString(Qt::ISODate),
+                                    first.day() == 1 && first.month() != today.month()
+                                        ? u"last month, until its form is final"_s
+                                        : u"this month"_s)
+                               .arg(MaxDaysAhead));
+    }
+    return days;
 }
 
 Outcome record(const QString &connectionName, int kodeperiode, const QDate &date, Kind kind, const QString &text,

@@ -35,6 +35,13 @@ inline QDate staffLastDay(const QDate &today)
     return today.addDays(MaxDaysAhead);
 }
 
+// The days a staff's excuse covers: the day from (when to is from), refused with the reason when it
+// is no school day; or each school day of from..to (the week's days off and holidays left out),
+// refused when there is none. Every day must be one the staff may still change: from the first of
+// last month (of this month once last month's form is final) to MaxDaysAhead days ahead; a day of a
+// final month is refused. Throws AppError naming the day and why.
+QList<QDate> staffDays(const QString &connectionName, const QDate &from, const QDate &to, const QDate &today);
+
 struct Outcome
 {
     enum Result {

@@ -36,7 +36,8 @@ Run runAdmin(const QStringList &arguments)
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAll())};
 }
 
-// What hadirama-admin keeps of a school: years, the current one, classes, students and enrolments.
+// What hadirama-admin keeps of a school: years, the current one, classes, students, enrolments, who
+// joined and left, and the homeroom teachers.
 QString schoolContent(const QString &path)
 {
     TestDatabase::Connection c(path);
@@ -45,7 +46,8 @@ QString schoolContent(const QString &path)
     for (const QString &sql :
          {u"SELECT * FROM tthnpelajaran ORDER BY 1"_s, u"SELECT * FROM tsthnpelajaran ORDER BY 1"_s,
           u"SELECT * FROM tkelas ORDER BY 1"_s, u"SELECT kodesiswa, noinduk, nama, hpsms FROM tsiswa ORDER BY 1"_s,
-          u"SELECT * FROM tperiode ORDER BY 1"_s}) {
+          u"SELECT * FROM tperiode ORDER BY 1"_s, u"SELECT * FROM tmutasi ORDER BY 1"_s,
+          u"SELECT * FROM twalikelas ORDER BY 1, 2"_s}) {
         q.exec(sql);
         while (q.next()) {
             QStringList row;
@@ -338,8 +340,8 @@ private slots:
                               << u"hadirama-admin import PATH ROSTER.csv|ROSTER.xlsx --year YEAR"_s << false;
         QTest::newRow("a command's help")
             << QStringList{u"import"_s, u"--help"_s} << 0
-            << u"usage: hadirama-admin import PATH ROSTER.csv|ROSTER.xlsx --year YEAR [--photos DIR] [--dry-run]\n\n"
-               "  import\n"_s
+            << u"usage: hadirama-admin import PATH ROSTER.csv|ROSTER.xlsx --year YEAR [--photos DIR] [--missing-left DATE] "
+               "[--dry-run]\n\n  import\n"_s
             << false;
         QTest::newRow("a wrong argument: one line and where the help is")
             << QStringList{u"report"_s, u"%db"_s, u"--month"_s, u"Desember-2026"_s} << 2
@@ -407,6 +409,27 @@ private slots:
         QTest::newRow("a promotion done")
             << QStringList{u"promote"_s, u"%db"_s, u"--from"_s, u"2026/2027"_s, u"--to"_s, u"2027/2028"_s} << 0
             << u"enrolled 4 students in 2027/2028; 2026/2027 keeps its classes and attendance"_s << true;
+        QTest::newRow("a five-day school")
+            << QStringList{u"school"_s, u"%db"_s, u"--days"_s, u"5"_s} << 0 << u"days\t5 (Monday to Friday)\n"_s
+            << false;
+        QTest::newRow("a week of four days") << QStringList{u"school"_s, u"%db"_s, u"--days"_s, u"4"_s} << 2
+                                             << u"--days takes 5 (Monday to Friday) or 6 (Monday to Saturday), not '4'"_s
+                                             << false;
+        QTest::newRow("a student leaves")
+            << QStringList{u"leave"_s, u"%db"_s,     u"--number"_s, u"1001"_s,
+                           u"--date"_s, u"2026-12-10"_s, u"--reason"_s, u"pindah sekolah"_s}
+            << 0 << u"left the school on 2026-12-10 (pindah sekolah)"_s << true;
+        QTest::newRow("a leaving without its day") << QStringList{u"leave"_s, u"%db"_s, u"--number"_s, u"1001"_s} << 2
+                                                   << u"leave needs --date"_s << false;
+        QTest::newRow("undoing a leaving that never was")
+            << QStringList{u"leave"_s, u"%db"_s, u"--number"_s, u"1001"_s, u"--undo"_s} << 1
+            << u"has not left the school; nothing to undo"_s << false;
+        QTest::newRow("an excuse on a Sunday")
+            << QStringList{u"excuse"_s, u"%db"_s, u"--number"_s, u"1001"_s, u"--sakit"_s, u"--date"_s, u"2026-12-13"_s}
+            << 1 << u"2026-12-13 is no school day (hari Minggu)"_s << false;
+        QTest::newRow("reopening a month that is not final")
+            << QStringList{u"form"_s, u"%db"_s, u"--month"_s, u"2026-11"_s, u"--reopen"_s} << 1
+            << u"November 2026 is not final; nothing to reopen"_s << false;
         QTest::newRow("a map that is no map") << QStringList{u"promote"_s, u"%db"_s,       u"--from"_s, u"2026/2027"_s,
                                                              u"--to"_s,    u"2027/2028"_s, u"--map"_s,  u"7A"_s}
                                               << 2 << u"--map takes CLASS=NEXT"_s << false;

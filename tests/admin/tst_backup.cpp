@@ -246,13 +246,41 @@ private slots:
         school(3);
         const QString folder = dir->filePath(u"b"_s);
         QVERIFY(QDir().mkpath(folder));
-        QFile blocker(folder + u"/Hadirama-20261214-200000.mdb"_s); // the name is taken
-        QVERIFY(blocker.open(QIODevice::WriteOnly));
-        blocker.close();
-        QVERIFY_THROWS_EXCEPTION(AppError, DatabaseBackup::backup(db->path(), folder, 14, at(0)));
-        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 1);
+        QFile notOurs(dir->filePath(u"notes.mdb"_s));
+        QVERIFY(notOurs.open(QIODevice::WriteOnly) && notOurs.write("not a database") > 0);
+        notOurs.close();
+        QVERIFY_THROWS_EXCEPTION(AppError, DatabaseBackup::backup(notOurs.fileName(), folder, 14, at(0)));
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 0);
         QVERIFY_THROWS_EXCEPTION(AppError, DatabaseBackup::backup(dir->filePath(u"none.mdb"_s), folder, 14, at(1)));
-        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 1);
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 0);
+    }
+
+    // Backups of one second (two remove-day runs, a cron job beside the office) each get a name of
+    // their own, also while another run is still writing its copy; the newest is listed first and
+    // pruning keeps the newest.
+    void backupsOfOneSecond()
+    {
+        school(3);
+        const QString folder = dir->filePath(u"b"_s);
+        QVERIFY(QDir().mkpath(folder));
+        const QString first = DatabaseBackup::backup(db->path(), folder, 0, at(0)).file;
+        QFile running(folder + u"/.Hadirama-20261214-200000-2.mdb.partial"_s); // another run is writing
+        QVERIFY(running.open(QIODevice::WriteOnly));
+        running.close();
+        const QString third = DatabaseBackup::backup(db->path(), folder, 0, at(0)).file;
+        QVERIFY(running.remove());
+        const QString fourth = DatabaseBackup::backup(db->path(), folder, 0, at(0)).file;
+        QCOMPARE(QFileInfo(first).fileName(), u"Hadirama-20261214-200000.mdb"_s);
+        QCOMPARE(QFileInfo(third).fileName(), u"Hadirama-20261214-200000-3.mdb"_s);
+        QCOMPARE(QFileInfo(fourth).fileName(), u"Hadirama-20261214-200000-2.mdb"_s);
+        const QString later = DatabaseBackup::backup(db->path(), folder, 0, at(1)).file;
+        QCOMPARE(DatabaseBackup::list(folder),
+                 (QStringList{QFileInfo(later).fileName(), u"Hadirama-20261214-200000-3.mdb"_s,
+                              u"Hadirama-20261214-200000-2.mdb"_s, u"Hadirama-20261214-200000.mdb"_s}));
+        const DatabaseBackup::Made kept = DatabaseBackup::backup(db->path(), folder, 2, at(1));
+        QCOMPARE(QFileInfo(kept.file).fileName(), u"Hadirama-20261214-200001-2.mdb"_s);
+        QCOMPARE(DatabaseBackup::list(folder).size(), 2);
+        QVERIFY(!QFileInfo::exists(third));
     }
 };
 

@@ -286,15 +286,19 @@ private slots:
             << QStringList{u"2|1006|VII A|Fajar|"_s} << QStringList{} << false;
         QTest::newRow("problems, each on its line")
             << QByteArray("No. Induk;Nama;Kelas;HP\n1001;Adi;VII A;0812abc\n;Budi;VII A;\n10 02;Citra;VII A;\n"
-                          "1003;;VII A;\n1004;Dewi;;\n1001;Eko;VII B;\n")
-            << QStringList{u"2|1001|VII A|Adi|0812abc"_s, u"3||VII A|Budi|"_s, u"4|10 02|VII A|Citra|"_s,
-                           u"5|1003|VII A||"_s,           u"6|1004||Dewi|"_s,  u"7|1001|VII B|Eko|"_s}
+                          "1003;;VII A;\n1004;;;\n1001;Eko;VII B;\n1005;Fajar;46204;\n")
+            << QStringList{u"2|1001|VII A|Adi|0812abc"_s, u"3||VII A|Budi|"_s,  u"4|10 02|VII A|Citra|"_s,
+                           u"5|1003|VII A||"_s,           u"6|1004|||"_s,       u"7|1001|VII B|Eko|"_s,
+                           u"8|1005|46204|Fajar|"_s}
             << QStringList{u"2: phone '0812abc' has letters or signs in it"_s,
                            u"3: no student number"_s,
                            u"4: student number '10 02' has blanks in it"_s,
                            u"5: no name"_s,
+                           u"6: no name"_s,
                            u"6: no class"_s,
-                           u"7: student number 1001 is also on line 2"_s}
+                           u"7: student number 1001 is also on line 2"_s,
+                           u"8: the class 46204 is a date the spreadsheet made of the class name (7-A becomes a "
+                           "date): write the class as text"_s}
             << true;
         QTest::newRow("duplicates differ in case only")
             << QByteArray("noinduk;nama;kelas\nA7;Adi;VII A\na7;Budi;VII A\n")
@@ -334,6 +338,20 @@ private slots:
         QCOMPARE(found, entries);
         QCOMPARE(problemTexts(file), problems);
         QCOMPARE(file.hasPhoneColumn, hasPhone);
+    }
+
+    // New pupils the school has not placed yet (no "Rombel Saat Ini"): kept aside with their row,
+    // number and name, never a problem; a row without a number or a name still is one.
+    void unplacedStudents()
+    {
+        const RosterFile file = Roster::interpret(CsvFile::parse(
+            "NIPD;Nama;Rombel Saat Ini;HP\n2526001;Adi;7A;0812 1\n2526084;Budi;;\n2526085;Citra; ;0813 2\n;Dewi;;\n"));
+        QStringList unplaced;
+        for (const RosterEntry &e : file.unplaced)
+            unplaced << u"%1|%2|%3"_s.arg(e.line).arg(e.number, e.name);
+        QCOMPARE(unplaced, (QStringList{u"3|2526084|Budi"_s, u"4|2526085|Citra"_s}));
+        QCOMPARE(file.entries.size(), 2); // Adi, and Dewi with her problems
+        QCOMPARE(problemTexts(file), (QStringList{u"5: no student number"_s, u"5: no class"_s}));
     }
 
     // The national roster export as downloaded: title rows, a merged header of two rows, NIPD,
@@ -391,6 +409,10 @@ private slots:
                            u"sheet 'Sheet2': not read: no header naming the columns of the student number, name, "
                            "class (for example: No. Induk;Nama;Kelas;HP)"_s}
             << QStringList{};
+        QTest::newRow("a hidden sheet is a leftover, not the roster")
+            << QStringList{u"7A|NIS;Nama\n1001;Adi"_s, u"~Kelas 6A|NIS;Nama\n1001;Adi Lama\n1009;Budi"_s}
+            << QStringList{u"sheet '7A' row 2|1001|7A"_s} << QStringList{}
+            << QStringList{u"sheet 'Kelas 6A': the sheet is hidden in the workbook: not read"_s};
         QTest::newRow("the same number on two sheets")
             << QStringList{u"7A|NIS;Nama\n1001;Adi"_s, u"7B|NIS;Nama\n1001;Budi"_s}
             << QStringList{u"sheet '7A' row 2|1001|7A"_s, u"sheet '7B' row 2|1001|7B"_s}
@@ -404,12 +426,15 @@ private slots:
         QFETCH(QStringList, warnings);
         QList<Roster::Sheet> read;
         for (const QString &sheet : sheets) {
-            const QString name = sheet.section(u'|', 0, 0);
+            QString name = sheet.section(u'|', 0, 0);
+            const bool hidden = name.startsWith(u'~'); // "~name": hidden in the workbook
+            if (hidden)
+                name.remove(0, 1);
             TextRows rows;
             int line = 0;
             for (const QString &row : sheet.section(u'|', 1).split(u'\n'))
                 rows.append({++line, row.split(u';')});
-            read.append({name, rows});
+            read.append({name, rows, hidden});
         }
         const RosterFile file = Roster::interpretSheets(read);
         QStringList found;
@@ -424,6 +449,37 @@ private slots:
         };
         QCOMPARE(texts(file.problems), problems);
         QCOMPARE(texts(file.warnings), warnings);
+    }
+
+    // A workbook as Excel keeps it after a year: last year's class on a hidden sheet. Only the
+    // visible sheets are read; the hidden one is named.
+    void hiddenSheetOfAWorkbook()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"kelas.xlsx"_s);
+        lxw_workbook *book = workbook_new(QFile::encodeName(path).constData());
+        QVERIFY(book);
+        lxw_worksheet *seven = workbook_add_worksheet(book, "7A");
+        worksheet_write_string(seven, 0, 0, "NIS", nullptr);
+        worksheet_write_string(seven, 0, 1, "Nama", nullptr);
+        worksheet_write_string(seven, 1, 0, "1001", nullptr);
+        worksheet_write_string(seven, 1, 1, "Adi", nullptr);
+        lxw_worksheet *old = workbook_add_worksheet(book, "Kelas 6A");
+        worksheet_write_string(old, 0, 0, "NIS", nullptr);
+        worksheet_write_string(old, 0, 1, "Nama", nullptr);
+        worksheet_write_string(old, 1, 0, "1001", nullptr);
+        worksheet_write_string(old, 1, 1, "Adi Lama", nullptr);
+        worksheet_hide(old);
+        QCOMPARE(workbook_close(book), LXW_NO_ERROR);
+        QVERIFY(XlsxFile(path).isHidden(1) && !XlsxFile(path).isHidden(0));
+        const RosterFile file = Roster::read(path);
+        QCOMPARE(file.entries.size(), 1);
+        QCOMPARE(file.entries.constFirst().name, u"Adi"_s);
+        QCOMPARE(file.entries.constFirst().className, u"7A"_s);
+        QCOMPARE(problemTexts(file), QStringList());
+        QCOMPARE(file.warnings.size(), 1);
+        QCOMPARE(file.where(file.warnings.constFirst().sheet, file.warnings.constFirst().line),
+                 u"sheet 'Kelas 6A'"_s);
     }
 
     void numberText_data()
@@ -536,19 +592,37 @@ private slots:
         }
     }
 
+    // What a file is, said when it is no roster: an old workbook, one cut short while it was saved
+    // or copied, the lock file Excel keeps beside an open workbook.
     void unreadableFiles_data()
     {
-        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("content"); // "half": a real workbook cut in half
         QTest::addColumn<QString>("says");
-        QTest::newRow("an old .xls") << QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1 and more") << u"(.xls)"_s;
-        QTest::newRow("a damaged workbook") << QByteArray("PK\x03\x04 and nothing else") << u"siswa.xlsx"_s;
+        QTest::newRow("an old .xls") << u"siswa.xlsx"_s << QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1 and more")
+                                     << u"(.xls)"_s;
+        QTest::newRow("a damaged workbook")
+            << u"siswa.xlsx"_s << QByteArray("PK\x03\x04 and nothing else") << u"siswa.xlsx is an XLSX workbook "
+                                                                              "that is not whole"_s;
+        QTest::newRow("a workbook cut short") << u"siswa.xlsx"_s << QByteArray("half")
+                                              << u"is an XLSX workbook that is not whole"_s;
+        QTest::newRow("Excel's lock file") << u"~$siswa.xlsx"_s << QByteArray("\x05Admin    \0\0\0\xff\xfe")
+                                           << u"the lock file Excel keeps while siswa.xlsx is open"_s;
     }
     void unreadableFiles()
     {
+        QFETCH(QString, name);
         QFETCH(QByteArray, content);
         QFETCH(QString, says);
         QTemporaryDir dir;
-        const QString path = dir.filePath(u"siswa.xlsx"_s);
+        const QString path = dir.filePath(name);
+        if (content == "half") {
+            writeWorkbook(path, false);
+            QFile whole(path);
+            QVERIFY(whole.open(QIODevice::ReadOnly));
+            content = whole.read(whole.size() / 2);
+            whole.close();
+        }
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(content);

@@ -264,6 +264,48 @@ private slots:
                  qPrintable(result.problems.at(0).text));
     }
 
+    // The national export with new pupils not placed in a class yet: the others are imported, the
+    // unplaced are left out of every class and never listed as "not in the file"; a student new to
+    // a year with attendance joins on the import's day; with missingLeft, the students the file
+    // leaves out are recorded as leaving that day (the office checked the list).
+    void unplacedJoinedAndLeft()
+    {
+        TestDatabase db;
+        seed(db, {u"2026/2027|1001|Adi|VII A|"_s, u"2026/2027|1002|Budi|VII A|"_s, u"2026/2027|1003|Citra|VII A|"_s});
+        const QVariant adi = db.scalar(u"SELECT kodeperiode FROM tperiode p JOIN tsiswa s ON s.kodesiswa = "
+                                       "p.kodesiswa WHERE s.noinduk = '1001'"_s);
+        db.exec(u"INSERT INTO tabsenharian (kodeperiode, tgl, bulanthn, tanggal, masuk) VALUES (?, 1, "
+                "'Desember-2026', '2026-12-01', 1)"_s,
+                {adi});
+        ImportOptions options;
+        options.year = u"2026/2027"_s;
+        options.today = QDate(2026, 12, 15);
+        options.missingLeft = QDate(2026, 12, 15);
+        const RosterFile file =
+            Roster::interpret(CsvFile::parse(Header + "1001;Adi;VII A;\n1002;Budi;;\n1004;Dewi;VII A;\n1005;Eko;;\n"));
+        QCOMPARE(file.unplaced.size(), 2);
+        const ImportResult result = RosterImport(db.connectionName()).run(file, options);
+        QVERIFY(result.problems.isEmpty());
+        QCOMPARE(result.added, 1);
+        QCOMPARE(result.missing, 1); // Citra; Budi is in the file, without a class yet
+        QCOMPARE(result.left, 1);
+        QVERIFY2(result.notes.join(u'\n').contains(u"not in the file: 1003 Citra (VII A), left the school on "
+                                                     "2026-12-15"_s),
+                 qPrintable(result.notes.join(u'\n')));
+        QCOMPARE(db.joined(u"SELECT s.noinduk || ' ' || coalesce(m.masuk, '-') || ' ' || coalesce(m.keluar, '-') "
+                           "FROM tperiode p JOIN tsiswa s ON s.kodesiswa = p.kodesiswa LEFT JOIN tmutasi m ON "
+                           "m.kodeperiode = p.kodeperiode ORDER BY s.noinduk"_s),
+                 u"1001 - -,1002 - -,1003 - 2026-12-15,1004 2026-12-15 -"_s);
+        QCOMPARE(db.count(u"tsiswa"_s, u"noinduk = '1005'"_s), 0);
+
+        // the first import of a year, before any attendance: nobody joins late
+        TestDatabase fresh;
+        options.missingLeft = {};
+        RosterImport(fresh.connectionName())
+            .run(Roster::interpret(CsvFile::parse(Header + "1001;Adi;VII A;\n")), options);
+        QCOMPARE(fresh.count(u"tmutasi"_s), 0);
+    }
+
     // A database without a current year (a fresh one) gets the imported year as its current one.
     void firstYearBecomesCurrent()
     {

@@ -1,6 +1,7 @@
 #include "common/apperror.h"
 #include "common/clock.h"
 #include "common/databaselanguage.h"
+#include "common/schoolcalendar.h"
 #include "common/transaction.h"
 #include "common/vkeysecure.h"
 #include "smscentre/autoreply.h"
@@ -268,8 +269,10 @@ private slots:
                                               << u" Putra-Putri Anda Nama Adi Pratama Masuk Pukul 06.55.10"_s;
         QTest::newRow("only yesterday's row, arrived then") << saturday << u"1002"_s << AutoReply::Kind::NotArrived
                                                             << u" Putra-Putri Anda Nama Budi Belum melakukan Absensi"_s;
-        QTest::newRow("a Sunday without sheets") << sunday << u"1001"_s << AutoReply::Kind::NotArrived
-                                                 << u" Putra-Putri Anda Nama Adi Pratama Belum melakukan Absensi"_s;
+        QTest::newRow("a Sunday: no school, not 'not arrived'")
+            << sunday << u"1001"_s << AutoReply::Kind::NotArrived
+            << u"Hari ini (13/12/2026) bukan hari sekolah (hari Minggu): Putra-Putri Anda Nama Adi Pratama tidak "
+               "dijadwalkan masuk"_s;
         QTest::newRow("first school day of the next month")
             << QDate(2027, 1, 4) << u"1001"_s << AutoReply::Kind::NotArrived
             << u" Putra-Putri Anda Nama Adi Pratama Belum melakukan Absensi"_s;
@@ -292,6 +295,57 @@ private slots:
         QCOMPARE(outcome.kind, kind);
         QCOMPARE(outcome.text, body + End);
         clock.set(QDateTime(QDate(2026, 12, 12), QTime(7, 20, 5)));
+    }
+
+    // On a day without school (a Saturday of a five-day school, a holiday) a parent is told so, not
+    // that his child has not arrived; a child scanned all the same is told as arrived. A SAKIT or
+    // IZIN for such a day records nothing and says why.
+    void noSchoolDay_data()
+    {
+        QTest::addColumn<int>("week");
+        QTest::addColumn<QDate>("day");
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("body");
+        const QDate saturday(2026, 12, 12);
+        const QDate holiday(2026, 12, 14);
+        QTest::newRow("a five-day school's Saturday")
+            << 5 << saturday << u"08122"_s << u"A'01"_s
+            << u"Hari ini (12/12/2026) bukan hari sekolah (hari Sabtu): Putra-Putri Anda Nama Ma'ruf tidak "
+               "dijadwalkan masuk"_s;
+        QTest::newRow("scanned on a Saturday all the same")
+            << 5 << saturday << u"08121"_s << u"1001"_s << u" Putra-Putri Anda Nama Adi Pratama Masuk Pukul 06.55.10"_s;
+        QTest::newRow("a six-day school's Saturday") << 6 << saturday << u"08122"_s << u"A'01"_s
+                                                     << u" Putra-Putri Anda Nama Ma'ruf Belum melakukan Absensi"_s;
+        QTest::newRow("a holiday") << 6 << holiday << u"08122"_s << u"A'01"_s
+                                   << u"Hari ini (14/12/2026) bukan hari sekolah (Libur semester): Putra-Putri "
+                                      "Anda Nama Ma'ruf tidak dijadwalkan masuk"_s;
+        QTest::newRow("sick on a holiday") << 6 << holiday << u"08122"_s << u"SAKIT A'01 demam"_s
+                                           << u"Tanggal 14/12/2026 bukan hari sekolah (Libur semester): izin/sakit "
+                                              "tidak dicatat"_s;
+        QTest::newRow("excused for a coming Saturday of a five-day school")
+            << 5 << QDate(2026, 12, 11) << u"08122"_s << u"IZIN A'01 12/12 acara keluarga"_s
+            << u"Tanggal 12/12/2026 bukan hari sekolah (hari Sabtu): izin/sakit tidak dicatat"_s;
+    }
+    void noSchoolDay()
+    {
+        QFETCH(int, week);
+        QFETCH(QDate, day);
+        QFETCH(QString, number);
+        QFETCH(QString, text);
+        QFETCH(QString, body);
+        {
+            WriteTransaction transaction(db->connectionName());
+            SchoolCalendar::setWeekDays(db->connectionName(), week);
+            SchoolCalendar::addHoliday(db->connectionName(), QDate(2026, 12, 14), QDate(2026, 12, 31),
+                                       u"Libur semester"_s);
+            transaction.commit();
+        }
+        clock.set(QDateTime(day, QTime(7, 30)));
+        const AutoReply::Outcome outcome = autoReply().process(sms(number, text));
+        clock.set(QDateTime(QDate(2026, 12, 12), QTime(7, 20, 5)));
+        QCOMPARE(outcome.text, body + End);
+        QCOMPARE(db->count(u"tizin"_s), 0);
     }
 
     // The modem writes the sender internationally, the school stores the number nationally or as a

@@ -189,9 +189,10 @@ private slots:
         QCOMPARE(db->count(u"tsmskeluar"_s, u"jenis = 'rekap' and hasil = 1"_s), 3);
     }
 
+    // A school day whose sheets were never made: nothing to send, and the run says it is done.
     void dayWithoutRows()
     {
-        clock.set(QDateTime(QDate(2026, 12, 13), QTime(9, 0)));
+        clock.set(QDateTime(QDate(2026, 12, 14), QTime(9, 0)));
         Tfsmsabsensiharian w(*fmodul, modem.get(), clock, prompter);
         w.show();
         QCOMPARE(w.DataSource1->rowCount(), 0);
@@ -199,6 +200,18 @@ private slots:
         QTRY_COMPARE(prompter.informations, QStringList{u"Proses Selesai"_s});
         QVERIFY(modem->sent.isEmpty());
         QCOMPARE(modem->errorReports, 0);
+    }
+
+    // A Sunday is no school day: the daily broadcast says why and sends nothing.
+    void sundaySendsNothing()
+    {
+        clock.set(QDateTime(QDate(2026, 12, 13), QTime(9, 0)));
+        Tfsmsabsensiharian w(*fmodul, modem.get(), clock, prompter);
+        w.show();
+        QTest::mouseClick(w.RzBitBtn1, Qt::LeftButton);
+        QTRY_COMPARE(prompter.errors, QStringList{u"Hari ini libur: hari Minggu. SMS harian tidak dikirim."_s});
+        QVERIFY(modem->sent.isEmpty());
+        QCOMPARE(db->count(u"tsmskeluar"_s), 0);
     }
 
     // The window lives while the modem takes its time: the event loop turns between two sends,

@@ -32,11 +32,12 @@ const QList<QString> &tables()
 {
     // hadirama_schema and hadirama_rowcount are the new database's own: its layout version, and
     // the logs' row counts, which its triggers keep as the rows arrive.
-    static const QList<QString> names{u"hadirama_setting"_s, u"tthnpelajaran"_s, u"tsthnpelajaran"_s, u"tkelas"_s,
-                                      u"tsiswa"_s,           u"tperiode"_s,      u"tabsenrekap"_s,    u"tabsenharian"_s,
-                                      u"tisipesan"_s,        u"tsmskeluar"_s,    u"tizin"_s,          u"tlibur"_s,
-                                      u"tbulanfinal"_s,      u"tmutasi"_s,       u"twalikelas"_s,     u"tbulanfinalkelas"_s,
-                                      u"tlogo"_s};
+    static const QList<QString> names{u"hadirama_setting"_s, u"tthnpelajaran"_s, u"tsthnpelajaran"_s,
+                                      u"tkelas"_s,           u"tsiswa"_s,        u"tperiode"_s,
+                                      u"tabsenrekap"_s,      u"tabsenharian"_s,  u"tisipesan"_s,
+                                      u"tsmskeluar"_s,       u"tizin"_s,         u"tlibur"_s,
+                                      u"tbulanfinal"_s,      u"tmutasi"_s,       u"twalikelas"_s,
+                                      u"tbulanfinalkelas"_s, u"tlogo"_s};
     return names;
 }
 

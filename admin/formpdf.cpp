@@ -28,8 +28,7 @@ double mm(double millimetres)
 
 // Draws text into box whole, never cut: at the largest size from points down to 4 points that
 // fits on one line, else wrapped over the lines the box holds at 4 points.
-void fitText(QPainter &p, const QRectF &box, Qt::Alignment align, const QString &text, double points,
-             bool bold = false)
+void fitText(QPainter &p, const QRectF &box, Qt::Alignment align, const QString &text, double points, bool bold = false)
 {
     for (double size = points; size >= 4.0; size -= 0.25) {
         const QFont font = printFont(size, bold);
@@ -319,9 +318,9 @@ public:
     {
         double y = title(letterhead(), u"REKAPITULASI KEHADIRAN SISWA"_s);
         y += mm(2);
-        const QStringList heads{u"No"_s,    u"Kelas"_s,     u"Wali Kelas"_s, u"L"_s,          u"P"_s,
-                                u"Jumlah\nSiswa"_s, u"Hadir"_s, u"Sakit"_s, u"Izin"_s, u"Alpha"_s,
-                                u"Terlambat"_s, u"% Hadir"_s, u"% Tidak\nHadir"_s};
+        const QStringList heads{
+            u"No"_s,    u"Kelas"_s, u"Wali Kelas"_s, u"L"_s,         u"P"_s,       u"Jumlah\nSiswa"_s, u"Hadir"_s,
+            u"Sakit"_s, u"Izin"_s,  u"Alpha"_s,      u"Terlambat"_s, u"% Hadir"_s, u"% Tidak\nHadir"_s};
         QList<double> widths{9, 30, 64, 11, 11, 15, 18, 16, 16, 16, 18, 17};
         double fixed = 0;
         for (const double w : std::as_const(widths))

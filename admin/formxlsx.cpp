@@ -138,14 +138,13 @@ void classSheet(lxw_worksheet *ws, const MonthlyForm &form, const FormClass &kel
         utf8(u"Kelas: %1      Wali Kelas: %2"_s.arg(kelas.name, kelas.teacher.isEmpty() ? u"-"_s : kelas.teacher))
             .constData(),
         f.plain);
-    worksheet_write_string(
-        ws, row, firstDay + 16,
-        utf8(u"Laki-laki: %1   Perempuan: %2   Jumlah: %3   Hari efektif: %4"_s.arg(kelas.atEnd.male)
-                 .arg(kelas.atEnd.female)
-                 .arg(kelas.atEnd.total())
-                 .arg(form.effectiveDays.size()))
-            .constData(),
-        f.plain);
+    worksheet_write_string(ws, row, firstDay + 16,
+                           utf8(u"Laki-laki: %1   Perempuan: %2   Jumlah: %3   Hari efektif: %4"_s.arg(kelas.atEnd.male)
+                                    .arg(kelas.atEnd.female)
+                                    .arg(kelas.atEnd.total())
+                                    .arg(form.effectiveDays.size()))
+                               .constData(),
+                           f.plain);
     ++row;
     worksheet_write_string(
         ws, row, firstDay + 16,
@@ -228,9 +227,9 @@ void classSheet(lxw_worksheet *ws, const MonthlyForm &form, const FormClass &kel
 
 void summarySheet(lxw_worksheet *ws, const MonthlyForm &form, const QDate &signedOn, const Formats &f)
 {
-    const QStringList heads{u"No"_s,   u"Kelas"_s, u"Wali Kelas"_s, u"L"_s,         u"P"_s,
-                            u"Jumlah Siswa"_s, u"Hadir"_s, u"Sakit"_s, u"Izin"_s, u"Alpha"_s,
-                            u"Terlambat"_s, u"% Hadir"_s, u"% Tidak Hadir"_s};
+    const QStringList heads{u"No"_s,           u"Kelas"_s,   u"Wali Kelas"_s,   u"L"_s,    u"P"_s,
+                            u"Jumlah Siswa"_s, u"Hadir"_s,   u"Sakit"_s,        u"Izin"_s, u"Alpha"_s,
+                            u"Terlambat"_s,    u"% Hadir"_s, u"% Tidak Hadir"_s};
     const lxw_col_t last = lxw_col_t(heads.size() - 1);
     lxw_row_t row = letterhead(ws, form, f, last, u"REKAPITULASI KEHADIRAN SISWA"_s);
     const lxw_row_t head = row;
@@ -256,11 +255,11 @@ void summarySheet(lxw_worksheet *ws, const MonthlyForm &form, const QDate &signe
         ++row;
     }
     row += 2;
-    worksheet_write_string(ws, row, 0,
-                           utf8(u"Hari efektif: %1   (%2 hari sekolah sepekan)"_s.arg(form.effectiveDays.size())
-                                    .arg(form.weekDays))
-                               .constData(),
-                           f.plain);
+    worksheet_write_string(
+        ws, row, 0,
+        utf8(u"Hari efektif: %1   (%2 hari sekolah sepekan)"_s.arg(form.effectiveDays.size()).arg(form.weekDays))
+            .constData(),
+        f.plain);
     ++row;
     worksheet_write_string(
         ws, row, 0,

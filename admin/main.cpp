@@ -69,8 +69,7 @@ const CommandHelp Commands[] = {
      "copy the whole database SOURCE (every row and photo) to DESTINATION, a new\n"
      "file or an empty database on a server; in one transaction, refused when\n"
      "DESTINATION holds data, the rows of every table counted on both sides"},
-    {"import",
-     "import PATH ROSTER.csv|ROSTER.xlsx --year YEAR [--photos DIR] [--missing-left DATE] [--dry-run]",
+    {"import", "import PATH ROSTER.csv|ROSTER.xlsx --year YEAR [--photos DIR] [--missing-left DATE] [--dry-run]",
      "enrol the students of a roster file in the school year YEAR (e.g. 2026/2027),\n"
      "making the year and the classes it names. Columns by their header, in any order:\n"
      "No. Induk (NIS, NIPD, number), Nama (name), Kelas (Rombel Saat Ini, class),\n"
@@ -114,8 +113,9 @@ const CommandHelp Commands[] = {
      "- no mark, blank: no sheet) and the totals Masuk, Sakit, Izin, Alpha. CSV is\n"
      "';'-separated UTF-8; XLSX has a sheet per class; PDF is landscape A4. The\n"
      "format defaults to FILE's suffix"},
-    {"form", "form PATH --month MONTH [--class CLASS] [--signed DATE] [--final] -o FILE.pdf|FILE.xlsx\n"
-             "       form PATH --month MONTH --reopen",
+    {"form",
+     "form PATH --month MONTH [--class CLASS] [--signed DATE] [--final] -o FILE.pdf|FILE.xlsx\n"
+     "       form PATH --month MONTH --reopen",
      "the monthly attendance form to sign: the letterhead, per class a page with the\n"
      "days, Masuk/Sakit/Izin/Alpha, days late, % attendance, the excuse notes, the\n"
      "per-day totals, L/P counts and the signatures of the principal and the\n"
@@ -250,9 +250,8 @@ QCommandLineOption valued(const QStringList &names, const QString &valueName)
 // Options whose value is a whole number.
 const QStringList CountOptions{u"students"_s, u"history"_s, u"keep"_s};
 // Options an empty value removes.
-const QStringList MayBeEmpty{u"government"_s, u"office"_s,        u"npsn"_s,  u"address"_s, u"place"_s,
-                             u"principal"_s,  u"principal-nip"_s, u"start"_s, u"grace"_s,   u"nip"_s,
-                             u"logo"_s};
+const QStringList MayBeEmpty{u"government"_s,    u"office"_s, u"npsn"_s,  u"address"_s, u"place"_s, u"principal"_s,
+                             u"principal-nip"_s, u"start"_s,  u"grace"_s, u"nip"_s,     u"logo"_s};
 
 const QHash<QString, CommandSpec> &commandSpecs()
 {
@@ -269,9 +268,8 @@ const QHash<QString, CommandSpec> &commandSpecs()
     const QCommandLineOption name = valued({u"name"_s}, u"NAME"_s);
     const QCommandLineOption dryRun(QStringList{u"dry-run"_s});
     QList<QCommandLineOption> schoolOptions{name, valued({u"sign-off"_s}, u"LINE"_s)};
-    for (const char *option :
-         {"government", "office", "npsn", "address", "place", "principal", "principal-nip", "start", "grace", "days",
-          "logo"})
+    for (const char *option : {"government", "office", "npsn", "address", "place", "principal", "principal-nip",
+                               "start", "grace", "days", "logo"})
         schoolOptions << QCommandLineOption(QStringList{QString::fromLatin1(option)}, QString(), u"VALUE"_s, QString());
     static const QHash<QString, CommandSpec> specs{
         {u"init"_s, {path, {}, {language}}},
@@ -432,7 +430,7 @@ struct Arguments
     QString reason;     // leave --reason
     bool undo = false;
     bool reopen = false;
-    QString missingLeft; // import --missing-left
+    QString missingLeft;            // import --missing-left
     QHash<QString, QString> office; // the school's options given, by name
 };
 
@@ -684,8 +682,8 @@ int importRoster(const QString &path, const QString &connection, const Arguments
     if (!file.unplaced.isEmpty()) {
         // new pupils the school has not put in a class yet: named, and left out until they have one
         err << name << ": " << file.unplaced.size()
-            << (file.unplaced.size() == 1 ? " student has no class yet" : " students have no class yet")
-            << " and " << (a.dryRun ? "would be" : "were") << " left out of every class (import them again once "
+            << (file.unplaced.size() == 1 ? " student has no class yet" : " students have no class yet") << " and "
+            << (a.dryRun ? "would be" : "were") << " left out of every class (import them again once "
             << (file.unplaced.size() == 1 ? "he has one" : "they have one") << "):\n";
         for (const RosterEntry &e : file.unplaced)
             err << "  " << file.where(e.sheet, e.line) << ": " << e.number << ' ' << e.name << '\n';
@@ -843,8 +841,8 @@ int school(const QString &path, const QString &connection, const Arguments &a)
     }
     if (!office.start.isEmpty())
         out << "start\t" << office.start << " (late after " << office.graceMinutes << " minutes' grace)\n";
-    out << "days\t"
-        << (SchoolCalendar::weekDays(connection) == 5 ? "5 (Monday to Friday)" : "6 (Monday to Saturday)") << '\n';
+    out << "days\t" << (SchoolCalendar::weekDays(connection) == 5 ? "5 (Monday to Friday)" : "6 (Monday to Saturday)")
+        << '\n';
     if (SchoolLogo::exists(connection))
         out << "logo\tset\n";
     return 0;
@@ -864,8 +862,8 @@ int classes(const QString &path, const QString &connection, const Arguments &a, 
             throw AppError(u"give --teacher (and --nip) to set the homeroom teacher of %1"_s.arg(className));
         if (!year)
             throw AppError(u"the database has no current school year; name one with --year"_s);
-        const QVariant kode =
-            SqlStatement::scalar(connection, u"SELECT kodekelas FROM tkelas WHERE namakelas = :k"_s, {{u"k"_s, className}});
+        const QVariant kode = SqlStatement::scalar(connection, u"SELECT kodekelas FROM tkelas WHERE namakelas = :k"_s,
+                                                   {{u"k"_s, className}});
         if (!kode.isValid())
             throw AppError(noSuchClass(connection, className));
         // a teacher signs the months of his year: next year's teacher leaves this year's forms
@@ -889,13 +887,14 @@ int classes(const QString &path, const QString &connection, const Arguments &a, 
             return 0;
         });
     }
-    QSqlQuery q = SqlStatement::run(connection,
-                                    u"SELECT k.namakelas, coalesce(w.walikelas, ''), coalesce(w.nipwali, ''), (SELECT "
-                                    "count(*) FROM tperiode p WHERE p.kodekelas = k.kodekelas AND "
-                                    "p.kodethnpelajaran = :y AND NOT EXISTS (SELECT 1 FROM tmutasi m WHERE m.kodeperiode = "
-                                    "p.kodeperiode AND m.keluar IS NOT NULL)) FROM tkelas k LEFT JOIN twalikelas "
-                                    "w ON w.kodekelas = k.kodekelas AND w.kodethnpelajaran = :y ORDER BY k.namakelas"_s,
-                                    {{u"y"_s, year.value_or(-1)}});
+    QSqlQuery q =
+        SqlStatement::run(connection,
+                          u"SELECT k.namakelas, coalesce(w.walikelas, ''), coalesce(w.nipwali, ''), (SELECT "
+                          "count(*) FROM tperiode p WHERE p.kodekelas = k.kodekelas AND "
+                          "p.kodethnpelajaran = :y AND NOT EXISTS (SELECT 1 FROM tmutasi m WHERE m.kodeperiode = "
+                          "p.kodeperiode AND m.keluar IS NOT NULL)) FROM tkelas k LEFT JOIN twalikelas "
+                          "w ON w.kodekelas = k.kodekelas AND w.kodethnpelajaran = :y ORDER BY k.namakelas"_s,
+                          {{u"y"_s, year.value_or(-1)}});
     while (q.next()) {
         if (!className.isEmpty() && q.value(0).toString().compare(className, Qt::CaseInsensitive) != 0)
             continue;
@@ -1222,8 +1221,8 @@ int leave(const QString &path, const QString &connection, const Arguments &a, co
     if (a.undo)
         out << student.number << ' ' << student.name << " (" << student.className << ") is on the roll again\n";
     else
-        out << student.number << ' ' << student.name << " (" << student.className << ") left the school on "
-            << a.date << (a.reason.trimmed().isEmpty() ? QString() : u" ("_s + a.reason.trimmed() + u')')
+        out << student.number << ' ' << student.name << " (" << student.className << ") left the school on " << a.date
+            << (a.reason.trimmed().isEmpty() ? QString() : u" ("_s + a.reason.trimmed() + u')')
             << ": from that day he is off the forms, the lists and the station\n";
     return 0;
 }
@@ -1373,7 +1372,8 @@ int onDatabase(const Invocation &call, const QString &connection, const Clock &c
                                const Arguments &a) { return holiday(p, c, a, call.positional.value(1)); }},
         {u"remove-day"_s,
          [&clock](const QString &p, const QString &c, const Arguments &a) { return removeDay(p, c, a, clock); }},
-        {u"leave"_s, [&clock](const QString &p, const QString &c, const Arguments &a) { return leave(p, c, a, clock); }},
+        {u"leave"_s,
+         [&clock](const QString &p, const QString &c, const Arguments &a) { return leave(p, c, a, clock); }},
         {u"import"_s,
          [&clock](const QString &p, const QString &c, const Arguments &a) { return importRoster(p, c, a, clock); }},
     };

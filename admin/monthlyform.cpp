@@ -160,9 +160,7 @@ RollCount MonthlyForm::atEnd() const
 
 QString movementText(const RollCount &atStart, const RollCount &joined, const RollCount &left, const RollCount &atEnd)
 {
-    const auto bySex = [](const RollCount &r) {
-        return u"%1 (L %2, P %3)"_s.arg(r.total()).arg(r.male).arg(r.female);
-    };
+    const auto bySex = [](const RollCount &r) { return u"%1 (L %2, P %3)"_s.arg(r.total()).arg(r.male).arg(r.female); };
     return u"Awal bulan %1   Masuk %2   Keluar %3   Akhir bulan %4"_s.arg(bySex(atStart), bySex(joined), bySex(left),
                                                                           bySex(atEnd));
 }
@@ -224,8 +222,8 @@ QList<int> effectiveDays(const QString &c, const MonthlyForm &form, const QStrin
     int through = form.days();
     if (today.isValid() && today <= last) {
         through = 0;
-        QSqlQuery q = SqlStatement::run(c, u"SELECT DISTINCT tgl FROM tabsenharian WHERE bulanthn = :b"_s,
-                                        {{u"b"_s, monthKey}});
+        QSqlQuery q =
+            SqlStatement::run(c, u"SELECT DISTINCT tgl FROM tabsenharian WHERE bulanthn = :b"_s, {{u"b"_s, monthKey}});
         while (q.next()) {
             const int day = q.value(0).toInt();
             if (day >= 1 && day <= form.days() && !form.isDayOff(day))
@@ -306,8 +304,8 @@ QStringList joinedNotes(QList<Note> notes, const QList<int> &effective)
                notes.at(j + 1).text == notes.at(i).text &&
                effective.indexOf(notes.at(j + 1).day) == effective.indexOf(notes.at(j).day) + 1)
             ++j;
-        const QString days = j == i ? QString::number(notes.at(i).day)
-                                    : u"%1\u2013%2"_s.arg(notes.at(i).day).arg(notes.at(j).day);
+        const QString days =
+            j == i ? QString::number(notes.at(i).day) : u"%1\u2013%2"_s.arg(notes.at(i).day).arg(notes.at(j).day);
         out << u"%1 %2: %3"_s.arg(days, notes.at(i).mark, notes.at(i).text);
         i = j + 1;
     }
@@ -362,7 +360,8 @@ MonthlyForm read(const QString &c, const QDate &month, const QString &className,
         "coalesce(CASE WHEN f.kodeperiode IS NOT NULL THEN f.nipwali ELSE w.nipwali END, ''), m.masuk, m.keluar "
         "FROM tperiode p JOIN tsiswa s ON s.kodesiswa = p.kodesiswa LEFT JOIN tbulanfinalkelas f ON f.bulan = :b "
         "AND f.kodeperiode = p.kodeperiode JOIN tkelas k ON k.kodekelas = coalesce(f.kodekelas, p.kodekelas) "
-        "LEFT JOIN twalikelas w ON w.kodekelas = k.kodekelas AND w.kodethnpelajaran = p.kodethnpelajaran LEFT JOIN tmutasi m ON m.kodeperiode = p.kodeperiode "
+        "LEFT JOIN twalikelas w ON w.kodekelas = k.kodekelas AND w.kodethnpelajaran = p.kodethnpelajaran LEFT JOIN "
+        "tmutasi m ON m.kodeperiode = p.kodeperiode "
         "WHERE p.kodethnpelajaran = :y AND (m.keluar IS NULL OR m.keluar > :first) AND (m.masuk IS NULL OR "
         "m.masuk <= :last)"_s +
             onlyClass + u" ORDER BY k.namakelas, s.nama, s.noinduk"_s,

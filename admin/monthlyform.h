@@ -117,8 +117,7 @@ struct MonthlyForm
 };
 
 // "awal bulan 40 (L 21, P 19), masuk 1, keluar 2, akhir bulan 39 (L 20, P 19)".
-QString movementText(const RollCount &atStart, const RollCount &joined, const RollCount &left,
-                     const RollCount &atEnd);
+QString movementText(const RollCount &atStart, const RollCount &joined, const RollCount &left, const RollCount &atEnd);
 
 namespace MonthlyFormReader {
 

@@ -98,7 +98,8 @@ AbsenteeList read(const QString &c, const QDate &date, const QString &className,
         "0), coalesce(h.izin, 0), coalesce(h.alpha, 0), coalesce(h.jam_masuk, ''), coalesce(h.ket, '') FROM "
         "tabsenharian h JOIN tperiode p ON p.kodeperiode = h.kodeperiode JOIN tsiswa s ON s.kodesiswa = p.kodesiswa "
         "JOIN tkelas k ON k.kodekelas = p.kodekelas LEFT JOIN twalikelas w ON w.kodekelas = p.kodekelas AND "
-        "w.kodethnpelajaran = p.kodethnpelajaran LEFT JOIN tmutasi m ON m.kodeperiode = p.kodeperiode WHERE h.bulanthn = :b AND h.tgl = :t AND "
+        "w.kodethnpelajaran = p.kodethnpelajaran LEFT JOIN tmutasi m ON m.kodeperiode = p.kodeperiode WHERE h.bulanthn "
+        "= :b AND h.tgl = :t AND "
         "(m.keluar IS NULL OR m.keluar > :d) AND (m.masuk IS NULL OR m.masuk <= :d)"_s +
             (className.isEmpty() ? QString() : u" AND k.namakelas = :k"_s) + u" ORDER BY k.namakelas, s.nama"_s,
         bindings);
@@ -207,7 +208,8 @@ QList<LateStudent> read(const QString &c, const QDate &month, const QString &cla
     QSqlQuery q = SqlStatement::run(
         c,
         u"SELECT k.namakelas, s.noinduk, s.nama, h.tgl, h.jam_masuk, m.masuk, m.keluar FROM tabsenharian h JOIN "
-        "tperiode p ON p.kodeperiode = h.kodeperiode LEFT JOIN tmutasi m ON m.kodeperiode = p.kodeperiode JOIN tsiswa s ON s.kodesiswa = p.kodesiswa JOIN tkelas k ON "
+        "tperiode p ON p.kodeperiode = h.kodeperiode LEFT JOIN tmutasi m ON m.kodeperiode = p.kodeperiode JOIN tsiswa "
+        "s ON s.kodesiswa = p.kodesiswa JOIN tkelas k ON "
         "k.kodekelas = p.kodekelas WHERE h.bulanthn = :b AND h.jam_masuk IS NOT NULL AND h.jam_masuk <> ''"_s +
             (className.isEmpty() ? QString() : u" AND k.namakelas = :k"_s) +
             u" ORDER BY k.namakelas, s.nama, s.noinduk, h.tgl"_s,
@@ -281,7 +283,8 @@ QList<SemesterRow> read(const QString &c, const QString &yearName, int semester)
     QSqlQuery students = SqlStatement::run(
         c,
         u"SELECT p.kodeperiode, s.noinduk, coalesce(s.nisn, ''), s.nama, k.namakelas FROM tperiode p JOIN tsiswa s "
-        "ON s.kodesiswa = p.kodesiswa JOIN tkelas k ON k.kodekelas = p.kodekelas LEFT JOIN tmutasi m ON m.kodeperiode = p.kodeperiode WHERE "
+        "ON s.kodesiswa = p.kodesiswa JOIN tkelas k ON k.kodekelas = p.kodekelas LEFT JOIN tmutasi m ON m.kodeperiode "
+        "= p.kodeperiode WHERE "
         "p.kodethnpelajaran = :y AND (m.keluar IS NULL OR m.keluar > :from) AND (m.masuk IS NULL OR m.masuk <= :to) "
         "ORDER BY k.namakelas, "
         "s.nama, s.noinduk"_s,
@@ -297,7 +300,8 @@ QList<SemesterRow> read(const QString &c, const QString &yearName, int semester)
         c,
         u"SELECT h.kodeperiode, h.tanggal, coalesce(h.sakit, 0), coalesce(h.izin, 0), "
         "coalesce(h.alpha, 0), coalesce(h.jam_masuk, ''), m.masuk, m.keluar FROM tabsenharian h JOIN "
-        "tperiode p ON p.kodeperiode = h.kodeperiode LEFT JOIN tmutasi m ON m.kodeperiode = p.kodeperiode WHERE p.kodethnpelajaran = :y AND "
+        "tperiode p ON p.kodeperiode = h.kodeperiode LEFT JOIN tmutasi m ON m.kodeperiode = p.kodeperiode WHERE "
+        "p.kodethnpelajaran = :y AND "
         "h.tanggal >= :from AND h.tanggal <= :to"_s,
         {{u"y"_s, *year}, {u"from"_s, from.toString(Qt::ISODate)}, {u"to"_s, to.toString(Qt::ISODate)}});
     while (days.next()) {

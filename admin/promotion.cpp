@@ -123,14 +123,15 @@ Plan plan(const QString &c, const QString &fromYear, const QString &toYear, cons
     QHash<QString, QString> chosenFolded;
     for (auto it = chosen.cbegin(); it != chosen.cend(); ++it)
         chosenFolded.insert(it.key().toCaseFolded(), it.value());
-    QSqlQuery q = SqlStatement::run(c,
-                                    u"SELECT k.namakelas, count(*), sum(CASE WHEN EXISTS (SELECT 1 FROM tperiode n "
-                                    "WHERE n.kodesiswa = p.kodesiswa AND n.kodethnpelajaran = :to) THEN 1 ELSE 0 END) "
-                                    "FROM tperiode p JOIN tkelas k ON k.kodekelas = p.kodekelas WHERE "
-                                    "p.kodethnpelajaran = :from AND NOT EXISTS (SELECT 1 FROM tmutasi m WHERE m.kodeperiode = p.kodeperiode "
-                                    "AND m.keluar IS NOT NULL) GROUP BY k.namakelas ORDER BY "
-                                    "k.namakelas"_s,
-                                    {{u"from"_s, *from}, {u"to"_s, to.value_or(-1)}});
+    QSqlQuery q = SqlStatement::run(
+        c,
+        u"SELECT k.namakelas, count(*), sum(CASE WHEN EXISTS (SELECT 1 FROM tperiode n "
+        "WHERE n.kodesiswa = p.kodesiswa AND n.kodethnpelajaran = :to) THEN 1 ELSE 0 END) "
+        "FROM tperiode p JOIN tkelas k ON k.kodekelas = p.kodekelas WHERE "
+        "p.kodethnpelajaran = :from AND NOT EXISTS (SELECT 1 FROM tmutasi m WHERE m.kodeperiode = p.kodeperiode "
+        "AND m.keluar IS NOT NULL) GROUP BY k.namakelas ORDER BY "
+        "k.namakelas"_s,
+        {{u"from"_s, *from}, {u"to"_s, to.value_or(-1)}});
     QStringList used;
     while (q.next()) {
         Step step;
@@ -186,7 +187,8 @@ int apply(const QString &c, const Plan &plan)
                 c,
                 u"SELECT p.kodesiswa FROM tperiode p JOIN tkelas k ON k.kodekelas = p.kodekelas WHERE "
                 "p.kodethnpelajaran = :from AND k.namakelas = :k AND NOT EXISTS (SELECT 1 FROM tmutasi m WHERE "
-                "m.kodeperiode = p.kodeperiode AND m.keluar IS NOT NULL) AND NOT EXISTS (SELECT 1 FROM tperiode n WHERE "
+                "m.kodeperiode = p.kodeperiode AND m.keluar IS NOT NULL) AND NOT EXISTS (SELECT 1 FROM tperiode n "
+                "WHERE "
                 "n.kodesiswa = p.kodesiswa AND n.kodethnpelajaran = :to) ORDER BY p.kodeperiode"_s,
                 {{u"to"_s, to}, {u"from"_s, from}, {u"k"_s, step.from}});
             QList<int> students;

@@ -15,9 +15,9 @@ struct RosterEntry
     QString number; // noinduk
     QString name;
     QString className;
-    QString phone;  // empty when the cell is
-    QString nisn;   // the national student number, empty when the file has none
-    QString gender; // "L" or "P", empty when the file does not say
+    QString phone;         // empty when the cell is
+    QString nisn;          // the national student number, empty when the file has none
+    QString gender;        // "L" or "P", empty when the file does not say
     bool unplaced = false; // no class yet (a new pupil not placed): left out of the import
 };
 

@@ -331,13 +331,14 @@ QList<int> listMissing(const QString &c, int year, const QSet<int> &inFile, cons
     QSet<QString> unplaced;
     for (const RosterEntry &e : file.unplaced)
         unplaced.insert(e.number.toCaseFolded());
-    QSqlQuery q = SqlStatement::run(c,
-                                    u"SELECT s.kodesiswa, s.noinduk, s.nama, k.namakelas, p.kodeperiode FROM tperiode p "
-                                    "JOIN tsiswa s ON s.kodesiswa = p.kodesiswa "
-                                    "JOIN tkelas k ON k.kodekelas = p.kodekelas LEFT JOIN tmutasi m ON m.kodeperiode = p.kodeperiode "
-                                    "WHERE p.kodethnpelajaran = :tahun AND m.keluar IS NULL ORDER BY k.namakelas, "
-                                    "s.nama"_s,
-                                    {{u"tahun"_s, year}});
+    QSqlQuery q = SqlStatement::run(
+        c,
+        u"SELECT s.kodesiswa, s.noinduk, s.nama, k.namakelas, p.kodeperiode FROM tperiode p "
+        "JOIN tsiswa s ON s.kodesiswa = p.kodesiswa "
+        "JOIN tkelas k ON k.kodekelas = p.kodekelas LEFT JOIN tmutasi m ON m.kodeperiode = p.kodeperiode "
+        "WHERE p.kodethnpelajaran = :tahun AND m.keluar IS NULL ORDER BY k.namakelas, "
+        "s.nama"_s,
+        {{u"tahun"_s, year}});
     QList<int> leaving;
     while (q.next()) {
         if (inFile.contains(q.value(0).toInt()) || unplaced.contains(q.value(1).toString().toCaseFolded()))

@@ -24,14 +24,14 @@ Student find(const QString &c, const QString &number)
     QSqlQuery q = SqlStatement::run(c,
                                     u"SELECT p.kodeperiode, s.noinduk, s.nama, k.namakelas, m.masuk, m.keluar, "
                                     "coalesce(m.alasankeluar, '') FROM tperiode p JOIN tsiswa s ON s.kodesiswa = "
-                                    "p.kodesiswa JOIN tkelas k ON k.kodekelas = p.kodekelas LEFT JOIN tmutasi m ON m.kodeperiode = p.kodeperiode WHERE "
+                                    "p.kodesiswa JOIN tkelas k ON k.kodekelas = p.kodekelas LEFT JOIN tmutasi m ON "
+                                    "m.kodeperiode = p.kodeperiode WHERE "
                                     "p.kodethnpelajaran = :y AND s.noinduk = :n"_s,
                                     {{u"y"_s, *year}, {u"n"_s, number}});
     if (!q.next())
         throw AppError(u"no student %1 in the current school year"_s.arg(number));
-    return {q.value(0).toInt(),         q.value(1).toString(),     q.value(2).toString(),
-            q.value(3).toString(),      dateOf(q.value(4)),        dateOf(q.value(5)),
-            q.value(6).toString()};
+    return {q.value(0).toInt(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
+            dateOf(q.value(4)), dateOf(q.value(5)),    q.value(6).toString()};
 }
 
 void leave(const QString &c, const Student &student, const QDate &date, const QString &reason, const QDate &today)
@@ -41,7 +41,7 @@ void leave(const QString &c, const Student &student, const QDate &date, const QS
             student.number, student.name, student.left.toString(Qt::ISODate)));
     if (student.joined.isValid() && date < student.joined)
         throw AppError(u"%1 %2 joined on %3: he cannot leave before"_s.arg(student.number, student.name,
-                                                                              student.joined.toString(Qt::ISODate)));
+                                                                           student.joined.toString(Qt::ISODate)));
     // every month from the leaving on changes: none of them may be final
     SchoolCalendar::refuseFinal(c, date, qMax(date, today), u"a student leaving in it"_s);
     SqlStatement::run(c,

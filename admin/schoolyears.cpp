@@ -87,13 +87,14 @@ QList<Year> list(const QString &connectionName)
 
 QList<RosterEntry> roster(const QString &connectionName, int yearKode)
 {
-    QSqlQuery q = SqlStatement::run(connectionName,
-                                    u"SELECT s.noinduk, s.nama, k.namakelas, s.hpsms, s.nisn, s.jk FROM tperiode p "
-                                    "JOIN tsiswa s ON s.kodesiswa = p.kodesiswa "
-                                    "JOIN tkelas k ON k.kodekelas = p.kodekelas LEFT JOIN tmutasi m ON m.kodeperiode = p.kodeperiode "
-                                    "WHERE p.kodethnpelajaran = :tahun AND m.keluar IS NULL "
-                                    "ORDER BY k.namakelas, s.nama, s.noinduk"_s,
-                                    {{u"tahun"_s, yearKode}});
+    QSqlQuery q = SqlStatement::run(
+        connectionName,
+        u"SELECT s.noinduk, s.nama, k.namakelas, s.hpsms, s.nisn, s.jk FROM tperiode p "
+        "JOIN tsiswa s ON s.kodesiswa = p.kodesiswa "
+        "JOIN tkelas k ON k.kodekelas = p.kodekelas LEFT JOIN tmutasi m ON m.kodeperiode = p.kodeperiode "
+        "WHERE p.kodethnpelajaran = :tahun AND m.keluar IS NULL "
+        "ORDER BY k.namakelas, s.nama, s.noinduk"_s,
+        {{u"tahun"_s, yearKode}});
     QList<RosterEntry> entries;
     while (q.next()) {
         RosterEntry e;

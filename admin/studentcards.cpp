@@ -154,13 +154,14 @@ Sheet sheetFor(const QString &connectionName, int yearKode, bool qr)
 
 QList<Card> select(const QString &connectionName, int yearKode, const QString &className, const QStringList &numbers)
 {
-    QSqlQuery q = SqlStatement::run(connectionName,
-                                    u"SELECT s.noinduk, s.nama, k.namakelas, s.photo_masuk FROM tperiode p "
-                                    "JOIN tsiswa s ON s.kodesiswa = p.kodesiswa "
-                                    "JOIN tkelas k ON k.kodekelas = p.kodekelas LEFT JOIN tmutasi m ON m.kodeperiode = p.kodeperiode "
-                                    "WHERE p.kodethnpelajaran = :tahun AND m.keluar IS NULL "
-                                    "ORDER BY k.namakelas, s.nama, s.noinduk"_s,
-                                    {{u"tahun"_s, yearKode}});
+    QSqlQuery q = SqlStatement::run(
+        connectionName,
+        u"SELECT s.noinduk, s.nama, k.namakelas, s.photo_masuk FROM tperiode p "
+        "JOIN tsiswa s ON s.kodesiswa = p.kodesiswa "
+        "JOIN tkelas k ON k.kodekelas = p.kodekelas LEFT JOIN tmutasi m ON m.kodeperiode = p.kodeperiode "
+        "WHERE p.kodethnpelajaran = :tahun AND m.keluar IS NULL "
+        "ORDER BY k.namakelas, s.nama, s.noinduk"_s,
+        {{u"tahun"_s, yearKode}});
     QSet<QString> wanted;
     for (const QString &n : numbers)
         wanted.insert(n.toCaseFolded());

@@ -98,8 +98,8 @@ QList<QDate> staffDays(const QString &connectionName, const QDate &from, const Q
     QList<QDate> days;
     if (from == to) {
         if (const QString off = SchoolCalendar::dayOff(connectionName, from); !off.isEmpty())
-            throw AppError(u"%1 is no school day (%2): there is no attendance to excuse"_s.arg(
-                from.toString(Qt::ISODate), off));
+            throw AppError(
+                u"%1 is no school day (%2): there is no attendance to excuse"_s.arg(from.toString(Qt::ISODate), off));
         days << from;
     } else {
         const SchoolCalendar::SchoolDays schoolDays = SchoolCalendar::SchoolDays::read(connectionName, from, to);
@@ -116,9 +116,8 @@ QList<QDate> staffDays(const QString &connectionName, const QDate &from, const Q
     for (const QDate &d : std::as_const(days)) {
         if (SchoolCalendar::isFinal(connectionName, d))
             throw AppError(u"the form of %1 is final: its days are no longer changed (%2); open it again with "
-                           "'hadirama-admin form PATH --month %3 --reopen'"_s.arg(SchoolCalendar::monthName(d),
-                                                                                  d.toString(Qt::ISODate),
-                                                                                  SchoolCalendar::monthOf(d)));
+                           "'hadirama-admin form PATH --month %3 --reopen'"_s.arg(
+                               SchoolCalendar::monthName(d), d.toString(Qt::ISODate), SchoolCalendar::monthOf(d)));
         if (d < first || d > last)
             throw AppError(u"%1 is outside the days that may be changed: from %2 (%3) to the next %4 days"_s
                                .arg(d.toString(Qt::ISODate), first.toString(Qt::ISODate),

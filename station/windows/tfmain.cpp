@@ -86,9 +86,9 @@ TFMain::TFMain(Tfmodul &fmodul, const Clock &clock, Prompter &prompter, QWidget 
                 if (!isCurrentScan(noinduk))
                     return;
                 showStudent(QString(), QByteArray());
-                showNotice(u"%1 (%2) sudah tidak terdaftar sejak %3"_s.arg(nama, noinduk,
-                                                                            leftOn.toString(u"dd/MM/yyyy"_s)),
-                           Notice::Error);
+                showNotice(
+                    u"%1 (%2) sudah tidak terdaftar sejak %3"_s.arg(nama, noinduk, leftOn.toString(u"dd/MM/yyyy"_s)),
+                    Notice::Error);
             });
     connect(m_worker, &MarkingWorker::sheetsWaiting, this, [this](const QString &reason) {
         showCreation(u"%1.\nLembar absensi dibuat begitu database bebas; absen tetap dicatat."_s.arg(

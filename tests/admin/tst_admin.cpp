@@ -338,11 +338,11 @@ private slots:
         QTest::newRow("version") << QStringList{u"--version"_s} << 0 << u"hadirama-admin "_s << false;
         QTest::newRow("help") << QStringList{u"--help"_s} << 0
                               << u"hadirama-admin import PATH ROSTER.csv|ROSTER.xlsx --year YEAR"_s << false;
-        QTest::newRow("a command's help")
-            << QStringList{u"import"_s, u"--help"_s} << 0
-            << u"usage: hadirama-admin import PATH ROSTER.csv|ROSTER.xlsx --year YEAR [--photos DIR] [--missing-left DATE] "
-               "[--dry-run]\n\n  import\n"_s
-            << false;
+        QTest::newRow("a command's help") << QStringList{u"import"_s, u"--help"_s} << 0
+                                          << u"usage: hadirama-admin import PATH ROSTER.csv|ROSTER.xlsx --year YEAR "
+                                             u"[--photos DIR] [--missing-left DATE] "
+                                             "[--dry-run]\n\n  import\n"_s
+                                          << false;
         QTest::newRow("a wrong argument: one line and where the help is")
             << QStringList{u"report"_s, u"%db"_s, u"--month"_s, u"Desember-2026"_s} << 2
             << u"hadirama-admin: report needs -o FILE\nsee 'hadirama-admin report --help'\n"_s << false;
@@ -409,18 +409,17 @@ private slots:
         QTest::newRow("a promotion done")
             << QStringList{u"promote"_s, u"%db"_s, u"--from"_s, u"2026/2027"_s, u"--to"_s, u"2027/2028"_s} << 0
             << u"enrolled 4 students in 2027/2028; 2026/2027 keeps its classes and attendance"_s << true;
-        QTest::newRow("a five-day school")
-            << QStringList{u"school"_s, u"%db"_s, u"--days"_s, u"5"_s} << 0 << u"days\t5 (Monday to Friday)\n"_s
-            << false;
-        QTest::newRow("a week of four days") << QStringList{u"school"_s, u"%db"_s, u"--days"_s, u"4"_s} << 2
-                                             << u"--days takes 5 (Monday to Friday) or 6 (Monday to Saturday), not '4'"_s
-                                             << false;
+        QTest::newRow("a five-day school") << QStringList{u"school"_s, u"%db"_s, u"--days"_s, u"5"_s} << 0
+                                           << u"days\t5 (Monday to Friday)\n"_s << false;
+        QTest::newRow("a week of four days")
+            << QStringList{u"school"_s, u"%db"_s, u"--days"_s, u"4"_s} << 2
+            << u"--days takes 5 (Monday to Friday) or 6 (Monday to Saturday), not '4'"_s << false;
         QTest::newRow("a student leaves")
-            << QStringList{u"leave"_s, u"%db"_s,     u"--number"_s, u"1001"_s,
+            << QStringList{u"leave"_s,  u"%db"_s,        u"--number"_s, u"1001"_s,
                            u"--date"_s, u"2026-12-10"_s, u"--reason"_s, u"pindah sekolah"_s}
             << 0 << u"left the school on 2026-12-10 (pindah sekolah)"_s << true;
-        QTest::newRow("a leaving without its day") << QStringList{u"leave"_s, u"%db"_s, u"--number"_s, u"1001"_s} << 2
-                                                   << u"leave needs --date"_s << false;
+        QTest::newRow("a leaving without its day")
+            << QStringList{u"leave"_s, u"%db"_s, u"--number"_s, u"1001"_s} << 2 << u"leave needs --date"_s << false;
         QTest::newRow("undoing a leaving that never was")
             << QStringList{u"leave"_s, u"%db"_s, u"--number"_s, u"1001"_s, u"--undo"_s} << 1
             << u"has not left the school; nothing to undo"_s << false;

@@ -287,8 +287,8 @@ private slots:
         QTest::newRow("problems, each on its line")
             << QByteArray("No. Induk;Nama;Kelas;HP\n1001;Adi;VII A;0812abc\n;Budi;VII A;\n10 02;Citra;VII A;\n"
                           "1003;;VII A;\n1004;;;\n1001;Eko;VII B;\n1005;Fajar;46204;\n")
-            << QStringList{u"2|1001|VII A|Adi|0812abc"_s, u"3||VII A|Budi|"_s,  u"4|10 02|VII A|Citra|"_s,
-                           u"5|1003|VII A||"_s,           u"6|1004|||"_s,       u"7|1001|VII B|Eko|"_s,
+            << QStringList{u"2|1001|VII A|Adi|0812abc"_s, u"3||VII A|Budi|"_s, u"4|10 02|VII A|Citra|"_s,
+                           u"5|1003|VII A||"_s,           u"6|1004|||"_s,      u"7|1001|VII B|Eko|"_s,
                            u"8|1005|46204|Fajar|"_s}
             << QStringList{u"2: phone '0812abc' has letters or signs in it"_s,
                            u"3: no student number"_s,
@@ -478,8 +478,7 @@ private slots:
         QCOMPARE(file.entries.constFirst().className, u"7A"_s);
         QCOMPARE(problemTexts(file), QStringList());
         QCOMPARE(file.warnings.size(), 1);
-        QCOMPARE(file.where(file.warnings.constFirst().sheet, file.warnings.constFirst().line),
-                 u"sheet 'Kelas 6A'"_s);
+        QCOMPARE(file.where(file.warnings.constFirst().sheet, file.warnings.constFirst().line), u"sheet 'Kelas 6A'"_s);
     }
 
     void numberText_data()
@@ -601,11 +600,11 @@ private slots:
         QTest::addColumn<QString>("says");
         QTest::newRow("an old .xls") << u"siswa.xlsx"_s << QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1 and more")
                                      << u"(.xls)"_s;
-        QTest::newRow("a damaged workbook")
-            << u"siswa.xlsx"_s << QByteArray("PK\x03\x04 and nothing else") << u"siswa.xlsx is an XLSX workbook "
-                                                                              "that is not whole"_s;
-        QTest::newRow("a workbook cut short") << u"siswa.xlsx"_s << QByteArray("half")
-                                              << u"is an XLSX workbook that is not whole"_s;
+        QTest::newRow("a damaged workbook") << u"siswa.xlsx"_s << QByteArray("PK\x03\x04 and nothing else")
+                                            << u"siswa.xlsx is an XLSX workbook "
+                                               "that is not whole"_s;
+        QTest::newRow("a workbook cut short")
+            << u"siswa.xlsx"_s << QByteArray("half") << u"is an XLSX workbook that is not whole"_s;
         QTest::newRow("Excel's lock file") << u"~$siswa.xlsx"_s << QByteArray("\x05Admin    \0\0\0\xff\xfe")
                                            << u"the lock file Excel keeps while siswa.xlsx is open"_s;
     }

@@ -290,9 +290,10 @@ private slots:
         QCOMPARE(result.missing, 1); // Citra; Budi is in the file, without a class yet
         QCOMPARE(result.left, 1);
         QVERIFY2(result.notes.join(u'\n').contains(u"not in the file: 1003 Citra (VII A), left the school on "
-                                                     "2026-12-15"_s),
+                                                   "2026-12-15"_s),
                  qPrintable(result.notes.join(u'\n')));
-        QCOMPARE(db.joined(u"SELECT s.noinduk || ' ' || coalesce(CAST(m.masuk AS VARCHAR(10)), '-') || ' ' || coalesce(CAST(m.keluar AS VARCHAR(10)), '-') "
+        QCOMPARE(db.joined(u"SELECT s.noinduk || ' ' || coalesce(CAST(m.masuk AS VARCHAR(10)), '-') || ' ' || "
+                           u"coalesce(CAST(m.keluar AS VARCHAR(10)), '-') "
                            "FROM tperiode p JOIN tsiswa s ON s.kodesiswa = p.kodesiswa LEFT JOIN tmutasi m ON "
                            "m.kodeperiode = p.kodeperiode ORDER BY s.noinduk"_s),
                  u"1001 - -,1002 - -,1003 - 2026-12-15,1004 2026-12-15 -"_s);

@@ -3,9 +3,9 @@
 // form's pages, the promotion to a new school year, a day removed, the semester's totals.
 
 #include "admin/demoschool.h"
+#include "admin/formreport.h"
 #include "admin/monthlyform.h"
 #include "admin/officereports.h"
-#include "admin/formreport.h"
 #include "admin/promotion.h"
 #include "admin/schoolroll.h"
 #include "admin/xlsxfile.h"
@@ -341,8 +341,8 @@ private slots:
             SchoolRoll::leave(c, SchoolRoll::find(c, u"1003"_s), QDate(2026, 12, 10), u"pindah sekolah"_s,
                               QDate(2026, 12, 14));
         });
-        QVERIFY_THROWS_EXCEPTION(AppError, SchoolRoll::leave(c, SchoolRoll::find(c, u"1003"_s), QDate(2026, 12, 11),
-                                                             {}, QDate(2026, 12, 14))); // left already
+        QVERIFY_THROWS_EXCEPTION(AppError, SchoolRoll::leave(c, SchoolRoll::find(c, u"1003"_s), QDate(2026, 12, 11), {},
+                                                             QDate(2026, 12, 14))); // left already
         // her rows from the 10th without an arrival went with her leaving
         QCOMPARE(db.count(u"tabsenharian"_s, u"kodeperiode = ? AND tgl >= 10"_s, {citra}), 0);
         dayRow(db, citra, 16, u"A"_s); // a sheet a station made all the same
@@ -363,8 +363,9 @@ private slots:
         QCOMPARE(roll(k.left), (QList<int>{0, 1}));
         QCOMPARE(roll(k.atEnd), (QList<int>{1, 2}));
         QCOMPARE(form.summary().constLast().at(5), u"3"_s);
-        QCOMPARE(MonthlyFormReader::read(c, QDate(2027, 1, 1), {}, QDate(2027, 1, 4)).classes.constFirst().students.size(),
-                 3);
+        QCOMPARE(
+            MonthlyFormReader::read(c, QDate(2027, 1, 1), {}, QDate(2027, 1, 4)).classes.constFirst().students.size(),
+            3);
 
         const AbsenteeList on16th = Absentees::read(c, QDate(2026, 12, 16), {}, QDate(2026, 12, 16));
         QCOMPARE(on16th.classes.constFirst().alpha.size(), 0);
@@ -418,16 +419,14 @@ private slots:
             }
             return false;
         };
-        QVERIFY(refused([&] {
-            SchoolCalendar::refuseFinal(c, QDate(2026, 11, 20), QDate(2026, 11, 20), u"a new holiday"_s);
-        }));
+        QVERIFY(refused(
+            [&] { SchoolCalendar::refuseFinal(c, QDate(2026, 11, 20), QDate(2026, 11, 20), u"a new holiday"_s); }));
         QVERIFY(refused([&] {
             SchoolRoll::leave(c, SchoolRoll::find(c, u"1001"_s), QDate(2026, 11, 23), {}, QDate(2026, 12, 2));
         }));
         QVERIFY(refused([&] { Excuses::staffDays(c, QDate(2026, 11, 30), QDate(2026, 11, 30), QDate(2026, 12, 2)); }));
-        QVERIFY(!refused([&] {
-            SchoolCalendar::refuseFinal(c, QDate(2026, 12, 1), QDate(2026, 12, 1), u"a new holiday"_s);
-        }));
+        QVERIFY(!refused(
+            [&] { SchoolCalendar::refuseFinal(c, QDate(2026, 12, 1), QDate(2026, 12, 1), u"a new holiday"_s); }));
 
         // the office moves him and names the teachers anew
         db.exec(u"UPDATE tperiode SET kodekelas = (SELECT kodekelas FROM tkelas WHERE namakelas = 'VII B') WHERE "
@@ -447,9 +446,8 @@ private slots:
         QCOMPARE(december.classes.constFirst().students.size(), 2);
 
         written(c, [&] { QVERIFY(SchoolCalendar::reopen(c, november)); });
-        QVERIFY(!refused([&] {
-            SchoolCalendar::refuseFinal(c, QDate(2026, 11, 20), QDate(2026, 11, 20), u"a new holiday"_s);
-        }));
+        QVERIFY(!refused(
+            [&] { SchoolCalendar::refuseFinal(c, QDate(2026, 11, 20), QDate(2026, 11, 20), u"a new holiday"_s); }));
         QCOMPARE(MonthlyFormReader::read(c, november, {}, QDate(2026, 12, 2)).classes.size(), 1);
     }
 
@@ -505,8 +503,8 @@ private slots:
         FormReport::write(form, FormReport::Format::Xlsx, QDate(2026, 12, 31), xlsx);
         const XlsxFile book(xlsx);
         const TextRows rows = book.rows(0);
-        const auto first = std::find_if(rows.cbegin(), rows.cend(),
-                                        [](const TextRow &r) { return r.cells.value(1) == u"1001"_s; });
+        const auto first =
+            std::find_if(rows.cbegin(), rows.cend(), [](const TextRow &r) { return r.cells.value(1) == u"1001"_s; });
         QVERIFY(first != rows.cend());
         QCOMPARE(first->cells.value(0), u"1"_s);                // No: a number
         const QString percent = first->cells.value(5 + 31 + 5); // % Hadir

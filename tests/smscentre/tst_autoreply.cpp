@@ -315,8 +315,8 @@ private slots:
                "dijadwalkan masuk"_s;
         QTest::newRow("scanned on a Saturday all the same")
             << 5 << saturday << u"08121"_s << u"1001"_s << u" Putra-Putri Anda Nama Adi Pratama Masuk Pukul 06.55.10"_s;
-        QTest::newRow("a six-day school's Saturday") << 6 << saturday << u"08122"_s << u"A'01"_s
-                                                     << u" Putra-Putri Anda Nama Ma'ruf Belum melakukan Absensi"_s;
+        QTest::newRow("a six-day school's Saturday")
+            << 6 << saturday << u"08122"_s << u"A'01"_s << u" Putra-Putri Anda Nama Ma'ruf Belum melakukan Absensi"_s;
         QTest::newRow("a holiday") << 6 << holiday << u"08122"_s << u"A'01"_s
                                    << u"Hari ini (14/12/2026) bukan hari sekolah (Libur semester): Putra-Putri "
                                       "Anda Nama Ma'ruf tidak dijadwalkan masuk"_s;

@@ -1,11 +1,15 @@
 #include "tools/screenshots/screenshots.h"
 
+#include "admin/databasefile.h"
+#include "admin/demoschool.h"
 #include "admin/formreport.h"
 #include "admin/monthlyform.h"
+#include "admin/schoolroll.h"
 #include "admin/schoolyears.h"
 #include "admin/studentcards.h"
 #include "common/apperror.h"
 #include "common/clock.h"
+#include "common/databaseconnection.h"
 #include "common/home.h"
 #include "common/schoolcalendar.h"
 #include "common/schoolidentity.h"
@@ -109,11 +113,24 @@ bool renderCards(const QString &connection, const QString &outputFolder)
 }
 
 // The monthly form to sign, its first class page and the school's summary, at 110 dots per inch,
-// with a letterhead, a homeroom teacher and a holiday as an office would have set them.
-bool renderForm(const QString &connection, const QString &outputFolder)
+// of a five-day school of 240 students (40 a class) with a letterhead and logo, homeroom teachers,
+// a holiday, a note over several days and a student who left, as an office would have them.
+bool renderForm(const QString &outputFolder)
 {
+    QTemporaryDir dir;
+    const QString connection = u"screenshot-form"_s;
+    bool ok = true;
     try {
         const QDate today = QDate::currentDate();
+        const SystemClock clock;
+        DatabaseFile::create(dir.filePath(u"form.mdb"_s), connection, [&](const QString &c) {
+            SchoolCalendar::setWeekDays(c, 5);
+            DemoOptions options;
+            options.students = 240;
+            options.historyDays = 31;
+            options.photos = false;
+            DemoSchool(c, clock).fill(options);
+        });
         {
             WriteTransaction transaction(connection);
             SchoolOffice office;
@@ -134,6 +151,15 @@ bool renderForm(const QString &connection, const QString &outputFolder)
                 .finish();
             const QDate christmas(today.year(), 12, 25);
             SchoolCalendar::addHoliday(connection, christmas, christmas, u"Hari Raya Natal"_s);
+            // a week of a doctor's note, and a student who moved to another school
+            SqlStatement::run(connection,
+                              u"UPDATE tabsenharian SET jam_masuk = NULL, masuk = 0, alpha = 0, sakit = 1, ket = "
+                              "'surat dokter' WHERE tgl BETWEEN 2 AND 4 AND kodeperiode = (SELECT p.kodeperiode FROM "
+                              "tperiode p JOIN tsiswa s ON s.kodesiswa = p.kodesiswa WHERE s.noinduk = '1001')"_s)
+                .finish();
+            if (today.day() > 9)
+                SchoolRoll::leave(connection, SchoolRoll::find(connection, u"1033"_s),
+                                  QDate(today.year(), today.month(), 9), u"pindah sekolah"_s, today);
             transaction.commit();
         }
         const MonthlyForm form = MonthlyFormReader::read(connection, today, {}, today);
@@ -144,9 +170,10 @@ bool renderForm(const QString &connection, const QString &outputFolder)
             throw AppError(u"cannot save the form's pictures"_s);
     } catch (const AppError &e) {
         QTextStream(stderr) << "screenshot: the form: " << e.message() << '\n';
-        return false;
+        ok = false;
     }
-    return true;
+    DatabaseConnection::remove(connection);
+    return ok;
 }
 
 } // namespace
@@ -230,7 +257,7 @@ int RenderScreenshots(const QString &home, const QString &outputFolder)
     FMain.AdvSmoothButton2Click();
     ok &= RenderSmsCentreScreenshots(copyHome.path(), outputFolder) == 0;
     ok &= renderCards(fmodul.ADOConnection1(), outputFolder);
-    ok &= renderForm(fmodul.ADOConnection1(), outputFolder);
+    ok &= renderForm(outputFolder);
 
     // a holiday: the station offers no sheets and says why
     try {

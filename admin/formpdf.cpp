@@ -15,16 +15,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int Resolution = 300;
-constexpr double DotsPerMm = Resolution / 25.4;
 constexpr double MinRow = 2.4; // mm: the smallest row a 5.5-point name is read in
 constexpr double MaxRow = 4.6;
 constexpr int MostRows = 45; // students of a class on one page; a larger class signs every page
-
-double mm(double millimetres)
-{
-    return millimetres * DotsPerMm;
-}
 
 // Draws text into box whole, never cut: at the largest size from points down to 4 points that
 // fits on one line, else wrapped over the lines the box holds at 4 points.
@@ -489,14 +482,14 @@ namespace FormReport {
 void writePdf(const MonthlyForm &form, const QDate &signedOn, const QString &path)
 {
     QPdfWriter pdf(path);
-    pdf.setResolution(Resolution);
+    pdf.setResolution(PrintResolution);
     pdf.setPageLayout(FormPage);
     pdf.setTitle(u"Daftar Hadir Siswa %1"_s.arg(form.monthTitle()));
     pdf.setCreator(u"hadirama-admin"_s);
     QPainter painter;
     if (!painter.begin(&pdf))
         throw AppError(u"cannot write %1"_s.arg(path));
-    const QRect paint = pdf.pageLayout().paintRectPixels(Resolution);
+    const QRect paint = pdf.pageLayout().paintRectPixels(PrintResolution);
     const FormPainter drawer(painter, form, signedOn, QRectF(0, 0, paint.width(), paint.height()));
     const QList<Page> pages = pagesOf(form, drawer);
     for (qsizetype number = 0; number <= pages.size(); ++number) {
@@ -510,12 +503,12 @@ void writePdf(const MonthlyForm &form, const QDate &signedOn, const QString &pat
 
 QImage pageImage(const MonthlyForm &form, const QDate &signedOn, int number, int dotsPerInch)
 {
-    const QRect full = FormPage.fullRectPixels(Resolution);
-    const QRect paint = FormPage.paintRectPixels(Resolution);
+    const QRect full = FormPage.fullRectPixels(PrintResolution);
+    const QRect paint = FormPage.paintRectPixels(PrintResolution);
     QImage image(full.size(), QImage::Format_RGB32);
     image.fill(Qt::white);
-    image.setDotsPerMeterX(int(Resolution / 0.0254));
-    image.setDotsPerMeterY(int(Resolution / 0.0254));
+    image.setDotsPerMeterX(int(PrintResolution / 0.0254));
+    image.setDotsPerMeterY(int(PrintResolution / 0.0254));
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
@@ -524,7 +517,7 @@ QImage pageImage(const MonthlyForm &form, const QDate &signedOn, int number, int
     const QList<Page> pages = pagesOf(form, drawer);
     drawPage(form, drawer, pages, number < 0 ? pages.size() : qMin<qsizetype>(number, pages.size()));
     painter.end();
-    return image.scaledToWidth(full.width() * dotsPerInch / Resolution, Qt::SmoothTransformation);
+    return image.scaledToWidth(full.width() * dotsPerInch / PrintResolution, Qt::SmoothTransformation);
 }
 
 void write(const MonthlyForm &form, Format format, const QDate &signedOn, const QString &path)

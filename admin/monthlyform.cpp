@@ -47,13 +47,6 @@ double FormClass::percent() const
     return days > 0 ? 100.0 * totals().present / days : 0.0;
 }
 
-double FormClass::absentPercent() const
-{
-    const int days = rowDays();
-    const FormDayTotals t = totals();
-    return days > 0 ? 100.0 * (t.sick + t.excused + t.absent) / days : 0.0;
-}
-
 void RollCount::add(const QString &gender)
 {
     if (gender == u"L"_s)

@@ -43,8 +43,6 @@ struct FormStudent
 
     // The share of the effective days he was present, in percent; 0 without rows.
     double percent() const { return days > 0 ? 100.0 * present / days : 0.0; }
-    // The share he was not (sakit, izin, alpha), in percent.
-    double absentPercent() const { return days > 0 ? 100.0 * (sick + excused + absent) / days : 0.0; }
 };
 
 // Students by sex, as the forms count the roll.
@@ -80,7 +78,6 @@ struct FormClass
     int count(const QString &gender) const;
     FormDayTotals totals() const; // over the students
     double percent() const;       // present of all rows
-    double absentPercent() const; // sakit, izin and alpha of all rows
     int rowDays() const;          // the effective days of all its students' rows
 };
 

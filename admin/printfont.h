@@ -12,3 +12,11 @@ inline QFont printFont(double points, bool bold = false)
     f.setBold(bold);
     return f;
 }
+
+// The page coordinates of the printed reports: dots per inch, and millimetres in those dots.
+inline constexpr int PrintResolution = 300;
+inline constexpr double DotsPerMm = PrintResolution / 25.4;
+inline double mm(double millimetres)
+{
+    return millimetres * DotsPerMm;
+}

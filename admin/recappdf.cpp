@@ -12,14 +12,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int Resolution = 300; // dots per inch of the page's coordinates
-constexpr double DotsPerMm = Resolution / 25.4;
-
-double mm(double millimetres)
-{
-    return millimetres * DotsPerMm;
-}
-
 // One page: the header of the month, year and class, the table of some of the class's students,
 // and the legend and page number at the foot.
 class PageDrawer
@@ -132,7 +124,7 @@ namespace RecapReport {
 void writePdf(const MonthlyRecap &recap, const QString &path)
 {
     QPdfWriter pdf(path);
-    pdf.setResolution(Resolution);
+    pdf.setResolution(PrintResolution);
     pdf.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF(10, 10, 10, 10),
                                   QPageLayout::Millimeter));
     pdf.setTitle(u"Rekap Absensi %1"_s.arg(recap.monthKey));
@@ -145,7 +137,7 @@ void writePdf(const MonthlyRecap &recap, const QString &path)
     QPainter painter;
     if (!painter.begin(&pdf))
         throw AppError(u"cannot write %1"_s.arg(path));
-    const QRect paint = pdf.pageLayout().paintRectPixels(Resolution);
+    const QRect paint = pdf.pageLayout().paintRectPixels(PrintResolution);
     PageDrawer drawer(painter, recap, QRectF(0, 0, paint.width(), paint.height()));
     int page = 0;
     for (const RecapClass &kelas : recap.classes) {

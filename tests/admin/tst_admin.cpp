@@ -411,6 +411,8 @@ private slots:
             << u"enrolled 4 students in 2027/2028; 2026/2027 keeps its classes and attendance"_s << true;
         QTest::newRow("a five-day school") << QStringList{u"school"_s, u"%db"_s, u"--days"_s, u"5"_s} << 0
                                            << u"days\t5 (Monday to Friday)\n"_s << false;
+        QTest::newRow("a logo that is no picture") << QStringList{u"school"_s, u"%db"_s, u"--logo"_s, u"%junk"_s} << 1
+                                                   << u"is not a picture the forms can print"_s << false;
         QTest::newRow("a week of four days")
             << QStringList{u"school"_s, u"%db"_s, u"--days"_s, u"4"_s} << 2
             << u"--days takes 5 (Monday to Friday) or 6 (Monday to Saturday), not '4'"_s << false;

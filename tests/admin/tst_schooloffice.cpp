@@ -7,6 +7,7 @@
 #include "admin/monthlyform.h"
 #include "admin/officereports.h"
 #include "admin/promotion.h"
+#include "admin/schoollogo.h"
 #include "admin/schoolroll.h"
 #include "admin/xlsxfile.h"
 #include "common/apperror.h"
@@ -24,6 +25,7 @@
 
 #include <QFile>
 #include <QHash>
+#include <QImage>
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -484,8 +486,14 @@ private slots:
         }
         db.addStudent(u"2001"_s, u"Adi"_s, u"VII B"_s);
         db.addStudent(u"3001"_s, u"Budi"_s, u"VIII A"_s);
-        const MonthlyForm form = MonthlyFormReader::read(c, QDate(2026, 12, 1), {}, QDate(2027, 1, 4));
         QTemporaryDir dir;
+        QImage logo(900, 900, QImage::Format_RGB32); // larger than a letterhead needs: stored smaller
+        logo.fill(Qt::darkBlue);
+        QVERIFY(logo.save(dir.filePath(u"logo.png"_s)));
+        written(c, [&] { SchoolLogo::store(c, dir.filePath(u"logo.png"_s)); });
+        QCOMPARE(SchoolLogo::read(c).height(), 600);
+        const MonthlyForm form = MonthlyFormReader::read(c, QDate(2026, 12, 1), {}, QDate(2027, 1, 4));
+        QVERIFY(!form.logo.isNull());
         const QString pdf = dir.filePath(u"form.pdf"_s);
         MonthlyForm oneClass = form;
         oneClass.classes = {form.classes.constFirst()};

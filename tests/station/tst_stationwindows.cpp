@@ -266,6 +266,15 @@ private slots:
         QCOMPARE(w->lblpesan->text(), u"No. Induk tidak ditemukan: 9x"_s);
         QVERIFY(w->cxTextEdit2->text().isEmpty());
 
+        // a student who left the school: not marked, and the gate is told since when
+        db->exec(u"insert into tmutasi (kodeperiode, keluar) select kodeperiode, '2024-06-03' from qrdaftarsiswa "
+                 "where noinduk = '2001'"_s);
+        QTest::keyClicks(w->cxTextEdit2, u"2001"_s);
+        QTest::keyClick(w->cxTextEdit2, Qt::Key_Return);
+        QTRY_COMPARE(w->lblpesan->text(), u"Citra Dewi (2001) sudah tidak terdaftar sejak 03/06/2024"_s);
+        QVERIFY(w->ElDBLabel1->text().isEmpty());
+        QCOMPARE(db->count(u"tabsenharian"_s, u"jam_masuk is not null"_s), 1); // Budi's alone
+
         // the notice goes at the next marking; a Tab a scanner sends ends the number as Enter does
         QTest::keyClicks(w->cxTextEdit2, u"1001"_s);
         QTest::keyClick(w->cxTextEdit2, Qt::Key_Tab);

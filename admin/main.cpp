@@ -137,13 +137,14 @@ const CommandHelp Commands[] = {
     {"school",
      "school PATH [--name NAME] [--sign-off LINE] [--government TEXT] [--office TEXT]\n"
      "       [--npsn N] [--address TEXT] [--place TOWN] [--principal NAME] [--principal-nip NIP]\n"
-     "       [--start HH:MM] [--grace MINUTES] [--days 5|6]",
+     "       [--start HH:MM] [--grace MINUTES] [--days 5|6] [--logo FILE]",
      "show the school, or set: --name ends every SMS to parents and heads the\n"
      "reports; --sign-off gives the SMS a shorter last line of its own. While no name\n"
      "is set, SMS end without one (a machine's Config/Config.ini [SMS] Penutup2 still\n"
      "overrides it). The letterhead of the forms: --government, --office, --npsn,\n"
-     "--address; the signatures: --place, --principal, --principal-nip. --start and\n"
-     "--grace: an arrival after start + grace is late. --days: the school week,\n"
+     "--address, --logo (a PNG or JPEG); the signatures: --place, --principal,\n"
+     "--principal-nip. --start and --grace: an arrival after start + grace is late.\n"
+     "--days: the school week,\n"
      "5 (Monday to Friday) or 6 (Monday to Saturday, the default); a Sunday, a\n"
      "Saturday of a five-day school and a holiday are no school days: no sheets, no\n"
      "daily SMS, no excuses, and the forms count them out. An empty value removes one"},

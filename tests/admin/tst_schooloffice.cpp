@@ -520,6 +520,26 @@ private slots:
         QCOMPARE(percent.toDouble(), 75.0);
     }
 
+    // The absentees of a day without sheets: today's are not made yet; a past day's never were (not
+    // "today's sheets are not made"); a day off says why.
+    void absenteesOfADayWithoutSheets_data()
+    {
+        QTest::addColumn<QDate>("day");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("today") << QDate(2026, 12, 15) << u"Lembar absensi hari ini belum dibuat."_s;
+        QTest::newRow("a past day") << QDate(2026, 12, 8) << u"Tidak ada lembar absensi pada hari itu."_s;
+        QTest::newRow("a Sunday") << QDate(2026, 12, 13) << u"Libur: hari Minggu"_s;
+    }
+    void absenteesOfADayWithoutSheets()
+    {
+        QFETCH(QDate, day);
+        QFETCH(QString, says);
+        TestDatabase db;
+        db.addStudent(u"1001"_s, u"Adi"_s);
+        const QString text = Absentees::read(db.connectionName(), day, {}, QDate(2026, 12, 15)).text();
+        QVERIFY2(text.contains(says), qPrintable(text));
+    }
+
     // The office's start and grace: an arrival after both is late.
     void lateness_data()
     {

@@ -21,7 +21,9 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -67,6 +69,33 @@ void shareWithGroup(const QString &path)
         if (::stat(file.constData(), &st) == 0)
             ::chmod(file.constData(), (st.st_mode & 07777) | S_IRGRP | S_IWGRP);
     }
+}
+
+// A database in write-ahead-log mode maps its index (-shm) into memory. The engine gives the index
+// a block only at the last byte of each memory page, so on a file system of small blocks part of
+// it stays a hole, and on a full disk touching that hole ends the program with SIGBUS instead of
+// an error. Its first region (32 KB, all a database of one school uses) gets every block before
+// the engine maps it: on a full disk that fails here, as "database or disk is full". Empty when
+// it has its blocks (or the engine is to say what is wrong), else why not.
+QString reserveLogIndex(const QString &databasePath)
+{
+    const QByteArray database = QFile::encodeName(databasePath);
+    struct stat db = {};
+    if (::stat(database.constData(), &db) != 0)
+        return {};
+    const QByteArray index = database + "-shm";
+    const bool existed = ::access(index.constData(), F_OK) == 0;
+    const int fd = ::open(index.constData(), O_RDWR | O_CREAT | O_CLOEXEC, db.st_mode & 0666);
+    if (fd < 0)
+        return {};
+    constexpr off_t Region = 32 * 1024;
+    const int rc = ::posix_fallocate(fd, 0, Region);
+    ::close(fd);
+    if (rc == 0 || (rc != ENOSPC && rc != EDQUOT))
+        return {};
+    if (!existed)
+        ::unlink(index.constData());
+    return u"%1: database or disk is full (no room for the write-ahead log's index)"_s.arg(databasePath);
 }
 
 // Where a file is: its device and inode, or an empty text when nothing is at the path.
@@ -329,6 +358,10 @@ bool open(QSqlDatabase &db, const QString &path, const Options &options, QString
     db.setConnectOptions(u"QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1"_s.arg(options.busyTimeoutMs));
     const QString absolute = info.absoluteFilePath();
     setAsideStaleCompanions(absolute);
+    if (options.sharedLog) {
+        if (const QString full = reserveLogIndex(absolute); !full.isEmpty())
+            return fail(Failure::DiskFull, full);
+    }
     if (!db.open()) {
         const QString text = SqlStatement::errorText(db.lastError());
         return fail(classify(text), text);

@@ -15,8 +15,12 @@
 #include <QDebug>
 #include <QDir>
 #include <QIcon>
+#include <QLabel>
 #include <QLockFile>
 #include <QScreen>
+#include <QTimer>
+
+#include <cstdlib>
 
 using namespace Qt::StringLiterals;
 
@@ -33,6 +37,38 @@ void addOptions(QCommandLineParser &parser)
     parser.addOption({u"home"_s, u"The program folder with DBFile/ and Config/."_s, u"DIR"_s});
     parser.addOption({u"kiosk"_s, u"Kiosk mode: the window in front of a full-screen backdrop, the window manager's "
                                   "close refused; \"Batal\" ends the program."_s});
+}
+
+// The station whose held scans are kept when the program ends without an event: Qt ends a program
+// whose X server went away (the display crashed, the session was cut) with exit(), not a signal.
+TFMain *g_station = nullptr;
+
+void keepHeldScansAtExit()
+{
+    if (!g_station)
+        return;
+    const QString kept = g_station->keepHeldScans();
+    if (!kept.isEmpty())
+        qWarning().noquote() << u"hadirama: ended without its window"_s << kept;
+}
+
+// A second station refused: said where it shows, on top, for a few seconds, taking no keyboard
+// from the station already at the gate (a dialog would wait behind a kiosk, unseen, for ever).
+int refuseSecondStation(QApplication &app, const QString &home)
+{
+    QLabel notice(u"Stasiun absensi sudah berjalan untuk folder %1."_s.arg(home));
+    notice.setWindowFlags(Qt::ToolTip | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus);
+    notice.setAttribute(Qt::WA_ShowWithoutActivating);
+    notice.setMargin(16);
+    notice.setStyleSheet(
+        u"QLabel { background: #fff4c2; color: #5a4300; border: 2px solid #c9a227; font-size: 14pt; }"_s);
+    notice.adjustSize();
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        notice.move(screen->geometry().center() - notice.rect().center());
+    notice.show();
+    QTimer::singleShot(6000, &app, &QCoreApplication::quit);
+    app.exec();
+    return 3;
 }
 
 } // namespace
@@ -78,10 +114,8 @@ int main(int argc, char *argv[])
         onePerHome.getLockInfo(&pid, &host, &other);
         qWarning().noquote() << u"hadirama: a station already runs on %1 (process %2); this one ends"_s.arg(home).arg(
             pid);
-        if (!parser.isSet(u"kiosk"_s)) { // a kiosk's dialog would wait behind the one in front
-            DialogPrompter prompter;
-            prompter.showError(nullptr, u"Stasiun absensi sudah berjalan untuk folder %1."_s.arg(home));
-        }
+        if (!parser.isSet(u"kiosk"_s)) // the operator who started it is told; a kiosk's start is not watched
+            return refuseSecondStation(app, home);
         return 3;
     }
     if (!locked) // a home whose disk is full cannot hold the lock: the station runs, its scans held
@@ -92,6 +126,8 @@ int main(int argc, char *argv[])
     SystemClock clock;
     DialogPrompter prompter;
     TFMain FMain(fmodul, clock, prompter);
+    g_station = &FMain;
+    std::atexit(keepHeldScansAtExit);
     // Ended by the system (a shutdown, the session closing): scans not yet on disk are put where
     // they outlive the program, and it ends between two events.
     StopSignals stopSignals;
@@ -102,10 +138,14 @@ int main(int argc, char *argv[])
     });
     if (parser.isSet(u"kiosk"_s)) {
         const auto kiosk = Kiosk::show(&FMain); // destroyed before FMain, which it hands back
-        return app.exec();
+        const int status = app.exec();
+        g_station = nullptr;
+        return status;
     }
     if (const QScreen *screen = FMain.screen())
         FMain.move(screen->availableGeometry().center() - FMain.rect().center());
     FMain.show();
-    return app.exec();
+    const int status = app.exec();
+    g_station = nullptr;
+    return status;
 }

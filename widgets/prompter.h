@@ -3,6 +3,7 @@
 #include "common/apperror.h"
 
 #include <QString>
+#include <QtGlobal>
 
 class QWidget;
 
@@ -17,6 +18,14 @@ public:
     virtual QString chooseFile(QWidget *parent, const QString &title, const QString &folder, const QString &filter) = 0;
     // A question with the buttons Yes and No; true for Yes.
     virtual bool confirm(QWidget *parent, const QString &question) = 0;
+    // A question asked beside a scanner, which types a card's number and Enter at any moment: only
+    // a click answers Yes, Escape or a click No; the keys typed meanwhile go to scanBox, so a card
+    // scanned while it is open is taken, never an answer. True for Yes.
+    virtual bool confirmBesideScanner(QWidget *parent, const QString &question, QWidget *scanBox)
+    {
+        Q_UNUSED(scanBox);
+        return confirm(parent, question);
+    }
     // An information message with one OK button; returns once it is confirmed.
     virtual void showInformation(QWidget *parent, const QString &message) = 0;
 };
@@ -40,5 +49,6 @@ public:
     void showError(QWidget *parent, const QString &message) override;
     QString chooseFile(QWidget *parent, const QString &title, const QString &folder, const QString &filter) override;
     bool confirm(QWidget *parent, const QString &question) override;
+    bool confirmBesideScanner(QWidget *parent, const QString &question, QWidget *scanBox) override;
     void showInformation(QWidget *parent, const QString &message) override;
 };

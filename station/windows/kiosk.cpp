@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDebug>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
@@ -11,6 +12,8 @@
 #include <QVBoxLayout>
 
 #include <xcb/xcb.h>
+
+#include <cstring>
 
 namespace Station {
 
@@ -50,6 +53,40 @@ void showOnEveryDesktop(QWidget *window)
     free(atom);
 }
 
+xcb_atom_t atomNamed(xcb_connection_t *connection, const char *name)
+{
+    xcb_intern_atom_reply_t *reply =
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, uint16_t(strlen(name)), name), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    free(reply);
+    return atom;
+}
+
+// Whether the window manager shows the bare desktop (_NET_SHOWING_DESKTOP on the root window);
+// when it does, it is asked to stop.
+bool stopShowingDesktop(xcb_connection_t *connection, xcb_window_t root)
+{
+    const xcb_atom_t showing = atomNamed(connection, "_NET_SHOWING_DESKTOP");
+    if (showing == XCB_ATOM_NONE)
+        return false;
+    xcb_get_property_reply_t *reply = xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, root, showing, XCB_ATOM_CARDINAL, 0, 1), nullptr);
+    const bool shown = reply && xcb_get_property_value_length(reply) >= 4 &&
+                       *static_cast<const uint32_t *>(xcb_get_property_value(reply)) != 0;
+    free(reply);
+    if (shown) {
+        xcb_client_message_event_t message = {};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = root;
+        message.type = showing;
+        message.data.data32[0] = 0;
+        xcb_send_event(connection, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char *>(&message));
+    }
+    return shown;
+}
+
 } // namespace
 
 KioskBackdrop::KioskBackdrop(QWidget *window) : QWidget(nullptr, windowFlags()), m_window(window)
@@ -67,10 +104,53 @@ KioskBackdrop::KioskBackdrop(QWidget *window) : QWidget(nullptr, windowFlags()),
     // hosted window's to place
     installEventFilter(window);
     connect(window, &QObject::destroyed, this, &KioskBackdrop::closeWithWindow);
+    m_guard = new QTimer(this);
+    m_guard->setInterval(1000);
+    connect(m_guard, &QTimer::timeout, this, &KioskBackdrop::guard);
+    m_guard->start();
+}
+
+void KioskBackdrop::guard()
+{
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (m_closing || !x11 || !x11->connection())
+        return;
+    xcb_connection_t *connection = x11->connection();
+    const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    if (!screen)
+        return;
+    if (stopShowingDesktop(connection, screen->root)) {
+        qWarning().noquote() << QStringLiteral("kiosk: the desktop was shown; the station is brought back");
+        showFullScreen();
+        raise();
+        activateWindow();
+    }
+    // the screen saver off while the kiosk runs (a card would wake it, and the key that wakes it
+    // is lost); the display's own setting comes back when the kiosk ends
+    xcb_get_screen_saver_reply_t *saver =
+        xcb_get_screen_saver_reply(connection, xcb_get_screen_saver(connection), nullptr);
+    if (saver && saver->timeout != 0) {
+        m_screenSaverTimeout = saver->timeout;
+        xcb_set_screen_saver(connection, 0, int16_t(saver->interval), saver->prefer_blanking, saver->allow_exposures);
+    }
+    free(saver);
+    xcb_force_screen_saver(connection, XCB_SCREEN_SAVER_RESET);
+    xcb_flush(connection);
 }
 
 KioskBackdrop::~KioskBackdrop()
 {
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (m_screenSaverTimeout > 0 && x11 && x11->connection()) {
+        xcb_connection_t *connection = x11->connection();
+        xcb_get_screen_saver_reply_t *saver =
+            xcb_get_screen_saver_reply(connection, xcb_get_screen_saver(connection), nullptr);
+        if (saver && saver->timeout == 0)
+            xcb_set_screen_saver(connection, int16_t(m_screenSaverTimeout), int16_t(saver->interval),
+                                 saver->prefer_blanking, saver->allow_exposures);
+        free(saver);
+        xcb_flush(connection);
+    }
     if (m_window) {
         m_window->removeEventFilter(this);
         removeEventFilter(m_window);

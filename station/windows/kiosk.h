@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include <memory>
@@ -37,12 +38,17 @@ protected:
 
 private:
     void closeWithWindow();
+    // Once a second: the desktop shown (Super+D) is hidden again, and the screen saver kept off,
+    // so the gate never faces an empty or black screen that eats a card's first key.
+    void guard();
     // Back in front with the keyboard, unless a window of the station itself has it.
     void takeTheKeyboardBack();
 
     QPointer<QWidget> m_window;
     QImage m_background;
     bool m_closing = false;
+    QTimer *m_guard = nullptr;
+    int m_screenSaverTimeout = -1; // the display's own timeout, given back at the end; -1: not changed
 };
 
 namespace Kiosk {

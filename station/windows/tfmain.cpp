@@ -2,6 +2,8 @@
 
 #include "common/apperror.h"
 #include "common/clock.h"
+#include "common/databaseproblem.h"
+#include "common/sqliteconnection.h"
 #include "common/tfmodul.h"
 #include "common/valueforms.h"
 #include "station/heldscans.h"
@@ -257,6 +259,10 @@ void TFMain::FormCreate()
     setWindowTitle(QString::fromLatin1(m_fmodul.VKey1().Unscramble(ScrambledLiterals::StationCaption)));
     const QString path = m_fmodul.StartupDatabasePath(QString::fromLatin1(SettingsFile), true);
     if (!m_fmodul.ConnectDatabase(path)) {
+        if (m_fmodul.lastConnectError() == DatabaseProblem::reason(SqliteConnection::Failure::DiskFull)) {
+            startOnFullDisk(path);
+            return;
+        }
         showConnectFailure();
         pabsen->hide();
         pcreate->hide();
@@ -265,6 +271,33 @@ void TFMain::FormCreate()
     }
     useDatabase(path);
     // On a failed check the window still opens as laid out: all panels visible, marking on top.
+    SheetCreator::Missing missing;
+    if (reportErrors([&] { missing = m_creator.missingSheets(); }))
+        offerSheets(missing);
+}
+
+// An autostarted kiosk after a reboot onto a full disk: the marking panel takes the scans, which
+// wait in the queue or are held (with the banner) as when the disk fills while running, the
+// marking thread writes them once the database opens, and the sheets are offered then.
+void TFMain::startOnFullDisk(const QString &path)
+{
+    qWarning().noquote() << u"station: the disk of %1 is full; the scans are held until there is room"_s.arg(path);
+    m_retryPath = path;
+    useDatabase(path);
+    showMarkingPanel(false);
+    showNotice(DatabaseProblem::reason(SqliteConnection::Failure::DiskFull), Notice::Error);
+    m_connectRetry.setInterval(5000);
+    connect(&m_connectRetry, &QTimer::timeout, this, &TFMain::retryConnect, Qt::UniqueConnection);
+    m_connectRetry.start();
+}
+
+void TFMain::retryConnect()
+{
+    if (!m_fmodul.ConnectDatabase(m_retryPath))
+        return;
+    m_connectRetry.stop();
+    qWarning().noquote() << u"station: %1 opened"_s.arg(m_retryPath);
+    lblpesan->hide();
     SheetCreator::Missing missing;
     if (reportErrors([&] { missing = m_creator.missingSheets(); }))
         offerSheets(missing);
@@ -506,10 +539,12 @@ void TFMain::closeEvent(QCloseEvent *event)
 {
     saveScans();
     if (!m_unsaved.isEmpty()) {
-        if (!m_prompter.confirm(
-                this, u"%1 absen belum tersimpan di disk (%2).\nTetap tutup stasiun? Absen itu "
-                      "disimpan di berkas cadangan dan dicatat lagi saat stasiun dibuka."_s.arg(m_unsaved.size())
-                          .arg(m_unsavedReason))) {
+        if (!m_prompter.confirmBesideScanner(
+                this,
+                u"%1 absen belum tersimpan di disk (%2).\nTetap tutup stasiun? Absen itu "
+                "disimpan di berkas cadangan dan dicatat lagi saat stasiun dibuka."_s.arg(m_unsaved.size())
+                    .arg(m_unsavedReason),
+                cxTextEdit2)) {
             event->ignore();
             return;
         }
@@ -521,7 +556,8 @@ void TFMain::closeEvent(QCloseEvent *event)
             event->ignore();
             return;
         }
-    } else if (!m_closingByBatal && isWindow() && !m_prompter.confirm(this, u"Tutup stasiun absensi?"_s)) {
+    } else if (!m_closingByBatal && isWindow() &&
+               !m_prompter.confirmBesideScanner(this, u"Tutup stasiun absensi?"_s, cxTextEdit2)) {
         event->ignore();
         return;
     }
@@ -634,6 +670,19 @@ bool TFMain::eventFilter(QObject *watched, QEvent *event)
         QCoreApplication::sendEvent(cxTextEdit2, event);
         m_placingKey = false;
         return true;
+    }
+    // Another window took the keyboard in the middle of a card: the rest of it went there. What
+    // the box holds is half a number; it must not join the next card, so it goes when the
+    // keyboard comes back, and the gate is told to scan again.
+    if (watched == cxTextEdit2 && event->type() == QEvent::FocusOut && !cxTextEdit2->text().isEmpty() &&
+        static_cast<QFocusEvent *>(event)->reason() == Qt::ActiveWindowFocusReason)
+        m_cardCut = true;
+    if (watched == cxTextEdit2 && event->type() == QEvent::FocusIn && std::exchange(m_cardCut, false) &&
+        !cxTextEdit2->text().isEmpty()) {
+        qWarning().noquote() << u"station: the keyboard left the number box in the middle of '%1'; it was dropped"_s
+                                    .arg(cxTextEdit2->text());
+        showNotice(u"Kartu terpotong (%1): pindai ulang"_s.arg(cxTextEdit2->text()), Notice::Error);
+        cxTextEdit2->clear();
     }
     if (watched == cxTextEdit2 && event->type() == QEvent::KeyPress) {
         const auto *keyEvent = static_cast<QKeyEvent *>(event);

@@ -91,6 +91,7 @@ private:
     bool m_currentShown = false;        // its result is on the screen
     bool m_closingByBatal = false;      // the operator's own way out, asked nothing more
     bool m_placingKey = false;          // a key that reached the kiosk's backdrop is being given to the box
+    bool m_cardCut = false;             // the box lost the keyboard in the middle of a number
     // The number chosen in the student search goes into the number box, which gets the focus.
     void setNumber(const QString &noinduk);
     void FormCreate();
@@ -135,6 +136,11 @@ private:
     int m_waiting = 0; // in the queue, not yet in the database
     QString m_waitingReason;
     QTimer m_dayTimer;
+    QTimer m_connectRetry; // the database of a home whose disk was full at start, tried again
+    QString m_retryPath;
+    // The disk was full at start: the gate is served all the same, the database opened later.
+    void startOnFullDisk(const QString &path);
+    void retryConnect();
     QDate m_day;
 };
 

@@ -125,7 +125,8 @@ int main(int argc, char *argv[])
     Tfmodul fmodul(home); // the data module exists before the main window, which uses it
     SystemClock clock;
     DialogPrompter prompter;
-    TFMain FMain(fmodul, clock, prompter);
+    TFMain FMain(fmodul, clock, prompter, nullptr,
+                 parser.isSet(u"kiosk"_s) ? TFMain::Place::Gate : TFMain::Place::Office);
     g_station = &FMain;
     std::atexit(keepHeldScansAtExit);
     // Ended by the system (a shutdown, the session closing): scans not yet on disk are put where

@@ -3,6 +3,7 @@
 #include "common/apperror.h"
 #include "common/clock.h"
 #include "common/databaseproblem.h"
+#include "common/home.h"
 #include "common/sqliteconnection.h"
 #include "common/tfmodul.h"
 #include "common/valueforms.h"
@@ -58,10 +59,11 @@ PictureButton *button(QWidget *panel, const char *name, const QString &text, Art
 
 } // namespace
 
-TFMain::TFMain(Tfmodul &fmodul, const Clock &clock, Prompter &prompter, QWidget *parent)
+TFMain::TFMain(Tfmodul &fmodul, const Clock &clock, Prompter &prompter, QWidget *parent, Place place)
     : QWidget(parent), m_fmodul(fmodul), m_clock(clock), m_prompter(prompter), m_queries(fmodul.ADOConnection1()),
       m_creator(m_queries, clock), m_worker(new MarkingWorker(ScanQueue::pathIn(fmodul.home())))
 {
+    m_place = place;
     m_queries.setShownNames(DataSetNames);
     m_worker->setShownNames(DataSetNames);
     setObjectName(u"FMain"_s);
@@ -257,10 +259,15 @@ void TFMain::connectHandlers()
 void TFMain::FormCreate()
 {
     setWindowTitle(QString::fromLatin1(m_fmodul.VKey1().Unscramble(ScrambledLiterals::StationCaption)));
-    const QString path = m_fmodul.StartupDatabasePath(QString::fromLatin1(SettingsFile), true);
+    QString path = m_fmodul.StartupDatabasePath(QString::fromLatin1(SettingsFile), true);
+    // a kiosk's first boot: the home's own database, once it is made
+    if (path.isEmpty() && m_place == Place::Gate)
+        path = Home::localDatabaseFile(m_fmodul.home());
     if (!m_fmodul.ConnectDatabase(path)) {
-        if (m_fmodul.lastConnectError() == DatabaseProblem::reason(SqliteConnection::Failure::DiskFull)) {
-            startOnFullDisk(path);
+        if (m_fmodul.lastConnectError() == DatabaseProblem::reason(SqliteConnection::Failure::DiskFull) ||
+            (m_place == Place::Gate && !path.isEmpty() &&
+             m_fmodul.lastConnectError() == DatabaseProblem::reason(SqliteConnection::Failure::Missing))) {
+            startWithoutDatabase(path, m_fmodul.lastConnectError());
             return;
         }
         showConnectFailure();
@@ -276,16 +283,17 @@ void TFMain::FormCreate()
         offerSheets(missing);
 }
 
-// An autostarted kiosk after a reboot onto a full disk: the marking panel takes the scans, which
-// wait in the queue or are held (with the banner) as when the disk fills while running, the
-// marking thread writes them once the database opens, and the sheets are offered then.
-void TFMain::startOnFullDisk(const QString &path)
+// An autostarted kiosk after a reboot onto a full disk, or a kiosk's first boot before its
+// database is made: the marking panel takes the scans, which wait in the queue (or are held, with
+// the banner, while the disk is full), the marking thread writes them once the database opens,
+// and the sheets are offered then.
+void TFMain::startWithoutDatabase(const QString &path, const QString &reason)
 {
-    qWarning().noquote() << u"station: the disk of %1 is full; the scans are held until there is room"_s.arg(path);
+    qWarning().noquote() << u"station: %1 cannot be opened yet (%2); the scans wait for it"_s.arg(path, reason);
     m_retryPath = path;
     useDatabase(path);
     showMarkingPanel(false);
-    showNotice(DatabaseProblem::reason(SqliteConnection::Failure::DiskFull), Notice::Error);
+    showNotice(reason, Notice::Error);
     m_connectRetry.setInterval(5000);
     connect(&m_connectRetry, &QTimer::timeout, this, &TFMain::retryConnect, Qt::UniqueConnection);
     m_connectRetry.start();
@@ -293,8 +301,12 @@ void TFMain::startOnFullDisk(const QString &path)
 
 void TFMain::retryConnect()
 {
-    if (!m_fmodul.ConnectDatabase(m_retryPath))
+    if (!m_fmodul.ConnectDatabase(m_retryPath)) {
+        if (std::exchange(m_retryError, m_fmodul.lastConnectError()) != m_retryError)
+            qWarning().noquote() << u"station: %1 still cannot be opened:"_s.arg(m_retryPath)
+                                 << m_fmodul.lastConnectError();
         return;
+    }
     m_connectRetry.stop();
     qWarning().noquote() << u"station: %1 opened"_s.arg(m_retryPath);
     lblpesan->hide();

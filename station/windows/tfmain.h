@@ -29,7 +29,11 @@ class TFMain : public QWidget
     Q_OBJECT
 
 public:
-    TFMain(Tfmodul &fmodul, const Clock &clock, Prompter &prompter, QWidget *parent = nullptr);
+    // At the gate (a kiosk) a scan is a scan from the first moment: without a database yet (the
+    // first boot) the marking panel takes the cards and the database is opened once it is there.
+    enum class Place { Office, Gate };
+    TFMain(Tfmodul &fmodul, const Clock &clock, Prompter &prompter, QWidget *parent = nullptr,
+           Place place = Place::Office);
     ~TFMain() override;
 
     static constexpr const char *SettingsFile = "inifile.ini";
@@ -138,8 +142,11 @@ private:
     QTimer m_dayTimer;
     QTimer m_connectRetry; // the database of a home whose disk was full at start, tried again
     QString m_retryPath;
-    // The disk was full at start: the gate is served all the same, the database opened later.
-    void startOnFullDisk(const QString &path);
+    QString m_retryError; // the reason last logged
+    Place m_place = Place::Office;
+    // The disk was full at start (or, at the gate, the database is not there yet): the gate is
+    // served all the same, the database opened later.
+    void startWithoutDatabase(const QString &path, const QString &reason);
     void retryConnect();
     QDate m_day;
 };

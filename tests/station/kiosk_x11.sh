@@ -53,6 +53,14 @@ print("\n".join(sorted(r[0] for r in rows)))
 PY
 }
 
+# whether number $1 is marked in the database $2 (default the school's): the list is read whole
+# before it is searched, so an early match never breaks the reader's pipe
+is_marked() {
+    local list
+    list="$(marked "${2:-$database}")"
+    grep -qx "$1" <<<"$list"
+}
+
 # the kiosk, started and left alone; today's sheets are not made yet, so it offers them
 start_kiosk() {
     QT_QPA_PLATFORM=xcb HADIRAMA_HELD_FOLDER="$work/held" "$station" --kiosk --home "$home" >>"$work/station.log" 2>&1 &
@@ -73,7 +81,7 @@ await_marked() {
     local n
     n=$("$admin" students "$database" | sed -n "$1p" | cut -f1)
     for _ in $(seq 100); do
-        marked | grep -qx "$n" && return 0
+        is_marked "$n" && return 0
         sleep 0.1
     done
     echo "kiosk_x11: $n not marked $2; marked: $(marked | tr '\n' ' ')" >&2
@@ -235,8 +243,8 @@ if ! kill -0 "$windowed" 2>/dev/null; then
     cat "$work/office.log" >&2
     exit 1
 fi
-for _ in $(seq 50); do marked "$office/DBFile/Hadirama.mdb" | grep -qx "$card" && break; sleep 0.1; done
-if ! marked "$office/DBFile/Hadirama.mdb" | grep -qx "$card"; then
+for _ in $(seq 50); do is_marked "$card" "$office/DBFile/Hadirama.mdb" && break; sleep 0.1; done
+if ! is_marked "$card" "$office/DBFile/Hadirama.mdb"; then
     echo "kiosk_x11: the card scanned while the close question was open was not marked" >&2
     cat "$work/office.log" >&2
     exit 1
@@ -246,6 +254,34 @@ sleep 0.5
 kill -0 "$windowed" 2>/dev/null || { echo "kiosk_x11: Escape on the close question ended the station" >&2; exit 1; }
 kill -TERM "$windowed"
 wait "$windowed" || true
+
+# the first boot: the kiosk starts before its database is made; the cards scanned meanwhile wait
+# for it (not typed into the path box), and are marked once the database appears at its path
+mainhome="$home"
+maindatabase="$database"
+home="$work/firstboot"
+database="$home/DBFile/Hadirama.mdb"
+mkdir -p "$home"
+: >"$work/station.log"
+start_kiosk
+for card in 1001 1002; do
+    xdotool type --delay 4 "$card"
+    xdotool key Return
+done
+sleep 1
+"$admin" demo "$database" --students 4 --history 0 >/dev/null
+for card in 1001 1002; do
+    for _ in $(seq 200); do is_marked "$card" && break; sleep 0.1; done
+    if ! is_marked "$card"; then
+        echo "kiosk_x11: $card, scanned at the first boot before the database was made, was not marked" >&2
+        cat "$work/station.log" >&2
+        exit 1
+    fi
+done
+kill -TERM "$kiosk"
+wait "$kiosk" || true
+home="$mainhome"
+database="$maindatabase"
 
 # the home's disk full at the start (an autostarted kiosk after a reboot), on a real file system:
 # ext4 in a file, mounted as a loop device (root only). The engine maps its log's index there; the
@@ -299,4 +335,4 @@ if [ "$(id -u)" -eq 0 ] && command -v mkfs.ext4 >/dev/null && truncate -s 8M "$w
     fullstart="; started on a full ext4 disk it held the scans and marked them once there was room"
 fi
 
-echo "kiosk_x11: $(marked | tr '\n' ' ')marked, nobody clicked; a second station on the same home ended at once (a windowed one after saying so on top); minimised, with the desktop shown, behind another program's window, on another desktop, after an idle spell with a screen saver or a pop-up cutting a card, it kept the keyboard${held:-}; a card scanned under a windowed station's close question was marked and answered nothing${fullstart}"
+echo "kiosk_x11: $(marked | tr '\n' ' ')marked, nobody clicked; a second station on the same home ended at once (a windowed one after saying so on top); minimised, with the desktop shown, behind another program's window, on another desktop, after an idle spell with a screen saver or a pop-up cutting a card, it kept the keyboard${held:-}; a card scanned under a windowed station's close question was marked and answered nothing; the cards of a first boot were marked once the database was made${fullstart}"

@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -74,27 +75,20 @@ void shareWithGroup(const QString &path)
 // A database in write-ahead-log mode maps its index (-shm) into memory. The engine gives the index
 // a block only at the last byte of each memory page, so on a file system of small blocks part of
 // it stays a hole, and on a full disk touching that hole ends the program with SIGBUS instead of
-// an error. Its first region (32 KB, all a database of one school uses) gets every block before
-// the engine maps it: on a full disk that fails here, as "database or disk is full". Empty when
-// it has its blocks (or the engine is to say what is wrong), else why not.
-QString reserveLogIndex(const QString &databasePath)
+// an error. So the engine is not asked to open the database while its folder has no room for the
+// index's first region: that is "database or disk is full", like any write that finds no room.
+// (Nothing here opens the engine's own files: closing a descriptor of a file this process has
+// open elsewhere would drop the engine's locks on it.) Empty when there is room, else why not.
+QString noRoomForLogIndex(const QString &databasePath)
 {
-    const QByteArray database = QFile::encodeName(databasePath);
-    struct stat db = {};
-    if (::stat(database.constData(), &db) != 0)
+    struct statvfs disk = {};
+    if (::statvfs(QFile::encodeName(QFileInfo(databasePath).absolutePath()).constData(), &disk) != 0)
         return {};
-    const QByteArray index = database + "-shm";
-    const bool existed = ::access(index.constData(), F_OK) == 0;
-    const int fd = ::open(index.constData(), O_RDWR | O_CREAT | O_CLOEXEC, db.st_mode & 0666);
-    if (fd < 0)
+    constexpr unsigned long long Needed = 64 * 1024; // the index's first region, and its folder's entry
+    // the room a program may use: the blocks a file system keeps back (for the superuser, for its
+    // own bookkeeping) are not counted on, even where the superuser runs the station
+    if (static_cast<unsigned long long>(disk.f_bavail) * disk.f_frsize >= Needed)
         return {};
-    constexpr off_t Region = 32 * 1024;
-    const int rc = ::posix_fallocate(fd, 0, Region);
-    ::close(fd);
-    if (rc == 0 || (rc != ENOSPC && rc != EDQUOT))
-        return {};
-    if (!existed)
-        ::unlink(index.constData());
     return u"%1: database or disk is full (no room for the write-ahead log's index)"_s.arg(databasePath);
 }
 
@@ -359,7 +353,7 @@ bool open(QSqlDatabase &db, const QString &path, const Options &options, QString
     const QString absolute = info.absoluteFilePath();
     setAsideStaleCompanions(absolute);
     if (options.sharedLog) {
-        if (const QString full = reserveLogIndex(absolute); !full.isEmpty())
+        if (const QString full = noRoomForLogIndex(absolute); !full.isEmpty())
             return fail(Failure::DiskFull, full);
     }
     if (!db.open()) {

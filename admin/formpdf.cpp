@@ -355,8 +355,8 @@ public:
                          .arg(m_form.weekDays)
                          .arg(m_form.holidays.isEmpty() ? QString() : u"      Libur: "_s + holidayText()));
         m_p.drawText(QRectF(m_area.left(), y + mm(5.5), m_area.width(), mm(4)), Qt::AlignLeft | Qt::AlignVCenter,
-                     u"Mutasi siswa: "_s +
-                         movementText(m_form.atStart(), m_form.joined(), m_form.left(), m_form.atEnd()));
+                     u"Mutasi siswa: "_s + movementText(m_form.sum(&FormClass::atStart), m_form.sum(&FormClass::joined),
+                                                        m_form.sum(&FormClass::left), m_form.sum(&FormClass::atEnd)));
         signature(QRectF(m_area.right() - mm(80), y + mm(11), mm(70), mm(SignatureHeight)),
                   {m_form.signatureLine(m_signedOn), u""_s, u"Kepala Sekolah"_s}, m_form.office.principal,
                   m_form.office.principalNip);

@@ -263,7 +263,9 @@ void summarySheet(lxw_worksheet *ws, const MonthlyForm &form, const QDate &signe
     ++row;
     worksheet_write_string(
         ws, row, 0,
-        utf8(u"Mutasi siswa: "_s + movementText(form.atStart(), form.joined(), form.left(), form.atEnd())).constData(),
+        utf8(u"Mutasi siswa: "_s + movementText(form.sum(&FormClass::atStart), form.sum(&FormClass::joined),
+                                                form.sum(&FormClass::left), form.sum(&FormClass::atEnd)))
+            .constData(),
         f.plain);
     signature(ws, row + 1, 8, last, {form.signatureLine(signedOn), u"Kepala Sekolah"_s}, form.office.principal,
               form.office.principalNip, f);

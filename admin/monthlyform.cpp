@@ -3,6 +3,7 @@
 #include "admin/formreport.h"
 #include "admin/promotion.h"
 #include "admin/schoollogo.h"
+#include "admin/schoolroll.h"
 #include "admin/schoolyears.h"
 #include "common/apperror.h"
 #include "common/databaselanguage.h"
@@ -119,35 +120,11 @@ QList<QStringList> MonthlyForm::summary() const
     return rows;
 }
 
-RollCount MonthlyForm::atStart() const
+RollCount MonthlyForm::sum(RollCount FormClass::*count) const
 {
     RollCount all;
     for (const FormClass &k : classes)
-        all += k.atStart;
-    return all;
-}
-
-RollCount MonthlyForm::joined() const
-{
-    RollCount all;
-    for (const FormClass &k : classes)
-        all += k.joined;
-    return all;
-}
-
-RollCount MonthlyForm::left() const
-{
-    RollCount all;
-    for (const FormClass &k : classes)
-        all += k.left;
-    return all;
-}
-
-RollCount MonthlyForm::atEnd() const
-{
-    RollCount all;
-    for (const FormClass &k : classes)
-        all += k.atEnd;
+        all += k.*count;
     return all;
 }
 
@@ -305,11 +282,6 @@ QStringList joinedNotes(QList<Note> notes, const QList<int> &effective)
     return out;
 }
 
-QDate dateOf(const QVariant &value)
-{
-    return value.isNull() ? QDate() : QDate::fromString(value.toString().left(10), Qt::ISODate);
-}
-
 } // namespace
 
 MonthlyForm read(const QString &c, const QDate &month, const QString &className, const QDate &today)
@@ -385,8 +357,8 @@ MonthlyForm read(const QString &c, const QDate &month, const QString &className,
         student.marks = QStringList(form.days(), QString());
         for (auto it = form.daysOff.cbegin(); it != form.daysOff.cend(); ++it)
             student.marks[it.key() - 1] = u"L"_s;
-        const QDate joined = dateOf(students.value(8));
-        const QDate left = dateOf(students.value(9));
+        const QDate joined = SchoolRoll::dateOf(students.value(8));
+        const QDate left = SchoolRoll::dateOf(students.value(9));
         if (joined.isValid() && joined > form.firstDay) {
             student.joined = joined;
             k.joined.add(student.gender);
@@ -429,7 +401,7 @@ MonthlyForm read(const QString &c, const QDate &month, const QString &className,
             continue;
         const QDate date = form.firstDay.addDays(day - 1);
         const Roll roll = rollOf.value(kodeperiode);
-        if ((roll.joined.isValid() && date < roll.joined) || (roll.left.isValid() && date >= roll.left))
+        if (!SchoolRoll::onRoll(roll.joined, roll.left, date))
             continue; // not on the roll that day
         DayRow row;
         row.arrival = rows.value(6).toString().trimmed();

@@ -106,11 +106,8 @@ struct MonthlyForm
     QString semesterTitle() const; // "Semester Ganjil (1)"
     // "Sleman, 31 Desember 2026": the place and the day the form is signed.
     QString signatureLine(const QDate &signedOn) const;
-    // The school's roll over the month, all classes together.
-    RollCount atStart() const;
-    RollCount joined() const;
-    RollCount left() const;
-    RollCount atEnd() const;
+    // The school's roll over the month, all classes together: sum(&FormClass::atStart), ...
+    RollCount sum(RollCount FormClass::*count) const;
 };
 
 // "awal bulan 40 (L 21, P 19), masuk 1, keluar 2, akhir bulan 39 (L 20, P 19)".

@@ -3,6 +3,7 @@
 #include "admin/monthlyform.h"
 #include "admin/outputfile.h"
 #include "admin/printfont.h"
+#include "admin/schoolroll.h"
 #include "admin/schoolyears.h"
 #include "admin/xlsxbook.h"
 #include "common/apperror.h"
@@ -29,13 +30,6 @@ QVariantMap dayOf(const QString &c, const QDate &date)
 QString longDate(const QDate &date)
 {
     return QLocale(QLocale::Indonesian).toString(date, u"dddd, d MMMM yyyy"_s);
-}
-
-// Whether a student who joined on joined and left on left (either may be NULL) was on the roll on date.
-bool onRoll(const QVariant &joined, const QVariant &left, const QDate &date)
-{
-    const QString day = date.toString(Qt::ISODate);
-    return (joined.isNull() || joined.toString().left(10) <= day) && (left.isNull() || left.toString().left(10) > day);
 }
 
 void checkClass(const QString &c, const QString &className)
@@ -218,7 +212,8 @@ QList<LateStudent> read(const QString &c, const QDate &month, const QString &cla
     while (q.next()) {
         const QString arrival = q.value(4).toString().trimmed();
         const QDate date = first.addDays(q.value(3).toInt() - 1);
-        if (!office.isLate(arrival) || !schoolDays.isSchoolDay(date) || !onRoll(q.value(5), q.value(6), date))
+        if (!office.isLate(arrival) || !schoolDays.isSchoolDay(date) ||
+            !SchoolRoll::onRoll(SchoolRoll::dateOf(q.value(5)), SchoolRoll::dateOf(q.value(6)), date))
             continue;
         if (late.isEmpty() || late.constLast().number != q.value(1).toString() ||
             late.constLast().className != q.value(0).toString())
@@ -308,7 +303,7 @@ QList<SemesterRow> read(const QString &c, const QString &yearName, int semester)
         const auto it = at.constFind(days.value(0).toInt());
         const QDate date = QDate::fromString(days.value(1).toString().left(10), Qt::ISODate);
         if (it == at.cend() || !days.value(5).toString().trimmed().isEmpty() || !schoolDays.isSchoolDay(date) ||
-            !onRoll(days.value(6), days.value(7), date))
+            !SchoolRoll::onRoll(SchoolRoll::dateOf(days.value(6)), SchoolRoll::dateOf(days.value(7)), date))
             continue;
         SemesterRow &row = rows[*it];
         row.sick += days.value(2).toInt() == 1 ? 1 : 0;

@@ -9,12 +9,10 @@ using namespace Qt::StringLiterals;
 
 namespace SchoolRoll {
 
-namespace {
 QDate dateOf(const QVariant &value)
 {
     return value.isNull() ? QDate() : QDate::fromString(value.toString().left(10), Qt::ISODate);
 }
-} // namespace
 
 Student find(const QString &c, const QString &number)
 {

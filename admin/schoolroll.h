@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QVariant>
 
 // The school's roll over a year: a student who leaves (mutasi keluar) is off it from the day he
 // left (tperiode.keluar): the forms, the absentee and lateness lists, the semester totals, the
@@ -19,6 +20,15 @@ struct Student
     QDate left;   // invalid: on the roll
     QString reason;
 };
+
+// A day of tmutasi (masuk, keluar) as stored; invalid for NULL.
+QDate dateOf(const QVariant &value);
+// Whether a student who joined on joined and left on left (either invalid: not at all) was on the
+// roll on date: from the day he joined to the day before he left.
+inline bool onRoll(const QDate &joined, const QDate &left, const QDate &date)
+{
+    return (!joined.isValid() || joined <= date) && (!left.isValid() || date < left);
+}
 
 // The student of the current school year with the number, on the roll or not; throws when none.
 Student find(const QString &connectionName, const QString &number);

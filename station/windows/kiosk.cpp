@@ -66,7 +66,7 @@ xcb_atom_t atomNamed(xcb_connection_t *connection, const char *name)
 // when it does, it is asked to stop.
 bool stopShowingDesktop(xcb_connection_t *connection, xcb_window_t root)
 {
-    const xcb_atom_t showing = atomNamed(connection, "_NET_SHOWING_DESKTOP");
+    static const xcb_atom_t showing = atomNamed(connection, "_NET_SHOWING_DESKTOP"); // one display a run
     if (showing == XCB_ATOM_NONE)
         return false;
     xcb_get_property_reply_t *reply = xcb_get_property_reply(

@@ -2,6 +2,7 @@
 
 #include "common/clock.h"
 #include "common/commandline.h"
+#include "common/guardedclock.h"
 #include "common/home.h"
 #include "common/stopsignals.h"
 #include "common/tfmodul.h"
@@ -37,6 +38,10 @@ void addOptions(QCommandLineParser &parser)
     parser.addOption({u"home"_s, u"The program folder with DBFile/ and Config/."_s, u"DIR"_s});
     parser.addOption({u"kiosk"_s, u"Kiosk mode: the window in front of a full-screen backdrop, the window manager's "
                                   "close refused; \"Batal\" ends the program."_s});
+    parser.addOption({u"screen"_s,
+                      u"Kiosk mode: the monitor facing the gate, by its name (xrandr --listmonitors) or number "
+                      "from 1; the primary one by default. Every other monitor is covered."_s,
+                      u"MONITOR"_s});
 }
 
 // The station whose held scans are kept when the program ends without an event: Qt ends a program
@@ -123,10 +128,12 @@ int main(int argc, char *argv[])
                                     .arg(int(onePerHome.error()));
 
     Tfmodul fmodul(home); // the data module exists before the main window, which uses it
-    SystemClock clock;
+    SystemClock systemClock;
+    const GuardedClock clock(systemClock); // a clock set back or forward never moves a scan
     DialogPrompter prompter;
     TFMain FMain(fmodul, clock, prompter, nullptr,
                  parser.isSet(u"kiosk"_s) ? TFMain::Place::Gate : TFMain::Place::Office);
+    FMain.watchClock(&clock);
     g_station = &FMain;
     std::atexit(keepHeldScansAtExit);
     // Ended by the system (a shutdown, the session closing): scans not yet on disk are put where
@@ -138,7 +145,12 @@ int main(int argc, char *argv[])
         QApplication::exit(0); // not quit(): that asks the windows, and a kiosk refuses to close
     });
     if (parser.isSet(u"kiosk"_s)) {
-        const auto kiosk = Kiosk::show(&FMain); // destroyed before FMain, which it hands back
+        QString known;
+        QScreen *gate = Kiosk::screenNamed(parser.value(u"screen"_s), &known);
+        if (!gate) // a monitor unplugged since the kiosk was set up: the gate is still served
+            qWarning().noquote() << u"hadirama: no monitor '%1' (there are: %2); the kiosk uses the primary one"_s.arg(
+                parser.value(u"screen"_s), known);
+        const auto kiosk = Kiosk::show(&FMain, gate); // destroyed before FMain, which it hands back
         const int status = app.exec();
         g_station = nullptr;
         return status;

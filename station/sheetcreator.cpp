@@ -1,5 +1,6 @@
 #include "station/sheetcreator.h"
 
+#include "common/apperror.h"
 #include "common/clock.h"
 #include "common/databaseconnection.h"
 #include "common/databaselanguage.h"
@@ -65,7 +66,16 @@ SheetCreator::Missing SheetCreator::missingSheets()
                           .value(0, u"kurang"_s)
                           .toInt();
     missing.holiday = SchoolCalendar::dayOff(m_queries.connectionName(), today);
+    if (const QDate last = lastSheetDay(); last > today)
+        missing.laterDay = last;
     return missing;
+}
+
+QDate SheetCreator::lastSheetDay()
+{
+    const QVariant last = m_queries.read(u"lastSheetDay"_s, u"select max(tanggal) as terakhir from tabsenharian"_s)
+                              .value(0, u"terakhir"_s);
+    return last.typeId() == QMetaType::QDate ? last.toDate() : QDate::fromString(last.toString().left(10), Qt::ISODate);
 }
 
 int SheetCreator::insertMissing(const QString &table, const QString &sql, const QVariantMap &bindings)
@@ -120,6 +130,10 @@ int SheetCreator::createDayRows(SheetKind kind)
 
 SheetCreator::Created SheetCreator::create(SheetKind kind)
 {
+    const QDate today = m_clock.now().date();
+    if (const QDate last = lastSheetDay(); last > today)
+        throw AppError(u"the sheets of %1 exist already; none are made for %2, a day before them"_s.arg(
+            last.toString(Qt::ISODate), today.toString(Qt::ISODate)));
     Created created;
     created.recapRows = createRecapRows();
     created.dayRows = createDayRows(kind);

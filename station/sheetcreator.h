@@ -28,8 +28,11 @@ public:
         int recapRows = 0; // listed students without a recap row for this month
         int dayRows = 0;   // listed students without a day row for today
         QString holiday;   // why today is no school day (a holiday, a weekend): no sheets are offered
-        // Whether sheets are to be offered: some are missing and today is no holiday.
-        bool any() const { return holiday.isEmpty() && (recapRows > 0 || dayRows > 0); }
+        // A later day already has sheets: the computer's date went back, and no sheets are made
+        // for a day before the last one made.
+        QDate laterDay;
+        // Whether sheets are to be offered: some are missing, today is no holiday and not behind.
+        bool any() const { return holiday.isEmpty() && !laterDay.isValid() && (recapRows > 0 || dayRows > 0); }
     };
     Missing missingSheets();
 
@@ -41,9 +44,12 @@ public:
         int recapRows = 0;
         int dayRows = 0;
     };
-    Created create(SheetKind kind); // the recap level, then the day level
+    // The recap level, then the day level; refused (AppError) for a day before the last day with
+    // sheets.
+    Created create(SheetKind kind);
 
 private:
+    QDate lastSheetDay();                      // the latest day with day rows; null when none
     QString monthKey(const QDate &date) const; // in the database's language
     // Runs one level's insert in its own write transaction; the number of rows it made.
     int insertMissing(const QString &table, const QString &sql, const QVariantMap &bindings);

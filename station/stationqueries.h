@@ -8,7 +8,7 @@
 #include <QVariantMap>
 
 // How the station's logic reads its database (RoleReader), by the roles student, recapRows,
-// dayRows, largestKey, missingSheets and statements.
+// dayRows, largestKey, missingSheets, lastSheetDay and statements.
 class StationQueries : public RoleReader
 {
     Q_OBJECT

@@ -6,10 +6,12 @@
 #include <QCloseEvent>
 #include <QDebug>
 #include <QGuiApplication>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <xcb/xcb.h>
 
@@ -87,6 +89,45 @@ bool stopShowingDesktop(xcb_connection_t *connection, xcb_window_t root)
     return shown;
 }
 
+// A monitor that does not face the gate: the school's background, kept in front like the kiosk,
+// taking neither the keyboard nor a click to any menu; a click gives the keyboard back to the
+// kiosk.
+class Cover : public QWidget
+{
+public:
+    Cover(QScreen *screen, QWidget *kiosk)
+        : QWidget(nullptr, KioskBackdrop::windowFlags() | Qt::WindowDoesNotAcceptFocus), m_kiosk(kiosk)
+    {
+        setObjectName(QStringLiteral("kioskCover"));
+        setAttribute(Qt::WA_ShowWithoutActivating);
+        setContextMenuPolicy(Qt::NoContextMenu);
+        setGeometry(screen->geometry());
+        winId();
+        windowHandle()->setScreen(screen);
+        showOnEveryDesktop(this);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        if (m_background.size() != size())
+            m_background = Artwork::background(size());
+        QPainter(this).drawImage(0, 0, m_background);
+    }
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        event->accept();
+        if (m_kiosk) {
+            m_kiosk->raise();
+            m_kiosk->activateWindow();
+        }
+    }
+
+private:
+    QPointer<QWidget> m_kiosk;
+    QImage m_background;
+};
+
 } // namespace
 
 KioskBackdrop::KioskBackdrop(QWidget *window) : QWidget(nullptr, windowFlags()), m_window(window)
@@ -110,6 +151,58 @@ KioskBackdrop::KioskBackdrop(QWidget *window) : QWidget(nullptr, windowFlags()),
     m_guard->start();
 }
 
+void KioskBackdrop::showOn(QScreen *gate)
+{
+    m_gate = gate ? gate : QGuiApplication::primaryScreen();
+    // The screen's size first: without a window manager, full screen is only a request.
+    if (m_gate) {
+        setGeometry(m_gate->geometry());
+        winId();
+        windowHandle()->setScreen(m_gate);
+    }
+    winId(); // the native window, to say before it shows that it belongs on every desktop
+    showOnEveryDesktop(this);
+    showFullScreen();
+    showOnEveryDesktop(this);
+    coverOtherScreens(nullptr);
+    activateWindow();
+    connect(qGuiApp, &QGuiApplication::screenAdded, this, [this] { coverOtherScreens(nullptr); });
+    connect(qGuiApp, &QGuiApplication::screenRemoved, this, [this](QScreen *leaving) {
+        if (leaving == m_gate)
+            m_gate = nullptr;
+        coverOtherScreens(leaving);
+    });
+}
+
+void KioskBackdrop::coverOtherScreens(QScreen *leaving)
+{
+    m_covers.clear();
+    if (m_closing)
+        return;
+    if (!m_gate) { // the gate's monitor unplugged: the kiosk goes to another one
+        for (QScreen *screen : QGuiApplication::screens())
+            if (screen != leaving && (!m_gate || screen == QGuiApplication::primaryScreen()))
+                m_gate = screen;
+        if (m_gate) {
+            qWarning().noquote()
+                << QStringLiteral("kiosk: the gate's monitor went away; the station is on %1").arg(m_gate->name());
+            windowHandle()->setScreen(m_gate);
+            setGeometry(m_gate->geometry());
+            showFullScreen();
+        }
+    }
+    for (QScreen *screen : QGuiApplication::screens()) {
+        if (screen == m_gate || screen == leaving || (m_gate && screen->geometry() == m_gate->geometry()))
+            continue;
+        auto cover = std::make_unique<Cover>(screen, this);
+        cover->setWindowState(Qt::WindowFullScreen); // not showFullScreen(): that takes the keyboard
+        cover->show();
+        m_covers.push_back(std::move(cover));
+    }
+    raise();
+    activateWindow();
+}
+
 void KioskBackdrop::guard()
 {
     auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
@@ -121,6 +214,8 @@ void KioskBackdrop::guard()
         return;
     if (stopShowingDesktop(connection, screen->root)) {
         qWarning().noquote() << QStringLiteral("kiosk: the desktop was shown; the station is brought back");
+        for (const auto &cover : m_covers)
+            cover->show();
         showFullScreen();
         raise();
         activateWindow();
@@ -218,6 +313,7 @@ void KioskBackdrop::closeWithWindow()
     if (m_closing)
         return;
     m_closing = true;
+    m_covers.clear();
     close();
 }
 
@@ -237,19 +333,33 @@ void KioskBackdrop::paintEvent(QPaintEvent *)
 
 namespace Kiosk {
 
-std::unique_ptr<KioskBackdrop> show(QWidget *window)
+std::unique_ptr<KioskBackdrop> show(QWidget *window, QScreen *gate)
 {
     auto backdrop = std::make_unique<KioskBackdrop>(window);
     window->show();
-    // The screen's size first: without a window manager, full screen is only a request.
-    if (const QScreen *screen = window->screen())
-        backdrop->setGeometry(screen->geometry());
-    backdrop->winId(); // the native window, to say before it shows that it belongs on every desktop
-    showOnEveryDesktop(backdrop.get());
-    backdrop->showFullScreen();
-    showOnEveryDesktop(backdrop.get());
-    backdrop->activateWindow();
+    backdrop->showOn(gate ? gate : window->screen());
     return backdrop;
+}
+
+QScreen *screenNamed(const QString &choice, QString *known)
+{
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    if (choice.isEmpty())
+        return QGuiApplication::primaryScreen();
+    bool number = false;
+    const int n = choice.toInt(&number);
+    if (number && n >= 1 && n <= screens.size())
+        return screens.at(n - 1);
+    for (QScreen *screen : screens)
+        if (screen->name() == choice)
+            return screen;
+    if (known) {
+        QStringList names;
+        for (int i = 0; i < screens.size(); ++i)
+            names << QStringLiteral("%1 (%2)").arg(i + 1).arg(screens.at(i)->name());
+        *known = names.join(QStringLiteral(", "));
+    }
+    return nullptr;
 }
 
 } // namespace Kiosk

@@ -6,6 +6,9 @@
 #include <QWidget>
 
 #include <memory>
+#include <vector>
+
+class QScreen;
 
 namespace Station {
 
@@ -25,6 +28,12 @@ public:
 
     QWidget *hostedWindow() const { return m_window; }
 
+    // Shows the kiosk full screen on gate (the monitor facing the gate) and covers every other
+    // monitor, so no bare desktop is left to take a click or the keyboard; monitors plugged in or
+    // out later are covered or left as they come.
+    void showOn(QScreen *gate);
+    QScreen *gateScreen() const { return m_gate; }
+
     // The backdrop's window flags: a top-level window without a frame, kept in front.
     static Qt::WindowFlags windowFlags();
 
@@ -43,18 +52,27 @@ private:
     void guard();
     // Back in front with the keyboard, unless a window of the station itself has it.
     void takeTheKeyboardBack();
+    void coverOtherScreens(QScreen *leaving); // leaving: a monitor being unplugged
 
     QPointer<QWidget> m_window;
     QImage m_background;
     bool m_closing = false;
     QTimer *m_guard = nullptr;
     int m_screenSaverTimeout = -1; // the display's own timeout, given back at the end; -1: not changed
+    QPointer<QScreen> m_gate;
+    std::vector<std::unique_ptr<QWidget>> m_covers; // one for each other monitor
 };
 
 namespace Kiosk {
 
-// Shows window as a kiosk: hosted by a backdrop shown full screen on the window's screen.
-std::unique_ptr<KioskBackdrop> show(QWidget *window);
+// Shows window as a kiosk: hosted by a backdrop shown full screen on gate (by default the
+// window's screen), every other monitor covered.
+std::unique_ptr<KioskBackdrop> show(QWidget *window, QScreen *gate = nullptr);
+
+// The monitor named by choice: its name as the display knows it (xrandr --listmonitors) or its
+// number from 1 in the display's order; the primary one for an empty choice. Null, with what
+// there is in *known, when there is no such monitor.
+QScreen *screenNamed(const QString &choice, QString *known = nullptr);
 
 } // namespace Kiosk
 

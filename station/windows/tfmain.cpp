@@ -3,6 +3,7 @@
 #include "common/apperror.h"
 #include "common/clock.h"
 #include "common/databaseproblem.h"
+#include "common/guardedclock.h"
 #include "common/home.h"
 #include "common/sqliteconnection.h"
 #include "common/tfmodul.h"
@@ -27,12 +28,15 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLoggingCategory>
 #include <QPixmap>
 
 #include <algorithm>
 #include <utility>
 
 using namespace Qt::StringLiterals;
+
+Q_LOGGING_CATEGORY(gateScreen, "hadirama.gate", QtWarningMsg) // what the gate is shown, when asked for
 
 namespace Station {
 
@@ -45,6 +49,7 @@ const QHash<QString, QString> DataSetNames = {
     {u"dayRows"_s, u"adoharian"_s},    // today's day rows
     {u"largestKey"_s, u"adomax"_s},    // a table's largest key
     {u"missingSheets"_s, u"adocek"_s}, // how many students lack a sheet
+    {u"lastSheetDay"_s, u"adocek"_s},  // the latest day with sheets
     {u"statements"_s, u"ADOQuery1"_s}, // the statement runner
 };
 
@@ -111,13 +116,17 @@ TFMain::TFMain(Tfmodul &fmodul, const Clock &clock, Prompter &prompter, QWidget 
     if (!m_heldFiles.isEmpty())
         qWarning().noquote() << u"station: %1 scan(s) kept by an earlier run read back from"_s.arg(held.scans.size())
                              << m_heldFiles.join(u", "_s);
+    m_slowMarking.setInterval(400);
+    m_slowMarking.setSingleShot(true);
+    connect(&m_slowMarking, &QTimer::timeout, this, &TFMain::showCurrentWaits);
     m_saveRetry.setInterval(1000);
     m_saveRetry.setSingleShot(true);
     connect(&m_saveRetry, &QTimer::timeout, this, &TFMain::saveScans);
 
-    // A kiosk left on overnight offers the new day's sheets in the morning.
+    // A kiosk left on overnight offers the new day's sheets in the morning; a clock that jumped
+    // is told within seconds.
     m_day = clock.now().date();
-    m_dayTimer.setInterval(30000);
+    m_dayTimer.setInterval(5000);
     connect(&m_dayTimer, &QTimer::timeout, this, &TFMain::checkDayChange);
     m_dayTimer.start();
 
@@ -228,11 +237,13 @@ void TFMain::buildMarkingPanel()
     ElDBLabel1 = named(new QLabel(pabsen), "ElDBLabel1");
     ElDBLabel1->move(98, 320);
     ElDBLabel1->setFont(Style::tahoma(16, true));
-    lblpesan = named(new QLabel(pabsen), "lblpesan");
+    // the notice and the banner are the window's own, in front of whichever panel is on top: the
+    // child at the gate reads them also while the creation panel is offered
+    lblpesan = named(new QLabel(this), "lblpesan");
     lblpesan->setAlignment(Qt::AlignCenter);
     lblpesan->setFont(Style::tahoma(13, true));
     lblpesan->hide();
-    lblantrian = named(new QLabel(pabsen), "lblantrian");
+    lblantrian = named(new QLabel(this), "lblantrian");
     lblantrian->setAlignment(Qt::AlignCenter);
     lblantrian->setWordWrap(true);
     lblantrian->setFont(Style::tahoma(11, true));
@@ -241,9 +252,28 @@ void TFMain::buildMarkingPanel()
     place({{RzBitBtn3, {185, 69, 90, 82}},
            {cxImage1, {95, 77, 90, 36}},
            {cxTextEdit2, {95, 117, 91, 26}},
-           {cxDBImage1, {95, 152, 172, 169}},
-           {lblpesan, {20, 350, 330, 24}},
-           {lblantrian, {20, 40, 330, 26}}});
+           {cxDBImage1, {95, 152, 172, 169}}});
+    lblantrian->setGeometry(QRect(pabsen->pos() + QPoint(20, 40), QSize(330, 26)));
+    lbljam = named(new QLabel(this), "lbljam");
+    lbljam->setAlignment(Qt::AlignCenter);
+    lbljam->setWordWrap(true);
+    lbljam->setFont(Style::tahoma(11, true));
+    lbljam->setStyleSheet(ErrorStyle);
+    lbljam->setGeometry(lblantrian->geometry());
+    lbljam->hide();
+    placeNotice();
+}
+
+// Under the marking panel's picture; over the student's row of the creation panel when that is
+// offered (the notice is about the scan whose student is not shown).
+void TFMain::placeNotice()
+{
+    const bool creation = pcreate->isVisibleTo(this);
+    lblpesan->setGeometry(
+        QRect((creation ? pcreate->pos() + QPoint(20, 228) : pabsen->pos() + QPoint(20, 350)), QSize(330, 24)));
+    lblpesan->raise();
+    lblantrian->raise();
+    lbljam->raise();
 }
 
 void TFMain::connectHandlers()
@@ -319,7 +349,15 @@ void TFMain::offerSheets(const SheetCreator::Missing &missing)
 {
     showMarkingPanel(missing.any());
     // a holiday: no sheets are offered, and the gate is told why (a scan is still marked)
-    if (!missing.holiday.isEmpty()) {
+    if (missing.laterDay.isValid()) {
+        const QString text =
+            u"Lembar absensi %1 sudah ada: tanggal komputer mundur"_s.arg(missing.laterDay.toString(u"dd/MM/yyyy"_s));
+        showNotice(elidedAtWord(text, QFontMetricsF(lblpesan->font()), lblpesan->width() - 12), Notice::Error);
+        lblpesan->setToolTip(text + u". Lembar absensi hari sebelumnya tidak dibuat; periksa jam komputer."_s);
+        qWarning().noquote() << u"station: the computer's date %1 is before the last day with sheets, %2; no sheets "
+                                "are offered"_s.arg(m_clock.now().date().toString(Qt::ISODate),
+                                                    missing.laterDay.toString(Qt::ISODate));
+    } else if (!missing.holiday.isEmpty()) {
         const QString text = u"Hari ini libur: %1"_s.arg(missing.holiday);
         showNotice(elidedAtWord(text, QFontMetricsF(lblpesan->font()), lblpesan->width() - 12), Notice::Waiting);
         lblpesan->setToolTip(text + u". Lembar absensi tidak dibuat."_s);
@@ -336,6 +374,7 @@ void TFMain::showMarkingPanel(bool offerCreation)
     } else {
         pcreate->hide();
     }
+    placeNotice();
     // a scanner types into the number box without a click, also while the creation panel is
     // offered (a station left on overnight): marking makes a student's missing rows itself
     cxTextEdit2->setFocus();
@@ -409,6 +448,12 @@ void TFMain::createSheets(SheetKind kind)
 {
     if (m_creating)
         return;
+    // a panel offered before the computer's date went back: no sheets for a day before the last
+    SheetCreator::Missing missing;
+    if (reportErrors([&] { missing = m_creator.missingSheets(); }) && missing.laterDay.isValid()) {
+        offerSheets(missing);
+        return;
+    }
     m_creating = true;
     m_markedWhileCreating = false;
     btn_presensi->setEnabled(false);
@@ -466,10 +511,14 @@ void TFMain::cxTextEdit2KeyDown(int key, Qt::KeyboardModifiers)
         return;
     m_currentScan = noinduk;
     m_currentShown = false;
+    // his own number at once, never the child before him while the database is slow
+    showNumber(noinduk);
     m_unsaved.append({0, noinduk, m_clock.now()});
     saveScans();
     if (m_waiting > 0 || !m_unsaved.isEmpty())
         showCurrentWaits(); // the scans before it wait: so does this one
+    else
+        m_slowMarking.start(); // said when the database does not answer at once
 }
 
 bool TFMain::isCurrentScan(const QString &noinduk)
@@ -483,13 +532,17 @@ bool TFMain::isCurrentScan(const QString &noinduk)
     return false;
 }
 
-// The child at the gate sees his own number taken, not the last student written.
+// The child at the gate sees his own number taken, not the last student written, and where it
+// is: on disk waiting for the database, or (the disk full) not on disk yet.
 void TFMain::showCurrentWaits()
 {
     if (m_currentShown || m_currentScan.isEmpty())
         return;
     showStudent(QString(), QByteArray());
-    showNotice(u"%1 tersimpan, menunggu database"_s.arg(m_currentScan), Notice::Waiting);
+    if (!m_unsaved.isEmpty() && m_unsaved.constLast().noinduk == m_currentScan)
+        showNotice(u"%1 belum tersimpan di disk: %2"_s.arg(m_currentScan, m_unsavedReason), Notice::Error);
+    else
+        showNotice(u"%1 tersimpan, menunggu database"_s.arg(m_currentScan), Notice::Waiting);
 }
 
 void TFMain::saveScans()
@@ -641,14 +694,45 @@ void TFMain::updateBanner()
         lblantrian->hide();
         return;
     }
-    // a long reason takes a second line rather than being squeezed into one
-    lblantrian->resize(lblantrian->width(), std::max(26, lblantrian->heightForWidth(lblantrian->width()) + 6));
+    // a long reason takes a second line rather than being squeezed into one; under the clock's
+    // banner when that shows
+    lblantrian->setGeometry(lblantrian->x(), lbljam->isVisibleTo(this) ? lbljam->geometry().bottom() + 4 : lbljam->y(),
+                            lblantrian->width(), std::max(26, lblantrian->heightForWidth(lblantrian->width()) + 6));
     lblantrian->show();
     lblantrian->raise();
 }
 
+void TFMain::watchClock(const GuardedClock *clock)
+{
+    m_watchedClock = clock;
+    showClockJump();
+}
+
+// The teacher sees that the computer's clock is not the station's, and which time the scans get.
+void TFMain::showClockJump()
+{
+    const qint64 jump = m_watchedClock ? m_watchedClock->jumpSeconds() : 0;
+    const bool was = lbljam->isVisibleTo(this);
+    if (jump == 0) {
+        lbljam->hide();
+    } else {
+        const QString form = u"dd/MM/yyyy HH.mm"_s;
+        const QString text = u"Jam komputer berubah (%1); absen memakai jam stasiun %2. Periksa jam komputer."_s.arg(
+            m_watchedClock->wallNow().toString(form), m_clock.now().toString(form));
+        if (text != lbljam->text())
+            qCInfo(gateScreen).noquote() << text;
+        lbljam->setText(text);
+        lbljam->resize(lbljam->width(), std::max(26, lbljam->heightForWidth(lbljam->width()) + 6));
+        lbljam->show();
+        lbljam->raise();
+    }
+    if (was != lbljam->isVisibleTo(this))
+        updateBanner();
+}
+
 void TFMain::checkDayChange()
 {
+    showClockJump();
     const QDate today = m_clock.now().date();
     if (today == m_day)
         return;
@@ -656,8 +740,8 @@ void TFMain::checkDayChange()
     if (!m_fmodul.isConnected() || !pabsen->isVisible())
         return;
     SheetCreator::Missing missing;
-    if (reportErrors([&] { missing = m_creator.missingSheets(); }) && (missing.any() || !missing.holiday.isEmpty()))
-        offerSheets(missing);
+    if (reportErrors([&] { missing = m_creator.missingSheets(); }))
+        offerSheets(missing); // the new day's sheets, or why not; a panel a day before goes
 }
 
 void TFMain::setNumber(const QString &noinduk)
@@ -729,14 +813,27 @@ void TFMain::showStudent(const QString &nama, const QByteArray &photoData)
         imgsiswabuat->clear();
     else
         imgsiswabuat->setPixmap(cxDBImage1->pixmap());
+    if (!nama.isEmpty())
+        qCInfo(gateScreen).noquote() << nama;
+}
+
+void TFMain::showNumber(const QString &noinduk)
+{
+    showStudent(QString(), QByteArray());
+    ElDBLabel1->setFont(Style::tahoma(16, true));
+    ElDBLabel1->setText(noinduk);
+    ElDBLabel1->adjustSize();
+    lblsiswabuat->setText(noinduk);
+    qCInfo(gateScreen).noquote() << noinduk;
 }
 
 void TFMain::showNotice(const QString &text, Notice kind)
 {
     lblpesan->setStyleSheet(kind == Notice::Error ? ErrorStyle : WaitingStyle);
     lblpesan->setText(text);
+    placeNotice();
     lblpesan->show();
-    lblpesan->raise();
+    qCInfo(gateScreen).noquote() << text;
 }
 
 } // namespace Station

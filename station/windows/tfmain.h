@@ -13,6 +13,7 @@
 #include <memory>
 
 class Clock;
+class GuardedClock;
 class MarkingWorker;
 class PictureButton;
 class QLabel;
@@ -63,6 +64,7 @@ public:
     QLabel *ElDBLabel1;
     QLabel *lblpesan;   // a notice about the last marking (not found), until the next one
     QLabel *lblantrian; // scans waiting for the database, and why
+    QLabel *lbljam;     // the computer's clock jumped: the time the station keeps to
 
 public slots:
     void RzBitBtn1Click();
@@ -76,6 +78,8 @@ public slots:
     void checkDayChange();
 
 public:
+    // The clock behind the station's moments, whose jumps the window tells the teacher of.
+    void watchClock(const GuardedClock *clock);
     // The thread that writes the scans; tests shorten its waits.
     MarkingWorker *markingWorker() const { return m_worker; }
     // Puts the scans the queue has not taken somewhere they outlive the program (the program
@@ -109,6 +113,8 @@ private:
     void showMarkingPanel(bool offerCreation);
     void offerSheets(const SheetCreator::Missing &missing); // the creation panel, or why not
     void showStudent(const QString &nama, const QByteArray &photo);
+    void showNumber(const QString &noinduk); // the number just taken, until its student shows
+    void placeNotice();
     void showWaiting(int count, const QString &reason);
     void useDatabase(const QString &path);
     bool openScanQueue(QString *problem = nullptr);
@@ -137,7 +143,8 @@ private:
     QString m_unsavedReason;
     QStringList m_heldFiles; // files an earlier run kept its held scans in, until the queue has them
     QTimer m_saveRetry;
-    int m_waiting = 0; // in the queue, not yet in the database
+    QTimer m_slowMarking; // the scan just taken not marked yet: the gate is told it waits
+    int m_waiting = 0;    // in the queue, not yet in the database
     QString m_waitingReason;
     QTimer m_dayTimer;
     QTimer m_connectRetry; // the database of a home whose disk was full at start, tried again
@@ -149,6 +156,8 @@ private:
     void startWithoutDatabase(const QString &path, const QString &reason);
     void retryConnect();
     QDate m_day;
+    const GuardedClock *m_watchedClock = nullptr;
+    void showClockJump();
 };
 
 } // namespace Station

@@ -4,95 +4,14 @@
 # scanner that types through the X server (xdotool, a character every few milliseconds). Every
 # scan is marked without anyone clicking, also while the day's sheets are still offered.
 # Usage: kiosk_x11.sh HADIRAMA HADIRAMA_ADMIN
-set -euo pipefail
 station="$1"
 admin="$2"
-for tool in Xvfb openbox xdotool xmessage xset python3; do
-    command -v "$tool" >/dev/null || { echo "kiosk_x11: $tool is missing (scripts/setup installs it)" >&2; exit 1; }
-done
-# a sanitizer build's programs: the allocations libraries below Qt keep for the process's life are
-# no leak of ours (a window shown talks to D-Bus)
-export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")/../support" && pwd)/lsan.supp"
-work="$(mktemp -d)"
-pids=()
-mounted=""
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    [ -z "$mounted" ] || umount -l "$mounted" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
+test=kiosk_x11
+source "$(dirname "$0")/x11gate.sh"
 
-# a display of its own: the first free number from 90, with the window manager
-start_x() {
-    display=90
-    while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
-    Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >>"$work/xvfb.log" 2>&1 &
-    xvfb=$!
-    pids+=($xvfb)
-    export DISPLAY=":$display"
-    for _ in $(seq 100); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
-    xdotool getmouselocation >/dev/null 2>&1 || { echo "kiosk_x11: Xvfb did not start" >&2; exit 1; }
-    openbox >>"$work/openbox.log" 2>&1 &
-    pids+=($!)
-    sleep 1
-}
 start_x
-
-home="$work/home"
-database="$home/DBFile/Hadirama.mdb"
 "$admin" demo "$database" --students 16 --history 0 >/dev/null
-# the students marked today, one number a line, sorted
-marked() {
-    python3 - "${1:-$database}" <<'PY'
-import sqlite3, sys
-c = sqlite3.connect(sys.argv[1])
-rows = c.execute("select noinduk from qrabsenharian where jam_masuk is not null and jam_masuk <> ''").fetchall()
-print("\n".join(sorted(r[0] for r in rows)))
-PY
-}
-
-# whether number $1 is marked in the database $2 (default the school's): the list is read whole
-# before it is searched, so an early match never breaks the reader's pipe
-is_marked() {
-    local list
-    list="$(marked "${2:-$database}")"
-    grep -qx "$1" <<<"$list"
-}
-
-# the kiosk, started and left alone; today's sheets are not made yet, so it offers them
-start_kiosk() {
-    QT_QPA_PLATFORM=xcb HADIRAMA_HELD_FOLDER="$work/held" "$station" --kiosk --home "$home" >>"$work/station.log" 2>&1 &
-    kiosk=$!
-    pids+=($kiosk)
-    for _ in $(seq 100); do xdotool search --name "Presensi Siswa" >/dev/null 2>&1 && break; sleep 0.1; done
-    sleep 2
-}
 start_kiosk
-
-# the student on line N of the roster scans his card, a character every 4 ms and Enter, as a
-# scanner types it; he must be marked within 10 s, else the test fails saying when
-type_card() {
-    xdotool type --delay 4 "$("$admin" students "$database" | sed -n "$1p" | cut -f1)"
-    xdotool key Return
-}
-await_marked() {
-    local n
-    n=$("$admin" students "$database" | sed -n "$1p" | cut -f1)
-    for _ in $(seq 100); do
-        is_marked "$n" && return 0
-        sleep 0.1
-    done
-    echo "kiosk_x11: $n not marked $2; marked: $(marked | tr '\n' ' ')" >&2
-    echo "kiosk_x11: the keyboard is with: $(xdotool getwindowfocus getwindowname 2>&1)" >&2
-    cat "$work/station.log" >&2
-    exit 1
-}
-scan() {
-    type_card "$1"
-    await_marked "$1" "$2"
-}
 
 # three cards, one after another, nobody having clicked
 scan 1 "by the kiosk left alone"

@@ -207,6 +207,28 @@ private slots:
         QCOMPARE(created.recapRows + created.dayRows, 0);
     }
 
+    // The computer's date set back (by hand, at a restart): no sheets are offered or made for a day
+    // before the last one made, in another month too; the day itself, when it comes, is served.
+    void noSheetsBeforeTheLastDayMade_data()
+    {
+        QTest::addColumn<QDate>("back");
+        QTest::newRow("the day before") << QDate(2024, 6, 4);
+        QTest::newRow("the month before") << QDate(2024, 5, 31);
+    }
+    void noSheetsBeforeTheLastDayMade()
+    {
+        QFETCH(QDate, back);
+        creator().create(SheetKind::AbsentByDefault);
+        clock.set(QDateTime(back, QTime(23, 59)));
+        SheetCreator c = creator();
+        QCOMPARE(c.missingSheets().laterDay, QDate(2024, 6, 5));
+        QVERIFY(!c.missingSheets().any());
+        QVERIFY_THROWS_EXCEPTION(AppError, c.create(SheetKind::AbsentByDefault));
+        QCOMPARE(db->count(u"tabsenharian"_s, u"tanggal < '2024-06-05'"_s), 0);
+        clock.set(QDateTime(QDate(2024, 6, 5), QTime(7, 0)));
+        QVERIFY(!c.missingSheets().laterDay.isValid());
+    }
+
     void missingTableIsAnError()
     {
         db->exec(u"drop view QRHitungRekap"_s);

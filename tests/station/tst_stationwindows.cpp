@@ -306,6 +306,10 @@ private slots:
             scan(*w, numbers.at(i), QTime(7, 10 + i, 0));
         QCOMPARE(::panels(*w), u"pcreate pabsen"_s);
         QVERIFY(prompter.errors.isEmpty());
+        // the last child is told his scan waits, in front of the creation panel
+        QTRY_COMPARE(w->lblpesan->text(), u"1001 tersimpan, menunggu database"_s);
+        QVERIFY(w->lblpesan->isVisible());
+        QCOMPARE(w->childAt(w->lblpesan->geometry().center()), w->lblpesan);
 
         clock.set(QDateTime(QDate(2024, 6, 5), QTime(8, 0, 0))); // the moment the lock ends must not matter
         TestDatabase::releaseWriteLock(locker.name());
@@ -337,6 +341,8 @@ private slots:
         quickRetries(*w);
         scan(*w, u"9999"_s, QTime(7, 10));
         scan(*w, u"1001"_s, QTime(7, 11));
+        // his own number at once, not the child before him
+        QVERIFY(w->ElDBLabel1->text() == u"1001"_s || w->lblpesan->text().startsWith(u"1001 "_s));
         QTRY_VERIFY_WITH_TIMEOUT(w->lblantrian->text().startsWith(u"%1 absen menunggu database"_s.arg(file ? 2 : 1)),
                                  10000);
         QCOMPARE(w->lblpesan->text(), u"1001 tersimpan, menunggu database"_s);
@@ -353,8 +359,7 @@ private slots:
         const QString longName = u"Muhammad Rizky Ananda Pratama Wijayakusuma"_s;
         db->addStudent(u"3001"_s, longName, u"IX A"_s);
         scan(*w, u"3001"_s, QTime(7, 12));
-        QTRY_VERIFY(w->ElDBLabel1->text() != u"Adi Pratama"_s);
-        QVERIFY(w->ElDBLabel1->text().endsWith(u"\u2026"_s));
+        QTRY_VERIFY(w->ElDBLabel1->text().endsWith(u"\u2026"_s));
         QVERIFY(longName.startsWith(w->ElDBLabel1->text().chopped(1) + u' ')); // at a word, never inside one
         QVERIFY(w->ElDBLabel1->geometry().right() <= w->pabsen->width());
         QCOMPARE(w->ElDBLabel1->toolTip(), longName);
@@ -482,6 +487,9 @@ private slots:
             scan(*w, numbers.at(i), QTime(7, 10 + i, 0));
         QCOMPARE(w->lblantrian->text(), u"3 absen belum tersimpan di disk: Disk penuh"_s);
         QVERIFY(w->lblantrian->isVisible());
+        // the child is not told his scan is saved
+        QCOMPARE(w->lblpesan->text(), u"1001 belum tersimpan di disk: Disk penuh"_s);
+        QVERIFY(w->lblpesan->isVisible());
         QVERIFY(prompter.errors.isEmpty());
         QCOMPARE(db->count(u"tabsenharian"_s, u"jam_masuk is not null"_s), 0);
 

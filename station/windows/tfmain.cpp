@@ -716,9 +716,12 @@ void TFMain::showClockJump()
     if (jump == 0) {
         lbljam->hide();
     } else {
-        const QString form = u"dd/MM/yyyy HH.mm"_s;
-        const QString text = u"Jam komputer berubah (%1); absen memakai jam stasiun %2. Periksa jam komputer."_s.arg(
-            m_watchedClock->wallNow().toString(form), m_clock.now().toString(form));
+        // the date only when the two differ, so the banner keeps to two lines
+        const QDateTime wall = m_watchedClock->wallNow();
+        const QDateTime kept = m_clock.now();
+        const QString form = wall.date() == kept.date() ? u"HH.mm"_s : u"dd/MM/yyyy HH.mm"_s;
+        const QString text = u"Jam komputer berubah: %1. Absen memakai jam stasiun %2; periksa jam komputer."_s.arg(
+            wall.toString(form), kept.toString(form));
         if (text != lbljam->text())
             qCInfo(gateScreen).noquote() << text;
         lbljam->setText(text);

@@ -103,7 +103,7 @@ sleep 6
 scan 5 "after the clock was set back across midnight"
 [ "$(arrival "$(card 5)" | cut -c1-10)" = "$today" ] ||
     fail "a scan with the clock set back to yesterday was put on $(arrival "$(card 5)")"
-grep -q "^hadirama.gate: Jam komputer berubah" "$work/station.log" || fail "the teacher's screen did not say the clock jumped"
+grep -q "^hadirama.gate: Jam komputer berubah: " "$work/station.log" || fail "the teacher's screen did not say the clock jumped"
 # set forward a day: the scan is today's, not tomorrow's
 set_wall tomorrow 07:05:00
 sleep 1

@@ -10,6 +10,7 @@
 #include "common/apperror.h"
 #include "common/clock.h"
 #include "common/databaseconnection.h"
+#include "common/guardedclock.h"
 #include "common/home.h"
 #include "common/schoolcalendar.h"
 #include "common/schoolidentity.h"
@@ -194,10 +195,13 @@ int RenderScreenshots(const QString &home, const QString &outputFolder)
 
     Tfmodul fmodul(copyHome.path());
     fmodul.setShareProgram(QString());
-    SystemClock clock;
+    // the computer's clock, which the clock's shot sets back an hour under the running station
+    FixedClock wall(QDateTime::currentDateTime());
+    const GuardedClock clock(wall, [] { return qint64(0); });
     PrintingPrompter prompter;
     prompter.quiet = true;
     TFMain FMain(fmodul, clock, prompter);
+    FMain.watchClock(&clock);
     FMain.show();
 
     bool ok = true;
@@ -217,10 +221,12 @@ int RenderScreenshots(const QString &home, const QString &outputFolder)
     waitFor([&] { return !FMain.pcreate->isVisible(); }); // made on the marking thread
     QSqlQuery first(fmodul.connection());
     if (first.exec(u"select noinduk from qrdaftarsiswa"_s) && first.next()) {
-        FMain.cxTextEdit2->setText(first.value(0).toString());
+        const QString number = first.value(0).toString();
+        FMain.cxTextEdit2->setText(number);
         first.finish();
         FMain.cxTextEdit2KeyDown(Qt::Key_Return, {});
-        waitFor([&] { return !FMain.ElDBLabel1->text().isEmpty(); }); // marked on the marking thread
+        // marked on the marking thread: the number shows until his name does
+        waitFor([&] { return !FMain.ElDBLabel1->text().isEmpty() && FMain.ElDBLabel1->text() != number; });
     }
     ok &= save(FMain, outputFolder, u"3-marking.png"_s);
 
@@ -247,6 +253,13 @@ int RenderScreenshots(const QString &home, const QString &outputFolder)
         other.close();
     }
     QSqlDatabase::removeDatabase(u"screenshots-other"_s);
+
+    // the computer's clock set back an hour: the teacher is told which time the scans get
+    wall.set(wall.now().addSecs(-3600));
+    FMain.checkDayChange();
+    ok &= save(FMain, outputFolder, u"21-clock.png"_s);
+    wall.set(wall.now().addSecs(3600));
+    FMain.checkDayChange();
 
     TFDaftarSiswa FDaftarSiswa(fmodul.ADOConnection1(), prompter);
     FDaftarSiswa.show();

@@ -30,6 +30,7 @@
 #include "common/schoolidentity.h"
 #include "common/sqlstatement.h"
 #include "common/transaction.h"
+#include "common/valueforms.h"
 
 #include <QCommandLineParser>
 #include <QDateTime>
@@ -488,7 +489,7 @@ Arguments argumentsOf(const Invocation &call)
 
 bool isDate(const QString &text)
 {
-    return QDate::fromString(text, Qt::ISODate).isValid();
+    return ValueForms::isoDate(text).isValid();
 }
 
 QString notADate(const QString &text)
@@ -569,10 +570,9 @@ QString checkOfficeCommand(const QString &command, const Arguments *a)
             if (!d.isEmpty() && !isDate(d))
                 return notADate(d);
         }
-        if (!a->from.isEmpty() && QDate::fromString(a->to, Qt::ISODate) < QDate::fromString(a->from, Qt::ISODate))
+        if (!a->from.isEmpty() && ValueForms::isoDate(a->to) < ValueForms::isoDate(a->from))
             return u"--to comes before --from"_s;
-        if (!a->from.isEmpty() &&
-            QDate::fromString(a->from, Qt::ISODate).daysTo(QDate::fromString(a->to, Qt::ISODate)) > 62)
+        if (!a->from.isEmpty() && ValueForms::isoDate(a->from).daysTo(ValueForms::isoDate(a->to)) > 62)
             return u"an excuse covers at most two months (62 days)"_s;
     }
     if (command == u"leave"_s) {
@@ -631,8 +631,11 @@ QString checkDatabaseCommand(const QString &command, const Arguments *a)
             return u"excuse needs one --number"_s;
         if (a->excuseKind.isEmpty())
             return u"excuse needs --sakit, --izin or --clear"_s;
-        if (!a->date.isEmpty() && !QDate::fromString(a->date, Qt::ISODate).isValid())
+        if (!a->date.isEmpty() && !ValueForms::isoDate(a->date).isValid())
             return u"'%1' is not a date: write it as 2026-12-14"_s.arg(a->date);
+        if (a->note.size() > Excuses::NoteLength)
+            return u"--note has %1 characters; an excuse's note holds at most %2"_s.arg(a->note.size())
+                .arg(Excuses::NoteLength);
     }
     if (command == u"cards"_s && !a->output.endsWith(u".pdf"_s, Qt::CaseInsensitive))
         return u"cards needs -o FILE.pdf"_s;
@@ -662,7 +665,7 @@ int importRoster(const QString &path, const QString &connection, const Arguments
     options.photoFolder = a.photos;
     options.dryRun = a.dryRun;
     options.today = clock.now().date();
-    options.missingLeft = QDate::fromString(a.missingLeft, Qt::ISODate);
+    options.missingLeft = ValueForms::isoDate(a.missingLeft);
     const ImportResult result = RosterImport(connection).run(file, options);
     const QString name = QFileInfo(a.roster).fileName();
     if (!result.problems.isEmpty()) {
@@ -913,7 +916,7 @@ int form(const QString &path, const QString &connection, const Arguments &a, con
     const QDate lastDay = month.addDays(month.daysInMonth() - 1);
     const QDate today = clock.now().date();
     const QDate signedOn =
-        !a.signedOn.isEmpty() ? QDate::fromString(a.signedOn, Qt::ISODate) : (today < lastDay ? today : lastDay);
+        !a.signedOn.isEmpty() ? ValueForms::isoDate(a.signedOn) : (today < lastDay ? today : lastDay);
     if (a.reopen) {
         const bool was = WriteTransaction::retrying([&] {
             WriteTransaction transaction(connection);
@@ -969,7 +972,7 @@ int late(const QString &path, const QString &connection, const Arguments &a)
 int absent(const QString &path, const QString &connection, const Arguments &a, const Clock &clock)
 {
     DatabaseFile::open(path, connection);
-    const QDate date = a.date.isEmpty() ? clock.now().date() : QDate::fromString(a.date, Qt::ISODate);
+    const QDate date = a.date.isEmpty() ? clock.now().date() : ValueForms::isoDate(a.date);
     const AbsenteeList list = Absentees::read(connection, date, a.className, clock.now().date());
     if (a.output.isEmpty()) {
         QTextStream(stdout) << list.text();
@@ -1036,7 +1039,7 @@ int holiday(const QString &path, const QString &connection, const Arguments &a, 
     if (!a.remove.isEmpty()) {
         if (!isDate(a.remove))
             throw AppError(notADate(a.remove));
-        const QDate day = QDate::fromString(a.remove, Qt::ISODate);
+        const QDate day = ValueForms::isoDate(a.remove);
         for (const SchoolCalendar::Holiday &h : SchoolCalendar::holidays(connection, day, day))
             SchoolCalendar::refuseFinal(connection, h.from, h.to, u"removing a holiday"_s);
         const int removed = WriteTransaction::retrying([&] {
@@ -1052,8 +1055,8 @@ int holiday(const QString &path, const QString &connection, const Arguments &a, 
     }
     const bool adding = !day.isEmpty() || !a.from.isEmpty() || !a.schoolName.isEmpty();
     if (adding) {
-        const QDate from = QDate::fromString(day.isEmpty() ? a.from : day, Qt::ISODate);
-        const QDate to = QDate::fromString(day.isEmpty() ? a.to : day, Qt::ISODate);
+        const QDate from = ValueForms::isoDate(day.isEmpty() ? a.from : day);
+        const QDate to = ValueForms::isoDate(day.isEmpty() ? a.to : day);
         if (!from.isValid() || !to.isValid())
             throw AppError(u"give the holiday's DATE, or --from DATE --to DATE (as 2026-12-25)"_s);
         if (to < from)
@@ -1092,7 +1095,7 @@ int holiday(const QString &path, const QString &connection, const Arguments &a, 
 
 int removeDay(const QString &path, const QString &connection, const Arguments &a, const Clock &clock)
 {
-    const QDate date = QDate::fromString(a.date, Qt::ISODate);
+    const QDate date = ValueForms::isoDate(a.date);
     QTextStream out(stdout);
     {
         DatabaseFile::open(path, connection);
@@ -1143,11 +1146,10 @@ int cards(const QString &path, const QString &connection, const Arguments &a)
 QList<QDate> excuseDays(const QString &connection, const Arguments &a, const QDate &today)
 {
     if (a.from.isEmpty()) {
-        const QDate day = a.date.isEmpty() ? today : QDate::fromString(a.date, Qt::ISODate);
+        const QDate day = a.date.isEmpty() ? today : ValueForms::isoDate(a.date);
         return Excuses::staffDays(connection, day, day, today);
     }
-    return Excuses::staffDays(connection, QDate::fromString(a.from, Qt::ISODate), QDate::fromString(a.to, Qt::ISODate),
-                              today);
+    return Excuses::staffDays(connection, ValueForms::isoDate(a.from), ValueForms::isoDate(a.to), today);
 }
 
 int excuse(const QString &path, const QString &connection, const Arguments &a, const Clock &clock)
@@ -1214,7 +1216,7 @@ int leave(const QString &path, const QString &connection, const Arguments &a, co
         if (a.undo)
             SchoolRoll::undo(connection, student, today);
         else
-            SchoolRoll::leave(connection, student, QDate::fromString(a.date, Qt::ISODate), a.reason, today);
+            SchoolRoll::leave(connection, student, ValueForms::isoDate(a.date), a.reason, today);
         transaction.commit();
         return 0;
     });

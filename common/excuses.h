@@ -15,6 +15,9 @@ class Clock;
 // stays. Every function runs inside the caller's write transaction and throws AppError.
 namespace Excuses {
 
+// The longest note an excuse keeps (tabsenharian.ket, tizin.ket); a parent's longer text is cut.
+constexpr int NoteLength = 255;
+
 enum class Kind { Sakit, Izin };
 enum class Source { Sms, Staff };
 

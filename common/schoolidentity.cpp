@@ -1,5 +1,7 @@
 #include "common/schoolidentity.h"
 
+#include "common/apperror.h"
+
 #include "common/sqlstatement.h"
 #include "common/transaction.h"
 
@@ -40,6 +42,14 @@ SchoolIdentity SchoolIdentity::read(const QString &connectionName)
 
 void SchoolIdentity::write(const QString &connectionName) const
 {
+    // both end every SMS to parents: a line, not a page
+    for (const auto &[what, text] :
+         {std::pair{u"the school's name"_s, name.trimmed()}, std::pair{u"the sign-off"_s, signOff.trimmed()}}) {
+        if (text.size() > MaxLength)
+            throw AppError(u"%1 has %2 characters; at most %3 go at the end of every SMS"_s.arg(what)
+                               .arg(text.size())
+                               .arg(MaxLength));
+    }
     WriteTransaction transaction(connectionName);
     store(connectionName, NameKey, name);
     store(connectionName, SignOffKey, signOff);

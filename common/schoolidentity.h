@@ -8,7 +8,8 @@
 struct SchoolIdentity
 {
     QString name;
-    QString signOff; // the SMS's last line when it should differ from the name; may be empty
+    QString signOff;                      // the SMS's last line when it should differ from the name; may be empty
+    static constexpr int MaxLength = 100; // of each, refused beyond by write()
 
     bool isSet() const { return !name.trimmed().isEmpty(); }
     // The line that ends an SMS: the sign-off when one is set, else the name; empty while unnamed.
@@ -17,7 +18,7 @@ struct SchoolIdentity
     // Throws AppError; a database that keeps no name gives an empty identity.
     static SchoolIdentity read(const QString &connectionName);
     // Sets both values (an empty sign-off removes it). Throws AppError.
-    void write(const QString &connectionName) const;
+    void write(const QString &connectionName) const; // throws AppError (a name beyond MaxLength)
 };
 
 // What the school office's forms carry besides the name (hadirama_setting 'kop_*', 'jam_masuk',

@@ -170,4 +170,9 @@ QString forLog(const QString &text)
     return result;
 }
 
+QDate isoDate(const QString &text)
+{
+    return text.size() == 10 ? QDate::fromString(text, u"yyyy-MM-dd"_s) : QDate();
+}
+
 } // namespace ValueForms

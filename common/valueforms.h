@@ -61,4 +61,8 @@ QString storableText(const QString &text);
 // cannot clear a terminal or forge a log line.
 QString forLog(const QString &text);
 
+// A date written as 2026-12-14 and nothing else; an invalid date for any other text (Qt's own
+// reading takes "2026-12-15abc" as its first ten characters).
+QDate isoDate(const QString &text);
+
 } // namespace ValueForms

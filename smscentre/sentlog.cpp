@@ -1,5 +1,7 @@
 #include "smscentre/sentlog.h"
 
+#include "smscentre/modem/gsmalphabet.h"
+
 #include "common/clock.h"
 #include "common/databaselanguage.h"
 #include "common/sqlstatement.h"
@@ -70,6 +72,12 @@ qint64 record(const QString &connectionName, const Clock &clock, const QString &
               const QString &jenis, qint64 answers, const QString &noinduk, const QString &told)
 {
     const QDateTime now = clock.now();
+    // every text the centre composes goes in a bounded number of SMS, whatever a name or a note held
+    const QString bounded = GsmAlphabet::fitParts(text);
+    if (bounded.size() != text.size())
+        qWarning().noquote() << u"sms: a %1 SMS to %2 of %3 characters was cut to %4 SMS"_s.arg(jenis, number)
+                                    .arg(text.size())
+                                    .arg(GsmAlphabet::MaxParts);
     return SqlStatement::scalar(
                connectionName,
                u"insert into tsmskeluar (tgl, jam, nohp, pesan, jenis, kodeisipesan, noinduk, status, prioritas, "
@@ -78,7 +86,7 @@ qint64 record(const QString &connectionName, const Clock &clock, const QString &
                {{u"tgl"_s, now.date().toString(Qt::ISODate)},
                 {u"jam"_s, DatabaseLanguage::read(connectionName).timeText(now.time())},
                 {u"nohp"_s, number},
-                {u"pesan"_s, text},
+                {u"pesan"_s, bounded},
                 {u"jenis"_s, jenis},
                 {u"isi"_s, answers > 0 ? QVariant(answers) : QVariant(QMetaType(QMetaType::LongLong))},
                 {u"noinduk"_s, noinduk.isEmpty() ? NoText : QVariant(noinduk)},
@@ -89,6 +97,11 @@ qint64 record(const QString &connectionName, const Clock &clock, const QString &
 }
 
 namespace {
+// A row given back at a restart because the program stopped before its send began; found so a
+// second time, it is set aside (SetAsideText).
+const QString StoppedOnceText = u"Program berhenti sebelum SMS ini dikirim"_s;
+const QString SetAsideText = u"Disisihkan: program berhenti dua kali saat SMS ini disiapkan"_s;
+
 // The states of a row that has told its news, or may have, or will: it waits, a modem has it, the
 // modem took it, or the program stopped while a modem was sending it.
 const QString ToldStates = u"('menunggu', 'mengirim', 'terkirim', 'diterima', 'tidak diterima', 'tidak pasti')"_s;
@@ -171,7 +184,7 @@ QList<Pending> claim(const QString &connectionName, const Clock &clock, const QS
                     ++settledHere;
                     continue;
                 }
-                row.text = notice->text;
+                row.text = GsmAlphabet::fitParts(notice->text);
                 told = notice->told;
             }
         }
@@ -196,9 +209,12 @@ bool markStarted(const QString &connectionName, const Clock &clock, qint64 kode)
 {
     QSqlQuery q = SqlStatement::run(
         connectionName,
-        u"update tsmskeluar set mulai = :now where kode = :kode and status = :sending "
-        "returning kode"_s,
-        {{u"now"_s, clock.now().toString(u"yyyy-MM-ddTHH:mm:ss.zzz"_s)}, {u"kode"_s, kode}, {u"sending"_s, Sending}});
+        u"update tsmskeluar set mulai = :now, keterangan = nullif(keterangan, :stoppedOnce) where kode = :kode and "
+        "status = :sending returning kode"_s,
+        {{u"now"_s, clock.now().toString(u"yyyy-MM-ddTHH:mm:ss.zzz"_s)},
+         {u"stoppedOnce"_s, StoppedOnceText},
+         {u"kode"_s, kode},
+         {u"sending"_s, Sending}});
     return q.next();
 }
 
@@ -415,11 +431,28 @@ QList<Pending> expireOld(const QString &connectionName, const Clock &clock)
 
 QList<Pending> toSend(const QString &connectionName, const Clock &clock, int resendMinutes, QList<Pending> *unconfirmed)
 {
-    // claimed for a modem that never began sending it: it never went, and waits again
-    SqlStatement::run(connectionName,
-                      u"update tsmskeluar set status = :waiting, jadwal = null, modem = null, percobaan = "
-                      "coalesce(percobaan, 1) - 1 where status = :sending and mulai is null"_s,
-                      {{u"waiting"_s, Waiting}, {u"sending"_s, Sending}})
+    // claimed for a modem that never began sending it: it never went, and waits again, once. The
+    // program stopped while it made this very SMS ready before: it is set aside with the reason, so
+    // no single row (one that crashes the program as it is made ready) stops every other SMS
+    QSqlQuery setAside = SqlStatement::run(
+        connectionName,
+        u"update tsmskeluar set status = :failed, hasil = :refused, jadwal = null, keterangan = :why where status = "
+        ":sending and mulai is null and keterangan = :stoppedOnce returning kode, nohp, jenis"_s,
+        {{u"failed"_s, Failed},
+         {u"refused"_s, Refused},
+         {u"why"_s, SetAsideText},
+         {u"sending"_s, Sending},
+         {u"stoppedOnce"_s, StoppedOnceText}});
+    while (setAside.next())
+        qWarning().noquote() << u"sms: the program stopped twice while the %1 SMS %2 to %3 was made ready; it is set "
+                                "aside"_s.arg(setAside.value(2).toString(), setAside.value(0).toString(),
+                                              setAside.value(1).toString());
+    setAside.finish();
+    SqlStatement::run(
+        connectionName,
+        u"update tsmskeluar set status = :waiting, jadwal = null, modem = null, percobaan = "
+        "coalesce(percobaan, 1) - 1, keterangan = :stoppedOnce where status = :sending and mulai is null"_s,
+        {{u"waiting"_s, Waiting}, {u"sending"_s, Sending}, {u"stoppedOnce"_s, StoppedOnceText}})
         .finish();
     // begun by a modem, no result: maybe gone
     const QDateTime now = clock.now();

@@ -1,9 +1,12 @@
 #include "gammumodem.h"
 
 #include "gammusession.h"
+#include "gsmalphabet.h"
 
 #include <QDeadlineTimer>
 #include <QTimer>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -96,7 +99,8 @@ void GammuModem::open(Result done)
 
 void GammuModem::send(const QString &number, const QString &text, Result done)
 {
-    const int limitMs = m_sendLimitMs;
+    // the limit is for each part: a modem takes seconds over every part of a long SMS
+    const int limitMs = m_sendLimitMs * std::clamp(GsmAlphabet::parts(text), 1, GsmAlphabet::MaxParts);
     const quint64 job = startRequest(std::move(done), limitMs);
     GammuSession *session = m_session;
     const bool report = requestStatusReport;

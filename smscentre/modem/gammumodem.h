@@ -33,8 +33,8 @@ public:
     QString lastError() const override { return m_lastError; }
     void reportHandled(const IncomingSms &sms, bool ok) override;
 
-    // How long open() and each send() may take; 60 s for open() and 25 s for a send unless set (a
-    // GSM send takes a few seconds, the simulator's slowest normal one under 2 s): a send that hangs
+    // How long open() and each send() may take; 60 s for open() and 25 s for each part of a send
+    // unless set (a GSM send takes a few seconds, the simulator's slowest normal one under 2 s): a send that hangs
     // holds the SMS behind it no longer, and the modem is opened afresh before the next.
     void setTimeLimit(int ms)
     {

@@ -210,8 +210,13 @@ void GammuSession::send(quint64 job, const QString &number, const QString &text,
     const QDeadlineTimer deadline(limitMs);
     QString error;
     bool ok = false;
+    const int parts = GsmAlphabet::parts(text);
     if (deadline.hasExpired())
         error = timeoutText();
+    else if (parts > GsmAlphabet::MaxParts)
+        // gammu's encoder copies the text into a buffer of its own: a text beyond the parts an SMS
+        // of the centre may take never reaches it (nor the modem)
+        error = u"SMS terlalu panjang (%1 bagian; paling banyak %2)."_s.arg(parts).arg(GsmAlphabet::MaxParts);
     else if (ensureOpen(&error)) {
         // the sender's record says the SMS is going from here on, not before
         if (starting && !starting())

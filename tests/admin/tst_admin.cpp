@@ -335,6 +335,13 @@ private slots:
             << 0 << u"name\tSMP Negeri 1 Contoh\nsign-off\tSMPN 1 Contoh\n"_s << false;
         QTest::newRow("an empty name") << QStringList{u"school"_s, u"%db"_s, u"--name"_s, QString()} << 2
                                        << u"--name needs a value"_s << false;
+        // the name ends every SMS: one of 39,000 characters once crashed the SMS centre at each reply
+        QTest::newRow("a name longer than an SMS's last line")
+            << QStringList{u"school"_s, u"%db"_s, u"--name"_s, QString(39000, u'A')} << 1
+            << u"the school's name has 39000 characters; at most 100 go at the end of every SMS"_s << false;
+        QTest::newRow("a holiday's date with letters after it")
+            << QStringList{u"holiday"_s, u"%db"_s, u"2026-12-28zzz"_s, u"--name"_s, u"Libur"_s} << 1
+            << u"give the holiday's DATE"_s << false;
         QTest::newRow("version") << QStringList{u"--version"_s} << 0 << u"hadirama-admin "_s << false;
         QTest::newRow("help") << QStringList{u"--help"_s} << 0
                               << u"hadirama-admin import PATH ROSTER.csv|ROSTER.xlsx --year YEAR"_s << false;
@@ -516,7 +523,12 @@ private slots:
             {{u"--number"_s, u"1004"_s}, u"excuse needs --sakit, --izin or --clear"_s},
             {{u"--number"_s, u"1004"_s, u"--sakit"_s, u"--izin"_s},
              u"excuse takes one of --sakit, --izin and --clear"_s},
-            {{u"--number"_s, u"1004"_s, u"--sakit"_s, u"--date"_s, u"14/12/2026"_s}, u"is not a date"_s}};
+            {{u"--number"_s, u"1004"_s, u"--sakit"_s, u"--date"_s, u"14/12/2026"_s}, u"is not a date"_s},
+            // a date with anything after it is no date (it was taken as its first ten characters)
+            {{u"--number"_s, u"1004"_s, u"--sakit"_s, u"--date"_s, todayText + u"abc"_s}, u"is not a date"_s},
+            // a note longer than the record holds is refused, not cut without a word
+            {{u"--number"_s, u"1004"_s, u"--izin"_s, u"--note"_s, QString(5000, u'x')},
+             u"--note has 5000 characters; an excuse's note holds at most 255"_s}};
         for (const auto &[arguments, says] : refused) {
             run = runAdmin(QStringList{u"excuse"_s, school} + arguments);
             QVERIFY2(run.exitCode != 0 && run.output.contains(says), qPrintable(run.output));

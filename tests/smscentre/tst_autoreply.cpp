@@ -5,6 +5,7 @@
 #include "common/transaction.h"
 #include "common/vkeysecure.h"
 #include "smscentre/autoreply.h"
+#include "smscentre/modem/gsmalphabet.h"
 #include "smscentre/modem/smsmodem.h"
 #include "smscentre/sentlog.h"
 #include "smscentre/smscentrequeries.h"
@@ -476,6 +477,61 @@ private slots:
                      u"tidak pasti"_s);
             QVERIFY(SentLog::toSend(db->connectionName(), clock, 5, &unconfirmed).isEmpty()); // once
             QVERIFY(unconfirmed.isEmpty());
+        }
+    }
+
+    // A row the program stopped on twice before its send began (one that crashes the program as it
+    // is made ready) is set aside with the reason; it does not hold up the rows after it.
+    void rowThatStopsTheProgramIsSetAside()
+    {
+        const qint64 poison = SentLog::record(db->connectionName(), clock, u"08121"_s, u"teks"_s, u"balasan"_s);
+        const qint64 next = SentLog::record(db->connectionName(), clock, u"08122"_s, u"teks"_s, u"balasan"_s);
+        const auto claimOnly = [&] {
+            db->exec(u"update tsmskeluar set status = 'mengirim', percobaan = coalesce(percobaan, 0) + 1, mulai = "
+                     "null where kode = ?"_s,
+                     {poison});
+        };
+        QList<SentLog::Pending> unconfirmed;
+        claimOnly(); // stopped before the first part went: given back
+        QCOMPARE(SentLog::toSend(db->connectionName(), clock, 5, &unconfirmed).size(), 2);
+        claimOnly(); // and again
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^sms: the program stopped twice while the balasan "
+                                                              "SMS \\d+ to 08121 was made ready; it is set aside$"_s));
+        const QList<SentLog::Pending> send = SentLog::toSend(db->connectionName(), clock, 5, &unconfirmed);
+        QCOMPARE(send.size(), 1);
+        QCOMPARE(send.constFirst().kode, next);
+        QCOMPARE(db->scalar(u"select status || ': ' || keterangan from tsmskeluar where kode = ?"_s, {poison}),
+                 QVariant(u"gagal: Disisihkan: program berhenti dua kali saat SMS ini disiapkan"_s));
+    }
+
+    // Every text the centre composes goes in at most ten SMS, whatever a name or a note held; a cut
+    // ends at a word with "...".
+    void composedTextsAreBounded_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("a reply of one SMS") << u"Ananda hadir pukul 07.05."_s << false;
+        QTest::newRow("ten parts exactly") << QString(1530, u'a') << false;
+        QTest::newRow("a name of 3,000 characters")
+            << (u"Putra-Putri Anda "_s + QString(3000, u'B') + u" hadir"_s) << true;
+        QTest::newRow("UCS-2 words") << u"Hadir ✓ "_s.repeated(200) << true;
+        QTest::newRow("emoji never split") << u"😀"_s.repeated(500) << true;
+    }
+    void composedTextsAreBounded()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, cut);
+        if (cut)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^sms: a balasan SMS to 08121 of \\d+ "
+                                                                  "characters was cut to 10 SMS$"_s));
+        const qint64 kode = SentLog::record(db->connectionName(), clock, u"08121"_s, text, u"balasan"_s);
+        const QString stored = db->scalar(u"select pesan from tsmskeluar where kode = ?"_s, {kode}).toString();
+        QVERIFY(GsmAlphabet::parts(stored) <= GsmAlphabet::MaxParts);
+        QCOMPARE(stored == text, !cut);
+        if (cut) {
+            QVERIFY(stored.endsWith(u"..."_s));
+            QVERIFY(!stored.chopped(3).back().isHighSurrogate());
+            QVERIFY(text.startsWith(stored.chopped(3)));
         }
     }
 

@@ -1,4 +1,5 @@
 #include "smscentre/modem/gammumodem.h"
+#include "smscentre/modem/gsmalphabet.h"
 #include "support/modemresult.h"
 #include "tools/modemsim/simulatedmodem.h"
 
@@ -297,6 +298,36 @@ private slots:
             20000);
         QVERIFY(waitForReads(1));
         QCOMPARE(given.count(), 1); // once
+    }
+
+    // A text beyond the parts an SMS of the centre may take never reaches gammu's encoder (a fixed
+    // buffer of its own: 39,000 characters crashed the centre); one at the bound goes whole.
+    void partsBound_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("parts"); // 0: refused
+        QTest::newRow("ten parts, the bound") << repeated(u"abcdefghi "_s, 153) << 10;
+        QTest::newRow("39,000 characters") << repeated(u"A"_s, 39000) << 0;
+        QTest::newRow("UCS-2 with emoji, 20,000 units") << repeated(u"Hadir 😀 ✓ "_s, 2000) << 0;
+    }
+    void partsBound()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, parts);
+        QCOMPARE(GsmAlphabet::parts(text) <= GsmAlphabet::MaxParts, parts > 0);
+        QCOMPARE(connectModem(60000), 1);
+        const qsizetype before = m_sim->events(u"sent"_s).size();
+        QVERIFY2(send(text) == (parts > 0 ? 1 : 0), qPrintable(m_modem->lastError()));
+        if (parts == 0) {
+            QVERIFY2(m_modem->lastError().startsWith(u"SMS terlalu panjang ("_s), qPrintable(m_modem->lastError()));
+            QVERIFY2(send(u"Ananda hadir."_s) == 1, qPrintable(m_modem->lastError())); // the modem works on
+            parts = 1;
+            text = u"Ananda hadir."_s;
+        }
+        QVERIFY(m_sim->waitFor(u"sent"_s, before + parts));
+        const Received received = joinParts(m_sim->events(u"sent"_s).mid(before));
+        QCOMPARE(received.parts, parts);
+        QCOMPARE(received.text, text);
     }
 
     void failedSend_data()

@@ -15,7 +15,6 @@ namespace Excuses {
 
 namespace {
 
-
 // The keys of a student's day row for date; monthKey as the database's language writes it.
 QVariantMap dayKeys(int kodeperiode, const QString &monthKey, const QDate &date)
 {

@@ -7,6 +7,7 @@
 #include "common/sqlstatement.h"
 #include "common/valueforms.h"
 
+#include <QDebug>
 #include <QSqlQuery>
 
 using namespace Qt::StringLiterals;
@@ -131,7 +132,12 @@ Outcome record(const QString &connectionName, int kodeperiode, const QDate &date
                Source source, const Clock &clock)
 {
     const QString jenis = name(kind);
-    const QString note = ValueForms::storableText(ValueForms::trimBlanks(text)).left(NoteLength);
+    const QString whole = ValueForms::storableText(ValueForms::trimBlanks(text));
+    const QString note = whole.left(NoteLength);
+    if (note.size() < whole.size()) // a parent's long SMS; staff are refused a longer note at the input
+        qWarning().noquote() << u"excuse: the note of %1 characters for %2 was kept as its first %3"_s.arg(whole.size())
+                                    .arg(date.toString(Qt::ISODate))
+                                    .arg(NoteLength);
     const QDate today = clock.now().date();
     const QVariantMap keys = dayKeys(connectionName, kodeperiode, date);
     Outcome outcome;

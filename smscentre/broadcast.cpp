@@ -74,7 +74,9 @@ QString Broadcast::holidayToday(Kind kind, const QString &connectionName, const 
 
 QString Broadcast::summary() const
 {
-    QString text = u"%1 sent, %2 failed"_s.arg(m_sent - m_failed).arg(m_failed);
+    QString text = u"%1 sent, %2 failed"_s.arg(m_sent - m_failed - m_uncertain).arg(m_failed);
+    if (m_uncertain > 0)
+        text += u", %1 may have gone (tidak pasti: the modem had it and did not answer)"_s.arg(m_uncertain);
     if (m_skipped > 0)
         text += u", %1 had it already"_s.arg(m_skipped);
     if (notSent() > 0)
@@ -121,6 +123,7 @@ void Broadcast::start()
     m_total = int(m_list.size() - m_current);
     m_sent = 0;
     m_failed = 0;
+    m_uncertain = 0;
     m_skipped = 0;
     m_lastAccepted = true;
     m_alreadySent.clear();
@@ -270,7 +273,9 @@ void Broadcast::rowFinished(const SentLog::Pending &row, bool accepted, bool wil
     m_outstanding.erase(it);
     m_lastAccepted = accepted;
     ++m_sent;
-    if (!accepted)
+    if (!accepted && row.mayHaveGone)
+        ++m_uncertain;
+    else if (!accepted)
         ++m_failed;
     emit sentOne(row.number, accepted);
     if (m_kind == Kind::Daily)

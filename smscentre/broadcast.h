@@ -62,6 +62,7 @@ public:
     int total() const { return m_total; }
     int sent() const { return m_sent; }
     int failedCount() const { return m_failed; }
+    int uncertainCount() const { return m_uncertain; }
     // Rows neither sent nor skipped: what a stop left out.
     int notSent() const { return m_total - m_sent - m_skipped; }
     // Rows left out because the parent had the notice already.
@@ -118,5 +119,6 @@ private:
     int m_total = 0;
     int m_sent = 0;
     int m_failed = 0;
+    int m_uncertain = 0; // of m_sent: the modem had the text and did not answer
     bool m_lastAccepted = true;
 };

@@ -348,13 +348,18 @@ void HeadlessService::startBroadcast()
     m_broadcast->setSkipAlreadySent(!m_sendAgain);
     connect(&m_session.responder(), &SmsResponder::smsSent, this,
             [this](const SentLog::Pending &row, bool accepted, bool again) {
-                if (!accepted && !again && !row.toldAlready && row.jenis != u"balasan"_s &&
-                    row.jenis != u"langsung"_s) {
+                if (!accepted && !again && !row.toldAlready && row.mayHaveGone) {
+                    m_log << "may have gone: " << oneLine(row.number)
+                          << " (the modem had it and did not answer; not sent again)\n";
+                    m_log.flush();
+                } else if (!accepted && !again && !row.toldAlready && row.jenis != u"balasan"_s &&
+                           row.jenis != u"langsung"_s) {
                     const SmsModem *modem = m_session.modemNamed(row.modem);
                     const QString why = !row.undialable.isEmpty() ? row.undialable
                                         : modem                   ? modem->lastError()
                                                                   : u"the modem did not take it"_s;
-                    m_log << "failed: " << oneLine(row.number) << " (" << oneLine(why) << ")\n";
+                    m_log << "failed: " << oneLine(row.number) << " ("
+                          << (why.trimmed().isEmpty() ? u"the modem gave no reason"_s : oneLine(why)) << ")\n";
                     m_log.flush();
                 }
             });

@@ -296,12 +296,13 @@ void Outbox::send(const SentLog::Pending &row, Modem &m)
                       [this, row, name, mark, modem = QPointer<SmsModem>(modem)](bool accepted) {
                           const bool notBegun = !accepted && mark->asked && !mark->begun;
                           finished(row, name, accepted, modem && accepted ? modem->messageReference : -1,
-                                   modem && accepted ? modem->partReferences : QList<int>{}, notBegun);
+                                   modem && accepted ? modem->partReferences : QList<int>{}, notBegun,
+                                   !accepted && modem && modem->lastSendMayHaveGone);
                       });
 }
 
 void Outbox::finished(const SentLog::Pending &row, const QString &modemName, bool accepted, int reference,
-                      const QList<int> &partReferences, bool notBegun)
+                      const QList<int> &partReferences, bool notBegun, bool mayHaveGone)
 {
     if (notBegun) {
         // the mark could not be written, so the modem never sent it: it waits again, this try not
@@ -325,10 +326,19 @@ void Outbox::finished(const SentLog::Pending &row, const QString &modemName, boo
         emit modemsChanged();
         return;
     }
-    const bool willRetry = !accepted && row.attempts < SentLog::maxAttempts(row.jenis);
+    // a modem that had the whole text and did not answer may have sent it: a broadcast's notice is
+    // left as "tidak pasti" (not sent again by another modem, so no parent is told twice); a reply
+    // or a live notice goes again, as after a restart, since the parent waits for it now
+    const bool uncertain = mayHaveGone && SentLog::priorityOf(row.jenis) == SentLog::Priority::Broadcast;
+    if (mayHaveGone)
+        qWarning().noquote()
+            << u"outbox: SMS %1 to %2 may have gone: modem %3 had it and did not answer; %4"_s.arg(row.kode).arg(
+                   row.number, modemName, uncertain ? u"it is not sent again"_s : u"it goes again"_s);
+    const bool willRetry = !accepted && !uncertain && row.attempts < SentLog::maxAttempts(row.jenis);
     SentLog::SendResult kept;
     kept.kode = row.kode;
     kept.accepted = accepted;
+    kept.mayHaveGone = uncertain;
     kept.attempt = row.attempts;
     kept.reference = reference;
     kept.partReferences = partReferences;
@@ -336,12 +346,14 @@ void Outbox::finished(const SentLog::Pending &row, const QString &modemName, boo
         kept.retryAt = m_clock.now().addMSecs(qint64(m_retryPauseMs) * row.attempts);
     // the try is said to be over once its result is kept: a broadcast that ends, a window that says
     // "Proses Selesai", finds every result in the sent log
+    SentLog::Pending over = row;
+    over.mayHaveGone = uncertain;
     QMetaObject::invokeMethod(
         m_worker,
-        [worker = m_worker, kept, outbox = this, row, accepted, willRetry] {
+        [worker = m_worker, kept, outbox = this, over, accepted, willRetry] {
             worker->keep(kept);
             QMetaObject::invokeMethod(
-                outbox, [outbox, row, accepted, willRetry] { outbox->tryOver(row, accepted, willRetry); },
+                outbox, [outbox, over, accepted, willRetry] { outbox->tryOver(over, accepted, willRetry); },
                 Qt::QueuedConnection);
         },
         Qt::QueuedConnection);

@@ -112,7 +112,7 @@ private:
     void claimed(const QList<SentLog::Pending> &rows);
     void send(const SentLog::Pending &row, Modem &modem);
     void finished(const SentLog::Pending &row, const QString &modemName, bool accepted, int reference,
-                  const QList<int> &partReferences, bool notBegun);
+                  const QList<int> &partReferences, bool notBegun, bool mayHaveGone);
     SmsModem::Starting startMark(qint64 kode, const std::shared_ptr<StartMark> &mark) const;
     void tryOver(const SentLog::Pending &row, bool accepted, bool willRetry);
     Modem *find(const QString &name);

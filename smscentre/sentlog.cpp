@@ -230,16 +230,19 @@ bool anyDue(const QString &connectionName, const Clock &clock)
 void keep(const QString &connectionName, const Clock &clock, const SendResult &r)
 {
     const bool accepted = r.accepted;
-    const QString status = accepted ? Sent : (r.retryAt.isValid() ? Waiting : Failed);
+    const bool uncertain = !accepted && r.mayHaveGone;
+    const QString status = accepted ? Sent : (uncertain ? UnconfirmedState : (r.retryAt.isValid() ? Waiting : Failed));
     SqlStatement::run(
         connectionName,
         u"update tsmskeluar set hasil = :hasil, percobaan = :percobaan, status = :status, jadwal = "
         ":jadwal, referensi = :ref, referensibagian = :parts, laporanbagian = null, waktukirim = :waktu where kode = "
         ":kode"_s,
-        {{u"hasil"_s, r.attempt == 0 ? NoNumber : QVariant(accepted ? Accepted : Refused)}, // 0: never tried
+        {{u"hasil"_s, r.attempt == 0
+                          ? NoNumber
+                          : QVariant(accepted ? Accepted : (uncertain ? Unconfirmed : Refused))}, // 0: never tried
          {u"percobaan"_s, r.attempt},
          {u"status"_s, status},
-         {u"jadwal"_s, !accepted && r.retryAt.isValid() ? QVariant(moment(r.retryAt)) : NoText},
+         {u"jadwal"_s, !accepted && !uncertain && r.retryAt.isValid() ? QVariant(moment(r.retryAt)) : NoText},
          {u"ref"_s, accepted && r.reference >= 0 ? QVariant(r.reference) : NoNumber},
          {u"parts"_s, accepted && r.partReferences.size() > 1 ? QVariant(joined(r.partReferences)) : NoText},
          {u"waktu"_s, accepted ? QVariant(moment(clock.now())) : NoText},

@@ -77,6 +77,8 @@ struct Pending
     bool toldAlready = false;
     QString undialable;
     bool settled() const { return toldAlready || !undialable.isEmpty(); }
+    // A try that ended with the modem silent after it had the whole text: "tidak pasti".
+    bool mayHaveGone = false;
 };
 
 // A modem's word on a claimed row.
@@ -88,6 +90,9 @@ struct SendResult
     int reference = -1;        // the modem's message reference, for its delivery report
     QDateTime retryAt;         // a failure with tries left: waiting again from then on; invalid: no more tries
     QList<int> partReferences; // a long SMS: every part's, each part has a report of its own
+    // not accepted, but the modem had the whole text (or some parts) without answering: "tidak
+    // pasti", never sent again by itself
+    bool mayHaveGone = false;
 };
 
 // A row another program's modem finished with: the row as a sender would report it (its modem,

@@ -2,6 +2,7 @@
 
 #include "gammusession.h"
 #include "gsmalphabet.h"
+#include "runningdeadline.h"
 
 #include <QDeadlineTimer>
 #include <QTimer>
@@ -27,18 +28,21 @@ GammuModem::GammuModem(QObject *parent) : SmsModem(parent), m_session(new GammuS
                 finishRequest(job, ok, error);
             });
     connect(m_session, &GammuSession::sent, this,
-            [this](quint64 job, bool ok, const QString &error, const QList<int> &references) {
+            [this](quint64 job, bool ok, const QString &error, const QList<int> &references, bool mayHaveGone) {
                 if (!m_requests.contains(job))
                     return;
                 messageReference = references.isEmpty() ? -1 : references.last();
                 partReferences = references;
+                lastSendMayHaveGone = mayHaveGone;
                 finishRequest(job, ok, error);
             });
     connect(m_session, &GammuSession::statusReport, this, &SmsModem::statusReport);
     connect(m_session, &GammuSession::started, this, [this](quint64 job) {
-        const auto it = m_requests.constFind(job);
-        if (it != m_requests.cend())
+        const auto it = m_requests.find(job);
+        if (it != m_requests.end()) {
+            it->limit = std::make_shared<RunningDeadline>(it->limitMs);
             it->timer->start();
+        }
     });
     connect(m_session, &GammuSession::received, this, &SmsModem::received);
     connect(m_session, &GammuSession::failed, this, [this](const QString &error) { m_lastError = error; });
@@ -142,14 +146,19 @@ void GammuModem::setPollInterval(int ms)
 quint64 GammuModem::startRequest(Result done, int limitMs)
 {
     const quint64 job = ++m_lastJob;
+    // the limit runs from the moment the session begins the job, not while it waits behind another,
+    // and counts this program's running time: a stop (SIGSTOP, a paused machine) is not the modem's
     auto *timer = new QTimer(this);
-    timer->setSingleShot(true);
+    timer->setInterval(std::min(limitMs, 250));
     connect(timer, &QTimer::timeout, this, [this, job] {
+        const auto it = m_requests.constFind(job);
+        if (it == m_requests.cend() || !it->limit || !it->limit->hasExpired())
+            return;
         m_session->cancel(job);
+        lastSendMayHaveGone = false; // the session's own answer, if it comes, is not waited for
         finishRequest(job, false, GammuSession::timeoutText());
     });
-    timer->setInterval(limitMs); // from the moment the session begins the job, not while it waits behind another
-    m_requests.insert(job, Request{std::move(done), timer});
+    m_requests.insert(job, Request{std::move(done), timer, limitMs, {}});
     return job;
 }
 

@@ -6,7 +6,10 @@
 #include <QHash>
 #include <QThread>
 
+#include <memory>
+
 class GammuSession;
+class RunningDeadline;
 class QTimer;
 
 // The SMS modem through libgammu's AT driver. connectionParameter is "DEVICE, SPEED"
@@ -59,7 +62,9 @@ private:
     struct Request
     {
         Result done;
-        QTimer *timer = nullptr;
+        QTimer *timer = nullptr; // looks at the limit a few times a second once the session begins
+        int limitMs = 0;
+        std::shared_ptr<RunningDeadline> limit; // from the session's start of the job
     };
 
     QThread m_thread;

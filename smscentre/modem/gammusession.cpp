@@ -1,6 +1,7 @@
 #include "gammusession.h"
 
 #include "gsmalphabet.h"
+#include "runningdeadline.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -207,7 +208,8 @@ void GammuSession::send(quint64 job, const QString &number, const QString &text,
         return;
     m_requestReport = report;
     m_references.clear();
-    const QDeadlineTimer deadline(limitMs);
+    RunningDeadline deadline(limitMs);
+    m_mayHaveGone = false;
     QString error;
     bool ok = false;
     const int parts = GsmAlphabet::parts(text);
@@ -228,7 +230,7 @@ void GammuSession::send(quint64 job, const QString &number, const QString &text,
         ok = false;
         error = timeoutText();
     }
-    emit sent(job, ok, error, ok ? m_references : QList<int>{});
+    emit sent(job, ok, error, ok ? m_references : QList<int>{}, !ok && m_mayHaveGone);
     if (m_readRequested)
         readFolders();
     // the next send usually follows within milliseconds: the read for notifications, overdue after
@@ -237,7 +239,7 @@ void GammuSession::send(quint64 job, const QString &number, const QString &text,
         m_tickTimer->start();
 }
 
-bool GammuSession::sendText(const QString &number, const QString &text, const QDeadlineTimer &deadline, QString *error)
+bool GammuSession::sendText(const QString &number, const QString &text, RunningDeadline &deadline, QString *error)
 {
     std::vector<unsigned char> buffer(static_cast<size_t>(text.size() + 1) * 2);
     toGammuText(text, buffer.data(), static_cast<qsizetype>(buffer.size()));
@@ -261,13 +263,15 @@ bool GammuSession::sendText(const QString &number, const QString &text, const QD
         // a submit asking for a delivery report is what gammu calls a status report PDU here
         part.PDU = m_requestReport ? SMS_Status_Report : SMS_Submit;
         toGammuText(number, part.Number, sizeof part.Number);
-        if (!sendPart(&part, deadline, error))
+        if (!sendPart(&part, deadline, error)) {
+            m_mayHaveGone = m_mayHaveGone || i > 0; // the parts before it went
             return false;
+        }
     }
     return true;
 }
 
-bool GammuSession::sendPart(GSM_SMSMessage *part, const QDeadlineTimer &deadline, QString *error)
+bool GammuSession::sendPart(GSM_SMSMessage *part, RunningDeadline &deadline, QString *error)
 {
     m_sendStatus = statusPending;
     const GSM_Error e = GSM_SendSMS(m_state.get(), part);
@@ -275,6 +279,8 @@ bool GammuSession::sendPart(GSM_SMSMessage *part, const QDeadlineTimer &deadline
         *error = noteFailure(e);
         return false;
     }
+    // the modem has the whole part from here: without its answer the SMS may have gone
+    m_mayHaveGone = true;
     // gammu reports the modem's answer through sendStatus while the port is read.
     while (m_sendStatus == statusPending) {
         if (m_abortRequested || m_shuttingDown || deadline.hasExpired()) {
@@ -291,6 +297,7 @@ bool GammuSession::sendPart(GSM_SMSMessage *part, const QDeadlineTimer &deadline
             QThread::msleep(10);
     }
     if (m_sendStatus != 0) {
+        m_mayHaveGone = false; // refused: this part did not go
         *error = u"Modem menolak SMS (kesalahan %1)."_s.arg(m_sendStatus);
         return false;
     }

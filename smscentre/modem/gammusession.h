@@ -20,6 +20,7 @@
 #include <gammu.h>
 
 class QTimer;
+class RunningDeadline;
 
 // Owns one libgammu state machine and makes every call to it, on the thread it lives in; keeps
 // the received messages that wait for their handler and the ones handled but still on the modem.
@@ -66,7 +67,9 @@ signals:
     void opened(quint64 job, bool ok, const QString &error, const QString &manufacturer, const QString &model,
                 const QString &imei);
     // references: the modem's message reference of each part, in order; empty when none
-    void sent(quint64 job, bool ok, const QString &error, const QList<int> &references);
+    // mayHaveGone: not ok, but the modem was given the whole text (or a part of it) before it
+    // failed to answer: the SMS may have reached the phone.
+    void sent(quint64 job, bool ok, const QString &error, const QList<int> &references, bool mayHaveGone);
     // A delivery report the modem holds (see SmsModem::statusReport); deleted from it afterwards.
     void statusReport(int reference, const QString &number, bool delivered, const QString &time);
     void received(const IncomingSms &sms);
@@ -95,8 +98,9 @@ private:
     bool connectState(const GammuSettings &settings, QString *error);
     void dropState();
     bool ensureOpen(QString *error);
-    bool sendText(const QString &number, const QString &text, const QDeadlineTimer &deadline, QString *error);
-    bool sendPart(GSM_SMSMessage *part, const QDeadlineTimer &deadline, QString *error);
+    bool sendText(const QString &number, const QString &text, RunningDeadline &deadline, QString *error);
+    bool sendPart(GSM_SMSMessage *part, RunningDeadline &deadline, QString *error);
+    bool m_mayHaveGone = false; // the send under way gave the modem a whole part
     void tick();
     void poll();
     void readFolders();

@@ -56,6 +56,9 @@ public:
     // The message references of every part of that SMS, in order (one for a single SMS; empty
     // when the modem gave none): a long SMS is delivered when each part's report says so.
     QList<int> partReferences;
+    // The last send failed after the modem was given the whole text (or some of its parts) and
+    // did not answer: the SMS may have reached the phone. Set before send()'s done is called.
+    bool lastSendMayHaveGone = false;
 
     // Opens the modem with the settings above (closing an open connection first) and reads its
     // identity. done gets true when SMS can be sent and received.

@@ -334,20 +334,22 @@ private slots:
     {
         QTest::addColumn<QJsonObject>("trouble");
         QTest::addColumn<QString>("error");
+        QTest::addColumn<bool>("mayHaveGone"); // the modem had the whole text
         QTest::newRow("rejected") << QJsonObject{{u"cmd"_s, u"reject_next_send"_s}, {u"error"_s, 500}}
-                                  << u"Modem menolak SMS (kesalahan 500)."_s;
+                                  << u"Modem menolak SMS (kesalahan 500)."_s << false;
         QTest::newRow("never answered") << QJsonObject{{u"cmd"_s, u"mute_next_send"_s}, {u"stage"_s, u"result"_s}}
-                                        << u"Modem tidak menjawab tepat waktu."_s;
+                                        << u"Modem tidak menjawab tepat waktu."_s << true;
         // gammu itself waits far longer for the prompt than the time limit
         QTest::newRow("no prompt") << QJsonObject{{u"cmd"_s, u"mute_next_send"_s},
                                                   {u"stage"_s, u"prompt"_s},
                                                   {u"seconds"_s, timeLimitMs / 1000 + 2}}
-                                   << u"Modem tidak menjawab tepat waktu."_s;
+                                   << u"Modem tidak menjawab tepat waktu."_s << false;
     }
     void failedSend()
     {
         QFETCH(QJsonObject, trouble);
         QFETCH(QString, error);
+        QFETCH(bool, mayHaveGone);
         const auto openFiles = [] { return QDir(u"/proc/self/fd"_s).entryList(QDir::Files | QDir::System).size(); };
         const qsizetype filesBefore = openFiles();
         QCOMPARE(connectModem(60000), 1);
@@ -357,6 +359,7 @@ private slots:
         QCOMPARE(send(u"Ananda hadir."_s), 0);
         QVERIFY2(clock.elapsed() < timeLimitMs + 500, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(m_modem->lastError(), error);
+        QCOMPARE(m_modem->lastSendMayHaveGone, mayHaveGone);
         QSignalSpy reported(m_modem.get(), &SmsModem::errorReported);
         m_modem->reportError();
         QCOMPARE(reported.size(), 1);

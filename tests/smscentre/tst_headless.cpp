@@ -297,6 +297,32 @@ private slots:
         QCOMPARE(recipients(modem), (QSet<QString>{u"0811"_s, u"0812"_s}));
     }
 
+    // The centre frozen (SIGSTOP, as under a paused machine, swap or a suspend) just after the modem
+    // took a reply, for twice the send's limit; the modem answers meanwhile. Running again, the
+    // centre reads the answer: the reply is sent once, on its first try, never "failed" and sent
+    // again (the limit counts the program's running time, not the stop).
+    void frozenWhileTheModemAnswers()
+    {
+        SimulatedModem modem(home->filePath(u"transcript.txt"_s));
+        modem.setSendSeconds(1);
+        QVERIFY2(modem.start(), qPrintable(modem.error()));
+        writeModemSettings(modem.device(), 3);
+        QProcess p;
+        QString log;
+        QVERIFY2(startService(p, log), qPrintable(log));
+        QVERIFY(!modem.deliver(u"0811"_s, u"1001"_s, u"gsm7"_s, true).isEmpty());
+        QVERIFY(modem.waitFor(u"sent"_s, 1, 30000)); // the modem has the reply; its answer comes in 1 s
+        ::kill(pid_t(p.processId()), SIGSTOP);
+        QTest::qWait(6000);
+        ::kill(pid_t(p.processId()), SIGCONT);
+        QTRY_COMPARE_WITH_TIMEOUT(db->count(u"tsmskeluar"_s, u"nohp = '0811' and hasil = 1"_s), 1, 30000);
+        QTest::qWait(3000); // a look more: nothing goes again
+        QVERIFY(terminate(p, log) >= 0);
+        QCOMPARE(db->scalar(u"select percobaan from tsmskeluar where nohp = '0811'"_s).toInt(), 1);
+        QCOMPARE(modem.events(u"sent"_s).size(), 1);
+        QVERIFY2(!log.contains(u"failed"_s), qPrintable(log));
+    }
+
     // SIGTERM while a send hangs: the service ends within 10 s, and the reply, which may have
     // gone, stays recorded as handed to the modem. At the next start it goes again while it is
     // recent (by default, up to five minutes); by an operator's rule of 0 minutes it is left as

@@ -7,6 +7,7 @@
 #include "tools/modemsim/fakemodem.h"
 #include "widgets/queryobject.h"
 
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -67,6 +68,36 @@ private slots:
         QCOMPARE(db->count(u"tsmskeluar"_s, u"modem = 'Modem 2'"_s), 6);
         // the one refused went again, on the other modem
         QCOMPARE(db->count(u"tsmskeluar"_s, u"percobaan = 2"_s), 1);
+    }
+
+    // A modem that had the whole text and never answered: a broadcast's notice is "tidak pasti" and
+    // not sent by the other modem (no parent told twice); a reply goes again, the parent waiting.
+    void noAnswerAfterTheWholeText_data()
+    {
+        QTest::addColumn<QString>("jenis");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<int>("sends");
+        QTest::newRow("a daily notice") << u"harian"_s << u"tidak pasti"_s << 1;
+        QTest::newRow("a reply") << u"balasan"_s << u"terkirim"_s << 2;
+    }
+    void noAnswerAfterTheWholeText()
+    {
+        QFETCH(QString, jenis);
+        QFETCH(QString, status);
+        QFETCH(int, sends);
+        FakeModem mute;
+        FakeModem good;
+        mute.sendResults = {false};
+        mute.failuresMayHaveGone = true;
+        good.delayMs = 50; // the mute one takes the row
+        auto responder = sender({&mute, &good});
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^outbox: SMS \\d+ to 08120000 may have gone"_s));
+        queue(1, jenis);
+        responder->outbox().wake();
+        QTRY_COMPARE_WITH_TIMEOUT(db->count(u"tsmskeluar"_s, u"status = '%1'"_s.arg(status)), 1, 10000);
+        QTest::qWait(500); // a look more
+        QCOMPARE(mute.sent.size() + good.sent.size(), sends);
+        QCOMPARE(db->count(u"tsmskeluar"_s, u"status = '%1'"_s.arg(status)), 1);
     }
 
     // After a restart with two modems, the second connecting later: a reply the last run left

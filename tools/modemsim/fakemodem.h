@@ -28,7 +28,9 @@ public:
             return;
         }
         sent.append({number, text});
-        answer(std::move(done), sendResults.isEmpty() || sendResults.takeFirst());
+        const bool result = sendResults.isEmpty() || sendResults.takeFirst();
+        lastSendMayHaveGone = !result && failuresMayHaveGone;
+        answer(std::move(done), result);
     }
     void reportError() override
     {
@@ -40,8 +42,9 @@ public:
 
     bool connectResult = true;
     int connects = 0;
-    QList<bool> sendResults; // results of the next sends, in order
-    int delayMs = 0;         // how long the modem takes to answer
+    QList<bool> sendResults;          // results of the next sends, in order
+    bool failuresMayHaveGone = false; // a failed send had the whole text (no answer came)
+    int delayMs = 0;                  // how long the modem takes to answer
     QList<QPair<QString, QString>> sent;
     int errorReports = 0;
     QList<QPair<QString, bool>> handled;

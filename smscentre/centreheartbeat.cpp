@@ -4,6 +4,10 @@
 #include "common/sqlstatement.h"
 
 #include <QDateTime>
+#include <QRandomGenerator>
+#include <QThread>
+
+#include <atomic>
 
 using namespace Qt::StringLiterals;
 
@@ -11,14 +15,25 @@ namespace CentreHeartbeat {
 
 namespace {
 const QString Name = u"pesanara.hidup"_s;
+
+QString word(const QString &connectionName)
+{
+    return SqlStatement::scalar(connectionName, u"select value from hadirama_setting where name = :name"_s,
+                                {{u"name"_s, Name}})
+        .toString();
 }
+} // namespace
 
 void beat(const QString &connectionName, const Clock &clock)
 {
+    // this run's own mark and count: two runs, or a clock set back, never repeat a word
+    static const QString run = QString::number(QRandomGenerator::global()->generate64(), 36);
+    static std::atomic<qint64> count{0};
     SqlStatement::run(connectionName,
                       u"insert into hadirama_setting (name, value) values (:name, :value) on conflict (name) do "
                       "update set value = excluded.value"_s,
-                      {{u"name"_s, Name}, {u"value"_s, clock.now().toString(Qt::ISODateWithMs)}})
+                      {{u"name"_s, Name},
+                       {u"value"_s, u"%1 #%2-%3"_s.arg(clock.now().toString(Qt::ISODateWithMs), run).arg(++count)}})
         .finish();
 }
 
@@ -28,17 +43,32 @@ void clear(const QString &connectionName)
         .finish();
 }
 
-bool alive(const QString &connectionName, const Clock &clock)
+bool Watch::alive(const QString &connectionName)
 {
-    const QDateTime said = QDateTime::fromString(
-        SqlStatement::scalar(connectionName, u"select value from hadirama_setting where name = :name"_s,
-                             {{u"name"_s, Name}})
-            .toString(),
-        Qt::ISODateWithMs);
-    if (!said.isValid())
+    const QString now = word(connectionName);
+    if (now.isEmpty())
+        return false; // none runs (a centre that stops says so)
+    if (!m_looked) {
+        m_looked = true;
+        m_word = now;
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 2 * IntervalMs + 1000) {
+            QThread::msleep(250);
+            const QString next = word(connectionName);
+            if (next != m_word) {
+                m_word = next;
+                m_moved.start();
+                return !next.isEmpty();
+            }
+        }
         return false;
-    const qint64 age = said.secsTo(clock.now());
-    return age >= -FreshSeconds && age <= FreshSeconds;
+    }
+    if (now != m_word) {
+        m_word = now;
+        m_moved.start();
+    }
+    return m_moved.isValid() && m_moved.elapsed() <= FreshSeconds * 1000;
 }
 
 } // namespace CentreHeartbeat

@@ -279,7 +279,7 @@ void HeadlessService::connected(const QString &name, bool up)
 bool HeadlessService::centreRunning()
 {
     try {
-        return CentreHeartbeat::alive(m_fmodul.ADOConnection1(), m_clock);
+        return m_centre.alive(m_fmodul.ADOConnection1());
     } catch (const AppError &e) {
         m_log << "error: " << oneLine(e.message()) << '\n';
         return false;

@@ -3,6 +3,7 @@
 #include "common/rowset.h"
 #include "smscentre/autoreply.h"
 #include "smscentre/broadcast.h"
+#include "smscentre/centreheartbeat.h"
 #include "smscentre/modemsettings.h"
 #include "smscentre/smscentrequeries.h"
 #include "smscentre/smscentresession.h"
@@ -74,6 +75,7 @@ private:
     int m_reconnectMs = 30000;
     QTimer m_stopDeadline; // a stop ends within it whatever the modem does
     QTimer m_centreWatch;  // a broadcast through the running centre: whether it still runs
+    CentreHeartbeat::Watch m_centre;
     bool m_sendAgain = false;
     bool m_finished = false;
     bool m_stopping = false;

@@ -549,6 +549,45 @@ private slots:
     // service's, so the broadcast queues its SMS for the service's modem and follows them; a
     // parent who texts meanwhile is answered by the service at once. Once the service has stopped,
     // a broadcast opens the modem itself.
+    // The running centre's clock 30 s behind or 3 minutes ahead of the broadcast's (another
+    // machine, or one set by hand): the broadcast still sees it alive by its beat moving on, and
+    // sends through its modems (it once decided "no centre", could not open the modem the centre
+    // held and sent nothing).
+    void broadcastThroughACentreWhoseClockDiffers_data()
+    {
+        QTest::addColumn<QString>("offset"); // the centre's clock against the real one
+        QTest::newRow("30 s behind") << u"-30"_s;
+        QTest::newRow("3 minutes ahead") << u"+180"_s;
+    }
+    void broadcastThroughACentreWhoseClockDiffers()
+    {
+        QFETCH(QString, offset);
+        const QString faketime = u"/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"_s;
+        if (!QFile::exists(faketime))
+            QSKIP("faketime is not installed");
+        SimulatedModem modem(home->filePath(u"transcript.txt"_s));
+        QVERIFY2(modem.start(), qPrintable(modem.error()));
+        writeModemSettings(modem.device());
+        addTodaysDayRows();
+        QProcess service;
+        QProcessEnvironment skewed = QProcessEnvironment::systemEnvironment();
+        skewed.insert(u"LD_PRELOAD"_s, faketime);
+        skewed.insert(u"FAKETIME"_s, offset);
+        skewed.insert(u"FAKETIME_DONT_FAKE_MONOTONIC"_s, u"1"_s);
+        skewed.insert(u"ASAN_OPTIONS"_s, u"verify_asan_link_order=0"_s);
+        service.setProcessEnvironment(skewed);
+        QString serviceLog;
+        QVERIFY2(startService(service, serviceLog), qPrintable(serviceLog));
+        QProcess broadcast;
+        QCOMPARE(run(broadcast, {u"--broadcast"_s, u"daily"_s}), 0);
+        const QString log = QString::fromUtf8(broadcast.readAll());
+        QVERIFY2(log.contains(u"an SMS centre is running on it"_s) && log.contains(u"2 sent, 0 failed"_s),
+                 qPrintable(log));
+        QVERIFY(modem.waitFor(u"sent"_s, 2));
+        QVERIFY(terminate(service, serviceLog) >= 0);
+        QCOMPARE(modem.events(u"sent"_s).size(), 2);
+    }
+
     void broadcastThroughTheRunningService()
     {
         SimulatedModem modem(home->filePath(u"transcript.txt"_s));

@@ -441,8 +441,23 @@ bool readRows(const TextRows &rows, const SheetContext &context, bool classNeede
     file.hasPhoneColumn = file.hasPhoneColumn || header.columns.at(Phone) >= 0 || header.columns.at(Landline) >= 0;
     file.hasNisnColumn = file.hasNisnColumn || header.columns.at(Nisn) >= 0;
     file.hasGenderColumn = file.hasGenderColumn || header.columns.at(Gender) >= 0;
+    // a CSV file's row with more cells than its header: a ';' or ',' left unquoted in a name split
+    // it, and every cell after it moved one column on (a name's end read as the class, the class as
+    // the phone): never imported shifted
+    const qsizetype headerWidth = rows.at(header.index).cells.size();
     for (qsizetype r = header.firstData; r < rows.size(); ++r) {
-        const std::optional<RosterEntry> entry = readEntry(rows.at(r), header.columns, context, file);
+        const TextRow &row = rows.at(r);
+        if (context.sheet.isEmpty() && row.cells.size() > headerWidth &&
+            std::any_of(row.cells.cbegin() + headerWidth, row.cells.cend(),
+                        [](const QString &c) { return !c.trimmed().isEmpty(); })) {
+            file.problems.append({row.line,
+                                  u"the row has %1 cells, the header %2: a ';' in a name or class splits it; put "
+                                  "that cell in quotes"_s.arg(row.cells.size())
+                                      .arg(headerWidth),
+                                  context.sheet});
+            continue;
+        }
+        const std::optional<RosterEntry> entry = readEntry(row, header.columns, context, file);
         if (!entry)
             continue;
         if (!entry->number.isEmpty()) {

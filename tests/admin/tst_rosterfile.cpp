@@ -281,6 +281,13 @@ private slots:
         QTest::newRow("title rows above the header")
             << QByteArray("DAFTAR SISWA;;;\nSMP Negeri 1;;;\n;;;\nNo. Induk;Nama;Kelas;No. HP\n1005;Eka;VII A;\n")
             << QStringList{u"5|1005|VII A|Eka|"_s} << QStringList{} << true;
+        // it was imported shifted: the name's end as the class, the class as the phone
+        QTest::newRow("an unquoted ';' in a name")
+            << QByteArray("No. Induk;Nama;Kelas;HP\n1001;Adi;VII A;0812 1\n1002;Budi; DROP TABLE tsiswa;VII A;0813 2\n")
+            << QStringList{u"2|1001|VII A|Adi|08121"_s}
+            << QStringList{u"3: the row has 5 cells, the header 4: a ';' in a name or class splits it; put that "
+                           "cell in quotes"_s}
+            << true;
         QTest::newRow("a row with only a running number is no student")
             << QByteArray("No;No. Induk;Nama;Kelas\n1;1006;Fajar;VII A\n2;;;\n")
             << QStringList{u"2|1006|VII A|Fajar|"_s} << QStringList{} << false;

@@ -240,6 +240,17 @@ void ReplyWorker::queueLiveNotices()
             transaction.commit();
             return notices;
         });
+        // the day before, once a day: arrivals marked while no centre ran are over with their day,
+        // and the journal says whose
+        const QDate yesterday = m_clock.now().date().addDays(-1);
+        if (m_untoldLookedOn != yesterday) {
+            m_untoldLookedOn = yesterday;
+            const QStringList untold = SentLog::untoldArrivals(connectionName(), yesterday);
+            if (!untold.isEmpty())
+                qWarning().noquote() << u"live notices: %1 arrival(s) of %2 were never told (marked while no SMS "
+                                        "centre ran; a notice is for its own day): %3"_s.arg(untold.size())
+                                            .arg(yesterday.toString(Qt::ISODate), untold.join(u", "_s));
+        }
         emit liveNoticesQueued(queued); // also when none: the look is over
     } catch (const AppError &e) {
         close();

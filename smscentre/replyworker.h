@@ -104,6 +104,7 @@ private:
     std::unique_ptr<AutoReply> m_autoReply;
     QList<SentLog::SendResult> m_results; // modem results not written yet
     QDateTime m_lastExpiry;
+    QDate m_untoldLookedOn;       // the day whose arrivals never told were last looked for
     bool m_recovered = false;     // what the last run left is settled
     qint64 m_lastKodeBefore = -1; // the newest sent-log row when this run first opened the database
     int m_resendMinutes = SentLog::DefaultResendMinutes;

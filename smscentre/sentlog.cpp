@@ -535,6 +535,26 @@ QList<Pending> queueLiveNotices(const QString &connectionName, const Clock &cloc
     return queued;
 }
 
+QStringList untoldArrivals(const QString &connectionName, const QDate &day)
+{
+    const DatabaseLanguage language = DatabaseLanguage::read(connectionName);
+    QSqlQuery marked = SqlStatement::run(
+        connectionName,
+        u"select noinduk, jam_masuk from qrabsenharian where bulanthn = :b and tgl = :t and jam_masuk is not null "
+        "and jam_masuk <> '' and hpsms is not null and hpsms <> '' and not exists (select 1 from tsmskeluar k where "
+        "k.tgl = :day and k.noinduk = qrabsenharian.noinduk and (k.jenis = 'langsung' or (k.kabar = :masuk and "
+        "k.status in "_s +
+            ToldStates + u"))) order by jam_masuk"_s,
+        {{u"masuk"_s, DayNotice::Arrived},
+         {u"b"_s, language.monthKey(day)},
+         {u"t"_s, ValueForms::dayNumber(day)},
+         {u"day"_s, day.toString(Qt::ISODate)}});
+    QStringList untold;
+    while (marked.next())
+        untold << u"%1 at %2"_s.arg(marked.value(0).toString(), marked.value(1).toString());
+    return untold;
+}
+
 void noticeAccepted(const QString &connectionName, qint64 kode)
 {
     QSqlQuery q = SqlStatement::run(

@@ -130,6 +130,11 @@ QList<Listed> listRange(const QString &connectionName, const QDate &from, const 
 // pasti", or "belum terkirim" for none yet.
 QString resultText(const QVariant &hasil);
 
+// The students marked on day whose parents no SMS told of it (live notices are for today only: a
+// student marked late on a day while no centre ran is not told the next morning), as
+// "noinduk at jam", for the journal. Throws AppError.
+QStringList untoldArrivals(const QString &connectionName, const QDate &day);
+
 // Queues an SMS (status "menunggu"); jenis is "balasan", "langsung", "harian" or "rekap"; noinduk
 // the student a notice is about, told what the notice says of him (see DayNotice). Returns its
 // kode. Throws AppError.

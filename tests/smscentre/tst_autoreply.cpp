@@ -480,6 +480,18 @@ private slots:
         }
     }
 
+    // Arrivals of a day that no SMS told (marked at 23.59 while no centre ran) are named for the
+    // journal the next day; one told, or whose parent has no number, is not.
+    void arrivalsNeverTold()
+    {
+        const QDate day(2026, 12, 12);
+        QCOMPARE(SentLog::untoldArrivals(db->connectionName(), day), QStringList{u"1001 at 06.55.10"_s});
+        SentLog::record(db->connectionName(), FixedClock(QDateTime(day, QTime(6, 55, 20))), u"08121"_s, u"teks"_s,
+                        u"langsung"_s, 0, u"1001"_s);
+        QVERIFY(SentLog::untoldArrivals(db->connectionName(), day).isEmpty());
+        QVERIFY(SentLog::untoldArrivals(db->connectionName(), day.addDays(-1)).isEmpty()); // Budi: sick, no arrival
+    }
+
     // A row the program stopped on twice before its send began (one that crashes the program as it
     // is made ready) is set aside with the reason; it does not hold up the rows after it.
     void rowThatStopsTheProgramIsSetAside()

@@ -43,6 +43,11 @@ void clear(const QString &connectionName)
         .finish();
 }
 
+bool Watch::hasWord(const QString &connectionName)
+{
+    return !word(connectionName).isEmpty();
+}
+
 bool Watch::alive(const QString &connectionName)
 {
     const QString now = word(connectionName);

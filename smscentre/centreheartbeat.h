@@ -29,6 +29,9 @@ public:
     // The first look waits for the word to move (up to two beats and a second); later looks say
     // whether it moved within FreshSeconds. No word at all: no centre. Throws AppError.
     bool alive(const QString &connectionName);
+    // Whether a centre's word is in the database at all (one that runs, or one frozen or killed
+    // before it could take it away). Throws AppError.
+    static bool hasWord(const QString &connectionName);
 
 private:
     QString m_word;

@@ -256,11 +256,32 @@ void HeadlessService::connected(const QString &name, bool up)
             return;
         }
         if (m_broadcastKind && !m_broadcast) {
-            if (m_failedConnects.size() == m_session.modems().size()) {
-                m_log << "0 sent, 0 failed: the modem could not be connected\n";
-                m_log.flush();
-                finish(2);
+            if (m_failedConnects.size() < m_session.modems().size())
+                return;
+            // every modem held by another program, which said in the database that it sends (a
+            // centre that does not beat now: frozen, or starting): its notices are queued for it
+            // and the broadcast waits for it, for a while, instead of sending nothing
+            const QList<SmsModem *> modems = m_session.modems();
+            const bool held = std::all_of(modems.cbegin(), modems.cend(),
+                                          [](const SmsModem *m) { return m && m->lastError() == modemHeldText(); });
+            bool centreSaidSo = false;
+            try {
+                centreSaidSo = held && CentreHeartbeat::Watch::hasWord(m_fmodul.ADOConnection1());
+            } catch (const AppError &e) {
+                m_log << "error: " << oneLine(e.message()) << '\n';
             }
+            if (centreSaidSo) {
+                m_log << "the modem is held by another program, an SMS centre that does not answer now: the "
+                         "broadcast queues its SMS for it and waits for it, at most "
+                      << HeldWaitMs / 60000 << " minutes\n";
+                m_log.flush();
+                m_heldWait.setRemainingTime(HeldWaitMs);
+                followCentre();
+                return;
+            }
+            m_log << "0 sent, 0 failed: the modem could not be connected\n";
+            m_log.flush();
+            finish(2);
             return;
         }
         m_log << named << "modem not connected; trying again in " << m_reconnectMs / 1000 << " s\n";
@@ -299,6 +320,16 @@ bool HeadlessService::followCentre()
     connect(&m_centreWatch, &QTimer::timeout, this, [this] {
         if (!m_broadcast || !m_broadcast->isRunning() || centreRunning())
             return;
+        if (!m_heldWait.hasExpired())
+            return; // the centre holding the modem may run again: its SMS wait for it
+        if (!m_heldWait.isForever()) {
+            m_log << "the SMS centre holding the modem did not send within " << HeldWaitMs / 60000
+                  << " minutes: what is left of the broadcast is not sent\n";
+            m_log.flush();
+            m_centreWatch.stop();
+            m_broadcast->stop();
+            return;
+        }
         m_log << "the SMS centre running on the database stopped; the broadcast opens the modem itself\n";
         m_log.flush();
         m_centreWatch.stop();

@@ -9,6 +9,7 @@
 #include "smscentre/smscentresession.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
@@ -76,6 +77,9 @@ private:
     QTimer m_stopDeadline; // a stop ends within it whatever the modem does
     QTimer m_centreWatch;  // a broadcast through the running centre: whether it still runs
     CentreHeartbeat::Watch m_centre;
+    // A broadcast whose modem another centre holds: how long it waits for that centre to send.
+    static constexpr int HeldWaitMs = 10 * 60 * 1000;
+    QDeadlineTimer m_heldWait{QDeadlineTimer::Forever}; // forever: not waiting for a centre that holds the modem
     bool m_sendAgain = false;
     bool m_finished = false;
     bool m_stopping = false;

@@ -686,7 +686,7 @@ QString GammuSession::failureText(GSM_Error error) const
     case ERR_DEVICEOPENERROR:
     case ERR_DEVICEBUSY:
     case ERR_DEVICELOCKED:
-        return u"Modem tidak dapat dibuka: sedang dipakai program lain."_s;
+        return modemHeldText();
     case ERR_DEVICENOPERMISSION:
         return u"Tidak ada izin membuka modem (anggota grup dialout?)."_s;
     case ERR_TIMEOUT:

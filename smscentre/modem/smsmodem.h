@@ -27,6 +27,12 @@ struct IncomingSms
 };
 Q_DECLARE_METATYPE(IncomingSms)
 
+// What a modem says when another program holds its port (an SMS centre of its own, maybe frozen).
+inline QString modemHeldText()
+{
+    return QStringLiteral("Modem tidak dapat dibuka: sedang dipakai program lain.");
+}
+
 // The SMS centre's GSM modem: the operations the windows call and the event of a received SMS.
 // Every operation that talks to the modem is asynchronous: it returns at once, and its result
 // reaches the callback later on the thread that owns this object (the GUI thread), so the window

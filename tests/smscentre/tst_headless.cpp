@@ -588,6 +588,38 @@ private slots:
         QCOMPARE(modem.events(u"sent"_s).size(), 2);
     }
 
+    // The day's broadcast started while the running centre is frozen (SIGSTOP: its beat stands
+    // still, its modem stays held): the broadcast queues its notices for that centre and waits for
+    // it, saying so, instead of sending nothing; the centre running again sends them.
+    void broadcastWhileTheCentreIsFrozen()
+    {
+        SimulatedModem modem(home->filePath(u"transcript.txt"_s));
+        QVERIFY2(modem.start(), qPrintable(modem.error()));
+        writeModemSettings(modem.device());
+        addTodaysDayRows();
+        QProcess service;
+        QString serviceLog;
+        QVERIFY2(startService(service, serviceLog), qPrintable(serviceLog));
+        QTest::qWait(1000);
+        ::kill(pid_t(service.processId()), SIGSTOP);
+        QProcess broadcast;
+        broadcast.setProcessChannelMode(QProcess::MergedChannels);
+        broadcast.start(QStringLiteral(HADIRAMA_PESANARA_PROGRAM),
+                        {u"--headless"_s, u"--home"_s, home->path(), u"--broadcast"_s, u"daily"_s});
+        QVERIFY(broadcast.waitForStarted());
+        QString log;
+        const bool waits = waitForLog(broadcast, log, u"the broadcast queues its SMS for it and waits"_s, 40000);
+        ::kill(pid_t(service.processId()), SIGCONT);
+        QVERIFY2(waits, qPrintable(log));
+        QVERIFY(broadcast.waitForFinished(60000));
+        log += QString::fromUtf8(broadcast.readAll());
+        QCOMPARE(broadcast.exitCode(), 0);
+        QVERIFY2(log.contains(u"2 sent, 0 failed"_s), qPrintable(log));
+        QVERIFY(modem.waitFor(u"sent"_s, 2));
+        QVERIFY(terminate(service, serviceLog) >= 0);
+        QCOMPARE(modem.events(u"sent"_s).size(), 2);
+    }
+
     void broadcastThroughTheRunningService()
     {
         SimulatedModem modem(home->filePath(u"transcript.txt"_s));

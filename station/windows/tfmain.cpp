@@ -448,12 +448,6 @@ void TFMain::createSheets(SheetKind kind)
 {
     if (m_creating)
         return;
-    // a panel offered before the computer's date went back: no sheets for a day before the last
-    SheetCreator::Missing missing;
-    if (reportErrors([&] { missing = m_creator.missingSheets(); }) && missing.laterDay.isValid()) {
-        offerSheets(missing);
-        return;
-    }
     m_creating = true;
     m_markedWhileCreating = false;
     btn_presensi->setEnabled(false);

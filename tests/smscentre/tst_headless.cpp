@@ -27,6 +27,7 @@ class TestHeadless : public QObject
     Q_OBJECT
 
     std::unique_ptr<QTemporaryDir> home;
+    QTemporaryDir runtime;
     std::unique_ptr<TestDatabase> db;
 
     void writeModemSettings(const QString &port, int sendLimitSeconds = 0, const QString &more = {})
@@ -135,6 +136,14 @@ class TestHeadless : public QObject
     }
 
 private slots:
+    // pesanara's runtime folder inside the test's own: one killed with SIGKILL leaves nothing in
+    // the temporary folder
+    void initTestCase()
+    {
+        QVERIFY(runtime.isValid());
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    }
+
     void init()
     {
         home = std::make_unique<QTemporaryDir>();

@@ -10,6 +10,9 @@ done
 # no leak of ours (a window shown talks to D-Bus)
 export LSAN_OPTIONS="suppressions=$(cd "$(dirname "${BASH_SOURCE[0]}")/../support" && pwd)/lsan.supp"
 work="$(mktemp -d)"
+# the programs' runtime folder inside the test's own: one killed leaves nothing in the temporary folder
+mkdir -m 700 "$work/runtime"
+export XDG_RUNTIME_DIR="$work/runtime"
 pids=()
 mounted=""
 cleanup() {

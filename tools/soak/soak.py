@@ -190,6 +190,10 @@ class Day:
         self.a = a
         self.rng = random.Random(a.seed)
         self.work = tempfile.mkdtemp(prefix="hadirama-soak-")
+        # the programs' runtime folder inside the day's own: one killed with -9 leaves nothing behind
+        runtime = os.path.join(self.work, "runtime")
+        os.makedirs(runtime, mode=0o700)
+        os.environ["XDG_RUNTIME_DIR"] = runtime
         self.clock = Clock()
         self.bin = a.bin
         self.faults = collections.Counter()

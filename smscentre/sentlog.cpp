@@ -493,35 +493,43 @@ QList<Pending> toSend(const QString &connectionName, const Clock &clock, int res
     return pending(connectionName);
 }
 
-QList<Pending> queueLiveNotices(const QString &connectionName, const Clock &clock,
-                                const std::function<QString(const QVariant &, const QVariant &)> &text)
+namespace {
+// A student marked on a day whose parent no SMS told of it yet (an arrival notice, or a daily
+// notice that told the arrival and went or may have gone).
+struct Marked
 {
-    const QDateTime now = clock.now();
-    const QDate today = now.date();
+    QString noinduk, hp;
+    QVariant nama, jam;
+};
+
+// The students marked on day and not yet told, in the order they came; through the day rows'
+// index (month and day).
+QList<Marked> markedNotTold(const QString &connectionName, const QDate &day)
+{
     const DatabaseLanguage language = DatabaseLanguage::read(connectionName);
-    // today's rows through their index (month and day), only those marked and not yet told
     QSqlQuery marked = SqlStatement::run(
         connectionName,
         u"select noinduk, nama, hpsms, jam_masuk from qrabsenharian where bulanthn = :b and tgl = :t and "
         "jam_masuk is not null and jam_masuk <> '' and hpsms is not null and hpsms <> '' "
-        "and not exists (select 1 from tsmskeluar k where k.tgl = :today and k.noinduk = qrabsenharian.noinduk and "
+        "and not exists (select 1 from tsmskeluar k where k.tgl = :day and k.noinduk = qrabsenharian.noinduk and "
         "(k.jenis = 'langsung' or (k.kabar = :masuk and k.status in "_s +
             ToldStates + u"))) order by jam_masuk"_s,
         {{u"masuk"_s, DayNotice::Arrived},
-         {u"b"_s, language.monthKey(today)},
-         {u"t"_s, ValueForms::dayNumber(today)},
-         {u"today"_s, today.toString(Qt::ISODate)}});
-    struct Marked
-    {
-        QString noinduk, hp;
-        QVariant nama, jam;
-    };
+         {u"b"_s, language.monthKey(day)},
+         {u"t"_s, ValueForms::dayNumber(day)},
+         {u"day"_s, day.toString(Qt::ISODate)}});
     QList<Marked> students;
     while (marked.next())
         students.append({marked.value(0).toString(), marked.value(2).toString(), marked.value(1), marked.value(3)});
-    marked.finish();
+    return students;
+}
+} // namespace
+
+QList<Pending> queueLiveNotices(const QString &connectionName, const Clock &clock,
+                                const std::function<QString(const QVariant &, const QVariant &)> &text)
+{
     QList<Pending> queued;
-    for (const Marked &m : std::as_const(students)) {
+    for (const Marked &m : markedNotTold(connectionName, clock.now().date())) {
         const QString notice = text(m.nama, m.jam);
         const qint64 kode =
             record(connectionName, clock, m.hp, notice, u"langsung"_s, 0, m.noinduk, DayNotice::Arrived);
@@ -537,21 +545,9 @@ QList<Pending> queueLiveNotices(const QString &connectionName, const Clock &cloc
 
 QStringList untoldArrivals(const QString &connectionName, const QDate &day)
 {
-    const DatabaseLanguage language = DatabaseLanguage::read(connectionName);
-    QSqlQuery marked = SqlStatement::run(
-        connectionName,
-        u"select noinduk, jam_masuk from qrabsenharian where bulanthn = :b and tgl = :t and jam_masuk is not null "
-        "and jam_masuk <> '' and hpsms is not null and hpsms <> '' and not exists (select 1 from tsmskeluar k where "
-        "k.tgl = :day and k.noinduk = qrabsenharian.noinduk and (k.jenis = 'langsung' or (k.kabar = :masuk and "
-        "k.status in "_s +
-            ToldStates + u"))) order by jam_masuk"_s,
-        {{u"masuk"_s, DayNotice::Arrived},
-         {u"b"_s, language.monthKey(day)},
-         {u"t"_s, ValueForms::dayNumber(day)},
-         {u"day"_s, day.toString(Qt::ISODate)}});
     QStringList untold;
-    while (marked.next())
-        untold << u"%1 at %2"_s.arg(marked.value(0).toString(), marked.value(1).toString());
+    for (const Marked &m : markedNotTold(connectionName, day))
+        untold << u"%1 at %2"_s.arg(m.noinduk, m.jam.toString());
     return untold;
 }
 

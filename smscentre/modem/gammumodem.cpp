@@ -2,7 +2,6 @@
 
 #include "gammusession.h"
 #include "gsmalphabet.h"
-#include "runningdeadline.h"
 
 #include <QDeadlineTimer>
 #include <QTimer>
@@ -40,7 +39,7 @@ GammuModem::GammuModem(QObject *parent) : SmsModem(parent), m_session(new GammuS
     connect(m_session, &GammuSession::started, this, [this](quint64 job) {
         const auto it = m_requests.find(job);
         if (it != m_requests.end()) {
-            it->limit = std::make_shared<RunningDeadline>(it->limitMs);
+            it->limit.emplace(it->limitMs);
             it->timer->start();
         }
     });
@@ -149,10 +148,10 @@ quint64 GammuModem::startRequest(Result done, int limitMs)
     // the limit runs from the moment the session begins the job, not while it waits behind another,
     // and counts this program's running time: a stop (SIGSTOP, a paused machine) is not the modem's
     auto *timer = new QTimer(this);
-    timer->setInterval(std::min(limitMs, 250));
+    timer->setInterval(std::min(limitMs, 100));
     connect(timer, &QTimer::timeout, this, [this, job] {
-        const auto it = m_requests.constFind(job);
-        if (it == m_requests.cend() || !it->limit || !it->limit->hasExpired())
+        const auto it = m_requests.find(job);
+        if (it == m_requests.end() || !it->limit || !it->limit->hasExpired())
             return;
         m_session->cancel(job);
         lastSendMayHaveGone = false; // the session's own answer, if it comes, is not waited for

@@ -1,15 +1,15 @@
 #pragma once
 
 #include "gammusettings.h"
+#include "runningdeadline.h"
 #include "smsmodem.h"
 
 #include <QHash>
 #include <QThread>
 
-#include <memory>
+#include <optional>
 
 class GammuSession;
-class RunningDeadline;
 class QTimer;
 
 // The SMS modem through libgammu's AT driver. connectionParameter is "DEVICE, SPEED"
@@ -62,9 +62,9 @@ private:
     struct Request
     {
         Result done;
-        QTimer *timer = nullptr; // looks at the limit a few times a second once the session begins
+        QTimer *timer = nullptr; // looks at the limit ten times a second once the session begins
         int limitMs = 0;
-        std::shared_ptr<RunningDeadline> limit; // from the session's start of the job
+        std::optional<RunningDeadline> limit; // from the session's start of the job
     };
 
     QThread m_thread;

@@ -154,24 +154,28 @@ KioskBackdrop::KioskBackdrop(QWidget *window) : QWidget(nullptr, windowFlags()),
 void KioskBackdrop::showOn(QScreen *gate)
 {
     m_gate = gate ? gate : QGuiApplication::primaryScreen();
-    // The screen's size first: without a window manager, full screen is only a request.
-    if (m_gate) {
-        setGeometry(m_gate->geometry());
-        winId();
-        windowHandle()->setScreen(m_gate);
-    }
-    winId(); // the native window, to say before it shows that it belongs on every desktop
-    showOnEveryDesktop(this);
-    showFullScreen();
-    showOnEveryDesktop(this);
-    coverOtherScreens(nullptr);
-    activateWindow();
+    fillScreen();
+    coverOtherScreens(nullptr); // and the keyboard to the kiosk
     connect(qGuiApp, &QGuiApplication::screenAdded, this, [this] { coverOtherScreens(nullptr); });
     connect(qGuiApp, &QGuiApplication::screenRemoved, this, [this](QScreen *leaving) {
         if (leaving == m_gate)
             m_gate = nullptr;
         coverOtherScreens(leaving);
     });
+}
+
+// Full screen on the gate's monitor, its size given first (without a window manager full screen is
+// only a request), on every desktop.
+void KioskBackdrop::fillScreen()
+{
+    winId(); // the native window, to say before it shows that it belongs on every desktop
+    if (m_gate) {
+        setGeometry(m_gate->geometry());
+        windowHandle()->setScreen(m_gate);
+    }
+    showOnEveryDesktop(this);
+    showFullScreen();
+    showOnEveryDesktop(this);
 }
 
 void KioskBackdrop::coverOtherScreens(QScreen *leaving)
@@ -186,9 +190,7 @@ void KioskBackdrop::coverOtherScreens(QScreen *leaving)
         if (m_gate) {
             qWarning().noquote()
                 << QStringLiteral("kiosk: the gate's monitor went away; the station is on %1").arg(m_gate->name());
-            windowHandle()->setScreen(m_gate);
-            setGeometry(m_gate->geometry());
-            showFullScreen();
+            fillScreen();
         }
     }
     for (QScreen *screen : QGuiApplication::screens()) {

@@ -52,6 +52,7 @@ private:
     void guard();
     // Back in front with the keyboard, unless a window of the station itself has it.
     void takeTheKeyboardBack();
+    void fillScreen();                        // on the gate's monitor
     void coverOtherScreens(QScreen *leaving); // leaving: a monitor being unplugged
 
     QPointer<QWidget> m_window;

@@ -87,6 +87,12 @@ r = c.execute("select h.tanggal, h.jam_masuk from tabsenharian h join qrdaftarsi
 print(" ".join("%s %s" % row for row in r.fetchall()))
 PY
 }
+# the student on line N scans (see scan); his arrival must be on today's date whatever the clock says
+scan_today() {
+    scan "$1" "$2"
+    [ "$(arrival "$(card "$1")" | cut -c1-10)" = "$today" ] ||
+        fail "a scan $2 was put on $(arrival "$(card "$1")")"
+}
 scan 4 "at 07.00 by the computer's clock"
 first=$(arrival "$(card 4)")
 # set back an hour: his second scan must not move his arrival before the first
@@ -100,16 +106,12 @@ grep -q "clock: the computer's clock jumped -3" "$work/station.log" || fail "the
 # set back across midnight: no sheets for yesterday, the scan on today
 set_wall yesterday 23:59:00
 sleep 6
-scan 5 "after the clock was set back across midnight"
-[ "$(arrival "$(card 5)" | cut -c1-10)" = "$today" ] ||
-    fail "a scan with the clock set back to yesterday was put on $(arrival "$(card 5)")"
+scan_today 5 "after the clock was set back across midnight"
 grep -q "^hadirama.gate: Jam komputer berubah: " "$work/station.log" || fail "the teacher's screen did not say the clock jumped"
 # set forward a day: the scan is today's, not tomorrow's
 set_wall tomorrow 07:05:00
 sleep 1
-scan 6 "after the clock was set forward a day"
-[ "$(arrival "$(card 6)" | cut -c1-10)" = "$today" ] ||
-    fail "a scan with the clock set forward a day was put on $(arrival "$(card 6)")"
+scan_today 6 "after the clock was set forward a day"
 # the clock set right again: followed again, the banner gone
 set_wall today "$(date -d "@$(($(date -d "today 07:00:00" +%s) + $(date +%s) - started))" +%T)"
 sleep 6

@@ -217,7 +217,8 @@ bool Broadcast::queueCurrent()
                                          value(u"totalabsen"_s), value(u"sakit"_s), value(u"izin"_s), value(u"alpha"_s),
                                          DatabaseLanguage::read(connection).decimalSeparator(), signOff);
         }
-        sentKode = SentLog::record(connection, m_clock, number, text, jenis(), 0, value(u"noinduk"_s).toString(), told);
+        sentKode = SentLog::record(connection, m_clock, number, text, jenis(), 0, value(u"noinduk"_s).toString(), told,
+                                   m_resendUncertain);
         if (!canSend())
             SentLog::recordResult(connection, sentKode, SentLog::Refused); // nothing to send it with
     } catch (const AppError &e) {

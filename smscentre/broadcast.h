@@ -54,6 +54,8 @@ public:
     // sent log and the day rows tell: a broadcast run again after an interruption reaches only
     // those still without it. Off by default: the windows send from the current row to the end.
     void setSkipAlreadySent(bool skip) { m_skipAlreadySent = skip; }
+    // Each notice goes also where the last one may have gone (SentLog::record's resend).
+    void setResendUncertain(bool on) { m_resendUncertain = on; }
     void start();
     // Ends the broadcast: the rows still waiting are cancelled, those with a modem finish;
     // finished() follows.
@@ -113,6 +115,7 @@ private:
     int m_notDelivered = 0;
     bool m_running = false;
     bool m_stopRequested = false;
+    bool m_resendUncertain = false;
     bool m_skipAlreadySent = false;
     QSet<QString> m_alreadySent; // students (case-folded numbers) who had it
     int m_skipped = 0;

@@ -119,6 +119,19 @@ void HeadlessService::journalResponder()
                     m_log << "arrival notice " << notice.kode << " to " << notice.number << '\n';
                 m_log.flush();
             });
+    connect(&m_session.responder(), &SmsResponder::unreported, this, [this](const QList<SentLog::Pending> &sms) {
+        for (const SentLog::Pending &one : sms) {
+            m_log << "no delivery report for an SMS that may have gone, sending it again: " << one.jenis << ' '
+                  << one.kode << " to " << oneLine(one.number) << '\n';
+            m_sentAgain.insert(one.kode);
+        }
+        m_log.flush();
+    });
+    connect(&m_session.responder(), &SmsResponder::smsSent, this,
+            [this](const SentLog::Pending &row, bool, bool again) {
+                if (!again)
+                    m_sentAgain.remove(row.kode);
+            });
     connect(&m_session.responder(), &SmsResponder::unconfirmed, this, [this](const QList<SentLog::Pending> &sms) {
         for (const SentLog::Pending &one : sms)
             m_log << "may have gone before the stop, not sent again: " << one.jenis << ' ' << one.kode << " to "
@@ -373,10 +386,31 @@ void HeadlessService::startBroadcast()
         finish(NoDaySheets);
         return;
     }
+    if (!m_only.isEmpty()) {
+        // the students named alone, each known to the list
+        QSet<QString> wanted;
+        for (const QString &noinduk : std::as_const(m_only))
+            wanted.insert(noinduk.trimmed().toCaseFolded());
+        const qsizetype column = list.fields.indexOf(u"noinduk"_s);
+        list.rows.removeIf([&](const QVariantList &row) {
+            return !wanted.contains(row.value(column).toString().trimmed().toCaseFolded());
+        });
+        for (const QVariantList &row : std::as_const(list.rows))
+            wanted.remove(row.value(column).toString().trimmed().toCaseFolded());
+        if (!wanted.isEmpty()) {
+            QStringList missing(wanted.cbegin(), wanted.cend());
+            missing.sort();
+            m_log << "--only: not on the list: " << oneLine(missing.join(u", "_s)) << "; nothing was sent\n";
+            m_log.flush();
+            finish(2);
+            return;
+        }
+    }
     m_broadcast = new Broadcast(*m_broadcastKind, m_fmodul.ADOConnection1(), m_clock, SignOff::reader(m_fmodul), this);
     m_broadcast->setList(list);
     m_broadcast->setOutbox(&m_session.outbox());
     m_broadcast->setSkipAlreadySent(!m_sendAgain);
+    m_broadcast->setResendUncertain(!m_only.isEmpty());
     connect(&m_session.responder(), &SmsResponder::smsSent, this,
             [this](const SentLog::Pending &row, bool accepted, bool again) {
                 if (!accepted && !again && !row.toldAlready && row.mayHaveGone) {
@@ -399,12 +433,7 @@ void HeadlessService::startBroadcast()
         m_log.flush();
         // a broadcast that did not reach its end, or in which a send failed, is not a success
         m_exitCode = m_broadcast->failedCount() > 0 || m_broadcast->notSent() > 0 ? 1 : 0;
-        // the replies to SMS that came meanwhile get their results first
-        if (!m_stopping) {
-            m_stopping = true; // SMS that come from now on stay on the modem for the service
-            m_stopDeadline.start();
-        }
-        finishWhenIdle();
+        settleUncertain();
     });
     connect(m_broadcast, &Broadcast::stopped, this, [this](const QString &message) {
         m_log << "error: " << oneLine(message) << '\n' << m_broadcast->summary() << '\n';
@@ -415,10 +444,75 @@ void HeadlessService::startBroadcast()
     m_session.outbox().setStopped(m_stopping);
 }
 
-void HeadlessService::broadcast(Broadcast::Kind kind, bool sendAgain)
+void HeadlessService::broadcast(Broadcast::Kind kind, bool sendAgain, const QStringList &only)
 {
     m_broadcastKind = kind;
-    m_sendAgain = sendAgain;
+    m_sendAgain = sendAgain || !only.isEmpty();
+    m_only = only;
+}
+
+// The longest any of this run's own modems waits for a delivery report (0: none asks for reports,
+// or the running centre's modems send).
+int HeadlessService::reportWaitSeconds()
+{
+    if (m_session.outbox().isFollowing())
+        return 0;
+    int longest = 0;
+    for (const ModemSettings::Named &m : ModemSettings::readPool(m_fmodul.settingsFile(SmsCentreFiles::ModemSettings)))
+        if (m.settings.reports && m_session.modemNamed(m.name))
+            longest = std::max(longest, m.settings.reportWaitSeconds);
+    return longest;
+}
+
+// The broadcast is over: what may have gone waits a while for the network's word where the modems
+// ask for reports and sent something after it; what is still uncertain then is named, with the way
+// to send to those parents alone.
+void HeadlessService::settleUncertain()
+{
+    if (m_settled)
+        return;
+    const QString connection = m_fmodul.ADOConnection1();
+    const QString jenis = *m_broadcastKind == Broadcast::Kind::Daily ? u"harian"_s : u"rekap"_s;
+    try {
+        if (!m_stopping && m_settleDeadline.isForever()) {
+            const int wait = reportWaitSeconds();
+            if (wait > 0 && SentLog::awaitingReports(connection, m_clock, jenis) > 0) {
+                m_settleDeadline.setRemainingTime((wait + 30) * 1000LL);
+                m_log << "waiting up to " << wait + 30
+                      << " s for the delivery reports that settle the SMS that may have gone\n";
+                m_log.flush();
+            }
+        }
+        const bool waiting = !m_settleDeadline.isForever() && !m_settleDeadline.hasExpired() && !m_stopping;
+        if (waiting && (!m_sentAgain.isEmpty() || SentLog::awaitingReports(connection, m_clock, jenis) > 0)) {
+            QTimer::singleShot(1000, this, &HeadlessService::settleUncertain);
+            return;
+        }
+        m_settled = true;
+        const QList<SentLog::Uncertain> uncertain = SentLog::unconfirmedOfDay(connection, m_clock, jenis);
+        if (!uncertain.isEmpty()) {
+            QStringList who, noinduk;
+            for (const SentLog::Uncertain &u : uncertain) {
+                who << u"%1 to %2 (%3)"_s.arg(oneLine(u.noinduk), oneLine(u.number), u.modem);
+                noinduk << oneLine(u.noinduk);
+            }
+            noinduk.removeDuplicates();
+            m_log << uncertain.size() << " may have gone (tidak pasti: the modem had it, no answer and no delivery "
+                  << "report says more), not sent again: " << who.join(u", "_s) << '\n'
+                  << "to send to them alone: pesanara --headless --broadcast "
+                  << (jenis == u"harian"_s ? "daily" : "monthly") << " --only " << noinduk.join(u',') << '\n';
+        }
+    } catch (const AppError &e) {
+        m_settled = true;
+        m_log << "the SMS that may have gone could not be read: " << oneLine(e.message()) << '\n';
+    }
+    m_log.flush();
+    // the replies to SMS that came meanwhile get their results first
+    if (!m_stopping) {
+        m_stopping = true; // SMS that come from now on stay on the modem for the service
+        m_stopDeadline.start();
+    }
+    finishWhenIdle();
 }
 
 void HeadlessService::stop()

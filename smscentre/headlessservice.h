@@ -43,7 +43,12 @@ public:
     // log and emits finished: 0 when every send went, 1 when one failed or the broadcast was stopped
     // before its end, 2 when the list could not be loaded or the modem not connected, NoDaySheets
     // for a daily broadcast on a day without day sheets.
-    void broadcast(Broadcast::Kind kind, bool sendAgain = false);
+    // With only: the parents of those students alone (by noinduk), again; a noinduk not on the list
+    // ends it with 2 before anything is sent. Whatever may have gone (tidak pasti) is left to the
+    // modems' delivery reports for a while at the end, where they come: one reported went, one
+    // without a report while the modem's later SMS got theirs goes again; the rest is named in the
+    // log with how to send to them alone.
+    void broadcast(Broadcast::Kind kind, bool sendAgain = false, const QStringList &only = {});
     static constexpr int NoDaySheets = 3;
 
     void setReconnectInterval(int ms) { m_reconnectMs = ms; }
@@ -64,6 +69,8 @@ private:
     void startBroadcast();
     QString which(const QString &name, const QString &form) const;
     static QString kindText(const QString &jenis);
+    void settleUncertain();
+    int reportWaitSeconds();
     void finishWhenIdle();
     void stopNow(); // the stop's time is up
     void finish(int exitCode);
@@ -81,6 +88,11 @@ private:
     static constexpr int HeldWaitMs = 10 * 60 * 1000;
     QDeadlineTimer m_heldWait{QDeadlineTimer::Forever}; // forever: not waiting for a centre that holds the modem
     bool m_sendAgain = false;
+    QStringList m_only; // --only: these students' parents alone
+    // the end of a broadcast waits this long for delivery reports (forever: not waiting)
+    QDeadlineTimer m_settleDeadline{QDeadlineTimer::Forever};
+    bool m_settled = false;
+    QSet<qint64> m_sentAgain; // rows no report settled, waiting again
     bool m_finished = false;
     bool m_stopping = false;
     int m_exitCode = 0; // a broadcast's, once it has ended

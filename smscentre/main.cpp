@@ -41,6 +41,11 @@ void addOptions(QCommandLineParser &parser)
                       "Config/CModem.ini, as the window's modem page does, and use it."_s,
                       u"DEVICE"_s});
     parser.addOption({u"again"_s, u"With --broadcast: send to every parent again, also those who had it."_s});
+    parser.addOption({u"only"_s,
+                      u"With --broadcast: send to the parents of these students alone (their numbers in the "
+                      "school, comma-separated), also when they had it, as the summary names those whose SMS may "
+                      "have gone."_s,
+                      u"NOINDUK,..."_s});
 }
 
 // The unattended service: no display needed.
@@ -96,8 +101,16 @@ int runHeadless(int argc, char *argv[])
         exitCode = code;
         app.quit();
     });
+    QStringList only;
+    for (const QString &noinduk : parser.value(u"only"_s).split(u',', Qt::SkipEmptyParts))
+        if (!noinduk.trimmed().isEmpty())
+            only << noinduk.trimmed();
+    if (parser.isSet(u"only"_s) && (!kind || only.isEmpty())) {
+        log << "pesanara: --only needs --broadcast and at least one student's number\n";
+        return 2;
+    }
     if (kind)
-        service.broadcast(*kind, parser.isSet(u"again"_s));
+        service.broadcast(*kind, parser.isSet(u"again"_s), only);
     if (!service.start())
         return 2;
     app.exec();

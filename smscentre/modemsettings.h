@@ -29,6 +29,11 @@ struct ModemSettings
     // "LaporanKirim": 1 (the default) asks the network for a delivery report of each SMS; 0 not.
     // Only read.
     bool reports = true;
+    // "LaporanTungguDetik": an SMS that may have gone (the program stopped, or the modem fell
+    // silent, after the modem had its whole text) and whose recipient got no delivery report this
+    // many seconds after the modem's later SMS got theirs did not go, and is sent again; one that
+    // gets its report went. 0: never sent again this way. Only with reports; only read.
+    int reportWaitSeconds = 300;
 
     // The settings kept in the file, or nothing when they cannot be used: a missing file, or a
     // "Mode" or "Protocol" that is not a decimal integer (a missing one reads 1).

@@ -29,6 +29,10 @@ Outbox::Outbox(const Clock &clock, ReplyWorker *worker, QObject *parent)
                 emit reported(kode, name, reference, number, delivered);
             });
     connect(m_worker, &ReplyWorker::expiredRows, this, &Outbox::expired);
+    connect(m_worker, &ReplyWorker::unreportedRows, this, [this](const QList<SentLog::Pending> &rows) {
+        emit unreported(rows);
+        wake();
+    });
     connect(m_worker, &ReplyWorker::settledRows, this, [this](const QList<SentLog::Settled> &rows) {
         m_looking = false;
         for (const SentLog::Settled &done : rows) {
@@ -251,7 +255,8 @@ void Outbox::claimed(const QList<SentLog::Pending> &rows)
         emit idle();
 }
 
-// Whether a modem began a row: asked when the modem called, begun when the mark was written.
+// Whether a row was still the modem's when it was about to go: asked when the modem called,
+// allowed when the row was still claimed.
 struct StartMark
 {
     QSemaphore answered;
@@ -259,8 +264,9 @@ struct StartMark
     std::atomic<bool> begun{false};
 };
 
-// What the modem calls on its own thread just before the row goes out: the row is marked as begun
-// on the database thread, committed, before the modem sends a byte of it.
+// What the modem calls on its own thread just before the row goes out: the database thread says
+// whether the row is still this modem's (another program's restart takes back claimed rows no
+// modem had).
 SmsModem::Starting Outbox::startMark(qint64 kode, const std::shared_ptr<StartMark> &mark) const
 {
     return [worker = m_worker, alive = m_workerAlive, kode, mark]() {
@@ -270,7 +276,7 @@ SmsModem::Starting Outbox::startMark(qint64 kode, const std::shared_ptr<StartMar
         QMetaObject::invokeMethod(
             worker,
             [worker, kode, mark] {
-                mark->begun = worker->markStarted(kode);
+                mark->begun = worker->stillClaimed(kode);
                 mark->answered.release();
             },
             Qt::QueuedConnection);
@@ -285,6 +291,16 @@ SmsModem::Starting Outbox::startMark(qint64 kode, const std::shared_ptr<StartMar
     };
 }
 
+// What the modem calls on its own thread once it has the whole text: from then on the row may have
+// gone, and a restart does not send it as one that never went.
+SmsModem::Handed Outbox::handedMark(qint64 kode) const
+{
+    return [worker = m_worker, alive = m_workerAlive, kode]() {
+        if (*alive)
+            QMetaObject::invokeMethod(worker, [worker, kode] { worker->markHanded(kode); }, Qt::QueuedConnection);
+    };
+}
+
 void Outbox::send(const SentLog::Pending &row, Modem &m)
 {
     m.busy = true;
@@ -292,7 +308,7 @@ void Outbox::send(const SentLog::Pending &row, Modem &m)
     SmsModem *modem = m.modem;
     const QString name = m.name;
     const auto mark = std::make_shared<StartMark>();
-    modem->sendMarked(row.number, row.text, startMark(row.kode, mark),
+    modem->sendMarked(row.number, row.text, startMark(row.kode, mark), handedMark(row.kode),
                       [this, row, name, mark, modem = QPointer<SmsModem>(modem)](bool accepted) {
                           const bool notBegun = !accepted && mark->asked && !mark->begun;
                           finished(row, name, accepted, modem && accepted ? modem->messageReference : -1,

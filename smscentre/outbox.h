@@ -105,6 +105,8 @@ signals:
     void reported(qint64 kode, const QString &modem, int reference, const QString &number, bool delivered);
     // Waiting rows whose day was over: never sent.
     void expired(const QList<SentLog::Pending> &rows);
+    // SMS that may have gone and that no delivery report said went: waiting again.
+    void unreported(const QList<SentLog::Pending> &rows);
     // Nothing is with a modem and no claim is running.
     void idle();
 
@@ -114,6 +116,7 @@ private:
     void finished(const SentLog::Pending &row, const QString &modemName, bool accepted, int reference,
                   const QList<int> &partReferences, bool notBegun, bool mayHaveGone);
     SmsModem::Starting startMark(qint64 kode, const std::shared_ptr<StartMark> &mark) const;
+    SmsModem::Handed handedMark(qint64 kode) const;
     void tryOver(const SentLog::Pending &row, bool accepted, bool willRetry);
     Modem *find(const QString &name);
     Modem *find(const SmsModem *modem);

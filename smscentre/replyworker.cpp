@@ -114,7 +114,18 @@ bool ReplyWorker::writeKept(QList<Kept> &kept, Write write, QString *reason, QSt
 
 bool ReplyWorker::writeResults(QString *reason, QString *detail)
 {
-    return writeKept(
+    // a row's result after the mark that its modem had it
+    const bool handed = writeKept(
+        m_handedRows,
+        [this](const QPair<qint64, QDateTime> &row) {
+            WriteTransaction::retrying([&] {
+                WriteTransaction transaction(connectionName());
+                SentLog::markHanded(connectionName(), row.second, row.first);
+                transaction.commit();
+            });
+        },
+        reason, detail);
+    return handed && writeKept(
         m_results,
         [this](const SentLog::SendResult &r) {
             WriteTransaction::retrying([&] {
@@ -196,6 +207,7 @@ void ReplyWorker::claim(const QStringList &modems)
         }
         if (expiryDue)
             m_lastExpiry = now;
+        settleByReports(now);
         if (!SentLog::anyDue(connectionName(), m_clock)) {
             emit claimed({});
             return;
@@ -213,6 +225,27 @@ void ReplyWorker::claim(const QStringList &modems)
         emit claimFailed(DatabaseProblem::writeProblem(e.message()), e.message());
         emit claimed({});
     }
+}
+
+// Every ten seconds, for each modem whose reports settle what may have gone: a read first.
+void ReplyWorker::settleByReports(const QDateTime &now)
+{
+    if (m_lastSettle.isValid() && m_lastSettle.secsTo(now) < 10 && now >= m_lastSettle)
+        return;
+    m_lastSettle = now;
+    QList<SentLog::Pending> again;
+    for (auto it = m_reportWait.cbegin(); it != m_reportWait.cend(); ++it) {
+        if (it.value() <= 0 || !SentLog::anyUnconfirmed(connectionName(), m_clock, it.key()))
+            continue;
+        again += WriteTransaction::retrying([&] {
+            WriteTransaction transaction(connectionName());
+            QList<SentLog::Pending> rows = SentLog::settleByReports(connectionName(), m_clock, it.key(), it.value());
+            transaction.commit();
+            return rows;
+        });
+    }
+    if (!again.isEmpty())
+        emit unreportedRows(again);
 }
 
 void ReplyWorker::report(const QString &modem, int reference, const QString &number, bool delivered)
@@ -294,7 +327,7 @@ void ReplyWorker::flush()
         emit failed(reason, detail);
 }
 
-bool ReplyWorker::markStarted(qint64 kode)
+bool ReplyWorker::stillClaimed(qint64 kode)
 {
     QString reason, detail;
     if (!ensureOpen(&reason, &detail)) {
@@ -302,17 +335,18 @@ bool ReplyWorker::markStarted(qint64 kode)
         return false;
     }
     try {
-        return WriteTransaction::retrying([&] {
-            WriteTransaction transaction(connectionName());
-            const bool mine = SentLog::markStarted(connectionName(), m_clock, kode);
-            transaction.commit();
-            return mine;
-        });
+        return SentLog::stillClaimed(connectionName(), kode);
     } catch (const AppError &e) {
         qWarning().noquote() << "SMS centre: SMS" << kode << "not begun:" << e.message();
         close();
         return false;
     }
+}
+
+void ReplyWorker::markHanded(qint64 kode)
+{
+    m_handedRows.append({kode, m_clock.now()});
+    flush();
 }
 
 void ReplyWorker::heartbeat(bool alive)

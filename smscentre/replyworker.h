@@ -60,14 +60,20 @@ public slots:
     // recorded at most this many minutes before (see SentLog::toSend, which the first claim runs,
     // once per database).
     void setResendMinutes(int minutes) { m_resendMinutes = minutes; }
+    // How long the modem named waits for a delivery report before an SMS that may have gone from it
+    // goes again (see SentLog::settleByReports); 0 (the default): never.
+    void setReportWait(const QString &modem, int seconds) { m_reportWait.insert(modem, seconds); }
     // Records the arrival notices of the students marked since the last look (SentLog::
     // queueLiveNotices); liveNoticesQueued gives them, also none.
     void queueLiveNotices();
     // Writes what is kept; the caller waits for it before the thread ends.
     void flush();
-    // A modem begins sending the claimed row kode (SentLog::markStarted), committed before it
-    // returns; false when that could not be written.
-    bool markStarted(qint64 kode);
+    // Whether the claimed row kode is still to go with its modem (SentLog::stillClaimed); false
+    // also when the database cannot say.
+    bool stillClaimed(qint64 kode);
+    // The modem had the whole text of the claimed row kode now (SentLog::markHanded): written at
+    // once, or before anything else once the database is back.
+    void markHanded(qint64 kode);
     // This centre is alive (CentreHeartbeat), or stops.
     void heartbeat(bool alive);
     // Rows another program's modems send: settledRows gives those whose try is over.
@@ -84,6 +90,8 @@ signals:
     void claimFailed(const QString &reason, const QString &detail);
     void reported(qint64 sentKode, const QString &modem, int reference, const QString &number, bool delivered);
     void expiredRows(const QList<SentLog::Pending> &rows);
+    // SMS that may have gone, which no delivery report said went: waiting again.
+    void unreportedRows(const QList<SentLog::Pending> &rows);
     void liveNoticesQueued(const QList<SentLog::Pending> &notices);
     void settledRows(const QList<SentLog::Settled> &rows);
     void failed(const QString &reason, const QString &detail);
@@ -96,14 +104,18 @@ private:
     bool writeKept(QList<Kept> &kept, Write write, QString *reason, QString *detail);
     bool writeResults(QString *reason, QString *detail);
     bool recover(QString *reason, QString *detail);
+    void settleByReports(const QDateTime &now);
 
     const Clock &m_clock;
     SignOffFor m_signOffFor;
     std::unique_ptr<SmsCentreQueries> m_queries;
     QHash<QString, QString> m_shownNames;
     std::unique_ptr<AutoReply> m_autoReply;
-    QList<SentLog::SendResult> m_results; // modem results not written yet
+    QList<SentLog::SendResult> m_results;        // modem results not written yet
+    QList<QPair<qint64, QDateTime>> m_handedRows; // rows the modem had, not written yet
     QDateTime m_lastExpiry;
+    QDateTime m_lastSettle;
+    QHash<QString, int> m_reportWait;
     QDate m_untoldLookedOn;       // the day whose arrivals never told were last looked for
     bool m_recovered = false;     // what the last run left is settled
     qint64 m_lastKodeBefore = -1; // the newest sent-log row when this run first opened the database

@@ -68,8 +68,19 @@ QList<Pending> readPending(QSqlQuery &q)
 }
 } // namespace
 
+namespace {
+// A row given back at a restart because the program stopped before its modem had it; found so a
+// second time, it is set aside (SetAsideText).
+const QString StoppedOnceText = u"Program berhenti sebelum SMS ini dikirim"_s;
+const QString SetAsideText = u"Disisihkan: program berhenti dua kali saat SMS ini disiapkan"_s;
+const QString NoReportText = u"Tanpa laporan terkirim: dikirim ulang"_s;
+// A notice sent again on purpose to a parent whose last one may have gone: that one does not count
+// as his child's arrival told.
+const QString ResendText = u"Dikirim ulang: yang sebelumnya tidak pasti"_s;
+} // namespace
+
 qint64 record(const QString &connectionName, const Clock &clock, const QString &number, const QString &text,
-              const QString &jenis, qint64 answers, const QString &noinduk, const QString &told)
+              const QString &jenis, qint64 answers, const QString &noinduk, const QString &told, bool resend)
 {
     const QDateTime now = clock.now();
     // every text the centre composes goes in a bounded number of SMS, whatever a name or a note held
@@ -81,8 +92,8 @@ qint64 record(const QString &connectionName, const Clock &clock, const QString &
     return SqlStatement::scalar(
                connectionName,
                u"insert into tsmskeluar (tgl, jam, nohp, pesan, jenis, kodeisipesan, noinduk, status, prioritas, "
-               "kabar) values (:tgl, :jam, :nohp, :pesan, :jenis, :isi, :noinduk, :status, :prioritas, :kabar) "
-               "returning kode"_s,
+               "kabar, keterangan) values (:tgl, :jam, :nohp, :pesan, :jenis, :isi, :noinduk, :status, :prioritas, "
+               ":kabar, :note) returning kode"_s,
                {{u"tgl"_s, now.date().toString(Qt::ISODate)},
                 {u"jam"_s, DatabaseLanguage::read(connectionName).timeText(now.time())},
                 {u"nohp"_s, number},
@@ -92,29 +103,32 @@ qint64 record(const QString &connectionName, const Clock &clock, const QString &
                 {u"noinduk"_s, noinduk.isEmpty() ? NoText : QVariant(noinduk)},
                 {u"status"_s, Waiting},
                 {u"prioritas"_s, int(priorityOf(jenis))},
-                {u"kabar"_s, told.isEmpty() ? NoText : QVariant(told)}})
+                {u"kabar"_s, told.isEmpty() ? NoText : QVariant(told)},
+                {u"note"_s, resend ? QVariant(ResendText) : NoText}})
         .toLongLong();
 }
 
 namespace {
-// A row given back at a restart because the program stopped before its send began; found so a
-// second time, it is set aside (SetAsideText).
-const QString StoppedOnceText = u"Program berhenti sebelum SMS ini dikirim"_s;
-const QString SetAsideText = u"Disisihkan: program berhenti dua kali saat SMS ini disiapkan"_s;
 
 // The states of a row that has told its news, or may have, or will: it waits, a modem has it, the
 // modem took it, or the program stopped while a modem was sending it.
 const QString ToldStates = u"('menunggu', 'mengirim', 'terkirim', 'diterima', 'tidak diterima', 'tidak pasti')"_s;
 
 // Whether an SMS other than except tells (or told) the student's arrival of day.
-bool arrivalTold(const QString &connectionName, const QString &noinduk, const QString &day, qint64 except)
+bool arrivalTold(const QString &connectionName, const QString &noinduk, const QString &day, qint64 except,
+                 bool countUncertain)
 {
     QSqlQuery q =
         SqlStatement::run(connectionName,
                           u"select 1 from tsmskeluar where tgl = :tgl and noinduk = :n and kode <> :k and "
                           "(jenis = 'langsung' or kabar = :masuk) and status in "_s +
-                              ToldStates + u" limit 1"_s,
-                          {{u"tgl"_s, day}, {u"n"_s, noinduk}, {u"k"_s, except}, {u"masuk"_s, DayNotice::Arrived}});
+                              ToldStates + u" and (:uncertain = 1 or status <> :unconfirmed) limit 1"_s,
+                          {{u"tgl"_s, day},
+                           {u"n"_s, noinduk},
+                           {u"k"_s, except},
+                           {u"masuk"_s, DayNotice::Arrived},
+                           {u"uncertain"_s, countUncertain ? 1 : 0},
+                           {u"unconfirmed"_s, UnconfirmedState}});
     return q.next();
 }
 
@@ -133,11 +147,12 @@ void settle(const QString &connectionName, const Pending &row, const QString &st
 }
 
 // The next waiting row due now, with its student and day; false when none.
-bool nextDue(const QString &connectionName, const Clock &clock, Pending *row, QString *noinduk, QString *day)
+bool nextDue(const QString &connectionName, const Clock &clock, Pending *row, QString *noinduk, QString *day,
+             bool *resend)
 {
     QSqlQuery q = SqlStatement::run(connectionName,
                                     u"select "_s + PendingColumns +
-                                        u", noinduk, tgl from tsmskeluar where status = :waiting and (jadwal is null "
+                                        u", noinduk, tgl, keterangan from tsmskeluar where status = :waiting and (jadwal is null "
                                         "or jadwal <= :now) order by prioritas, kode limit 1"_s,
                                     {{u"waiting"_s, Waiting}, {u"now"_s, moment(clock.now())}});
     if (!q.next())
@@ -145,6 +160,7 @@ bool nextDue(const QString &connectionName, const Clock &clock, Pending *row, QS
     *row = pendingAt(q);
     *noinduk = q.value(5).toString();
     *day = q.value(6).toString().left(10);
+    *resend = q.value(7).toString() == ResendText;
     return true;
 }
 } // namespace
@@ -159,7 +175,8 @@ QList<Pending> claim(const QString &connectionName, const Clock &clock, const QS
     for (int settledHere = 0; assigned < modems.size() && settledHere < 200;) {
         Pending row;
         QString noinduk, day;
-        if (!nextDue(connectionName, clock, &row, &noinduk, &day))
+        bool resend = false;
+        if (!nextDue(connectionName, clock, &row, &noinduk, &day, &resend))
             break;
         ++row.attempts; // this try
         const QString dialled = ValueForms::dialablePhone(row.number, &row.undialable);
@@ -177,7 +194,7 @@ QList<Pending> claim(const QString &connectionName, const Clock &clock, const QS
             const QDate date = QDate::fromString(day, Qt::ISODate);
             if (const std::optional<DayNotice::Notice> notice =
                     DayNotice::read(connectionName, noinduk, date, *lines)) {
-                if (notice->told == DayNotice::Arrived && arrivalTold(connectionName, noinduk, day, row.kode)) {
+                if (notice->told == DayNotice::Arrived && arrivalTold(connectionName, noinduk, day, row.kode, !resend)) {
                     row.toldAlready = true;
                     settle(connectionName, row, ExpiredState, Expired, u"Kedatangan sudah diberitahukan"_s);
                     claimed.append(row);
@@ -205,17 +222,21 @@ QList<Pending> claim(const QString &connectionName, const Clock &clock, const QS
     return claimed;
 }
 
-bool markStarted(const QString &connectionName, const Clock &clock, qint64 kode)
+bool stillClaimed(const QString &connectionName, qint64 kode)
 {
-    QSqlQuery q = SqlStatement::run(
-        connectionName,
-        u"update tsmskeluar set mulai = :now, keterangan = nullif(keterangan, :stoppedOnce) where kode = :kode and "
-        "status = :sending returning kode"_s,
-        {{u"now"_s, clock.now().toString(u"yyyy-MM-ddTHH:mm:ss.zzz"_s)},
-         {u"stoppedOnce"_s, StoppedOnceText},
-         {u"kode"_s, kode},
-         {u"sending"_s, Sending}});
+    QSqlQuery q = SqlStatement::run(connectionName, u"select 1 from tsmskeluar where kode = :kode and status = :sending"_s,
+                                    {{u"kode"_s, kode}, {u"sending"_s, Sending}});
     return q.next();
+}
+
+void markHanded(const QString &connectionName, const QDateTime &when, qint64 kode)
+{
+    SqlStatement::run(
+        connectionName,
+        u"update tsmskeluar set mulai = :when, keterangan = nullif(keterangan, :stoppedOnce) where kode = :kode and "
+        "mulai is null"_s,
+        {{u"when"_s, when.toString(u"yyyy-MM-ddTHH:mm:ss.zzz"_s)}, {u"stoppedOnce"_s, StoppedOnceText}, {u"kode"_s, kode}})
+        .finish();
 }
 
 bool anyDue(const QString &connectionName, const Clock &clock)
@@ -270,6 +291,45 @@ void recordResult(const QString &connectionName, qint64 kode, int hasil, int att
         .finish();
 }
 
+namespace {
+// A report no sent row's reference matches may be the one of an SMS that may have gone (the modem
+// had it, its answer never came, so its reference is unknown): the newest such of the last two
+// days from that modem to that number went.
+qint64 reportOfUnconfirmed(const QString &connectionName, const QDateTime &now, const QString &modem,
+                           const QString &number, bool delivered)
+{
+    QSqlQuery q = SqlStatement::run(connectionName,
+                                    u"select kode, nohp from tsmskeluar where modem = :modem and tgl >= :since and "
+                                    "status = :unconfirmed order by kode desc"_s,
+                                    {{u"modem"_s, modem},
+                                     {u"since"_s, now.date().addDays(-1).toString(Qt::ISODate)},
+                                     {u"unconfirmed"_s, UnconfirmedState}});
+    qint64 kode = 0;
+    QString nohp;
+    while (q.next() && kode == 0) {
+        if (ValueForms::canonicalPhone(q.value(1).toString()) == number) {
+            kode = q.value(0).toLongLong();
+            nohp = q.value(1).toString();
+        }
+    }
+    q.finish();
+    if (kode == 0)
+        return 0;
+    SqlStatement::run(connectionName,
+                      u"update tsmskeluar set status = :status, hasil = :accepted, waktulaporan = :waktu where kode = "
+                      ":kode"_s,
+                      {{u"status"_s, delivered ? Delivered : NotDelivered},
+                       {u"accepted"_s, Accepted},
+                       {u"waktu"_s, moment(now)},
+                       {u"kode"_s, kode}})
+        .finish();
+    noticeAccepted(connectionName, kode);
+    qInfo().noquote() << u"sms: SMS %1 to %2, which may have gone, went: its delivery report came"_s.arg(kode).arg(
+        ValueForms::forLog(nohp));
+    return kode;
+}
+} // namespace
+
 qint64 recordReport(const QString &connectionName, const Clock &clock, const QString &modem, int reference,
                     const QString &number, bool delivered)
 {
@@ -301,7 +361,7 @@ qint64 recordReport(const QString &connectionName, const Clock &clock, const QSt
     }
     q.finish();
     if (kode == 0)
-        return 0;
+        return reportOfUnconfirmed(connectionName, now, modem, wanted, delivered);
     if (parts.isEmpty()) {
         SqlStatement::run(
             connectionName, u"update tsmskeluar set status = :status, waktulaporan = :waktu where kode = :kode"_s,
@@ -335,6 +395,72 @@ qint64 recordReport(const QString &connectionName, const Clock &clock, const QSt
                        {u"kode"_s, kode}})
         .finish();
     return kode;
+}
+
+QList<Pending> settleByReports(const QString &connectionName, const Clock &clock, const QString &modem,
+                               int waitSeconds)
+{
+    const QDateTime now = clock.now();
+    QSqlQuery q = SqlStatement::run(
+        connectionName,
+        u"update tsmskeluar set status = :waiting, hasil = null, jadwal = null, keterangan = :why where status = "
+        ":unconfirmed and modem = :modem and tgl >= :since and mulai is not null and exists (select 1 from tsmskeluar "
+        "r where r.modem = :modem and r.mulai > tsmskeluar.mulai and r.waktulaporan is not null and r.waktulaporan "
+        "<= :before) returning "_s +
+            PendingColumns,
+        {{u"waiting"_s, Waiting},
+         {u"why"_s, NoReportText},
+         {u"unconfirmed"_s, UnconfirmedState},
+         {u"modem"_s, modem},
+         {u"since"_s, now.date().addDays(-1).toString(Qt::ISODate)},
+         {u"before"_s, moment(now.addSecs(-waitSeconds))}});
+    QList<Pending> again;
+    while (q.next())
+        again.append(pendingAt(q));
+    return again;
+}
+
+bool anyUnconfirmed(const QString &connectionName, const Clock &clock, const QString &modem)
+{
+    QSqlQuery q = SqlStatement::run(connectionName,
+                                    u"select 1 from tsmskeluar where status = :unconfirmed and modem = :modem and tgl "
+                                    ">= :since limit 1"_s,
+                                    {{u"unconfirmed"_s, UnconfirmedState},
+                                     {u"modem"_s, modem},
+                                     {u"since"_s, clock.now().date().addDays(-1).toString(Qt::ISODate)}});
+    return q.next();
+}
+
+int awaitingReports(const QString &connectionName, const Clock &clock, const QString &jenis)
+{
+    return SqlStatement::scalar(
+               connectionName,
+               u"select count(*) from tsmskeluar u where u.status = :unconfirmed and u.jenis = :jenis and u.tgl >= "
+               ":since and u.mulai is not null and exists (select 1 from tsmskeluar r where r.modem = u.modem and "
+               "r.mulai > u.mulai and r.waktukirim is not null)"_s,
+               {{u"unconfirmed"_s, UnconfirmedState},
+                {u"jenis"_s, jenis},
+                {u"since"_s, clock.now().date().addDays(-1).toString(Qt::ISODate)}})
+        .toInt();
+}
+
+QList<Uncertain> unconfirmedOfDay(const QString &connectionName, const Clock &clock, const QString &jenis)
+{
+    const QDate today = clock.now().date();
+    const QDate since = jenis == u"rekap"_s ? QDate(today.year(), today.month(), 1) : today;
+    QSqlQuery q = SqlStatement::run(connectionName,
+                                    u"select kode, noinduk, nohp, modem from tsmskeluar u where status = :unconfirmed "
+                                    "and jenis = :jenis and tgl >= :since and tgl <= :today and not exists (select 1 "
+                                    "from tsmskeluar t where t.jenis = u.jenis and t.noinduk = u.noinduk and t.tgl >= "
+                                    ":since and t.hasil >= 1) order by kode"_s,
+                                    {{u"unconfirmed"_s, UnconfirmedState},
+                                     {u"jenis"_s, jenis},
+                                     {u"since"_s, since.toString(Qt::ISODate)},
+                                     {u"today"_s, today.toString(Qt::ISODate)}});
+    QList<Uncertain> found;
+    while (q.next())
+        found.append({q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString()});
+    return found;
 }
 
 QList<qint64> cancel(const QString &connectionName, const QList<qint64> &kodes)
@@ -434,7 +560,7 @@ QList<Pending> expireOld(const QString &connectionName, const Clock &clock)
 
 QList<Pending> toSend(const QString &connectionName, const Clock &clock, int resendMinutes, QList<Pending> *unconfirmed)
 {
-    // claimed for a modem that never began sending it: it never went, and waits again, once. The
+    // claimed for a modem that never had its whole text: it never went, and waits again, once. The
     // program stopped while it made this very SMS ready before: it is set aside with the reason, so
     // no single row (one that crashes the program as it is made ready) stops every other SMS
     QSqlQuery setAside = SqlStatement::run(
@@ -457,7 +583,7 @@ QList<Pending> toSend(const QString &connectionName, const Clock &clock, int res
         "coalesce(percobaan, 1) - 1, keterangan = :stoppedOnce where status = :sending and mulai is null"_s,
         {{u"waiting"_s, Waiting}, {u"sending"_s, Sending}, {u"stoppedOnce"_s, StoppedOnceText}})
         .finish();
-    // begun by a modem, no result: maybe gone
+    // the modem had its whole text, no result: maybe gone
     const QDateTime now = clock.now();
     QList<Pending> maybeGone;
     QList<qint64> again;

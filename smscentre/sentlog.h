@@ -139,7 +139,8 @@ QStringList untoldArrivals(const QString &connectionName, const QDate &day);
 // the student a notice is about, told what the notice says of him (see DayNotice). Returns its
 // kode. Throws AppError.
 qint64 record(const QString &connectionName, const Clock &clock, const QString &number, const QString &text,
-              const QString &jenis, qint64 answers = 0, const QString &noinduk = {}, const QString &told = {});
+              const QString &jenis, qint64 answers = 0, const QString &noinduk = {}, const QString &told = {},
+              bool resend = false);
 // Claims the waiting rows due now for the modems named, one row each, by priority and then in the
 // order they were queued: each becomes "mengirim" with its modem and its try counted, before it is
 // handed over, so a restart can tell "may have gone" from "never went". Each goes to its number as
@@ -150,9 +151,12 @@ qint64 record(const QString &connectionName, const Clock &clock, const QString &
 // takes no modem. Run inside a write transaction. Throws AppError.
 QList<Pending> claim(const QString &connectionName, const Clock &clock, const QStringList &modems,
                      const std::function<SignOff()> &signOff = {});
-// A modem begins sending a claimed row now: from here on it may have gone (see toSend). False when
-// the row is no longer the modem's (a stop cancelled it). Throws AppError.
-bool markStarted(const QString &connectionName, const Clock &clock, qint64 kode);
+// Whether a claimed row is still with its modem, asked just before the modem is given it (another
+// program's restart may have taken it back). Reads only. Throws AppError.
+bool stillClaimed(const QString &connectionName, qint64 kode);
+// The modem had the whole text of a claimed row at when: from then on it may have gone (see
+// toSend); before, a stop leaves it as never sent. Throws AppError.
+void markHanded(const QString &connectionName, const QDateTime &when, qint64 kode);
 // Whether a waiting row is due now / one has its day over; reads only. Throws AppError.
 bool anyDue(const QString &connectionName, const Clock &clock);
 bool anyOld(const QString &connectionName, const Clock &clock);
@@ -164,9 +168,33 @@ void recordResult(const QString &connectionName, qint64 kode, int hasil, int att
 // A delivery report from the modem named: the row it sent with that reference to that number (the
 // newest such, of the last two days; for a long SMS, the reference of any of its parts) becomes
 // "diterima" or "tidak diterima", a long SMS once every part has its report ("diterima" when each
-// part was delivered). Returns its kode, 0 when no row matches. Throws AppError.
+// part was delivered). One that no row's reference matches may be the report of an SMS that may
+// have gone (its reference never came): the newest such from that modem to that number went, and
+// takes the report. Returns its kode, 0 when no row matches. Throws AppError.
 qint64 recordReport(const QString &connectionName, const Clock &clock, const QString &modem, int reference,
                     const QString &number, bool delivered);
+// The SMS of the last two days that may have gone from the modem named (the program stopped, or
+// the modem fell silent, once it had the whole text) where the network settled it: its later SMS
+// got their delivery reports at least waitSeconds ago and these none (a report that came settles
+// one as gone, see recordReport). They did not go, and wait again; returns them. Throws AppError.
+QList<Pending> settleByReports(const QString &connectionName, const Clock &clock, const QString &modem,
+                               int waitSeconds);
+// Whether that modem has any such SMS still unsettled; reads only. Throws AppError.
+bool anyUnconfirmed(const QString &connectionName, const Clock &clock, const QString &modem);
+// How many notices of the kind that may have gone (of the last two days) a modem could still settle
+// by its reports: it sent another SMS after them. Reads only. Throws AppError.
+int awaitingReports(const QString &connectionName, const Clock &clock, const QString &jenis);
+// An SMS that may have gone, for the broadcast's summary.
+struct Uncertain
+{
+    qint64 kode = 0;
+    QString noinduk;
+    QString number;
+    QString modem;
+};
+// Today's notices of the kind ("harian"; "rekap": this month's) that may have gone and are not
+// settled, to students no later notice of the kind told, oldest first. Throws AppError.
+QList<Uncertain> unconfirmedOfDay(const QString &connectionName, const Clock &clock, const QString &jenis);
 // Rows still waiting that will not go after all (a broadcast stopped): "kedaluwarsa". Returns
 // those it cancelled (not those a modem has now). Throws AppError.
 QList<qint64> cancel(const QString &connectionName, const QList<qint64> &kodes);
@@ -179,7 +207,7 @@ QList<Pending> pending(const QString &connectionName);
 // gives them. Throws AppError.
 QList<Pending> expireOld(const QString &connectionName, const Clock &clock);
 // What is to be sent after a start, oldest first: what waits (never handed to a modem, or refused
-// with tries left; a row claimed for a modem that never began sending it waits again, its try not
+// with tries left; a row claimed for a modem that never had its whole text waits again, its try not
 // counted), and the replies and live arrival notices a modem may have been sending when the
 // program stopped that were recorded at most resendMinutes ago, which wait again (such an SMS may
 // reach its parent twice; one never told is worse). The other SMS that may have gone are

@@ -28,6 +28,7 @@ SmsModem *SmsCentreSession::addModem(const QString &name, const ModemSettings &s
     connect(reconnect, &QTimer::timeout, this, [this, modem] { connectModem(modem); });
     m_modems.append({name, modem, reconnect, {}});
     m_responder.addModem(name, modem, settings.pauseMs);
+    m_responder.setReportWait(name, settings.reports ? settings.reportWaitSeconds : 0);
     // each SMS a modem receives goes straight to the responder, which logs and answers it
     connect(modem, &SmsModem::received, this, [this, modem](const IncomingSms &sms) {
         if (!m_accepting || m_accepting())

@@ -40,6 +40,7 @@ SmsResponder::SmsResponder(const Clock &clock, ReplyWorker::SignOffFor signOffFo
         checkIdle();
     });
     connect(&m_outbox, &Outbox::expired, this, &SmsResponder::expired);
+    connect(&m_outbox, &Outbox::unreported, this, &SmsResponder::unreported);
     connect(&m_outbox, &Outbox::idle, this, &SmsResponder::checkIdle);
     connect(&m_liveTimer, &QTimer::timeout, this, [this] {
         // one look at a time, and only with a modem to send with; replies waiting for the
@@ -168,6 +169,13 @@ void SmsResponder::setResendMinutes(int minutes)
 {
     QMetaObject::invokeMethod(
         m_worker, [worker = m_worker, minutes] { worker->setResendMinutes(minutes); }, Qt::QueuedConnection);
+}
+
+void SmsResponder::setReportWait(const QString &modem, int seconds)
+{
+    QMetaObject::invokeMethod(
+        m_worker, [worker = m_worker, modem, seconds] { worker->setReportWait(modem, seconds); },
+        Qt::QueuedConnection);
 }
 
 void SmsResponder::setRetryDelays(int firstMs, int maxMs)

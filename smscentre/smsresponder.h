@@ -56,6 +56,9 @@ public:
     // After a restart, a reply the modem may have been sending when the program stopped goes again
     // when it is at most this many minutes old (0: never); the SMS centre's "KirimUlangMenit".
     void setResendMinutes(int minutes);
+    // How long the delivery reports of the modem named may take before an SMS that may have gone
+    // from it goes again (0: never); the modem's "LaporanTungguDetik" where it asks for reports.
+    void setReportWait(const QString &modem, int seconds);
     // Announced: while a modem of this centre is connected, the database says a centre sends for
     // it (CentreHeartbeat), so a broadcast started elsewhere queues its SMS for these modems; off
     // (and at the end) it says no more.
@@ -91,6 +94,8 @@ signals:
     void status(const QString &text);
     // Replies left over from an earlier run whose day was over: never sent.
     void expired(const QList<SentLog::Pending> &replies);
+    // SMS that may have gone and that no delivery report said went: sent again.
+    void unreported(const QList<SentLog::Pending> &rows);
     // Leftover replies handed to the modem after a start.
     void resent(const QList<SentLog::Pending> &replies);
     // SMS the modem may have been sending when the program stopped, not sent again after it.

@@ -101,9 +101,12 @@ void DemoModem::send(const QString &number, const QString &text, Result done)
         });
         return;
     }
+    const Handed handed = takeHanded();
     QFile file(sentPath());
     bool ok = m_connected && file.open(QIODevice::WriteOnly | QIODevice::Append);
     if (ok) {
+        if (handed)
+            handed();
         const QString line =
             isoTime(QDateTime::currentDateTime()) + u'\t' + escaped(number) + u'\t' + escaped(text) + u'\n';
         ok = file.write(line.toUtf8()) >= 0 && file.flush();

@@ -112,8 +112,8 @@ void GammuModem::send(const QString &number, const QString &text, Result done)
     m_session->jobQueued();
     QMetaObject::invokeMethod(
         m_session,
-        [session, job, number, text, limitMs, report, starting = takeStarting()] {
-            session->send(job, number, text, limitMs, report, starting);
+        [session, job, number, text, limitMs, report, starting = takeStarting(), handed = takeHanded()] {
+            session->send(job, number, text, limitMs, report, starting, handed);
         },
         Qt::QueuedConnection);
 }

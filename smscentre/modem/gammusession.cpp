@@ -185,6 +185,7 @@ void GammuSession::open(quint64 job, const GammuSettings &settings)
         if (GSM_GetSMSC(m_state.get(), &m_smsc) != ERR_NONE)
             m_smsc = GSM_SMSC{};
     }
+    m_handed = {};
     if (endJob() && ok) {
         ok = false;
         error = timeoutText();
@@ -202,7 +203,7 @@ void GammuSession::open(quint64 job, const GammuSettings &settings)
 }
 
 void GammuSession::send(quint64 job, const QString &number, const QString &text, int limitMs, bool report,
-                        const SmsModem::Starting &starting)
+                        const SmsModem::Starting &starting, const SmsModem::Handed &handed)
 {
     if (!beginJob(job))
         return;
@@ -210,6 +211,7 @@ void GammuSession::send(quint64 job, const QString &number, const QString &text,
     m_references.clear();
     RunningDeadline deadline(limitMs);
     m_mayHaveGone = false;
+    m_handed = handed;
     QString error;
     bool ok = false;
     const int parts = GsmAlphabet::parts(text);
@@ -226,6 +228,7 @@ void GammuSession::send(quint64 job, const QString &number, const QString &text,
         else
             ok = sendText(number, text, deadline, &error);
     }
+    m_handed = {};
     if (endJob() && ok) {
         ok = false;
         error = timeoutText();
@@ -280,6 +283,8 @@ bool GammuSession::sendPart(GSM_SMSMessage *part, RunningDeadline &deadline, QSt
         return false;
     }
     // the modem has the whole part from here: without its answer the SMS may have gone
+    if (!m_mayHaveGone && m_handed)
+        m_handed();
     m_mayHaveGone = true;
     // gammu reports the modem's answer through sendStatus while the port is read.
     while (m_sendStatus == statusPending) {

@@ -40,7 +40,7 @@ public:
     // Sends text to number, in as many parts as it needs; reopens the modem first when the last
     // operation left it in doubt.
     void send(quint64 job, const QString &number, const QString &text, int limitMs, bool report = false,
-              const SmsModem::Starting &starting = {});
+              const SmsModem::Starting &starting = {}, const SmsModem::Handed &handed = {});
     // The handler's word on a message delivered by received: ok releases it (deleted from the
     // modem when deleteIt), not ok makes the next read deliver it again.
     void handled(int folder, int location, bool ok, bool deleteIt);
@@ -101,6 +101,7 @@ private:
     bool sendText(const QString &number, const QString &text, RunningDeadline &deadline, QString *error);
     bool sendPart(GSM_SMSMessage *part, RunningDeadline &deadline, QString *error);
     bool m_mayHaveGone = false; // the send under way gave the modem a whole part
+    SmsModem::Handed m_handed;  // ... and says so once, at its first part
     void tick();
     void poll();
     void readFolders();

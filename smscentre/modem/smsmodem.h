@@ -80,15 +80,21 @@ public:
 
     // Called on the thread that talks to the modem at the moment the SMS's first part is about to
     // go out, after anything the modem did before; the SMS goes only when it returns true (else done
-    // gets false and lastError() says the record could not be kept). The outbox marks its row as
-    // begun there: a stop before that moment leaves the row as never sent. May block briefly.
+    // gets false and lastError() says the record could not be kept). The outbox makes sure there
+    // that the row is still this modem's. May block briefly.
     using Starting = std::function<bool()>;
-    // send() with starting called first.
-    void sendMarked(const QString &number, const QString &text, Starting starting, Result done)
+    // Called on that thread once the modem has the whole text of the SMS's first part: from this
+    // moment on the SMS may reach the phone whatever happens next (before it, a stop leaves the SMS
+    // as never sent). Must not block.
+    using Handed = std::function<void()>;
+    // send() with starting called first and handed once the modem has the text.
+    void sendMarked(const QString &number, const QString &text, Starting starting, Handed handed, Result done)
     {
         m_starting = std::move(starting);
+        m_handed = std::move(handed);
         send(number, text, std::move(done));
         m_starting = {};
+        m_handed = {};
     }
     // Reports the last modem error: emits errorReported with its text. Opens no dialog.
     virtual void reportError() = 0;
@@ -103,6 +109,7 @@ protected:
     // The starting callback of the send() under way (none: the SMS goes at once); each
     // implementation takes it in send() and calls it when the send really begins.
     Starting takeStarting() { return std::exchange(m_starting, Starting{}); }
+    Handed takeHanded() { return std::exchange(m_handed, Handed{}); }
     // The operator's text when starting said no.
     static QString notMarkedText() { return QStringLiteral("Catatan SMS keluar belum tersimpan; SMS belum dikirim."); }
 
@@ -120,4 +127,5 @@ signals:
 
 private:
     Starting m_starting;
+    Handed m_handed;
 };

@@ -797,6 +797,55 @@ private slots:
                  matches ? u"tidak diterima"_s : u"terkirim"_s);
     }
 
+    // An SMS that may have gone (the modem had its whole text, no answer came) is settled by the
+    // network: its own report, which no reference can match, says it went; the modem's later SMS
+    // reported long enough ago and none for it says it did not, and it waits again.
+    void uncertainSettledByTheNetwork_data()
+    {
+        QTest::addColumn<QString>("laterModem"); // the modem of an SMS sent after it (none: empty)
+        QTest::addColumn<int>("laterReportedSecondsAgo");
+        QTest::addColumn<bool>("ownReport");
+        QTest::addColumn<QString>("state");
+        QTest::newRow("its report came") << QString() << 0 << true << u"diterima"_s;
+        QTest::newRow("later one reported long ago") << u"Modem 1"_s << 301 << false << u"menunggu"_s;
+        QTest::newRow("later one reported just now") << u"Modem 1"_s << 30 << false << u"tidak pasti"_s;
+        QTest::newRow("nothing sent after it") << QString() << 0 << false << u"tidak pasti"_s;
+        QTest::newRow("another modem's report") << u"Modem 2"_s << 301 << false << u"tidak pasti"_s;
+    }
+    void uncertainSettledByTheNetwork()
+    {
+        QFETCH(QString, laterModem);
+        QFETCH(int, laterReportedSecondsAgo);
+        QFETCH(bool, ownReport);
+        QFETCH(QString, state);
+        const QString c = db->connectionName();
+        const QDateTime start = clock.now().addSecs(-600);
+        const FixedClock then(start);
+        const qint64 kode = SentLog::record(c, then, u"08123456"_s, u"teks"_s, u"harian"_s);
+        QCOMPARE(SentLog::claim(c, then, {u"Modem 1"_s}).size(), 1);
+        SentLog::markHanded(c, start, kode);
+        SentLog::SendResult silent;
+        silent.kode = kode;
+        silent.mayHaveGone = true;
+        SentLog::keep(c, then, silent);
+        QCOMPARE(db->scalar(u"select status from tsmskeluar where kode = ?"_s, {kode}).toString(), u"tidak pasti"_s);
+        if (!laterModem.isEmpty()) {
+            const qint64 later = SentLog::record(c, then, u"08120000"_s, u"teks"_s, u"harian"_s);
+            QCOMPARE(SentLog::claim(c, then, {laterModem}).size(), 1);
+            SentLog::markHanded(c, start.addSecs(2), later);
+            SentLog::keep(c, then, {later, true, 1, 5, {}, {}});
+            const FixedClock reported(clock.now().addSecs(-laterReportedSecondsAgo));
+            QCOMPARE(SentLog::recordReport(c, reported, laterModem, 5, u"+628120000"_s, true), later);
+        }
+        if (ownReport) // its reference never came: whatever the network numbered it
+            QCOMPARE(SentLog::recordReport(c, clock, u"Modem 1"_s, 77, u"+628123456"_s, true), kode);
+        const QList<SentLog::Pending> again = SentLog::settleByReports(c, clock, u"Modem 1"_s, 300);
+        QCOMPARE(again.size(), state == u"menunggu"_s ? 1 : 0);
+        QCOMPARE(db->scalar(u"select status from tsmskeluar where kode = ?"_s, {kode}).toString(), state);
+        // went: counted as the modem's, as one it answered
+        QCOMPARE(db->scalar(u"select hasil from tsmskeluar where kode = ?"_s, {kode}).toInt() == 1, ownReport);
+    }
+
     // The same keyword twice is two SMS, answered twice; the same SMS delivered twice is one.
     void repeatsAndRedeliveries()
     {

@@ -554,6 +554,80 @@ private slots:
                  u"tidak pasti"_s);
     }
 
+    // kill -9 during the daily broadcast with the modem holding its first notice, then the
+    // broadcast again: every parent is told once. A notice the modem never had whole goes again
+    // (it was once counted "had it already" and that parent never told); one it had is settled by
+    // the network: its delivery report says it went, or the later notices' reports come and its
+    // does not, and it goes again. Without reports the summary names the parent and how to send to
+    // him alone, and that works.
+    void broadcastKilledWithTheFirstNotice_data()
+    {
+        QTest::addColumn<QString>("stage"); // where the modem falls silent on the first notice
+        QTest::addColumn<bool>("reports");
+        QTest::newRow("before the modem had the text") << u"prompt"_s << true;
+        QTest::newRow("it went, only the answer lost") << u"answer"_s << true;
+        QTest::newRow("it never went, no report") << u"result"_s << true;
+        QTest::newRow("no reports asked") << u"result"_s << false;
+    }
+    void broadcastKilledWithTheFirstNotice()
+    {
+        QFETCH(QString, stage);
+        QFETCH(bool, reports);
+        addStudents(8);
+        addTodaysDayRows(); // 10 parents
+        SimulatedModem modem(home->filePath(u"transcript.txt"_s));
+        QVERIFY2(modem.start(), qPrintable(modem.error()));
+        writeModemSettings(modem.device(), 0, reports ? u"LaporanTungguDetik=2\n"_s : u"LaporanKirim=0\n"_s);
+        QVERIFY(modem.command(QJsonObject{{u"cmd"_s, u"mute_next_send"_s}, {u"stage"_s, stage}, {u"seconds"_s, 6}}));
+        {
+            QProcess p;
+            p.setProcessChannelMode(QProcess::MergedChannels);
+            p.start(QStringLiteral(HADIRAMA_PESANARA_PROGRAM),
+                    {u"--headless"_s, u"--home"_s, home->path(), u"--broadcast"_s, u"daily"_s});
+            QVERIFY(p.waitForStarted());
+            QVERIFY(modem.waitFor(u"swallowed"_s, 1, 30000));
+            QTest::qWait(500);
+            ::kill(pid_t(p.processId()), SIGKILL);
+            QVERIFY(p.waitForFinished(10000));
+        }
+        const QString first =
+            db->scalar(u"select noinduk from tsmskeluar where jenis = 'harian' and status = 'mengirim'"_s).toString();
+        QVERIFY(!first.isEmpty());
+        QVERIFY(modem.waitFor(u"awake"_s, 1, 30000));
+        QProcess rerun;
+        QCOMPARE(run(rerun, {u"--broadcast"_s, u"daily"_s}, 90000), 0);
+        const QString log = QString::fromUtf8(rerun.readAll());
+        const auto told = [&](const QString &noinduk) {
+            return db->count(u"tsmskeluar"_s, u"jenis = 'harian' and hasil = 1 and noinduk = '%1'"_s.arg(noinduk));
+        };
+        const QStringList everyone = db->joined(u"select noinduk from tsiswa order by noinduk"_s).split(u',');
+        QCOMPARE(everyone.size(), 10);
+        for (const QString &noinduk : everyone)
+            QCOMPARE(told(noinduk), noinduk == first && !reports ? 0 : 1);
+        // a parent told twice would be two of the modem's sends to one number
+        QVERIFY(modem.waitFor(u"sent"_s, reports ? 10 : 9, 10000));
+        QTest::qWait(300);
+        QCOMPARE(modem.events(u"sent"_s).size(), recipients(modem).size());
+        QCOMPARE(recipients(modem).size(), reports ? 10 : 9);
+        if (stage == u"result"_s && reports)
+            QVERIFY2(log.contains(u"no delivery report for an SMS that may have gone, sending it again"_s),
+                     qPrintable(log));
+        if (reports)
+            return;
+        QVERIFY2(log.contains(u"1 may have gone"_s) && log.contains(u"--only "_s + first), qPrintable(log));
+        QProcess wrong;
+        QCOMPARE(run(wrong, {u"--broadcast"_s, u"daily"_s, u"--only"_s, u"9999"_s}), 2);
+        QVERIFY(QString::fromUtf8(wrong.readAll()).contains(u"--only: not on the list: 9999"_s));
+        QProcess alone;
+        QCOMPARE(run(alone, {u"--broadcast"_s, u"daily"_s, u"--only"_s, first}), 0);
+        const QString aloneLog = QString::fromUtf8(alone.readAll());
+        QVERIFY2(aloneLog.contains(u"1 sent, 0 failed\n"_s) && !aloneLog.contains(u"may have gone"_s),
+                 qPrintable(aloneLog));
+        QCOMPARE(told(first), 1);
+        QVERIFY(modem.waitFor(u"sent"_s, 10, 10000));
+        QCOMPARE(recipients(modem).size(), 10);
+    }
+
     // The daily broadcast while the service runs (the timer's case): the modem's port is the
     // service's, so the broadcast queues its SMS for the service's modem and follows them; a
     // parent who texts meanwhile is answered by the service at once. Once the service has stopped,

@@ -30,9 +30,11 @@ Input:
                                                         on that ask for a delivery report: a status
                                                         report stored (announced with +CMTI) saying it
                                                         was delivered (the default) or not, or none
-  {"cmd": "mute_next_send", "stage": "prompt"|"result", "seconds": 0}
+  {"cmd": "mute_next_send", "stage": "prompt"|"result"|"answer", "seconds": 0}
                                                         the next AT+CMGS never gets its prompt, or its
-                                                        PDU is taken and never answered; with seconds
+                                                        PDU is taken and never answered (result: the
+                                                        SMS never goes; answer: it goes, with its
+                                                        report, and only the answer is lost); with seconds
                                                         the modem then ignores everything for that
                                                         long and reports {"event": "awake"} after
   {"cmd": "unplug"}                                     the modem goes away as a pulled USB modem does:
@@ -460,6 +462,10 @@ class Modem:
                 self.unsolicited.append('+CMTI: "SM",%d' % index)
                 out({"event": "report", "reference": self.reference, "number": event["number"],
                      "status": status, "index": index})
+        if self.mute == "answer":
+            self.silence()
+            out({"event": "swallowed", "pdu": pdu})
+            return
         if self.args.send_seconds > 0:
             self.delayed = (time.monotonic() + self.args.send_seconds, "+CMGS: %d" % self.reference)
             return

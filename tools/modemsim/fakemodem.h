@@ -30,6 +30,8 @@ public:
         sent.append({number, text});
         const bool result = sendResults.isEmpty() || sendResults.takeFirst();
         lastSendMayHaveGone = !result && failuresMayHaveGone;
+        if (const Handed handed = takeHanded(); handed && (result || lastSendMayHaveGone))
+            handed();
         answer(std::move(done), result);
     }
     void reportError() override

@@ -250,8 +250,12 @@ bool Broadcast::canSend() const
 void Broadcast::rowFinished(const SentLog::Pending &row, bool accepted, bool willRetry)
 {
     if (row.toldAlready) {
-        // his arrival was told by another notice meanwhile: had it already
-        if (m_outstanding.remove(row.kode) > 0) {
+        // his arrival was told by another notice meanwhile: had it already, and the grid shows it
+        if (const auto it = m_outstanding.constFind(row.kode); it != m_outstanding.cend()) {
+            const int listRow = it.value();
+            m_outstanding.erase(it);
+            if (m_kind == Kind::Daily)
+                refreshRow(listRow, false);
             ++m_skipped;
             emit progress(m_sent, m_total, m_failed);
             QTimer::singleShot(0, this, &Broadcast::queueMore);
@@ -287,20 +291,23 @@ void Broadcast::rowFinished(const SentLog::Pending &row, bool accepted, bool wil
 }
 
 // The grid shows what the notice told: an arrival since the list was loaded, and the "SMS" column
-// at once.
+// at once (also when another notice told him meanwhile).
 void Broadcast::refreshRow(int listRow, bool accepted)
 {
     QVariantMap changed;
     if (accepted)
         changed.insert(u"issms"_s, 1);
     try {
-        QSqlQuery q =
-            SqlStatement::run(m_connectionName, u"select jam_masuk, sakit, izin from qrabsenharian where kode = :k"_s,
-                              {{u"k"_s, m_list.value(listRow, u"kode"_s)}});
+        QSqlQuery q = SqlStatement::run(m_connectionName,
+                                        u"select jam_masuk, sakit, izin, issms from qrabsenharian where kode = :k"_s,
+                                        {{u"k"_s, m_list.value(listRow, u"kode"_s)}});
         if (q.next()) {
             changed.insert(u"jam_masuk"_s, q.value(0));
             changed.insert(u"sakit"_s, q.value(1));
             changed.insert(u"izin"_s, q.value(2));
+            // another notice that told him (a live one) counts as much as this one
+            if (!accepted && q.value(3).toInt() >= 1)
+                changed.insert(u"issms"_s, q.value(3));
         }
     } catch (const AppError &e) {
         qWarning().noquote() << "broadcast: the day row could not be read again:" << e.message();

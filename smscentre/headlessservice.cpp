@@ -3,6 +3,7 @@
 #include "common/apperror.h"
 #include "common/clock.h"
 #include "common/databaseconnection.h"
+#include "common/guardedclock.h"
 #include "common/tfmodul.h"
 #include "common/valueforms.h"
 #include "smscentre/centreheartbeat.h"
@@ -419,7 +420,9 @@ void HeadlessService::startBroadcast()
                     m_log.flush();
                 } else if (!accepted && !again && !row.toldAlready && row.jenis != u"balasan"_s &&
                            row.jenis != u"langsung"_s) {
-                    const SmsModem *modem = m_session.modemNamed(row.modem);
+                    // a row the running centre's modem sent is not this program's modem's to explain
+                    const SmsModem *modem =
+                        m_session.outbox().isFollowing() ? nullptr : m_session.modemNamed(row.modem);
                     const QString why = !row.undialable.isEmpty() ? row.undialable
                                         : modem                   ? modem->lastError()
                                                                   : u"the modem did not take it"_s;
@@ -442,6 +445,26 @@ void HeadlessService::startBroadcast()
     });
     m_broadcast->start();
     m_session.outbox().setStopped(m_stopping);
+}
+
+void HeadlessService::watchClock(const GuardedClock &clock)
+{
+    m_clockWatch.setInterval(5000);
+    connect(&m_clockWatch, &QTimer::timeout, this, [this, &clock] {
+        const qint64 jump = clock.jumpSeconds();
+        if (jump == m_clockJump)
+            return;
+        m_clockJump = jump;
+        if (jump == 0)
+            m_log << "the computer's clock agrees with the centre's time again\n";
+        else
+            m_log << "the computer's clock jumped " << (jump > 0 ? "ahead " : "back ") << std::abs(jump)
+                  << " s (it reads " << clock.wallNow().toString(Qt::ISODate) << "): arrivals and notices keep to "
+                  << "the centre's own time, " << clock.now().toString(Qt::ISODate)
+                  << ", and tell no arrival of another day; check the computer's clock\n";
+        m_log.flush();
+    });
+    m_clockWatch.start();
 }
 
 void HeadlessService::broadcast(Broadcast::Kind kind, bool sendAgain, const QStringList &only)

@@ -17,6 +17,7 @@
 #include <QTimer>
 
 class Clock;
+class GuardedClock;
 class SmsModem;
 class Tfmodul;
 
@@ -52,6 +53,8 @@ public:
     static constexpr int NoDaySheets = 3;
 
     void setReconnectInterval(int ms) { m_reconnectMs = ms; }
+    // The journal says when the computer's clock leaves the time clock keeps (and comes back).
+    void watchClock(const GuardedClock &clock);
     // The first modem of the pool.
     SmsModem *modem() const { return m_session.modems().value(0); }
 
@@ -83,6 +86,8 @@ private:
     int m_reconnectMs = 30000;
     QTimer m_stopDeadline; // a stop ends within it whatever the modem does
     QTimer m_centreWatch;  // a broadcast through the running centre: whether it still runs
+    QTimer m_clockWatch;
+    qint64 m_clockJump = 0; // the last one the journal told
     CentreHeartbeat::Watch m_centre;
     // A broadcast whose modem another centre holds: how long it waits for that centre to send.
     static constexpr int HeldWaitMs = 10 * 60 * 1000;

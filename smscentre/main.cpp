@@ -3,6 +3,7 @@
 #include "common/apperror.h"
 #include "common/clock.h"
 #include "common/commandline.h"
+#include "common/guardedclock.h"
 #include "common/home.h"
 #include "common/stopsignals.h"
 #include "common/tfmodul.h"
@@ -93,8 +94,11 @@ int runHeadless(int argc, char *argv[])
         log << "modem port " << settings.com << " written to " << fmodul.settingsFile(SmsCentreFiles::ModemSettings)
             << '\n';
     }
-    SystemClock clock;
+    SystemClock wall;
+    // a clock set a day ahead while the centre runs never dates a notice on another day
+    const GuardedClock clock(wall);
     HeadlessService service(fmodul, clock, log);
+    service.watchClock(clock);
     QObject::connect(&stopSignals, &StopSignals::received, &service, &HeadlessService::stop);
     int exitCode = 0;
     QObject::connect(&service, &HeadlessService::finished, &app, [&](int code) {
@@ -143,7 +147,8 @@ int main(int argc, char *argv[])
     Home::ensureConfigFolder(home);
 
     Tfmodul fmodul(home); // the data module exists before the main window, which uses it
-    SystemClock clock;
+    SystemClock wall;
+    const GuardedClock clock(wall);
     DialogPrompter prompter;
     Tfmain fmain(fmodul, clock, prompter);
     if (const QScreen *screen = fmain.screen())

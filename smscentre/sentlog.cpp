@@ -118,17 +118,16 @@ const QString ToldStates = u"('menunggu', 'mengirim', 'terkirim', 'diterima', 't
 bool arrivalTold(const QString &connectionName, const QString &noinduk, const QString &day, qint64 except,
                  bool countUncertain)
 {
-    QSqlQuery q =
-        SqlStatement::run(connectionName,
-                          u"select 1 from tsmskeluar where tgl = :tgl and noinduk = :n and kode <> :k and "
-                          "(jenis = 'langsung' or kabar = :masuk) and status in "_s +
-                              ToldStates + u" and (:uncertain = 1 or status <> :unconfirmed) limit 1"_s,
-                          {{u"tgl"_s, day},
-                           {u"n"_s, noinduk},
-                           {u"k"_s, except},
-                           {u"masuk"_s, DayNotice::Arrived},
-                           {u"uncertain"_s, countUncertain ? 1 : 0},
-                           {u"unconfirmed"_s, UnconfirmedState}});
+    QSqlQuery q = SqlStatement::run(connectionName,
+                                    u"select 1 from tsmskeluar where tgl = :tgl and noinduk = :n and kode <> :k and "
+                                    "(jenis = 'langsung' or kabar = :masuk) and status in "_s +
+                                        ToldStates + u" and (:uncertain = 1 or status <> :unconfirmed) limit 1"_s,
+                                    {{u"tgl"_s, day},
+                                     {u"n"_s, noinduk},
+                                     {u"k"_s, except},
+                                     {u"masuk"_s, DayNotice::Arrived},
+                                     {u"uncertain"_s, countUncertain ? 1 : 0},
+                                     {u"unconfirmed"_s, UnconfirmedState}});
     return q.next();
 }
 
@@ -150,11 +149,12 @@ void settle(const QString &connectionName, const Pending &row, const QString &st
 bool nextDue(const QString &connectionName, const Clock &clock, Pending *row, QString *noinduk, QString *day,
              bool *resend)
 {
-    QSqlQuery q = SqlStatement::run(connectionName,
-                                    u"select "_s + PendingColumns +
-                                        u", noinduk, tgl, keterangan from tsmskeluar where status = :waiting and (jadwal is null "
-                                        "or jadwal <= :now) order by prioritas, kode limit 1"_s,
-                                    {{u"waiting"_s, Waiting}, {u"now"_s, moment(clock.now())}});
+    QSqlQuery q =
+        SqlStatement::run(connectionName,
+                          u"select "_s + PendingColumns +
+                              u", noinduk, tgl, keterangan from tsmskeluar where status = :waiting and (jadwal is null "
+                              "or jadwal <= :now) order by prioritas, kode limit 1"_s,
+                          {{u"waiting"_s, Waiting}, {u"now"_s, moment(clock.now())}});
     if (!q.next())
         return false;
     *row = pendingAt(q);
@@ -194,7 +194,8 @@ QList<Pending> claim(const QString &connectionName, const Clock &clock, const QS
             const QDate date = QDate::fromString(day, Qt::ISODate);
             if (const std::optional<DayNotice::Notice> notice =
                     DayNotice::read(connectionName, noinduk, date, *lines)) {
-                if (notice->told == DayNotice::Arrived && arrivalTold(connectionName, noinduk, day, row.kode, !resend)) {
+                if (notice->told == DayNotice::Arrived &&
+                    arrivalTold(connectionName, noinduk, day, row.kode, !resend)) {
                     row.toldAlready = true;
                     settle(connectionName, row, ExpiredState, Expired, u"Kedatangan sudah diberitahukan"_s);
                     claimed.append(row);
@@ -224,8 +225,9 @@ QList<Pending> claim(const QString &connectionName, const Clock &clock, const QS
 
 bool stillClaimed(const QString &connectionName, qint64 kode)
 {
-    QSqlQuery q = SqlStatement::run(connectionName, u"select 1 from tsmskeluar where kode = :kode and status = :sending"_s,
-                                    {{u"kode"_s, kode}, {u"sending"_s, Sending}});
+    QSqlQuery q =
+        SqlStatement::run(connectionName, u"select 1 from tsmskeluar where kode = :kode and status = :sending"_s,
+                          {{u"kode"_s, kode}, {u"sending"_s, Sending}});
     return q.next();
 }
 
@@ -235,7 +237,9 @@ void markHanded(const QString &connectionName, const QDateTime &when, qint64 kod
         connectionName,
         u"update tsmskeluar set mulai = :when, keterangan = nullif(keterangan, :stoppedOnce) where kode = :kode and "
         "mulai is null"_s,
-        {{u"when"_s, when.toString(u"yyyy-MM-ddTHH:mm:ss.zzz"_s)}, {u"stoppedOnce"_s, StoppedOnceText}, {u"kode"_s, kode}})
+        {{u"when"_s, when.toString(u"yyyy-MM-ddTHH:mm:ss.zzz"_s)},
+         {u"stoppedOnce"_s, StoppedOnceText},
+         {u"kode"_s, kode}})
         .finish();
 }
 
@@ -397,8 +401,7 @@ qint64 recordReport(const QString &connectionName, const Clock &clock, const QSt
     return kode;
 }
 
-QList<Pending> settleByReports(const QString &connectionName, const Clock &clock, const QString &modem,
-                               int waitSeconds)
+QList<Pending> settleByReports(const QString &connectionName, const Clock &clock, const QString &modem, int waitSeconds)
 {
     const QDateTime now = clock.now();
     QSqlQuery q = SqlStatement::run(
@@ -523,6 +526,8 @@ QList<Settled> settled(const QString &connectionName, const QList<qint64> &kodes
             one.row.toldAlready = true;
         else if (q.value(5).toString() == Failed && one.row.modem.isEmpty())
             one.row.undialable = q.value(8).toString();
+        // the other program's modem had it and did not answer: may have gone, not failed
+        one.row.mayHaveGone = q.value(5).toString() == UnconfirmedState;
         done.append(one);
     }
     return done;

@@ -91,7 +91,19 @@ Marking::Outcome Marking::mark(const QString &boxText)
                 .finish();
             rowsCreated = true;
         } else {
-            // present: an excuse given for the day gives way to his arrival, its note stays
+            // present: an excuse given for the day gives way to his arrival, its note stays, and
+            // the journal says so (the office counted it until now)
+            const int dayKode = dayRows.value(0, u"kode"_s).toInt();
+            QSqlQuery excused = SqlStatement::run(
+                connection, u"select izin, sakit from tabsenharian where kode = :kode and (izin >= 1 or sakit >= 1)"_s,
+                {{u"kode"_s, dayKode}});
+            if (excused.next())
+                qInfo().noquote() << u"marking: %1 arrived at %2 on %3, a day he was excused (%4): he is present, "
+                                     "the excuse's note stays"_s.arg(m_queries.student.value(u"noinduk"_s).toString(),
+                                                                     time, now.date().toString(Qt::ISODate),
+                                                                     excused.value(0).toInt() >= 1 ? u"izin"_s
+                                                                                                   : u"sakit"_s);
+            excused.finish();
             m_queries.run(
                 u"statements"_s,
                 u"update tabsenharian set jam_masuk=:jam, alpha=0, masuk=1, sakit=0, izin=0 where kode=:kode"_s,

@@ -152,25 +152,30 @@ private slots:
 
     // "Kirim SMS" tells each parent what is true when the modem is given the notice: a child who
     // arrives while the broadcast runs is told his arrival (and the grid shows his time), a parent
-    // a live notice told already is not told again, one whose notice may have gone before a stop
-    // neither.
+    // a live notice told meanwhile is not told again, and the grid shows his child's time and
+    // "Terkirim" (it once kept "Belum" and no time).
     void dailyBroadcastWhileChildrenArrive()
     {
-        db->exec(u"update tabsenharian set jam_masuk = null, masuk = 0, alpha = 1 where kode = 2"_s);       // Budi
-        db->exec(u"update tabsenharian set jam_masuk = '06.58.00', masuk = 1, sakit = 0 where kode = 3"_s); // Citra
-        const qint64 live =
-            SentLog::record(db->connectionName(), clock, u"0813"_s, u"live"_s, u"langsung"_s, 0, u"1003"_s, u"masuk"_s);
-        SentLog::recordResult(db->connectionName(), live, SentLog::Accepted);
+        db->exec(
+            u"update tabsenharian set jam_masuk = null, masuk = 0, alpha = 1 where kode in (2, 3)"_s); // Budi, Citra
         modem->delayMs = 300;
         Tfsmsabsensiharian w(*fmodul, modem.get(), clock, prompter);
         w.show();
         QTest::mouseClick(w.RzBitBtn1, Qt::LeftButton);
         QTRY_COMPARE(modem->sent.size(), 1); // Adi's, with the modem
         db->exec(u"update tabsenharian set jam_masuk = '09.00.05', masuk = 1, alpha = 0 where kode = 2"_s);
+        // Citra comes in and the running centre's live notice tells her parent at once
+        db->exec(u"update tabsenharian set jam_masuk = '09.00.07', masuk = 1, alpha = 0 where kode = 3"_s);
+        const qint64 live =
+            SentLog::record(db->connectionName(), clock, u"0813"_s, u"live"_s, u"langsung"_s, 0, u"1003"_s, u"masuk"_s);
+        SentLog::recordResult(db->connectionName(), live, SentLog::Accepted);
+        SentLog::noticeAccepted(db->connectionName(), live);
         QTRY_COMPARE(prompter.informations, QStringList{u"Proses Selesai"_s});
         QCOMPARE(sentTo(), (QStringList{u"0811"_s, u"0812"_s}));
         QCOMPARE(modem->sent.at(1).second, u" Putra-Putri Anda Nama Budi Masuk Pukul 09.00.05"_s + End);
         QCOMPARE(w.DataSource1->data(w.DataSource1->index(1, 4)).toString(), u"09.00.05"_s);
+        QCOMPARE(w.DataSource1->data(w.DataSource1->index(2, 4)).toString(), u"09.00.07"_s);
+        QCOMPARE(w.DataSource1->data(w.DataSource1->index(2, 7)).toString(), u"Terkirim"_s);
         QCOMPARE(w.findChild<QLabel *>(u"lblkirim"_s)->text(), u"2 dari 3 terkirim, 0 gagal, 1 sudah diberi tahu"_s);
     }
 

@@ -421,6 +421,51 @@ private slots:
         QCOMPARE(notices().size(), 2);
     }
 
+    // The computer's clock set a day ahead while the centre runs (by hand, a bad time server): a
+    // child marked today is still told, on today's notice, and the journal says the clock jumped
+    // (the centre once looked for tomorrow's arrivals and never told him).
+    void liveNoticeWhileTheClockJumpsADay()
+    {
+        const QString faketime = u"/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"_s;
+        if (!QFile::exists(faketime))
+            QSKIP("faketime is not installed");
+        IniFile(Home::configFile(home->path(), u"Config.ini"_s)).writeString(u"SMS"_s, u"NotifikasiLangsung"_s, u"1"_s);
+        db->exec(u"update tabsenharian set jam_masuk = null, masuk = 0, alpha = 1 where kode = 2"_s); // 1002 not yet
+        SimulatedModem modem(home->filePath(u"transcript.txt"_s));
+        QVERIFY2(modem.start(), qPrintable(modem.error()));
+        writeModemSettings(modem.device());
+        const QString offsetFile = home->filePath(u"faketime.rc"_s);
+        const auto setOffset = [&](const QByteArray &offset) {
+            QFile f(offsetFile);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(offset + '\n');
+        };
+        setOffset("+0");
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"LD_PRELOAD"_s, faketime);
+        env.insert(u"FAKETIME_TIMESTAMP_FILE"_s, offsetFile);
+        env.insert(u"FAKETIME_NO_CACHE"_s, u"1"_s);
+        env.insert(u"FAKETIME_DONT_FAKE_MONOTONIC"_s, u"1"_s);
+        env.insert(u"ASAN_OPTIONS"_s, u"verify_asan_link_order=0"_s);
+        QProcess p;
+        p.setProcessEnvironment(env);
+        QString log;
+        QVERIFY2(startService(p, log), qPrintable(log));
+        QVERIFY(modem.waitFor(u"sent"_s, 1, 20000)); // 1001, marked before
+        setOffset("+1d");
+        QVERIFY2(waitForLog(p, log, u"the computer's clock jumped ahead 86400 s"_s, 20000), qPrintable(log));
+        db->exec(u"update tabsenharian set jam_masuk = '07.10.05', masuk = 1, alpha = 0 where kode = 2"_s);
+        QVERIFY(modem.waitFor(u"sent"_s, 2, 20000));
+        QCOMPARE(db->count(u"tsmskeluar"_s, u"noinduk = '1002' and jenis = 'langsung' and tgl = ?"_s,
+                           {QDate::currentDate().toString(Qt::ISODate)}),
+                 1);
+        setOffset("+0");
+        QVERIFY2(waitForLog(p, log, u"the computer's clock agrees with the centre's time again"_s, 20000),
+                 qPrintable(log));
+        QVERIFY(terminate(p, log) >= 0);
+        QCOMPARE(db->count(u"tsmskeluar"_s), 2);
+    }
+
     // Two modems and live notices: students marked one after another while the service runs get
     // their arrival notices while the next are still being marked, each exactly once, from both
     // modems, and each row shows the network's delivery report. (A refusing modem's rows going to
@@ -540,7 +585,7 @@ private slots:
                  "?), (2, ?, '09.00.00', '0812', 'x', 'harian', '1002', 'menunggu', 3, null, null, null)"_s,
                  {today, today + u"T09:00:01.000"_s, today});
         const qint64 withTheModem = 1;
-        writeModemSettings(u"demo"_s);
+        writeModemSettings(u"demo"_s, 0, u"LaporanTungguDetik=0\n"_s); // no report settles it
         QProcess p;
         QCOMPARE(run(p, {u"--broadcast"_s, u"daily"_s}), 0);
         const QString log = QString::fromUtf8(p.readAll());
@@ -746,6 +791,40 @@ private slots:
         const QString aloneLog = QString::fromUtf8(alone.readAll());
         QVERIFY2(!aloneLog.contains(u"an SMS centre is running"_s) && aloneLog.contains(u"modem connected"_s),
                  qPrintable(aloneLog));
+    }
+
+    // The daily broadcast through the running service whose modem takes a notice and falls silent:
+    // the broadcast says that notice may have gone, names the parent and how to send to him alone,
+    // and does not call it failed (it once wrote "failed: 0811 ()", no reason, and exited 1 for a
+    // notice the network then delivered).
+    void broadcastThroughTheServiceWhoseModemFallsSilent()
+    {
+        SimulatedModem modem(home->filePath(u"transcript.txt"_s));
+        QVERIFY2(modem.start(), qPrintable(modem.error()));
+        writeModemSettings(modem.device(), 5);
+        QProcess service;
+        QString serviceLog;
+        QVERIFY2(startService(service, serviceLog), qPrintable(serviceLog));
+        QVERIFY(
+            modem.command(QJsonObject{{u"cmd"_s, u"mute_next_send"_s}, {u"stage"_s, u"result"_s}, {u"seconds"_s, 0}}));
+        QProcess broadcast;
+        const int exitCode = run(broadcast, {u"--broadcast"_s, u"daily"_s});
+        const QString log = QString::fromUtf8(broadcast.readAll());
+        QVERIFY(terminate(service, serviceLog) >= 0);
+        if (exitCode != 0)
+            qDebug().noquote() << serviceLog
+                               << db->joined(u"select kode || ' ' || status || ' ' || coalesce(hasil, -1) || ' ' || "
+                                             "coalesce(percobaan, -1) || ' ' || coalesce(keterangan, '') from "
+                                             "tsmskeluar"_s,
+                                             u"\n"_s);
+        QVERIFY2(exitCode == 0, qPrintable(log));
+        const QString silent =
+            db->scalar(u"select noinduk || ' to ' || nohp from tsmskeluar where status = 'tidak pasti'"_s).toString();
+        QVERIFY(!silent.isEmpty());
+        QVERIFY2(log.contains(u"an SMS centre is running on it"_s) &&
+                     log.contains(u"1 sent, 0 failed, 1 may have gone"_s) &&
+                     log.contains(u"not sent again: "_s + silent) && !log.contains(u"failed:"_s),
+                 qPrintable(log));
     }
 
     // One morning, everything meeting: a live arrival notice, a parent's SAKIT, the service killed,

@@ -8,6 +8,7 @@
 #include "station/stationqueries.h"
 #include "support/testdatabase.h"
 
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTest>
@@ -255,6 +256,9 @@ private slots:
         clock.set(QDateTime(thursday, QTime(7, 20)));
         if (sheetsMade)
             SheetCreator(*queries, clock).create(SheetKind::AbsentByDefault);
+        if (scanned && sheetsMade) // the excuse the office counted gives way, and the journal says so
+            QTest::ignoreMessage(QtInfoMsg, QRegularExpression(u"^marking: .* arrived at 07.20.00 on 2024-06-06, a day "
+                                                               "he was excused \\(sakit\\)"_s));
         if (scanned)
             QCOMPARE(marking().mark(u"A'01"_s).kind, Marking::Outcome::Marked);
         QCOMPARE(db->scalar(u"select coalesce(jam_masuk,'-')||' a'||alpha||' m'||masuk||' s'||sakit||' i'||izin||' k'||"

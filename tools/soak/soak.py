@@ -45,6 +45,9 @@ MODEMSIM = os.path.join(TOP, "tools", "modemsim", "atmodemsim.py")
 PG_CLUSTER = os.path.join(TOP, "scripts", "pg-cluster")
 DAY = datetime.date(2026, 12, 31)  # a Thursday, the month's last school day
 FAKETIME_LIBS = glob.glob("/usr/lib/*/faketime/libfaketimeMT.so.1")
+# how long a modem waits for delivery reports before an SMS that may have gone goes again: the
+# simulated network answers at once
+REPORT_WAIT = 10
 
 
 def say(text):
@@ -247,9 +250,10 @@ class Day:
             self.mounted.append(antrian)
         self.modems = [Modem(self.work, "modem1", 0.3), Modem(self.work, "modem2", 0.3)]
         with open(os.path.join(self.work, "centre", "Config", "CModem.ini"), "w") as f:
-            f.write("[Config]\nMode=1\nProtocol=1\nCom=%s\nParameter=%s, 115200\n" % ((self.modems[0].link,) * 2))
+            f.write("[Config]\nMode=1\nProtocol=1\nCom=%s\nParameter=%s, 115200\nLaporanTungguDetik=%d\n"
+                    % (self.modems[0].link, self.modems[0].link, REPORT_WAIT))
         with open(os.path.join(self.work, "centre", "Config", "CModem2.ini"), "w") as f:
-            f.write("[Config]\nParameter=%s, 115200\n" % self.modems[1].link)
+            f.write("[Config]\nParameter=%s, 115200\nLaporanTungguDetik=%d\n" % (self.modems[1].link, REPORT_WAIT))
         for n in (0, 1):
             display = self.free_display()
             x = subprocess.Popen(["Xvfb", display, "-screen", "0", "1024x768x24", "-nolisten", "tcp"],

@@ -46,9 +46,8 @@ std::optional<ModemSettings> ModemSettings::read(const QString &path)
         std::clamp(decimal(ini.readString(Section, u"KirimUlangMenit"_s)).value_or(s.resendMinutes), 0, 24 * 60);
     s.pauseMs = std::clamp(decimal(ini.readString(Section, u"Jeda"_s)).value_or(0), 0, 10 * 60 * 1000);
     s.reports = ini.readString(Section, u"LaporanKirim"_s).trimmed() != u"0"_s;
-    s.reportWaitSeconds =
-        std::clamp(decimal(ini.readString(Section, u"LaporanTungguDetik"_s)).value_or(s.reportWaitSeconds), 0,
-                   24 * 60 * 60);
+    s.reportWaitSeconds = std::clamp(
+        decimal(ini.readString(Section, u"LaporanTungguDetik"_s)).value_or(s.reportWaitSeconds), 0, 24 * 60 * 60);
     return s;
 }
 

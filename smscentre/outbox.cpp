@@ -297,7 +297,8 @@ SmsModem::Handed Outbox::handedMark(qint64 kode) const
 {
     return [worker = m_worker, alive = m_workerAlive, kode]() {
         if (*alive)
-            QMetaObject::invokeMethod(worker, [worker, kode] { worker->markHanded(kode); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                worker, [worker, kode] { worker->markHanded(kode); }, Qt::QueuedConnection);
     };
 }
 

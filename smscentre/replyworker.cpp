@@ -126,17 +126,17 @@ bool ReplyWorker::writeResults(QString *reason, QString *detail)
         },
         reason, detail);
     return handed && writeKept(
-        m_results,
-        [this](const SentLog::SendResult &r) {
-            WriteTransaction::retrying([&] {
-                WriteTransaction transaction(connectionName());
-                SentLog::keep(connectionName(), m_clock, r);
-                if (r.accepted)
-                    SentLog::noticeAccepted(connectionName(), r.kode); // a notice's day row: issms
-                transaction.commit();
-            });
-        },
-        reason, detail);
+                         m_results,
+                         [this](const SentLog::SendResult &r) {
+                             WriteTransaction::retrying([&] {
+                                 WriteTransaction transaction(connectionName());
+                                 SentLog::keep(connectionName(), m_clock, r);
+                                 if (r.accepted)
+                                     SentLog::noticeAccepted(connectionName(), r.kode); // a notice's day row: issms
+                                 transaction.commit();
+                             });
+                         },
+                         reason, detail);
 }
 
 bool ReplyWorker::writeReports(QString *reason, QString *detail)

@@ -111,7 +111,7 @@ private:
     std::unique_ptr<SmsCentreQueries> m_queries;
     QHash<QString, QString> m_shownNames;
     std::unique_ptr<AutoReply> m_autoReply;
-    QList<SentLog::SendResult> m_results;        // modem results not written yet
+    QList<SentLog::SendResult> m_results;         // modem results not written yet
     QList<QPair<qint64, QDateTime>> m_handedRows; // rows the modem had, not written yet
     QDateTime m_lastExpiry;
     QDateTime m_lastSettle;

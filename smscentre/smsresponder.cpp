@@ -174,8 +174,7 @@ void SmsResponder::setResendMinutes(int minutes)
 void SmsResponder::setReportWait(const QString &modem, int seconds)
 {
     QMetaObject::invokeMethod(
-        m_worker, [worker = m_worker, modem, seconds] { worker->setReportWait(modem, seconds); },
-        Qt::QueuedConnection);
+        m_worker, [worker = m_worker, modem, seconds] { worker->setReportWait(modem, seconds); }, Qt::QueuedConnection);
 }
 
 void SmsResponder::setRetryDelays(int firstMs, int maxMs)

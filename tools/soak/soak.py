@@ -2,24 +2,29 @@
 """A school day at speed, with the real programs, and an audit of what it left.
 
 Two attendance stations (`hadirama --kiosk`, each on an X server of its own with openbox, fed by a
-scanner that types through the X server), the SMS centre service with two simulated modems and
-live arrival notices, the office's `hadirama-admin`, all on one database, on the last school day
-of a month (Thursday 31 December 2026). The clock each program sees is set with libfaketime; the
-day jumps from the morning to the broadcast and to the evening, the programs restarted at each
-jump. Faults at moments of the harness's choosing (a seed): kill -9 of each program and its
-restart, the first station's home disk full for a while, a modem unplugged and back, and with
---postgresql a database server restarted (fast and immediate).
+scanner that types through the X server), the SMS centre service with simulated modems (two by
+default) and live arrival notices, the office's `hadirama-admin`, all on one database, on the last
+school day of a month (Thursday 31 December 2026) after five school days already marked. The clock
+each program sees is set with libfaketime; the day jumps from the morning to the broadcast and to
+the evening, the programs restarted at each jump. Faults at moments of the harness's choosing (a
+seed): kill -9 of each program and its restart, every program killed at once, the SMS centre
+frozen (SIGSTOP) for 20 s, a send refused by each modem (+CMS ERROR), the first station's home disk
+full for a while and read-only for a while, a modem unplugged and back, parents texting during the
+daily broadcast, and with --postgresql a database server restarted (fast and immediate) and down for
+minutes.
 
 Then the audit, from the database and the modems' own logs:
-  every scan marked once with its own time; every SMS the modems received logged once and
-  answered once; every marked student's parent told of the arrival exactly once; no parent of a
-  child without an arrival told an arrival; every excuse recorded and confirmed once; the
-  month's summaries equal to the day rows; every backup restores to a database that passes
-  integrity_check.
-A send the service was killed inside (after the message went to the modem, before its answer)
-may go twice: those are counted apart and shown, not violations.
+  every scan marked once with its own time (within a second); every SMS the modems received
+  logged once and answered once; every marked student's parent told of the arrival exactly once,
+  and a parent never told is always a violation; no parent of a child without an arrival told an
+  arrival; every excuse recorded and confirmed once; the month's summaries equal to the day rows
+  of every day; every backup restores to a database that passes integrity_check and holds every
+  arrival marked before it began and none marked after it ended.
+A second copy of a text passes only when a kill cut the first copy's send inside the modem's own
+send (the modem had the text, its answer was not yet written), by the moments of the kill and of
+the send: those are counted apart and shown.
 
-Usage: soak.py --bin BUILD_DIR [--students N] [--postgresql] [--seed S] [--keep] [--quick]
+Usage: soak.py --bin BUILD_DIR [--students N] [--postgresql] [--seed S] [--keep] [--modems N] [--send-seconds S]
 Exit status: 0 with no violation, 1 with any, 2 when the day could not be set up.
 """
 
@@ -74,6 +79,24 @@ class Clock:
                     # programs built with the address sanitizer accept a library loaded before theirs
                     "ASAN_OPTIONS": "detect_leaks=0:verify_asan_link_order=0"})
         return env
+
+
+def dumped_arrivals(text):
+    """(kodeperiode, jam_masuk) of day 31's arrivals in pg_restore's COPY of tabsenharian."""
+    held, columns = set(), None
+    for line in text.splitlines():
+        if line.startswith("COPY ") and "tabsenharian" in line:
+            columns = [c.strip() for c in line[line.index("(") + 1:line.index(")")].split(",")]
+            continue
+        if columns is None:
+            continue
+        if line == "\\.":
+            break
+        row = dict(zip(columns, line.split("\t")))
+        jam = row.get("jam_masuk", "\\N")
+        if row.get("tgl") == "31" and jam not in ("\\N", ""):
+            held.add((row["kodeperiode"], jam))
+    return held
 
 
 def digits(number):
@@ -207,6 +230,7 @@ class Day:
         self.backups = []
         self.started = {}  # broadcast kind -> real moment it began
         self.partials = 0  # unfinished files a killed backup left, hidden and never named as backups
+        self.moments = {}  # backup -> the day's arrivals just before and just after it was made
         self.stations, self.displays, self.mounted, self.others = [], [], [], []
         self.server = None
 
@@ -227,7 +251,8 @@ class Day:
             os.makedirs(os.path.join(self.work, "db"))
             self.location = os.path.join(self.work, "db", "Hadirama.mdb")
         self.db = Database(self.location)
-        self.admin("demo", self.location, "--students", str(self.a.students), "--history", "0")
+        # the month's earlier school days marked too: the summaries count several days
+        self.admin("demo", self.location, "--students", str(self.a.students), "--history", "5")
         self.roster = []
         for line in self.admin("students", self.location).stdout.splitlines():
             f = line.split("\t")
@@ -248,12 +273,12 @@ class Day:
         os.makedirs(antrian)
         if os.geteuid() == 0 and subprocess.run(["mount", "-t", "tmpfs", "-o", "size=2m", "tmpfs", antrian]).returncode == 0:
             self.mounted.append(antrian)
-        self.modems = [Modem(self.work, "modem1", 0.3), Modem(self.work, "modem2", 0.3)]
-        with open(os.path.join(self.work, "centre", "Config", "CModem.ini"), "w") as f:
-            f.write("[Config]\nMode=1\nProtocol=1\nCom=%s\nParameter=%s, 115200\nLaporanTungguDetik=%d\n"
-                    % (self.modems[0].link, self.modems[0].link, REPORT_WAIT))
-        with open(os.path.join(self.work, "centre", "Config", "CModem2.ini"), "w") as f:
-            f.write("[Config]\nParameter=%s, 115200\nLaporanTungguDetik=%d\n" % (self.modems[1].link, REPORT_WAIT))
+        self.modems = [Modem(self.work, "modem%d" % (n + 1), self.a.send_seconds) for n in range(self.a.modems)]
+        for n, m in enumerate(self.modems):
+            name = "CModem.ini" if n == 0 else "CModem%d.ini" % (n + 1)
+            with open(os.path.join(self.work, "centre", "Config", name), "w") as f:
+                f.write("[Config]\nMode=1\nProtocol=1\nCom=%s\nParameter=%s, 115200\nLaporanTungguDetik=%d\n"
+                        % (m.link, m.link, REPORT_WAIT))
         for n in (0, 1):
             display = self.free_display()
             x = subprocess.Popen(["Xvfb", display, "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
@@ -350,10 +375,13 @@ class Day:
             messages.append((s, "REKAP %s" % s["noinduk"], "rekap"))
         self.rng.shuffle(messages)
         staff = absent[len(absent) // 2: len(absent) // 2 + max(2, len(absent) // 10)]
-        faults = [(0.15, self.kill_centre), (0.25, self.backup), (0.3, self.disk_full), (0.45, self.kill_station),
-                  (0.5, self.kill_backup), (0.55, self.unplug_modem), (0.7, self.kill_centre), (0.8, self.backup)]
+        faults = [(0.15, self.kill_centre), (0.2, self.freeze_centre), (0.25, self.backup), (0.3, self.disk_full),
+                  (0.35, self.refuse_sends), (0.45, self.kill_station), (0.5, self.kill_backup),
+                  (0.55, self.unplug_modem), (0.6, self.read_only_disk), (0.65, self.kill_everything),
+                  (0.7, self.kill_centre), (0.8, self.backup)]
         if self.a.postgresql:
-            faults += [(0.4, lambda: self.restart_server("fast")), (0.85, lambda: self.restart_server("immediate"))]
+            faults += [(0.4, lambda: self.restart_server("fast")), (0.75, self.server_down),
+                       (0.85, lambda: self.restart_server("immediate"))]
         faults.sort(key=lambda f: f[0])
         self.paused = paused
         sent = 0
@@ -363,7 +391,7 @@ class Day:
                 faults.pop(0)[1]()
             if messages and sent / max(1, len(messages) + sent) <= done:
                 s, text, kind = messages.pop()
-                self.modems[sent % 2].deliver(s["phone"], text)
+                self.modems[sent % len(self.modems)].deliver(s["phone"], text)
                 self.inbound.append((digits(s["phone"]), text, kind, s["noinduk"]))
                 sent += 1
             if staff and done > 0.6:
@@ -372,7 +400,7 @@ class Day:
                 self.excused[s["noinduk"]] = "Izin"
             time.sleep(0.05)
         for s, text, kind in messages:
-            self.modems[sent % 2].deliver(s["phone"], text)
+            self.modems[sent % len(self.modems)].deliver(s["phone"], text)
             self.inbound.append((digits(s["phone"]), text, kind, s["noinduk"]))
             sent += 1
         for f in faults:
@@ -406,8 +434,36 @@ class Day:
 
     def wait_centre(self):
         last_start = lambda: self.centre.text().rsplit("=== started", 1)[-1]
-        self.wait_for(lambda: "Modem 1 modem connected" in last_start() and "Modem 2 modem connected" in last_start(),
-                      60, "the SMS centre's two modems")
+        self.wait_for(lambda: all("Modem %d modem connected" % (n + 1) in last_start() for n in range(len(self.modems))),
+                      60, "the SMS centre's modems")
+
+    def freeze_centre(self):
+        """The service stopped as a paused virtual machine, a swap storm or a suspend stops it, with
+        a send in hand, and running on."""
+        os.kill(self.centre.proc.pid, signal.SIGSTOP)
+        self.faults["SMS centre frozen 20 s"] += 1
+        time.sleep(20)
+        os.kill(self.centre.proc.pid, signal.SIGCONT)
+
+    def refuse_sends(self):
+        """Each modem answers its next send with +CMS ERROR (the network refused it)."""
+        for m in self.modems:
+            m.command(cmd="reject_next_send", error=500)
+            self.faults["a send refused with +CMS ERROR"] += 1
+
+    def kill_everything(self):
+        """A power cut: every program killed at once, all started again as the box comes back."""
+        for n in (0, 1):
+            self.paused[n].set()
+        time.sleep(0.3)  # the last scans' Enter taken, their markings perhaps not
+        for p in [self.centre] + self.stations:
+            p.kill()
+        self.kill_times.append(time.monotonic())
+        self.faults["every program killed at once"] += 1
+        time.sleep(1)
+        self.start_all()
+        for n in (0, 1):
+            self.paused[n].clear()
 
     def kill_station(self):
         n = 1
@@ -437,6 +493,35 @@ class Day:
         time.sleep(4)
         os.remove(filler)
 
+    def read_only_disk(self):
+        """The first station's home disk read-only for a while, as a failing card remounts it."""
+        if not self.mounted:
+            return
+        # a read-only view over it: what the station opens from now on cannot be written (a disk in
+        # use cannot be remounted read-only as a whole)
+        disk = self.mounted[0]
+        if subprocess.run(["mount", "--bind", disk, disk]).returncode != 0:
+            return
+        if subprocess.run(["mount", "-o", "remount,bind,ro", disk]).returncode == 0:
+            self.faults["home disk read-only"] += 1
+            time.sleep(4)
+        subprocess.run(["umount", disk], check=True)
+
+    def server_down(self):
+        """The database server stopped for minutes while the stations scan and parents text."""
+        seconds = 120 if self.a.students >= 1000 else 30
+        pg_ctl = sorted(glob.glob("/usr/lib/postgresql/*/bin/pg_ctl"))[-1]
+        as_server = ["runuser", "-u", "postgres", "--"] if os.geteuid() == 0 else []
+        data = os.path.join(self.server, "data")
+        subprocess.run(as_server + [pg_ctl, "-D", data, "-m", "fast", "-w", "stop"],
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        time.sleep(seconds)
+        settings = "-c listen_addresses='' -c unix_socket_directories='%s' -c port=54339 -c max_connections=200" % (
+            self.server)
+        subprocess.run(as_server + [pg_ctl, "-D", data, "-l", os.path.join(self.server, "server.log"), "-w", "-o",
+                                    settings, "start"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+        self.faults["database server down %d s" % seconds] += 1
+
     def unplug_modem(self):
         self.modems[0].command(cmd="unplug")
         self.faults["modem unplugged"] += 1
@@ -452,12 +537,20 @@ class Day:
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.faults["database server restarted (%s)" % mode] += 1
 
+    def marked(self):
+        """The day's arrivals as the database holds them now: (kodeperiode, jam_masuk)."""
+        return set(self.db.rows("select kodeperiode, jam_masuk from tabsenharian where tgl = 31 and jam_masuk is "
+                                "not null and jam_masuk <> ''"))
+
     def backup(self):
         folder = os.path.join(self.work, "backups")
         os.makedirs(folder, exist_ok=True)
         before = set(os.listdir(folder))
+        marked_before = self.marked()
         self.admin("backup", self.location, folder, "--keep", "100")
-        self.backups += [os.path.join(folder, f) for f in set(os.listdir(folder)) - before]
+        marked_after = self.marked()
+        for f in set(os.listdir(folder)) - before:
+            self.moments[os.path.join(folder, f)] = (marked_before, marked_after)
 
     def kill_backup(self):
         """A backup killed half-way leaves no file named as a backup; the next one is whole."""
@@ -489,7 +582,22 @@ class Day:
             self.faults["kill -9 broadcast"] += 1
         log.write("=== run again\n")
         log.flush()
-        out = subprocess.run(command, env=self.clock.env(), stdout=log, stderr=subprocess.STDOUT, timeout=1800)
+        again = subprocess.Popen(command, env=self.clock.env(), stdout=log, stderr=subprocess.STDOUT)
+        if kind == "daily":
+            # parents text their child's number while the notices go: each is answered at once
+            time.sleep(2)
+            burst = [x for x in self.absent if x["noinduk"] not in self.excused][: max(5, len(self.absent) // 15)]
+            for n, x in enumerate(burst):
+                self.modems[n % len(self.modems)].deliver(x["phone"], x["noinduk"])
+                self.inbound.append((digits(x["phone"]), x["noinduk"], "keyword", x["noinduk"]))
+            self.faults["parents' SMS during the broadcast"] += len(burst)
+        try:
+            again.wait(1800)
+        except subprocess.TimeoutExpired:
+            again.kill()
+            again.wait()
+            raise
+        out = again
         log.close()
         # the service sends what the broadcast queued for it
         time.sleep(3)
@@ -524,7 +632,7 @@ class Day:
                 continue
             h, m_, s = (int(x) for x in re.split(r"[.:]", got))
             delta = abs((datetime.datetime.combine(DAY, datetime.time(h, m_, s)) - at).total_seconds())
-            if delta > 3:
+            if delta > 1:
                 v.append("scan of %s at %s marked at %s" % (noinduk, at.time(), got))
         for noinduk in set(rows) - set(last):
             v.append("%s marked without a scan" % noinduk)
@@ -535,19 +643,18 @@ class Day:
         def texts_to(s, needle):
             return [(t, x) for t, x in sent.get(digits(s["phone"]), []) if needle in x and s["nama"] in x]
 
-        recorded_sms, tried_again = collections.Counter(), collections.Counter()
-        for number, text, tries in self.db.rows(
-                "select nohp, pesan, coalesce(percobaan, 1) from tsmskeluar "
+        recorded_sms = collections.Counter()
+        for number, text in self.db.rows(
+                "select nohp, pesan from tsmskeluar "
                 "where status in ('terkirim', 'diterima', 'tidak diterima', 'tidak pasti')"):
             recorded_sms[(digits(number), text)] += 1
-            # sent again after a restart: its earlier try may have gone (the service was killed, or
-            # lost its database, between the modem taking it and its answer being written)
-            tried_again[(digits(number), text)] += int(tries) - 1
         counted = set()
+        window = self.a.send_seconds + 1.0  # the modem's own send, and the answer's way to the database
 
         def once(told, s):
-            """The texts told, each as often as the service recorded it: a text the modem sent
-            more often after a kill of the service inside its send is counted apart."""
+            """The texts told, each as often as the service recorded it; a second copy passes only
+            when a kill cut the first copy's send inside the modem's own send (the modem had the
+            text, its answer was not yet written), by the moments of the kill and of the send."""
             nonlocal doubles_window
             kept, alike = [], collections.defaultdict(list)
             for t, x in told:
@@ -555,9 +662,8 @@ class Day:
             number = digits(s["phone"])
             for x, times in alike.items():
                 rows = max(1, recorded_sms[(number, x)])
-                inside = len(times) <= rows + tried_again[(number, x)] or any(
-                    times[0] - 2 <= k <= times[-1] for k in self.kill_times)
-                if len(times) > rows and inside:
+                cut = any(any(t - 0.1 <= k <= t + window for k in self.kill_times) for t in times[:-1])
+                if len(times) > rows and cut:
                     if (number, x) not in counted:
                         doubles_window += len(times) - rows
                         counted.add((number, x))
@@ -565,17 +671,9 @@ class Day:
                 kept += [(t, x) for t in times]
             return kept
 
-        # notices a kill of the service cut inside the modem's send, which the service then counts
-        # as may have gone and does not send again
-        uncertain = {r[0] for r in self.db.rows("select noinduk from tsmskeluar where status = 'tidak pasti' and jenis <> 'balasan'")}
-        cut_window = 0
-
         def count(told, what, s):
-            nonlocal cut_window
             told = once(told, s)
-            if not told and s["noinduk"] in uncertain:
-                cut_window += 1
-            elif len(told) != 1:
+            if len(told) != 1:
                 v.append("%s's parent told %s %d times" % (s["noinduk"], what, len(told)))
 
         present = {s["noinduk"] for s in self.roster if s["noinduk"] in last}
@@ -588,9 +686,10 @@ class Day:
 
         # the SMS received: logged once, answered once
         logged = collections.Counter((digits(r[0]), r[1]) for r in self.db.rows("select nohp, pesan from tisipesan"))
-        for sender, text, kind, noinduk in self.inbound:
-            if logged[(sender, text)] != 1:
-                v.append("SMS %r from %s logged %d times" % (text, sender, logged[(sender, text)]))
+        texted = collections.Counter((sender, text) for sender, text, _, _ in self.inbound)
+        for (sender, text), times in texted.items():  # a parent may text the same twice
+            if logged[(sender, text)] != times:
+                v.append("SMS %r from %s logged %d times, sent %d" % (text, sender, logged[(sender, text)], times))
         for sender, text, kind, noinduk in self.inbound:
             if kind == "coming":  # today's excuses and keywords: checked below with the day's notice
                 told = [x for x in texts_to(by_phone[sender], "tercatat") if "31/12/2026" not in x[1]]
@@ -602,9 +701,7 @@ class Day:
             asked = sum(1 for i in self.inbound if i[3] == s["noinduk"] and i[2] == "keyword")
             sms_excuse = sum(1 for i in self.inbound if i[3] == s["noinduk"] and i[2] in ("Sakit", "Izin"))
             want = 1 + asked + sms_excuse
-            if len(told) == want - 1 and s["noinduk"] in uncertain:
-                cut_window += 1
-            elif len(told) != want:
+            if len(told) != want:
                 v.append("%s's parent told %r %d times, not %d" % (s["noinduk"], needle, len(told), want))
         # excuses recorded in the day rows
         recorded = {r[0]: r for r in self.db.rows("select noinduk, sakit, izin from qrabsenharian where tgl = 31")}
@@ -638,6 +735,7 @@ class Day:
         self.backups = sorted(os.path.join(folder, f) for f in os.listdir(folder)
                               if re.fullmatch(r"Hadirama-[0-9-]+\.(mdb|dump)", f))
         for n, b in enumerate(self.backups):
+            held = None  # the day's arrivals the backup holds
             if b.endswith(".mdb"):  # put back as a database of its own, and checked
                 restored = os.path.join(self.work, "restored-%d.mdb" % n)
                 put = self.admin("restore", b, restored, check=False)
@@ -645,11 +743,22 @@ class Day:
                 if not check:
                     with sqlite3.connect(restored) as c:
                         check = c.execute("pragma integrity_check").fetchone()[0]
-            else:  # a server's dump
-                listed = subprocess.run(["pg_restore", "--list", b], capture_output=True, text=True)
+                        held = {tuple(str(x) for x in r) for r in c.execute(
+                            "select kodeperiode, jam_masuk from tabsenharian where tgl = 31 and jam_masuk is not "
+                            "null and jam_masuk <> ''")}
+            else:  # a server's dump: its rows of the day sheets, as pg_restore writes them
+                listed = subprocess.run(["pg_restore", "-a", "-t", "tabsenharian", "-f", "-", b], capture_output=True,
+                                        text=True)
                 check = "ok" if listed.returncode == 0 else listed.stderr.strip()
+                held = dumped_arrivals(listed.stdout) if check == "ok" else None
             if check != "ok":
                 v.append("backup %s: %s" % (os.path.basename(b), check))
+            elif b in self.moments:
+                # everything marked before it began, nothing marked after it ended
+                before, after = self.moments[b]
+                if not before <= held <= after:
+                    v.append("backup %s: %d arrivals of before it missing, %d from after it" % (
+                        os.path.basename(b), len(before - held), len(held - after)))
         for name in os.listdir(folder):
             if os.path.join(folder, name) in self.backups:
                 continue
@@ -657,7 +766,8 @@ class Day:
                 self.partials += 1  # what the killed backup was writing, never named as a backup
             else:
                 v.append("a file %s left in the backups' folder" % name)
-        return v, doubles_window, cut_window
+        unsettled = int(self.db.rows("select count(*) from tsmskeluar where status = 'tidak pasti'")[0][0])
+        return v, doubles_window, unsettled
 
     def cleanup(self):
         for p in [self.centre] + self.stations if hasattr(self, "centre") else []:
@@ -687,6 +797,8 @@ def main():
     p.add_argument("--postgresql", action="store_true")
     p.add_argument("--seed", type=int, default=1)
     p.add_argument("--keep", action="store_true", help="keep the day's folder (logs, database) for a look")
+    p.add_argument("--modems", type=int, default=2, help="simulated modems of the SMS centre (1 to 9)")
+    p.add_argument("--send-seconds", type=float, default=0.3, help="how long a simulated modem takes over a send")
     a = p.parse_args()
     for tool in ("Xvfb", "openbox", "xdotool"):
         if not shutil.which(tool):
@@ -714,13 +826,14 @@ def main():
     sms_out = sum(len(m.sent) for m in day.modems)
     engine = "PostgreSQL" if a.postgresql else "SQLite"
     rows = [("engine", engine), ("students", len(day.roster)),
-            ("programs", "2 stations (kiosk, Xvfb + openbox), SMS centre + 2 modems, admin"),
+            ("programs", "2 stations (kiosk, Xvfb + openbox), SMS centre + %d modems (%.1f s a send), admin"
+             % (len(day.modems), a.send_seconds)),
             ("faults injected", ", ".join("%s x%d" % kv for kv in sorted(day.faults.items())) or "none"),
             ("station restarts", sum(s.kills for s in day.stations)), ("scans", len(day.scans)),
             ("SMS received", len(day.inbound)), ("SMS sent by the modems", sms_out),
             ("backups checked", len(day.backups)), ("a killed backup's unfinished file left", day.partials),
             ("doubles inside the modem's window", doubles),
-            ("cut inside the modem's window, not sent again", cut),
+            ("SMS that may have gone left unsettled", cut),
             ("violations", len(violations)), ("minutes", "%.1f" % ((time.monotonic() - started) / 60))]
     print()
     for k, val in rows:

@@ -6,7 +6,10 @@
 #include "common/vkeysecure.h"
 #include "smscentre/smscentrefiles.h"
 
+#include <QDebug>
+
 #include <cmath>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -32,6 +35,15 @@ SignOff SignOff::read(const TVKey &vkey, const QString &configFile, const QStrin
 {
     const IniFile ini(configFile);
     SignOff lines{ini.readString(u"SMS"_s, u"Penutup1"_s), ini.readString(u"SMS"_s, u"Penutup2"_s)};
+    // written by hand into the file: a line longer than a school's name may be goes in cut, and the
+    // journal says so (every SMS would otherwise carry it)
+    for (auto [line, key] : {std::pair{&lines.first, u"Penutup1"_s}, std::pair{&lines.second, u"Penutup2"_s}}) {
+        if (line->size() > SchoolIdentity::MaxLength) {
+            qWarning().noquote() << u"sms: %1 [SMS] %2 is %3 characters; the SMS carry its first %4"_s.arg(
+                configFile, key, QString::number(line->size()), QString::number(SchoolIdentity::MaxLength));
+            line->truncate(SchoolIdentity::MaxLength);
+        }
+    }
     if (lines.first.isEmpty())
         lines.first = QString::fromLatin1(vkey.Unscramble(ScrambledLiterals::SignOffFirst));
     if (lines.second.isEmpty())

@@ -218,9 +218,8 @@ void GammuSession::send(quint64 job, const QString &number, const QString &text,
     if (deadline.hasExpired())
         error = timeoutText();
     else if (parts > GsmAlphabet::MaxParts)
-        // gammu's encoder copies the text into a buffer of its own: a text beyond the parts an SMS
-        // of the centre may take never reaches it (nor the modem)
-        error = u"SMS terlalu panjang (%1 bagian; paling banyak %2)."_s.arg(parts).arg(GsmAlphabet::MaxParts);
+        // refused before the modem is opened for it (encodeText says why)
+        encodeText(text, nullptr, &error);
     else if (ensureOpen(&error)) {
         // the sender's record says the SMS is going from here on, not before
         if (starting && !starting())
@@ -242,8 +241,15 @@ void GammuSession::send(quint64 job, const QString &number, const QString &text,
         m_tickTimer->start();
 }
 
-bool GammuSession::sendText(const QString &number, const QString &text, RunningDeadline &deadline, QString *error)
+bool GammuSession::encodeText(const QString &text, GSM_MultiSMSMessage *parts, QString *error)
 {
+    const int count = GsmAlphabet::parts(text);
+    if (count > GsmAlphabet::MaxParts) {
+        // gammu's encoder copies the text into a buffer of its own: a text beyond the parts an SMS
+        // of the centre may take never reaches it (nor the modem)
+        *error = u"SMS terlalu panjang (%1 bagian; paling banyak %2)."_s.arg(count).arg(GsmAlphabet::MaxParts);
+        return false;
+    }
     std::vector<unsigned char> buffer(static_cast<size_t>(text.size() + 1) * 2);
     toGammuText(text, buffer.data(), static_cast<qsizetype>(buffer.size()));
     GSM_MultiPartSMSInfo info;
@@ -253,12 +259,27 @@ bool GammuSession::sendText(const QString &number, const QString &text, RunningD
     info.Class = -1;
     info.Entries[0].ID = SMS_ConcatenatedTextLong;
     info.Entries[0].Buffer = buffer.data();
-    auto parts = std::make_unique<GSM_MultiSMSMessage>();
-    const GSM_Error encoded = GSM_EncodeMultiPartSMS(debugInfo(), &info, parts.get());
+    const GSM_Error encoded = GSM_EncodeMultiPartSMS(GSM_GetGlobalDebug(), &info, parts);
     if (encoded != ERR_NONE) {
-        *error = failureText(encoded);
+        qWarning().noquote() << u"modem: a text of %1 characters could not be encoded: %2 (gammu %3)"_s.arg(text.size())
+                                    .arg(QString::fromUtf8(GSM_ErrorString(encoded)))
+                                    .arg(int(encoded));
+        *error = u"SMS tidak dapat disusun untuk modem."_s;
         return false;
     }
+    return true;
+}
+
+QString GammuSession::decodedText(GSM_MultiSMSMessage *parts)
+{
+    return messageText(GSM_GetGlobalDebug(), parts);
+}
+
+bool GammuSession::sendText(const QString &number, const QString &text, RunningDeadline &deadline, QString *error)
+{
+    auto parts = std::make_unique<GSM_MultiSMSMessage>();
+    if (!encodeText(text, parts.get(), error))
+        return false;
     for (int i = 0; i < parts->Number; ++i) {
         GSM_SMSMessage &part = parts->SMS[i];
         part.SMSC = m_smsc;

@@ -54,6 +54,12 @@ public:
     void cancel(quint64 job);
     // Thread-safe: abort whatever runs and skip every job still queued.
     void shutDown();
+    // The parts gammu makes of text for sending (GSM 7-bit where it fits, else UCS-2), at most
+    // GsmAlphabet::MaxParts of them; false, with the operator's reason, for a longer text or one
+    // gammu cannot encode. Any thread.
+    static bool encodeText(const QString &text, GSM_MultiSMSMessage *parts, QString *error);
+    // The text of parts put together again, as a phone shows it. Any thread.
+    static QString decodedText(GSM_MultiSMSMessage *parts);
     // Thread-safe: a job was queued for this session. While one waits, the port is not read for
     // notifications (a read waits up to 50 ms for bytes): the job goes first.
     void jobQueued() { ++m_queuedJobs; }

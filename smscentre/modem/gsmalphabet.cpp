@@ -1,5 +1,7 @@
 #include "gsmalphabet.h"
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -20,18 +22,70 @@ bool GsmAlphabet::fits(QStringView text)
     return true;
 }
 
+namespace {
+bool isCombining(char16_t unit)
+{
+    return (unit >= 0x300 && unit <= 0x36f) || (unit >= 0x1ab0 && unit <= 0x1aff) ||
+           (unit >= 0x1dc0 && unit <= 0x1dff) || (unit >= 0x20d0 && unit <= 0x20ff) ||
+           (unit >= 0xfe20 && unit <= 0xfe2f);
+}
+
+bool isRegionalIndicatorLow(char16_t unit)
+{
+    return unit >= 0xdde6 && unit <= 0xddff; // U+1F1E6..U+1F1FF after the lead 0xd83c
+}
+
+// How many UTF-16 units of text from start go in one UCS-2 part of a long SMS: 67, less what the
+// encoder keeps for the next part so that no character is cut in two (a surrogate pair, a letter
+// and the mark combined with it, the two halves of a flag).
+qsizetype ucs2PartUnits(QStringView text, qsizetype start)
+{
+    const qsizetype left = text.size() - start;
+    qsizetype copy = std::min<qsizetype>(67, left);
+    const auto at = [&](qsizetype i) { return text[start + i].unicode(); };
+    bool surrogate = false;
+    if (copy > 1 && QChar::isHighSurrogate(at(copy - 1))) {
+        --copy;
+        surrogate = true;
+    }
+    if (!surrogate && copy > 1 && copy < left && isCombining(at(copy)))
+        --copy;
+    if (copy > 2 && copy + 2 < left && at(copy - 2) == 0xd83c && at(copy) == 0xd83c &&
+        isRegionalIndicatorLow(at(copy - 1)) && isRegionalIndicatorLow(at(copy + 1)))
+        copy -= 2;
+    return copy;
+}
+} // namespace
+
 int GsmAlphabet::parts(QStringView text)
 {
     if (text.isEmpty())
         return 1;
     if (!fits(text)) {
-        const qsizetype units = text.size(); // UTF-16 units, as UCS-2 counts them
-        return units <= 70 ? 1 : int((units + 66) / 67);
+        if (text.size() <= 70) // UTF-16 units, as UCS-2 counts them
+            return 1;
+        int count = 0;
+        for (qsizetype at = 0; at < text.size(); ++count)
+            at += ucs2PartUnits(text, at);
+        return count;
     }
-    qsizetype septets = 0;
+    // septets, an extension character two; the encoder never cuts one between two parts
+    qsizetype whole = 0;
     for (const QChar ch : text)
-        septets += extension.contains(ch) ? 2 : 1;
-    return septets <= 160 ? 1 : int((septets + 152) / 153);
+        whole += extension.contains(ch) ? 2 : 1;
+    if (whole <= 160)
+        return 1;
+    int count = 1;
+    qsizetype used = 0;
+    for (const QChar ch : text) {
+        const qsizetype need = extension.contains(ch) ? 2 : 1;
+        if (used + need > 153) {
+            ++count;
+            used = 0;
+        }
+        used += need;
+    }
+    return count;
 }
 
 QString GsmAlphabet::fitParts(const QString &text, int maxParts)

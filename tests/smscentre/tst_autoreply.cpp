@@ -2,6 +2,7 @@
 #include "common/clock.h"
 #include "common/databaselanguage.h"
 #include "common/schoolcalendar.h"
+#include "common/schoolidentity.h"
 #include "common/transaction.h"
 #include "common/vkeysecure.h"
 #include "smscentre/autoreply.h"
@@ -12,6 +13,7 @@
 #include "smscentre/smstexts.h"
 #include "support/testdatabase.h"
 
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -1023,6 +1025,14 @@ private slots:
         f.write("[SMS]\nPenutup2=SMPN 1 Contoh (Gerbang Utara)\n");
         f.close();
         QCOMPARE(SignOff::read(vkey, ini, u"SMP Negeri 1 Contoh"_s).second, u"SMPN 1 Contoh (Gerbang Utara)"_s);
+
+        // a line of 39,000 characters written into the file by hand goes in cut to a name's length,
+        // and the journal says so: no SMS carries it whole
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[SMS]\nPenutup1=" + QByteArray(39000, 'X') + "\n");
+        f.close();
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"Penutup1 is 39000 characters"_s));
+        QCOMPARE(SignOff::read(vkey, ini, u"SMP Negeri 1 Contoh"_s).first.size(), SchoolIdentity::MaxLength);
     }
 };
 

@@ -279,10 +279,14 @@ void ReplyWorker::queueLiveNotices()
         if (m_untoldLookedOn != yesterday) {
             m_untoldLookedOn = yesterday;
             const QStringList untold = SentLog::untoldArrivals(connectionName(), yesterday);
+            // a journal line stays readable: the first ones named, the rest counted
+            constexpr qsizetype Named = 20;
+            const QString more = untold.size() > Named ? u" and %1 more"_s.arg(untold.size() - Named) : QString();
             if (!untold.isEmpty())
                 qWarning().noquote() << u"live notices: %1 arrival(s) of %2 were never told (marked while no SMS "
-                                        "centre ran; a notice is for its own day): %3"_s.arg(untold.size())
-                                            .arg(yesterday.toString(Qt::ISODate), untold.join(u", "_s));
+                                        "centre ran; a notice is for its own day): %3%4"_s.arg(untold.size())
+                                            .arg(yesterday.toString(Qt::ISODate), untold.mid(0, Named).join(u", "_s),
+                                                 more);
         }
         emit liveNoticesQueued(queued); // also when none: the look is over
     } catch (const AppError &e) {

@@ -148,8 +148,10 @@ class Modem:
         self.proc.stdin.flush()
         self.done.wait(10)
 
-    def deliver(self, sender, text):
-        self.command(cmd="deliver", sender=sender, text=text, notify=True)
+    def deliver(self, sender, text, when):
+        # the network's timestamp of each SMS: two alike from one parent are two SMS
+        self.command(cmd="deliver", sender=sender, text=text, notify=True,
+                     time=when.replace(microsecond=0).isoformat() + "+07:00")
 
     def stop(self):
         try:
@@ -223,7 +225,7 @@ class Day:
         self.clock = Clock()
         self.bin = a.bin
         self.faults = collections.Counter()
-        self.kill_times = []  # real moments the service was killed
+        self.kill_times = []  # real moments a send could be cut: the service killed, a modem unplugged
         self.scans = []  # (noinduk, fake moment of Enter, station)
         self.inbound = []  # (sender, text, kind, noinduk)
         self.excused = {}  # noinduk -> "Sakit" / "Izin"
@@ -391,7 +393,7 @@ class Day:
                 faults.pop(0)[1]()
             if messages and sent / max(1, len(messages) + sent) <= done:
                 s, text, kind = messages.pop()
-                self.modems[sent % len(self.modems)].deliver(s["phone"], text)
+                self.modems[sent % len(self.modems)].deliver(s["phone"], text, self.clock.now())
                 self.inbound.append((digits(s["phone"]), text, kind, s["noinduk"]))
                 sent += 1
             if staff and done > 0.6:
@@ -400,7 +402,7 @@ class Day:
                 self.excused[s["noinduk"]] = "Izin"
             time.sleep(0.05)
         for s, text, kind in messages:
-            self.modems[sent % len(self.modems)].deliver(s["phone"], text)
+            self.modems[sent % len(self.modems)].deliver(s["phone"], text, self.clock.now())
             self.inbound.append((digits(s["phone"]), text, kind, s["noinduk"]))
             sent += 1
         for f in faults:
@@ -524,6 +526,7 @@ class Day:
 
     def unplug_modem(self):
         self.modems[0].command(cmd="unplug")
+        self.kill_times.append(time.monotonic())  # a send it had in hand is cut as by a kill
         self.faults["modem unplugged"] += 1
         time.sleep(4)
         self.modems[0].command(cmd="plug")
@@ -588,7 +591,7 @@ class Day:
             time.sleep(2)
             burst = [x for x in self.absent if x["noinduk"] not in self.excused][: max(5, len(self.absent) // 15)]
             for n, x in enumerate(burst):
-                self.modems[n % len(self.modems)].deliver(x["phone"], x["noinduk"])
+                self.modems[n % len(self.modems)].deliver(x["phone"], x["noinduk"], self.clock.now())
                 self.inbound.append((digits(x["phone"]), x["noinduk"], "keyword", x["noinduk"]))
             self.faults["parents' SMS during the broadcast"] += len(burst)
         try:

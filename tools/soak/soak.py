@@ -81,6 +81,26 @@ class Clock:
         return env
 
 
+class Faults(collections.Counter):
+    """How often each fault was injected, and when (real moments), for the violations' context."""
+
+    def __init__(self):
+        super().__init__()
+        self.moments = []  # (monotonic, fault)
+
+    def __setitem__(self, key, value):
+        if value > self.get(key, 0):
+            self.moments.append((time.monotonic(), key))
+        super().__setitem__(key, value)
+
+    def near(self, moment):
+        """The fault nearest to a moment, as "fault at +/-N s"."""
+        if not self.moments:
+            return "no fault"
+        at, what = min(self.moments, key=lambda m: abs(m[0] - moment))
+        return "%s at %+.1f s" % (what, at - moment)
+
+
 def dumped_arrivals(text):
     """(kodeperiode, jam_masuk) of day 31's arrivals in pg_restore's COPY of tabsenharian."""
     held, columns = set(), None
@@ -224,7 +244,7 @@ class Day:
         os.environ["XDG_RUNTIME_DIR"] = runtime
         self.clock = Clock()
         self.bin = a.bin
-        self.faults = collections.Counter()
+        self.faults = Faults()
         self.kill_times = []  # real moments a send could be cut: the service killed, a modem unplugged
         self.scans = []  # (noinduk, fake moment of Enter, station)
         self.inbound = []  # (sender, text, kind, noinduk)
@@ -677,7 +697,9 @@ class Day:
         def count(told, what, s):
             told = once(told, s)
             if len(told) != 1:
-                v.append("%s's parent told %s %d times" % (s["noinduk"], what, len(told)))
+                # when each copy went, against the nearest fault: what a double is to be traced by
+                copies = "; ".join("copy %d: %s" % (n + 1, self.faults.near(t)) for n, (t, _) in enumerate(told))
+                v.append("%s's parent told %s %d times (%s)" % (s["noinduk"], what, len(told), copies))
 
         present = {s["noinduk"] for s in self.roster if s["noinduk"] in last}
         for s in self.roster:

@@ -680,7 +680,7 @@ class Day:
             text, its answer was not yet written), by the moments of the kill and of the send."""
             nonlocal doubles_window
             kept, alike = [], collections.defaultdict(list)
-            for t, x in told:
+            for t, x in sorted(told):  # the modems' logs one after the other: in time order
                 alike[x].append(t)
             number = digits(s["phone"])
             for x, times in alike.items():

@@ -497,9 +497,10 @@ void HeadlessService::settleUncertain()
     const QString connection = m_fmodul.ADOConnection1();
     const QString jenis = *m_broadcastKind == Broadcast::Kind::Daily ? u"harian"_s : u"rekap"_s;
     try {
+        const int awaiting = m_stopping ? 0 : SentLog::awaitingReports(connection, m_clock, jenis);
         if (!m_stopping && m_settleDeadline.isForever()) {
             const int wait = reportWaitSeconds();
-            if (wait > 0 && SentLog::awaitingReports(connection, m_clock, jenis) > 0) {
+            if (wait > 0 && awaiting > 0) {
                 m_settleDeadline.setRemainingTime((wait + 30) * 1000LL);
                 m_log << "waiting up to " << wait + 30
                       << " s for the delivery reports that settle the SMS that may have gone\n";
@@ -507,7 +508,7 @@ void HeadlessService::settleUncertain()
             }
         }
         const bool waiting = !m_settleDeadline.isForever() && !m_settleDeadline.hasExpired() && !m_stopping;
-        if (waiting && (!m_sentAgain.isEmpty() || SentLog::awaitingReports(connection, m_clock, jenis) > 0)) {
+        if (waiting && (!m_sentAgain.isEmpty() || awaiting > 0)) {
             QTimer::singleShot(1000, this, &HeadlessService::settleUncertain);
             return;
         }

@@ -261,7 +261,7 @@ struct StartMark
 {
     QSemaphore answered;
     std::atomic<bool> asked{false};
-    std::atomic<bool> begun{false};
+    std::atomic<bool> stillClaimed{false};
 };
 
 // What the modem calls on its own thread just before the row goes out: the database thread says
@@ -276,14 +276,14 @@ SmsModem::Starting Outbox::startMark(qint64 kode, const std::shared_ptr<StartMar
         QMetaObject::invokeMethod(
             worker,
             [worker, kode, mark] {
-                mark->begun = worker->stillClaimed(kode);
+                mark->stillClaimed = worker->stillClaimed(kode);
                 mark->answered.release();
             },
             Qt::QueuedConnection);
         // a database thread that ends (the program stops) answers no more
         for (int waited = 0; waited < StartMarkWaitMs; waited += 50) {
             if (mark->answered.tryAcquire(1, 50))
-                return mark->begun.load();
+                return mark->stillClaimed.load();
             if (!*alive)
                 return false;
         }
@@ -311,7 +311,7 @@ void Outbox::send(const SentLog::Pending &row, Modem &m)
     const auto mark = std::make_shared<StartMark>();
     modem->sendMarked(row.number, row.text, startMark(row.kode, mark), handedMark(row.kode),
                       [this, row, name, mark, modem = QPointer<SmsModem>(modem)](bool accepted) {
-                          const bool notBegun = !accepted && mark->asked && !mark->begun;
+                          const bool notBegun = !accepted && mark->asked && !mark->stillClaimed;
                           finished(row, name, accepted, modem && accepted ? modem->messageReference : -1,
                                    modem && accepted ? modem->partReferences : QList<int>{}, notBegun,
                                    !accepted && modem && modem->lastSendMayHaveGone);

@@ -109,7 +109,6 @@ qint64 record(const QString &connectionName, const Clock &clock, const QString &
 }
 
 namespace {
-
 // The states of a row that has told its news, or may have, or will: it waits, a modem has it, the
 // modem took it, or the program stopped while a modem was sending it.
 const QString ToldStates = u"('menunggu', 'mengirim', 'terkirim', 'diterima', 'tidak diterima', 'tidak pasti')"_s;

@@ -267,8 +267,10 @@ private slots:
         QSignalSpy replies(w.get(), &Tfmain::replySent);
         receive(u"1"_s, u"08121"_s, u"1001"_s);
         auto *status = w->findChild<QLabel *>(u"lblstatus"_s);
+        // the worker may first wait out its start-up heartbeat and outbox read on the lock (on a
+        // server each waits its own lock timeout before the SMS is tried)
         QTRY_VERIFY_WITH_TIMEOUT(
-            status->toolTip().startsWith(u"1 SMS menunggu database: Database sedang dipakai program lain"_s), 10000);
+            status->toolTip().startsWith(u"1 SMS menunggu database: Database sedang dipakai program lain"_s), 30000);
         QTest::qWait(3000); // several tries meanwhile, and as many reads of the modem
         QCOMPARE(prompter.errors.size(), 1);
         QCOMPARE(db->count(u"tisipesan"_s), 0);

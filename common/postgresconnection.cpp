@@ -90,8 +90,8 @@ bool open(QSqlDatabase &db, const QString &uri, const SqliteConnection::Options 
         if (!query.hasQueryItem(keepalive.section(u'=', 0, 0)))
             parameters << keepalive;
     }
-    // A write waits this long for another program's write (the lock every writer takes), then
-    // fails as a busy SQLite file does. A setting of the session, so it holds again when the
+    // A write waits this long for a row or table another program's write holds, then fails as a
+    // busy SQLite file does. A setting of the session, so it holds again when the
     // connection is opened afresh. Every commit is durable (the server's default).
     parameters << u"options=-clock_timeout=%1"_s.arg(qMax(1, options.busyTimeoutMs));
     if (!query.hasQueryItem(u"application_name"_s) && !QCoreApplication::applicationName().isEmpty())

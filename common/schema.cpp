@@ -100,9 +100,12 @@ int upgrade(const QString &connectionName, const QString &scriptFolder)
     if (before == CurrentVersion)
         return before;
 
-    // The other program may be upgrading the same file right now: read the version again once
-    // the write lock is ours.
+    // The other program may be upgrading the same database right now: read the version again once
+    // the write lock is ours (on a server, the version table's lock, which only an upgrade takes;
+    // taken before the transaction's first read, so that read sees the other's upgrade).
     WriteTransaction transaction(connectionName);
+    if (QSqlDatabase::database(connectionName, false).driverName() == u"QPSQL"_s)
+        SqlStatement::run(connectionName, u"LOCK TABLE hadirama_schema IN SHARE ROW EXCLUSIVE MODE"_s).finish();
     const int found = version(connectionName);
     check(found);
     const QString folder = scriptFolder.isEmpty() ? dialectFolder(connectionName) : scriptFolder;

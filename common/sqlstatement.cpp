@@ -187,6 +187,14 @@ bool SqlStatement::reopenIfLost()
     return true;
 }
 
+bool SqlStatement::preparationLost() const
+{
+    // A statement kept prepared while its connection was opened afresh (by another statement):
+    // the new session does not know it. Outside a transaction it is prepared again.
+    return !m_direct && m_query.lastError().nativeErrorCode() == u"26000"_s &&
+           !WriteTransaction::isOpen(m_connectionName);
+}
+
 bool SqlStatement::execute(const QVariantMap &bindings)
 {
     if (m_direct)
@@ -200,7 +208,8 @@ QSqlQuery &SqlStatement::exec(const QVariantMap &bindings)
 {
     if (m_direct && !bindings.isEmpty())
         throw AppError(u"this statement takes no values\n"_s + m_sql);
-    if (!execute(bindings) && !(reopenIfLost() && prepare() && execute(bindings)))
+    if (!execute(bindings) && !(reopenIfLost() && prepare() && execute(bindings)) &&
+        !(preparationLost() && prepare() && execute(bindings)))
         throw AppError(errorText(m_query.lastError(), m_sql),
                        failureCode(QSqlDatabase::database(m_connectionName, false), m_query.lastError()));
     return m_query;

@@ -47,6 +47,7 @@ private:
     bool prepare();
     bool execute(const QVariantMap &bindings);
     bool reopenIfLost(); // throws AppError when the connection cannot be opened again
+    bool preparationLost() const;
 
     QString m_connectionName;
     QSqlQuery m_query;

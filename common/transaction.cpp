@@ -4,8 +4,10 @@
 #include "common/sqlstatement.h"
 
 #include <QHash>
+#include <QRandomGenerator>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QThread>
 
 using namespace Qt::StringLiterals;
 
@@ -15,7 +17,8 @@ namespace {
 thread_local QHash<QString, int> openTransactions;
 } // namespace
 
-WriteTransaction::WriteTransaction(QString connectionName) : m_connectionName(std::move(connectionName))
+WriteTransaction::WriteTransaction(QString connectionName, Isolation isolation)
+    : m_connectionName(std::move(connectionName))
 {
     // a server connection that was lost is opened afresh here; a database file that went is not
     // written to
@@ -28,16 +31,7 @@ WriteTransaction::WriteTransaction(QString connectionName) : m_connectionName(st
         m_savepoint = u"hadirama_%1"_s.arg(depth);
         exec(u"SAVEPOINT "_s + m_savepoint);
     } else if (db.driverName() == u"QPSQL"_s) {
-        exec(u"BEGIN"_s);
-        try {
-            exec(u"SELECT pg_advisory_xact_lock(%1)"_s.arg(WritersLockKey));
-        } catch (const AppError &) {
-            try {
-                exec(u"ROLLBACK"_s); // waited past the lock timeout: the transaction never began
-            } catch (const AppError &) {
-            }
-            throw;
-        }
+        exec(isolation == Isolation::Serializable ? u"BEGIN ISOLATION LEVEL SERIALIZABLE"_s : u"BEGIN"_s);
     } else {
         exec(u"BEGIN IMMEDIATE"_s);
     }
@@ -80,10 +74,16 @@ void WriteTransaction::end()
 
 bool WriteTransaction::isTransient(const AppError &error)
 {
-    // serialization_failure, deadlock_detected, a connection lost (class 08, the server shut down)
+    // serialization_failure, deadlock_detected, unique_violation, a connection lost (class 08, the
+    // server shut down)
     const QString &c = error.code();
-    return c == u"40001"_s || c == u"40P01"_s || c.startsWith(u"08"_s) || c == u"57P01"_s || c == u"57P02"_s ||
-           c == u"57P03"_s;
+    return c == u"40001"_s || c == u"40P01"_s || c == u"23505"_s || c.startsWith(u"08"_s) || c == u"57P01"_s ||
+           c == u"57P02"_s || c == u"57P03"_s;
+}
+
+void WriteTransaction::pauseBeforeAttempt(int attempt)
+{
+    QThread::usleep(static_cast<unsigned long>(QRandomGenerator::global()->bounded(1000, 1000 + 4000 * attempt)));
 }
 
 bool WriteTransaction::isOpen(const QString &connectionName)

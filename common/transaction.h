@@ -4,28 +4,31 @@
 
 #include <QString>
 
-// A write transaction on a named connection. Writers of one database take turns: on SQLite the
-// transaction takes the write lock at once (BEGIN IMMEDIATE); on PostgreSQL it takes the
-// database's one writers' lock (a transaction-level advisory lock), which the other stations and
-// the SMS centre take too. So a key read inside it (the table's largest kode) cannot be taken by
-// another program before the insert. Rolled back on destruction unless committed. One opened
+// A write transaction on a named connection. On SQLite the transaction takes the file's write
+// lock at once (BEGIN IMMEDIATE), so writers take turns. On PostgreSQL writers run side by side:
+// by default the transaction is serializable, so the server refuses one whose reads another
+// program's write made stale (a key read as the table's largest, a row found missing) and
+// retrying() runs it again; work whose every statement guards itself (rows made once through a
+// unique key with ON CONFLICT) may ask for Isolation::Statements instead, where each statement
+// sees what was committed as it runs. Rolled back on destruction unless committed. One opened
 // while another is open on the same connection is a savepoint of it.
 class WriteTransaction
 {
 public:
-    explicit WriteTransaction(QString connectionName); // throws AppError
+    enum class Isolation { Serializable, Statements };
+
+    explicit WriteTransaction(QString connectionName,
+                              Isolation isolation = Isolation::Serializable); // throws AppError
     ~WriteTransaction();
     WriteTransaction(const WriteTransaction &) = delete;
     WriteTransaction &operator=(const WriteTransaction &) = delete;
 
     void commit(); // throws AppError
 
-    // The key of the writers' lock on PostgreSQL (the letters "Hadirama" read as a number).
-    static constexpr qint64 WritersLockKey = 5215560247525076321LL;
-
     // True for an error after which the same transaction, run again, may succeed: the server gave
-    // it up for a serialisation failure or a deadlock, or the connection to it was lost (it is
-    // opened afresh by the next statement).
+    // it up for a serialisation failure or a deadlock; a row it made was made meanwhile by another
+    // program (a unique key refused it: run again, it finds that row); or the connection to it was
+    // lost (it is opened afresh by the next statement).
     static bool isTransient(const AppError &error);
 
     // True while a write transaction is open on the named connection (of this thread).
@@ -41,12 +44,16 @@ public:
             } catch (const AppError &error) {
                 if (attempt >= MaxAttempts || !isTransient(error))
                     throw;
+                pauseBeforeAttempt(attempt);
             }
         }
     }
 
 private:
-    static constexpr int MaxAttempts = 5;
+    static constexpr int MaxAttempts = 8;
+    // A short pause of random length, longer at each attempt, so two transactions the server set
+    // against each other do not meet again at the same moment.
+    static void pauseBeforeAttempt(int attempt);
     void exec(const QString &statement);
     void end();
 

@@ -10,6 +10,33 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+// A number that found no listed student: a student of this year who left the school is told apart
+// from a number never known.
+void lookUpLeaver(const QString &connectionName, const QString &noinduk, Marking::Outcome &outcome)
+{
+    outcome.kind = Marking::Outcome::NotFound;
+    QSqlQuery left = SqlStatement::run(connectionName,
+                                       u"select s.nama, m.keluar from tperiode p join tsiswa s on s.kodesiswa = "
+                                       "p.kodesiswa join tsthnpelajaran c on c.kodethnpelajaran = "
+                                       "p.kodethnpelajaran and c.kode = 1 join tmutasi m on m.kodeperiode = "
+                                       "p.kodeperiode where s.noinduk = :n and m.keluar is not null"_s,
+                                       {{u"n"_s, noinduk}});
+    if (left.next()) {
+        outcome.name = left.value(0).toString();
+        outcome.leftOn = QDate::fromString(left.value(1).toString().left(10), Qt::ISODate);
+    }
+}
+
+void journalExcuseGivingWay(const QString &noinduk, const QString &time, const QDate &date, const QString &excuse)
+{
+    qInfo().noquote() << u"marking: %1 arrived at %2 on %3, a day he was excused (%4): he is present, "
+                         "the excuse's note stays"_s.arg(noinduk, time, date.toString(Qt::ISODate), excuse);
+}
+
+} // namespace
+
 Marking::Marking(StationQueries &queries, const Clock &clock) : m_queries(queries), m_clock(clock) {}
 
 Marking::Outcome Marking::mark(const QString &boxText)
@@ -18,23 +45,22 @@ Marking::Outcome Marking::mark(const QString &boxText)
     const QString noinduk = ValueForms::trimBlanks(boxText);
     if (noinduk.isEmpty())
         return outcome;
+    if (m_queries.onServer()) {
+        try {
+            return markOnServer(noinduk);
+        } catch (const AppError &e) {
+            // undefined_column, undefined_table: the list of students was changed by hand; the
+            // marking below reads it column by column and names what it lacks
+            if (e.code() != u"42703"_s && e.code() != u"42P01"_s)
+                throw;
+        }
+    }
 
     m_queries.student =
         m_queries.read(u"student"_s, u"select * from qrdaftarsiswa where noinduk=:noinduk"_s, {{u"noinduk"_s, noinduk}})
             .record(0);
     if (m_queries.student.isEmpty()) {
-        outcome.kind = Outcome::NotFound;
-        // a student of this year who left the school is told apart from a number never known
-        QSqlQuery left = SqlStatement::run(m_queries.connectionName(),
-                                           u"select s.nama, m.keluar from tperiode p join tsiswa s on s.kodesiswa = "
-                                           "p.kodesiswa join tsthnpelajaran c on c.kodethnpelajaran = "
-                                           "p.kodethnpelajaran and c.kode = 1 join tmutasi m on m.kodeperiode = "
-                                           "p.kodeperiode where s.noinduk = :n and m.keluar is not null"_s,
-                                           {{u"n"_s, noinduk}});
-        if (left.next()) {
-            outcome.name = left.value(0).toString();
-            outcome.leftOn = QDate::fromString(left.value(1).toString().left(10), Qt::ISODate);
-        }
+        lookUpLeaver(m_queries.connectionName(), noinduk, outcome);
         return outcome;
     }
     outcome.kind = Outcome::Marked;
@@ -45,7 +71,7 @@ Marking::Outcome Marking::mark(const QString &boxText)
     // One moment for the whole marking, so the recap column and the day row name the same day
     // even when Enter is pressed on the stroke of midnight.
     const QDateTime now = m_clock.now();
-    const DatabaseLanguage language = DatabaseLanguage::read(m_queries.connectionName());
+    const DatabaseLanguage &language = m_queries.language();
     const QString month = language.monthKey(now.date());
     const int day = ValueForms::dayNumber(now.date());
 
@@ -98,11 +124,8 @@ Marking::Outcome Marking::mark(const QString &boxText)
                 connection, u"select izin, sakit from tabsenharian where kode = :kode and (izin >= 1 or sakit >= 1)"_s,
                 {{u"kode"_s, dayKode}});
             if (excused.next())
-                qInfo().noquote() << u"marking: %1 arrived at %2 on %3, a day he was excused (%4): he is present, "
-                                     "the excuse's note stays"_s.arg(m_queries.student.value(u"noinduk"_s).toString(),
-                                                                     time, now.date().toString(Qt::ISODate),
-                                                                     excused.value(0).toInt() >= 1 ? u"izin"_s
-                                                                                                   : u"sakit"_s);
+                journalExcuseGivingWay(m_queries.student.value(u"noinduk"_s).toString(), time, now.date(),
+                                       excused.value(0).toInt() >= 1 ? u"izin"_s : u"sakit"_s);
             excused.finish();
             m_queries.run(
                 u"statements"_s,
@@ -113,5 +136,51 @@ Marking::Outcome Marking::mark(const QString &boxText)
         transaction.commit();
         return rowsCreated;
     });
+    return outcome;
+}
+
+Marking::Outcome Marking::markOnServer(const QString &noinduk)
+{
+    // On a server the whole marking is one statement (the database's hadirama_mark, prepared once
+    // for the connection): one round trip, the rows it writes locked only while it runs.
+    const QDateTime now = m_clock.now();
+    const DatabaseLanguage &language = m_queries.language();
+    const QString time = language.timeText(now.time());
+    const QVariantMap values{{u"noinduk"_s, noinduk},
+                             {u"bulanthn"_s, language.monthKey(now.date())},
+                             {u"tgl"_s, ValueForms::dayNumber(now.date())},
+                             {u"tanggal"_s, now.date().toString(Qt::ISODate)},
+                             {u"jam"_s, time}};
+    Outcome outcome;
+    QString excused;
+    // A connection lost is opened afresh by the statement itself, once; a marking the server
+    // gave up for a deadlock with another program's write runs again.
+    for (int attempt = 1;; ++attempt) {
+        try {
+            QSqlQuery &q = m_queries.serverMarking().exec(values);
+            m_queries.student.clear();
+            if (q.next()) {
+                for (const QString &column :
+                     {u"kodeperiode"_s, u"noinduk"_s, u"nama"_s, u"kelas"_s, u"hpsms"_s, u"photo_masuk"_s})
+                    m_queries.student.insert(column, q.value(column));
+                outcome.rowsCreated = q.value(u"dibuat"_s).toBool();
+                excused = q.value(u"dimaafkan"_s).toString();
+            }
+            q.finish();
+            break;
+        } catch (const AppError &e) {
+            if (attempt >= 5 || (e.code() != u"40P01"_s && e.code() != u"40001"_s))
+                throw;
+        }
+    }
+    if (m_queries.student.isEmpty()) {
+        lookUpLeaver(m_queries.connectionName(), noinduk, outcome);
+        return outcome;
+    }
+    outcome.kind = Outcome::Marked;
+    outcome.name = m_queries.student.value(u"nama"_s).toString();
+    outcome.photo = m_queries.student.value(u"photo_masuk"_s).toByteArray();
+    if (!excused.isEmpty())
+        journalExcuseGivingWay(m_queries.student.value(u"noinduk"_s).toString(), time, now.date(), excused);
     return outcome;
 }

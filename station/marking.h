@@ -31,6 +31,8 @@ public:
     Outcome mark(const QString &boxText);
 
 private:
+    Outcome markOnServer(const QString &noinduk);
+
     StationQueries &m_queries;
     const Clock &m_clock;
 };

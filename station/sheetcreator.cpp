@@ -31,8 +31,8 @@ const QString Listed = u"from tperiode p cross join tsiswa s cross join tkelas k
 QString listOrder(const QString &connectionName)
 {
     return QSqlDatabase::database(connectionName, false).driverName() == u"QPSQL"_s
-               ? u"row_number() over (order by lower(k.namakelas), lower(s.nama), lower(s.noinduk), p.kodeperiode)"_s
-               : u"row_number() over (order by k.namakelas, s.nama, s.noinduk, p.kodeperiode)"_s;
+               ? u"lower(k.namakelas), lower(s.nama), lower(s.noinduk), p.kodeperiode"_s
+               : u"k.namakelas, s.nama, s.noinduk, p.kodeperiode"_s;
 }
 
 } // namespace
@@ -41,7 +41,7 @@ SheetCreator::SheetCreator(StationQueries &queries, const Clock &clock) : m_quer
 
 QString SheetCreator::monthKey(const QDate &date) const
 {
-    return DatabaseLanguage::read(m_queries.connectionName()).monthKey(date);
+    return m_queries.language().monthKey(date);
 }
 
 SheetCreator::Missing SheetCreator::missingSheets()
@@ -78,11 +78,23 @@ QDate SheetCreator::lastSheetDay()
     return last.typeId() == QMetaType::QDate ? last.toDate() : QDate::fromString(last.toString().left(10), Qt::ISODate);
 }
 
-int SheetCreator::insertMissing(const QString &table, const QString &sql, const QVariantMap &bindings)
+int SheetCreator::insertMissing(const QString &table, const QString &columns, const QString &values,
+                                const QString &missing, const QVariantMap &bindings)
 {
     const QString connection = m_queries.connectionName();
+    const QString order = listOrder(connection);
+    // On a server the rows take their keys from the table's own count, in list order, and two
+    // machines making the same day's sheets at once make each row once (the second waits for the
+    // first's rows, then leaves them): no statement of it needs another's lock. On an SQLite file
+    // the transaction holds the file, and the keys continue after the table's largest kode.
+    const bool onServer = m_queries.onServer();
+    const QString sql =
+        onServer ? u"insert into %1 (%2) select %3 %4 and %5 order by %6 on conflict do nothing"_s.arg(
+                       table, columns, values, Listed, missing, order)
+                 : u"insert into %1 (kode, %2) select (select coalesce(max(kode), 0) from %1) + row_number() over "
+                   "(order by %6), %3 %4 and %5"_s.arg(table, columns, values, Listed, missing, order);
     const int created = WriteTransaction::retrying([&] {
-        WriteTransaction transaction(connection);
+        WriteTransaction transaction(connection, WriteTransaction::Isolation::Statements);
         QSqlQuery insert = SqlStatement::run(connection, sql, bindings);
         const int created = insert.numRowsAffected();
         insert.finish();
@@ -96,36 +108,30 @@ int SheetCreator::insertMissing(const QString &table, const QString &sql, const 
     return created;
 }
 
-// Each level is one statement: every listed student without a row gets one, keys continuing after
-// the table's largest kode in list order (the list's own order: class, name, number).
+// Each level is one statement: every listed student without a row gets one, keys in list order
+// (the list's own order: class, name, number).
 int SheetCreator::createRecapRows()
 {
     const QString month = monthKey(m_clock.now().date());
-    return insertMissing(
-        u"tabsenrekap"_s,
-        u"insert into tabsenrekap (kode, kodeperiode, bulanthn) "
-        "select (select coalesce(max(kode), 0) from tabsenrekap) + %1, p.kodeperiode, :bulanthn %2 "
-        "and not exists (select 1 from tabsenrekap r where r.kodeperiode = p.kodeperiode and r.bulanthn = :bulanthn)"_s
-            .arg(listOrder(m_queries.connectionName()), Listed),
-        {{u"bulanthn"_s, month}});
+    return insertMissing(u"tabsenrekap"_s, u"kodeperiode, bulanthn"_s, u"p.kodeperiode, :bulanthn"_s,
+                         u"not exists (select 1 from tabsenrekap r where r.kodeperiode = p.kodeperiode and "
+                         "r.bulanthn = :bulanthn)"_s,
+                         {{u"bulanthn"_s, month}});
 }
 
 int SheetCreator::createDayRows(SheetKind kind)
 {
     const QDate today = m_clock.now().date();
     const bool absent = kind == SheetKind::AbsentByDefault;
-    return insertMissing(
-        u"tabsenharian"_s,
-        u"insert into tabsenharian (kode, kodeperiode, tgl, bulanthn, tanggal, sakit, izin, alpha, masuk, ket) "
-        "select (select coalesce(max(kode), 0) from tabsenharian) + %1, p.kodeperiode, :tgl, :bulanthn, :tanggal, "
-        "0, 0, :alpha, :masuk, '' %2 and not exists (select 1 from tabsenharian h "
-        "where h.kodeperiode = p.kodeperiode and h.tgl = :tgl and h.bulanthn = :bulanthn)"_s.arg(
-            listOrder(m_queries.connectionName()), Listed),
-        {{u"tgl"_s, ValueForms::dayNumber(today)},
-         {u"bulanthn"_s, monthKey(today)},
-         {u"tanggal"_s, today.toString(Qt::ISODate)},
-         {u"alpha"_s, absent ? 1 : 0},
-         {u"masuk"_s, absent ? 0 : 1}});
+    return insertMissing(u"tabsenharian"_s, u"kodeperiode, tgl, bulanthn, tanggal, sakit, izin, alpha, masuk, ket"_s,
+                         u"p.kodeperiode, :tgl, :bulanthn, :tanggal, 0, 0, :alpha, :masuk, ''"_s,
+                         u"not exists (select 1 from tabsenharian h where h.kodeperiode = p.kodeperiode and "
+                         "h.tgl = :tgl and h.bulanthn = :bulanthn)"_s,
+                         {{u"tgl"_s, ValueForms::dayNumber(today)},
+                          {u"bulanthn"_s, monthKey(today)},
+                          {u"tanggal"_s, today.toString(Qt::ISODate)},
+                          {u"alpha"_s, absent ? 1 : 0},
+                          {u"masuk"_s, absent ? 0 : 1}});
 }
 
 SheetCreator::Created SheetCreator::create(SheetKind kind)

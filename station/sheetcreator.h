@@ -52,7 +52,10 @@ private:
     QDate lastSheetDay();                      // the latest day with day rows; null when none
     QString monthKey(const QDate &date) const; // in the database's language
     // Runs one level's insert in its own write transaction; the number of rows it made.
-    int insertMissing(const QString &table, const QString &sql, const QVariantMap &bindings);
+    // Inserts into table (columns) the values for every listed student whose row is missing (a
+    // condition on p, the enrolment); the number of rows made.
+    int insertMissing(const QString &table, const QString &columns, const QString &values, const QString &missing,
+                      const QVariantMap &bindings);
 
     StationQueries &m_queries;
     const Clock &m_clock;

@@ -2,6 +2,8 @@
 
 #include "common/apperror.h"
 
+#include <QSqlDatabase>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -35,6 +37,31 @@ const RoleReader::Declarations &declared()
 StationQueries::StationQueries(const QString &connectionName, QObject *parent)
     : RoleReader(connectionName, declared(), parent)
 {
+}
+
+StationQueries::~StationQueries() = default;
+
+bool StationQueries::onServer() const
+{
+    return QSqlDatabase::database(connectionName(), false).driverName() == u"QPSQL"_s;
+}
+
+const DatabaseLanguage &StationQueries::language()
+{
+    if (!m_language)
+        m_language = DatabaseLanguage::read(connectionName());
+    return *m_language;
+}
+
+SqlStatement &StationQueries::serverMarking()
+{
+    if (!m_serverMarking)
+        m_serverMarking = std::make_unique<SqlStatement>(
+            connectionName(),
+            u"select kodeperiode, noinduk, nama, kelas, hpsms, photo_masuk, dibuat, dimaafkan "
+            "from hadirama_mark(:noinduk, :bulanthn, :tgl, :tanggal, :jam)"_s,
+            shownName(u"student"_s));
+    return *m_serverMarking;
 }
 
 int StationQueries::nextKey(const QString &table) const

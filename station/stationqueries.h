@@ -1,11 +1,16 @@
 #pragma once
 
+#include "common/databaselanguage.h"
 #include "common/rolereader.h"
+#include "common/sqlstatement.h"
 
 #include <QHash>
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
+
+#include <memory>
+#include <optional>
 
 // How the station's logic reads its database (RoleReader), by the roles student, recapRows,
 // dayRows, largestKey, missingSheets, lastSheetDay and statements.
@@ -15,6 +20,15 @@ class StationQueries : public RoleReader
 
 public:
     explicit StationQueries(const QString &connectionName, QObject *parent = nullptr);
+    ~StationQueries() override;
+
+    // True when the database is on a server (PostgreSQL), false for an SQLite file.
+    bool onServer() const;
+    // The database's language, read once for the connection. Throws AppError.
+    const DatabaseLanguage &language();
+    // The server's marking (hadirama_mark), prepared once for the connection and run by each
+    // marking with :noinduk, :bulanthn, :tgl, :tanggal and :jam. Throws AppError.
+    SqlStatement &serverMarking();
 
     // A new key of an attendance table (tabsenrekap, tabsenharian): its largest kode plus one.
     int nextKey(const QString &table) const;
@@ -22,4 +36,8 @@ public:
     // The student the last marking looked up (kodeperiode, noinduk, nama, photo_masuk); empty when
     // the number found none.
     QVariantMap student;
+
+private:
+    std::optional<DatabaseLanguage> m_language;
+    std::unique_ptr<SqlStatement> m_serverMarking;
 };

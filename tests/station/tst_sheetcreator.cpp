@@ -94,6 +94,17 @@ private slots:
         QCOMPARE(db->scalar(u"select max(kode) from tabsenharian where tgl=6"_s).toInt(), 7);
     }
 
+    // Rows put in with their keys named (a database copied in, an older program): the keys of the
+    // rows made after them continue after the largest, on a server as on a file.
+    void keysContinueAfterNamedOnes()
+    {
+        db->exec(u"insert into tabsenharian (kode, kodeperiode, tgl, bulanthn, tanggal, masuk) "
+                 "values (500, ?, 4, 'Juni-2024', '2024-06-04', 1), (20, ?, 4, 'Juni-2024', '2024-06-04', 1)"_s,
+                 {students[0], students[1]});
+        creator().create(SheetKind::AbsentByDefault);
+        QCOMPARE(db->joined(u"select kode from tabsenharian where tgl = 5 order by kode"_s), u"501,502,503"_s);
+    }
+
     // The sheets go to exactly the students the list shows, keys in the list's order: names and
     // classes in any letter case, a student of last year left out.
     void sheetsFollowTheStudentList()

@@ -231,8 +231,14 @@ void TestDatabase::holdWriteLock(const QString &connectionName)
 {
     QSqlQuery q(QSqlDatabase::database(connectionName, false));
     if (q.driver()->dbmsType() == QSqlDriver::PostgreSQL) {
+        // every table of the database held against writes (reads go on), as another program's
+        // long write would
         q.exec(u"BEGIN"_s);
-        q.exec(u"SELECT pg_advisory_xact_lock(%1)"_s.arg(WriteTransaction::WritersLockKey));
+        q.exec(u"SELECT string_agg(quote_ident(tablename), ', ') FROM pg_tables WHERE schemaname = 'public'"_s);
+        q.next();
+        const QString tables = q.value(0).toString();
+        q.finish();
+        q.exec(u"LOCK TABLE %1 IN EXCLUSIVE MODE"_s.arg(tables));
     } else {
         q.exec(u"BEGIN IMMEDIATE"_s);
     }

@@ -51,8 +51,9 @@ public:
                     const QString &condition = {}) const;
     void removeFailure(const QString &name, const QString &table) const;
 
-    // Takes the write lock every writer of the database takes, on the named connection, and holds
-    // it until releaseWriteLock: the database is busy for every other program.
+    // Holds the database against writes on the named connection until releaseWriteLock (the SQLite
+    // file's write lock; on a server every table's): the database is busy for every other
+    // program's write.
     static void holdWriteLock(const QString &connectionName);
     static void releaseWriteLock(const QString &connectionName);
 

@@ -1,5 +1,7 @@
-// Two stations and an SMS centre writing to one database at the same time, as three programs:
-// every write a program was told succeeded is there at the end, once, and none failed.
+// Two stations, an SMS centre and the school's staff recording excuses, writing to one database at
+// the same time as five programs: every write a program was told succeeded is there at the end,
+// once, as it was told, and none failed. The stations mark the same few students and make each
+// day's sheets at the same moment; the staff excuse students of the day the stations mark.
 
 #include "common/databaselanguage.h"
 #include "support/testdatabase.h"
@@ -46,7 +48,11 @@ private slots:
         std::vector<Client> clients;
         // the stations move to a new school day together, every 300 ms, and race to make its sheets
         const QString epoch = QString::number(QDateTime::currentMSecsSinceEpoch() + 500);
-        const QList<QStringList> roles{{u"station"_s, u"1"_s}, {u"station"_s, u"2"_s}, {u"smscentre"_s, u"3"_s}};
+        const QList<QStringList> roles{{u"station"_s, u"1"_s},
+                                       {u"station"_s, u"2"_s},
+                                       {u"smscentre"_s, u"3"_s},
+                                       {u"excuses"_s, u"4"_s},
+                                       {u"excuses"_s, u"5"_s}};
         for (const QStringList &role : roles) {
             Client client;
             client.process = std::make_unique<QProcess>();
@@ -113,6 +119,34 @@ private slots:
         QCOMPARE(
             db.scalar(u"select count(*) from (select distinct kodeperiode, bulanthn from tabsenrekap) d"_s).toInt(),
             db.count(u"tabsenrekap"_s));
+
+        // an excuse found the student present only when a station marked him that day; one written
+        // is in his day row with its note, or he arrived after it and its note stayed
+        int excuses = 0;
+        for (int staff = 3; staff < 5; ++staff) {
+            for (const QString &line : std::as_const(clients[staff].lines)) {
+                const QStringList f = line.split(u' ');
+                if (f.first() != u"EXCUSE"_s)
+                    continue;
+                ++excuses;
+                if (f.at(3) == u"present"_s)
+                    QVERIFY2(dayMarks.contains(f.at(1) + u' ' + f.at(2)), qPrintable(line));
+            }
+        }
+        QVERIFY2(excuses > 20, qPrintable(u"only %1 excuses in %2 s"_s.arg(excuses).arg(Seconds)));
+        const QString excusedWrong =
+            db.joined(u"select z.kodeperiode || ' ' || z.tanggal || ' ' || z.jenis || ' ' || z.ket || ' / ' || "
+                      "coalesce(h.jam_masuk, '-') || ' ' || cast(h.sakit as text) || cast(h.izin as text) || ' ' || "
+                      "coalesce(h.ket, '') "
+                      "from tizin z join tabsenharian h on h.kodeperiode = z.kodeperiode and h.tanggal = z.tanggal "
+                      "where z.diterapkan = 1 and (coalesce(h.ket, '') <> z.ket or (coalesce(h.jam_masuk, '') = '' and "
+                      "not (z.jenis = 'sakit' and h.sakit = 1 or z.jenis = 'izin' and h.izin = 1)))"_s,
+                      u"\n"_s);
+        QVERIFY2(excusedWrong.isEmpty(), qPrintable(excusedWrong));
+        QCOMPARE(db.scalar(u"select count(*) from tabsenharian where coalesce(jam_masuk, '') <> '' and "
+                           "(masuk <> 1 or sakit = 1 or izin = 1)"_s)
+                     .toInt(),
+                 0);
 
         // every logged SMS is there with its answered reply, and nothing else
         const QStringList sms = clients[2].lines.filter(QRegularExpression(u"^SMS "_s));

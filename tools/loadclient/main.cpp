@@ -5,14 +5,19 @@
 //   MARK <noinduk> <yyyy-MM-dd> <microseconds>     a committed marking and how long it took
 //   SHEETS <yyyy-MM-dd> <recap rows> <day rows>    sheets made for a day
 //   SMS <log kode> <number> <text> <microseconds>  a logged SMS whose reply was recorded and answered
+//   EXCUSE <noinduk> <yyyy-MM-dd> <result> <note>  a staff's excuse recorded (result: written, waiting,
+//                                                  repeated, present, dayoff)
 //   ERROR <text>                                   a failed write (the exit status is then 1)
-// usage: hadirama-loadclient station|smscentre DATABASE --students N [--seconds S | --count N]
+// usage: hadirama-loadclient station|smscentre|excuses DATABASE --students N [--seconds S | --count N]
 //        [--seed K] [--day-every N | --day-ms MS --epoch MSECS-SINCE-1970]
 
 #include "common/apperror.h"
 #include "common/clock.h"
 #include "common/databaseconnection.h"
+#include "common/excuses.h"
 #include "common/home.h"
+#include "common/sqlstatement.h"
+#include "common/transaction.h"
 #include "smscentre/autoreply.h"
 #include "smscentre/modem/smsmodem.h"
 #include "smscentre/sentlog.h"
@@ -58,6 +63,15 @@ bool more(const Options &o, const QElapsedTimer &clock, int done)
     return o.count > 0 ? done < o.count : clock.elapsed() < qint64(o.seconds) * 1000;
 }
 
+// The school day of the i-th write: moved on every dayMs milliseconds after the epoch, or every
+// dayEvery writes.
+QDate schoolDay(const Options &o, int i)
+{
+    const qint64 dayIndex =
+        o.dayMs > 0 ? qMax<qint64>(0, QDateTime::currentMSecsSinceEpoch() - o.epoch) / o.dayMs : i / o.dayEvery;
+    return QDate(2026, 11, 2).addDays(dayIndex);
+}
+
 int runStation(const Options &o, QTextStream &out)
 {
     StationQueries queries(u"load"_s);
@@ -68,9 +82,7 @@ int runStation(const Options &o, QTextStream &out)
     int errors = 0;
     QDate sheetsMade;
     for (int i = 0; more(o, running, i); ++i) {
-        const qint64 dayIndex =
-            o.dayMs > 0 ? qMax<qint64>(0, QDateTime::currentMSecsSinceEpoch() - o.epoch) / o.dayMs : i / o.dayEvery;
-        const QDate day = QDate(2026, 11, 2).addDays(dayIndex);
+        const QDate day = schoolDay(o, i);
         clock.set(QDateTime(day, QTime(6, 0).addSecs(i % o.dayEvery * 60)));
         try {
             if (day != sheetsMade) {
@@ -127,6 +139,45 @@ int runSmsCentre(const Options &o, QTextStream &out)
     return errors == 0 ? 0 : 1;
 }
 
+// The school's staff recording excuses for students of the day as it goes, each its own write
+// transaction, while the stations mark them.
+int runExcuses(const Options &o, QTextStream &out)
+{
+    const QString c = u"load"_s;
+    FixedClock clock(QDateTime(QDate(2026, 11, 2), QTime(6, 0)));
+    QRandomGenerator random(o.seed);
+    QElapsedTimer running;
+    running.start();
+    int errors = 0;
+    for (int i = 0; more(o, running, i); ++i) {
+        const QDate day = schoolDay(o, i);
+        clock.set(QDateTime(day, QTime(6, 30)));
+        const QString number = QString::number(1001 + int(random.bounded(o.students)));
+        const Excuses::Kind kind = random.bounded(2) == 0 ? Excuses::Kind::Sakit : Excuses::Kind::Izin;
+        const QString note = u"catatan-%1-%2"_s.arg(o.seed).arg(i);
+        try {
+            const int kodeperiode =
+                SqlStatement::scalar(c, u"select kodeperiode from qrdaftarsiswa where noinduk = :n"_s,
+                                     {{u"n"_s, number}})
+                    .toInt();
+            const Excuses::Outcome outcome = WriteTransaction::retrying([&] {
+                WriteTransaction transaction(c);
+                const Excuses::Outcome recorded =
+                    Excuses::record(c, kodeperiode, day, kind, note, Excuses::Source::Staff, clock);
+                transaction.commit();
+                return recorded;
+            });
+            static const char *const results[] = {"written", "waiting", "repeated", "present", "dayoff"};
+            out << "EXCUSE " << number << ' ' << day.toString(Qt::ISODate) << ' ' << results[outcome.result] << ' '
+                << note << Qt::endl;
+        } catch (const AppError &e) {
+            ++errors;
+            out << "ERROR " << e.message().simplified() << Qt::endl;
+        }
+    }
+    return errors == 0 ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -136,7 +187,7 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(u"hadirama-loadclient"_s);
     QTextStream err(stderr);
     QCommandLineParser parser;
-    parser.addPositionalArgument(u"ROLE"_s, u"station or smscentre"_s);
+    parser.addPositionalArgument(u"ROLE"_s, u"station, smscentre or excuses"_s);
     parser.addPositionalArgument(u"DATABASE"_s, u"the database file or URI"_s);
     const QStringList numbers{u"students"_s,  u"seconds"_s, u"count"_s, u"seed"_s,
                               u"day-every"_s, u"day-ms"_s,  u"epoch"_s};
@@ -144,8 +195,8 @@ int main(int argc, char *argv[])
         parser.addOption(QCommandLineOption(name, QString(), u"N"_s));
     Options o;
     if (!parser.parse(app.arguments()) || parser.positionalArguments().size() != 2 ||
-        (parser.positionalArguments().at(0) != u"station"_s && parser.positionalArguments().at(0) != u"smscentre"_s)) {
-        err << "usage: hadirama-loadclient station|smscentre DATABASE --students N [--seconds S | --count N] "
+        !QStringList{u"station"_s, u"smscentre"_s, u"excuses"_s}.contains(parser.positionalArguments().at(0))) {
+        err << "usage: hadirama-loadclient station|smscentre|excuses DATABASE --students N [--seconds S | --count N] "
                "[--seed K] [--day-every N]\n";
         return 2;
     }
@@ -173,7 +224,9 @@ int main(int argc, char *argv[])
         return 1;
     }
     QTextStream out(stdout);
-    const int status = o.role == u"station"_s ? runStation(o, out) : runSmsCentre(o, out);
+    const int status = o.role == u"station"_s   ? runStation(o, out)
+                       : o.role == u"excuses"_s ? runExcuses(o, out)
+                                                : runSmsCentre(o, out);
     DatabaseConnection::remove(u"load"_s);
     return status;
 }

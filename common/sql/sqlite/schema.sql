@@ -1,4 +1,4 @@
--- Hadirama attendance database, SQLite dialect: the current layout (version 10). A database of an
+-- Hadirama attendance database, SQLite dialect: the current layout (version 11). A database of an
 -- older version is brought here by the upgrade-<n>.sql steps beside this file.
 --
 -- The station and the SMS centre write only tabsenharian, tabsenrekap and tisipesan; students,
@@ -79,6 +79,8 @@ CREATE TABLE tsiswa (
 );
 CREATE INDEX tsiswa_noinduk ON tsiswa (noinduk);
 CREATE INDEX tsiswa_hpsms ON tsiswa (hpsms);
+-- the students' list read for the sheets without their photos
+CREATE INDEX tsiswa_daftar ON tsiswa (kodesiswa, noinduk, nama);
 -- the parent's number in its canonical form (qrdaftarsiswa.hpkanonik), the sender lookup's index
 CREATE INDEX tsiswa_hpkanonik ON tsiswa (ltrim(replace(replace(replace(replace(replace(hpsms, ' ', ''), '-', ''), '.', ''), '(', ''), ')', ''), '+062'));
 
@@ -354,4 +356,4 @@ CREATE TABLE tlogo (
     gambar BLOB NOT NULL
 );
 
-INSERT INTO hadirama_schema (version) VALUES (10);
+INSERT INTO hadirama_schema (version) VALUES (11);

@@ -7,13 +7,20 @@
 //   SMS <log kode> <number> <text> <microseconds>  a logged SMS whose reply was recorded and answered
 //   EXCUSE <noinduk> <yyyy-MM-dd> <result> <note>  a staff's excuse recorded (result: written, waiting,
 //                                                  repeated, present, dayoff)
+//   SPAN <first ms> <last ms>                      when the first write began and the last ended
+//                                                  (milliseconds since 1970), for the rate
 //   ERROR <text>                                   a failed write (the exit status is then 1)
-// usage: hadirama-loadclient station|smscentre|excuses DATABASE --students N [--seconds S | --count N]
-//        [--seed K] [--day-every N | --day-ms MS --epoch MSECS-SINCE-1970]
+// The role floor marks as station does but with hand-written SQL doing the same work and nothing
+// else (on a server one statement that finds the student and sets both rows; on an SQLite file one
+// transaction), the benchmarks' measure of what the engine itself costs.
+// usage: hadirama-loadclient station|floor|smscentre|excuses DATABASE --students N
+//        [--seconds S | --count N] [--seed K] [--date yyyy-MM-dd]
+//        [--day-every N | --day-ms MS --epoch MSECS-SINCE-1970]
 
 #include "common/apperror.h"
 #include "common/clock.h"
 #include "common/databaseconnection.h"
+#include "common/databaselanguage.h"
 #include "common/excuses.h"
 #include "common/home.h"
 #include "common/sqlstatement.h"
@@ -30,6 +37,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
+#include <QSqlDatabase>
 #include <QTextStream>
 
 using namespace Qt::StringLiterals;
@@ -50,6 +58,7 @@ struct Options
     // the same moment.
     int dayMs = 0;
     qint64 epoch = 0;
+    QDate firstDay = QDate(2026, 11, 2); // the school day of the first write
 };
 
 // The parent's phone of the demo school's student i (0-based), as hadirama-admin demo makes it.
@@ -69,18 +78,24 @@ QDate schoolDay(const Options &o, int i)
 {
     const qint64 dayIndex =
         o.dayMs > 0 ? qMax<qint64>(0, QDateTime::currentMSecsSinceEpoch() - o.epoch) / o.dayMs : i / o.dayEvery;
-    return QDate(2026, 11, 2).addDays(dayIndex);
+    return o.firstDay.addDays(dayIndex);
+}
+
+void writeSpan(QTextStream &out, qint64 first, qint64 last)
+{
+    out << "SPAN " << first << ' ' << last << Qt::endl;
 }
 
 int runStation(const Options &o, QTextStream &out)
 {
     StationQueries queries(u"load"_s);
-    FixedClock clock(QDateTime(QDate(2026, 11, 2), QTime(6, 0)));
+    FixedClock clock(QDateTime(o.firstDay, QTime(6, 0)));
     QRandomGenerator random(o.seed);
     QElapsedTimer running;
     running.start();
     int errors = 0;
     QDate sheetsMade;
+    qint64 first = 0;
     for (int i = 0; more(o, running, i); ++i) {
         const QDate day = schoolDay(o, i);
         clock.set(QDateTime(day, QTime(6, 0).addSecs(i % o.dayEvery * 60)));
@@ -92,6 +107,8 @@ int runStation(const Options &o, QTextStream &out)
                     << Qt::endl;
             }
             const QString number = QString::number(1001 + int(random.bounded(o.students)));
+            if (first == 0)
+                first = QDateTime::currentMSecsSinceEpoch();
             QElapsedTimer took;
             took.start();
             const Marking::Outcome outcome = Marking(queries, clock).mark(number);
@@ -104,6 +121,7 @@ int runStation(const Options &o, QTextStream &out)
             out << "ERROR " << e.message().simplified() << Qt::endl;
         }
     }
+    writeSpan(out, first, QDateTime::currentMSecsSinceEpoch());
     return errors == 0 ? 0 : 1;
 }
 
@@ -139,12 +157,81 @@ int runSmsCentre(const Options &o, QTextStream &out)
     return errors == 0 ? 0 : 1;
 }
 
+// The floor: a marking with hand-written SQL, prepared once. On a server one statement finds the
+// student (his name and photo, as the station shows them) and sets his recap column and day row;
+// on an SQLite file a transaction runs the lookup and the two updates. The day's rows exist.
+int runFloor(const Options &o, QTextStream &out)
+{
+    const QString c = u"load"_s;
+    const bool server = QSqlDatabase::database(c, false).driverName() == u"QPSQL"_s;
+    const QDate day = o.firstDay;
+    const QString month = DatabaseLanguage::read(c).monthKey(day);
+    const QString listed = u"from tperiode p join tsiswa t on t.kodesiswa = p.kodesiswa where t.noinduk = :n and "
+                           "p.kodethnpelajaran = (select kodethnpelajaran from tsthnpelajaran where kode = 1)"_s;
+    const QString recap = u"update tabsenrekap set t%1 = 1 where kodeperiode = %2 and bulanthn = :b"_s;
+    const QString dayRow =
+        u"update tabsenharian set jam_masuk = :j, masuk = 1, alpha = 0 where kodeperiode = %1 and bulanthn = :b "
+        "and tgl = %2"_s;
+    std::unique_ptr<SqlStatement> whole, student, setRecap, setDay;
+    if (server) {
+        whole = std::make_unique<SqlStatement>(
+            c, u"with s as (select p.kodeperiode, t.nama, t.photo_masuk "_s + listed + u"), r as ("_s +
+                   recap.arg(day.day()).arg(u"(select kodeperiode from s)"_s) + u" returning 1), d as ("_s +
+                   dayRow.arg(u"(select kodeperiode from s)"_s).arg(day.day()) +
+                   u" returning 1) select s.nama, s.photo_masuk, (select count(*) from r), (select count(*) from "
+                   "d) from s"_s);
+    } else {
+        student = std::make_unique<SqlStatement>(c, u"select p.kodeperiode, t.nama, t.photo_masuk "_s + listed);
+        setRecap = std::make_unique<SqlStatement>(c, recap.arg(day.day()).arg(u":p"_s));
+        setDay = std::make_unique<SqlStatement>(c, dayRow.arg(u":p"_s).arg(day.day()));
+    }
+    QRandomGenerator random(o.seed);
+    QElapsedTimer running;
+    running.start();
+    int errors = 0;
+    const qint64 first = QDateTime::currentMSecsSinceEpoch();
+    for (int i = 0; more(o, running, i); ++i) {
+        const QString number = QString::number(1001 + int(random.bounded(o.students)));
+        const QString time = QTime(6, 0).addSecs(i % 3600).toString(u"hh.mm.ss"_s);
+        try {
+            QElapsedTimer took;
+            took.start();
+            bool found = false;
+            if (server) {
+                QSqlQuery &q = whole->exec({{u"n"_s, number}, {u"b"_s, month}, {u"j"_s, time}});
+                found = q.next() && q.value(3).toInt() == 1;
+                q.finish();
+            } else {
+                WriteTransaction::retrying([&] {
+                    WriteTransaction transaction(c);
+                    QSqlQuery &q = student->exec({{u"n"_s, number}});
+                    found = q.next();
+                    const int p = q.value(0).toInt();
+                    q.finish();
+                    setRecap->exec({{u"p"_s, p}, {u"b"_s, month}}).finish();
+                    setDay->exec({{u"p"_s, p}, {u"b"_s, month}, {u"j"_s, time}}).finish();
+                    transaction.commit();
+                });
+            }
+            const qint64 us = took.nsecsElapsed() / 1000;
+            if (!found)
+                throw AppError(u"student %1 not marked"_s.arg(number));
+            out << "MARK " << number << ' ' << day.toString(Qt::ISODate) << ' ' << us << Qt::endl;
+        } catch (const AppError &e) {
+            ++errors;
+            out << "ERROR " << e.message().simplified() << Qt::endl;
+        }
+    }
+    writeSpan(out, first, QDateTime::currentMSecsSinceEpoch());
+    return errors == 0 ? 0 : 1;
+}
+
 // The school's staff recording excuses for students of the day as it goes, each its own write
 // transaction, while the stations mark them.
 int runExcuses(const Options &o, QTextStream &out)
 {
     const QString c = u"load"_s;
-    FixedClock clock(QDateTime(QDate(2026, 11, 2), QTime(6, 0)));
+    FixedClock clock(QDateTime(o.firstDay, QTime(6, 0)));
     QRandomGenerator random(o.seed);
     QElapsedTimer running;
     running.start();
@@ -187,7 +274,8 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(u"hadirama-loadclient"_s);
     QTextStream err(stderr);
     QCommandLineParser parser;
-    parser.addPositionalArgument(u"ROLE"_s, u"station, smscentre or excuses"_s);
+    parser.addPositionalArgument(u"ROLE"_s, u"station, floor, smscentre or excuses"_s);
+    parser.addOption(QCommandLineOption(u"date"_s, QString(), u"yyyy-MM-dd"_s));
     parser.addPositionalArgument(u"DATABASE"_s, u"the database file or URI"_s);
     const QStringList numbers{u"students"_s,  u"seconds"_s, u"count"_s, u"seed"_s,
                               u"day-every"_s, u"day-ms"_s,  u"epoch"_s};
@@ -195,8 +283,10 @@ int main(int argc, char *argv[])
         parser.addOption(QCommandLineOption(name, QString(), u"N"_s));
     Options o;
     if (!parser.parse(app.arguments()) || parser.positionalArguments().size() != 2 ||
-        !QStringList{u"station"_s, u"smscentre"_s, u"excuses"_s}.contains(parser.positionalArguments().at(0))) {
-        err << "usage: hadirama-loadclient station|smscentre|excuses DATABASE --students N [--seconds S | --count N] "
+        !QStringList{u"station"_s, u"floor"_s, u"smscentre"_s, u"excuses"_s}.contains(
+            parser.positionalArguments().at(0))) {
+        err << "usage: hadirama-loadclient station|floor|smscentre|excuses DATABASE --students N [--seconds S | "
+               "--count N] "
                "[--seed K] [--day-every N]\n";
         return 2;
     }
@@ -212,7 +302,9 @@ int main(int argc, char *argv[])
     o.dayEvery = int(qMax<qint64>(1, number(u"day-every"_s, o.dayEvery)));
     o.dayMs = int(number(u"day-ms"_s, o.dayMs));
     o.epoch = number(u"epoch"_s, o.epoch);
-    if (o.students <= 0 || (o.seconds <= 0 && o.count <= 0)) {
+    if (parser.isSet(u"date"_s))
+        o.firstDay = QDate::fromString(parser.value(u"date"_s), Qt::ISODate);
+    if (o.students <= 0 || (o.seconds <= 0 && o.count <= 0) || !o.firstDay.isValid()) {
         err << "hadirama-loadclient: --students and --seconds or --count are needed\n";
         return 2;
     }
@@ -225,6 +317,7 @@ int main(int argc, char *argv[])
     }
     QTextStream out(stdout);
     const int status = o.role == u"station"_s   ? runStation(o, out)
+                       : o.role == u"floor"_s   ? runFloor(o, out)
                        : o.role == u"excuses"_s ? runExcuses(o, out)
                                                 : runSmsCentre(o, out);
     DatabaseConnection::remove(u"load"_s);

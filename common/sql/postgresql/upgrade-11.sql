@@ -22,7 +22,9 @@ BEGIN
     EXECUTE format('CREATE SEQUENCE %I AS INTEGER OWNED BY %I.%I', seq, t, k);
     EXECUTE format('SELECT setval(%L, max(%I)) FROM %I HAVING max(%I) IS NOT NULL', seq, k, t, k);
     EXECUTE format('ALTER TABLE %I ALTER COLUMN %I SET DEFAULT nextval(%L::regclass)', t, k, seq);
-    EXECUTE format('DROP TRIGGER IF EXISTS %I ON %I', t || '_key', t);
+    IF EXISTS (SELECT 1 FROM pg_trigger WHERE tgname = t || '_key' AND tgrelid = t::regclass) THEN
+        EXECUTE format('DROP TRIGGER %I ON %I', t || '_key', t);
+    END IF;
     EXECUTE format('CREATE TRIGGER %I BEFORE INSERT ON %I FOR EACH ROW WHEN (NEW.%I IS NULL) '
                    'EXECUTE FUNCTION hadirama_next_key(%L, %L)', t || '_key', t, k, k, seq);
     EXECUTE format('CREATE FUNCTION %I() RETURNS trigger LANGUAGE plpgsql AS $b$ '

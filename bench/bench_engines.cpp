@@ -7,7 +7,8 @@
 //    markings per second from the first marking's start to the last one's end.
 //  * Sheets: both levels for every student, on empty attendance tables and with a month of
 //    history (the day rows of every school day of the month before the last one, as at the end
-//    of any month); the floor is a hand-typed INSERT ... SELECT of the missing rows per level.
+//    of any month); the floor is a hand-typed INSERT ... SELECT of every enrolment per level
+//    that lacks its rows (no order, no check for rows already there).
 // Every student carries a 2.3 KB photo, as a school's do. Each figure is the minimum, median and
 // maximum of --runs runs.
 // Usage: bench_engines [--sizes 10000,100000] [--markings N] [--runs N] [--clients 1,10,50]
@@ -161,25 +162,25 @@ double programSheets(const QString &c, int students)
     return ms;
 }
 
-// The floor of the sheets: per level the missing rows in one INSERT ... SELECT, in one transaction.
-double floorSheets(const QString &c, int students)
+// The floor of the sheets: the rows the day lacks in hand-typed INSERT ... SELECTs of every
+// enrolment of the year, in one transaction (the day level always; the recap level when the month
+// has none yet). No order, no keys of the program's, no check for rows already there.
+double floorSheets(const QString &c, int students, bool history)
 {
     const QString month = DatabaseLanguage::read(c).monthKey(Today);
     QElapsedTimer timer;
     timer.start();
     WriteTransaction transaction(c, WriteTransaction::Isolation::Statements);
-    run(c,
-        u"insert into tabsenrekap (kodeperiode, bulanthn) select p.kodeperiode, :b from tperiode p where "_s +
-            CurrentYear +
-            u" and not exists (select 1 from tabsenrekap r where r.kodeperiode = p.kodeperiode and r.bulanthn = :b)"_s,
-        {{u"b"_s, month}});
+    if (!history)
+        run(c,
+            u"insert into tabsenrekap (kodeperiode, bulanthn) select p.kodeperiode, :b from tperiode p where "_s +
+                CurrentYear,
+            {{u"b"_s, month}});
     QSqlQuery day = SqlStatement::run(
         c,
         u"insert into tabsenharian (kodeperiode, tgl, bulanthn, tanggal, sakit, izin, alpha, masuk, ket) select "
         "p.kodeperiode, :t, :b, :d, 0, 0, 1, 0, '' from tperiode p where "_s +
-            CurrentYear +
-            u" and not exists (select 1 from tabsenharian h where h.kodeperiode = p.kodeperiode and h.tgl = :t and "
-            "h.bulanthn = :b)"_s,
+            CurrentYear,
         {{u"t"_s, Today.day()}, {u"b"_s, month}, {u"d"_s, Today.toString(Qt::ISODate)}});
     const int made = day.numRowsAffected();
     day.finish();
@@ -347,7 +348,7 @@ int main(int argc, char *argv[])
                         for (int k = 0; k < 2; ++k) {
                             const bool floorNow = (r + k) % 2 == 1;
                             if (floorNow)
-                                floor.add(floorSheets(c, students));
+                                floor.add(floorSheets(c, students, history));
                             else
                                 program.add(programSheets(c, students));
                             undoSheets(c, history);

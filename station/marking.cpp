@@ -141,8 +141,8 @@ Marking::Outcome Marking::mark(const QString &boxText)
 
 Marking::Outcome Marking::markOnServer(const QString &noinduk)
 {
-    // On a server the whole marking is one statement (the database's hadirama_mark, prepared once
-    // for the connection): one round trip, the rows it writes locked only while it runs.
+    // On a server the whole marking is one statement, prepared once for the connection: one round
+    // trip, the rows it writes locked only while it runs.
     const QDateTime now = m_clock.now();
     const DatabaseLanguage &language = m_queries.language();
     const QString time = language.timeText(now.time());
@@ -160,8 +160,7 @@ Marking::Outcome Marking::markOnServer(const QString &noinduk)
             QSqlQuery &q = m_queries.serverMarking().exec(values);
             m_queries.student.clear();
             if (q.next()) {
-                for (const QString &column :
-                     {u"kodeperiode"_s, u"noinduk"_s, u"nama"_s, u"kelas"_s, u"hpsms"_s, u"photo_masuk"_s})
+                for (const QString &column : {u"kodeperiode"_s, u"noinduk"_s, u"nama"_s, u"photo_masuk"_s})
                     m_queries.student.insert(column, q.value(column));
                 outcome.rowsCreated = q.value(u"dibuat"_s).toBool();
                 excused = q.value(u"dimaafkan"_s).toString();

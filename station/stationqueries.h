@@ -26,7 +26,7 @@ public:
     bool onServer() const;
     // The database's language, read once for the connection. Throws AppError.
     const DatabaseLanguage &language();
-    // The server's marking (hadirama_mark), prepared once for the connection and run by each
+    // The marking on a server, one statement prepared once for the connection and run by each
     // marking with :noinduk, :bulanthn, :tgl, :tanggal and :jam. Throws AppError.
     SqlStatement &serverMarking();
 

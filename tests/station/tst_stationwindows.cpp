@@ -331,7 +331,8 @@ private slots:
         auto w = start();
         quickRetries(*w);
         // a number not found, then a student, both while the database waits (a file that went
-        // away a moment: both wait; a server's write lock: the number not found is told at once)
+        // away a moment, or a server whose tables another program holds: both wait, as a server's
+        // marking is one statement that looks the number up as it writes)
         const bool file = !TestDatabase::onServer();
         TestDatabase::Connection locker(db->path());
         if (file)
@@ -343,8 +344,7 @@ private slots:
         scan(*w, u"1001"_s, QTime(7, 11));
         // his own number at once, not the child before him
         QVERIFY(w->ElDBLabel1->text() == u"1001"_s || w->lblpesan->text().startsWith(u"1001 "_s));
-        QTRY_VERIFY_WITH_TIMEOUT(w->lblantrian->text().startsWith(u"%1 absen menunggu database"_s.arg(file ? 2 : 1)),
-                                 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(w->lblantrian->text().startsWith(u"2 absen menunggu database"_s), 10000);
         QCOMPARE(w->lblpesan->text(), u"1001 tersimpan, menunggu database"_s);
         QVERIFY(w->lblpesan->isVisible());
         QVERIFY(w->ElDBLabel1->text().isEmpty());

@@ -101,9 +101,13 @@ int SheetCreator::insertMissing(const QString &table, const QString &columns, co
         transaction.commit();
         return created;
     });
-    // a whole school's rows at once: the server's planner must know, or the next lookups of the
-    // rows (a marking, the next level) would walk the table
-    if (created > 0)
+    // a whole school's rows at once into a table the server's planner thought (nearly) empty: it
+    // must know, or the next lookups of the rows (a marking, the next level) would walk the table;
+    // a table that held a month already keeps figures good enough, and is not measured again
+    if (created > 0 && onServer &&
+        SqlStatement::scalar(connection, u"select reltuples from pg_class where oid = cast(:t as regclass)"_s,
+                             {{u"t"_s, table}})
+                .toDouble() < created * 2.0)
         DatabaseConnection::refreshStatistics(connection, {table});
     return created;
 }

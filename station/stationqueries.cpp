@@ -70,10 +70,10 @@ SqlStatement &StationQueries::serverMarking()
         recapKept << u"t%1 = coalesce(excluded.t%1, r.t%1)"_s.arg(day);
     }
     const QString sql =
-        u"with v as (select cast(:noinduk as citext) as n, cast(:bulanthn as citext) as b, cast(:tgl as integer) "
-        "as t, cast(:tanggal as date) as d, cast(:jam as text) as j), "
-        "s as (select q.kodeperiode, q.noinduk, q.nama, q.photo_masuk from qrdaftarsiswa q, v where q.noinduk = v.n "
-        "limit 1), "
+        u"with v as (select cast(:bulanthn as citext) as b, cast(:tgl as integer) as t, cast(:tanggal as date) as d, "
+        "cast(:jam as text) as j), "
+        "s as (select q.kodeperiode, q.noinduk, q.nama, q.photo_masuk from qrdaftarsiswa q "
+        "where q.noinduk = cast(:noinduk as citext) limit 1), "
         "r as (insert into tabsenrekap as r (kodeperiode, bulanthn, %1) select s.kodeperiode, v.b, %2 from s, v "
         "on conflict (kodeperiode, bulanthn) do update set %3 returning (r.xmax = 0) as made), "
         "old as (select h.izin, h.sakit from tabsenharian h, s, v where h.kodeperiode = s.kodeperiode and "

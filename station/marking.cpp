@@ -59,13 +59,8 @@ Marking::Outcome Marking::mark(const QString &boxText)
     m_queries.student =
         m_queries.read(u"student"_s, u"select * from qrdaftarsiswa where noinduk=:noinduk"_s, {{u"noinduk"_s, noinduk}})
             .record(0);
-    if (m_queries.student.isEmpty()) {
-        lookUpLeaver(m_queries.connectionName(), noinduk, outcome);
+    if (!found(noinduk, outcome))
         return outcome;
-    }
-    outcome.kind = Outcome::Marked;
-    outcome.name = m_queries.student.value(u"nama"_s).toString();
-    outcome.photo = m_queries.student.value(u"photo_masuk"_s).toByteArray();
     const int p = m_queries.student.value(u"kodeperiode"_s).toInt();
 
     // One moment for the whole marking, so the recap column and the day row name the same day
@@ -139,6 +134,18 @@ Marking::Outcome Marking::mark(const QString &boxText)
     return outcome;
 }
 
+bool Marking::found(const QString &noinduk, Outcome &outcome) const
+{
+    if (m_queries.student.isEmpty()) {
+        lookUpLeaver(m_queries.connectionName(), noinduk, outcome);
+        return false;
+    }
+    outcome.kind = Outcome::Marked;
+    outcome.name = m_queries.student.value(u"nama"_s).toString();
+    outcome.photo = m_queries.student.value(u"photo_masuk"_s).toByteArray();
+    return true;
+}
+
 Marking::Outcome Marking::markOnServer(const QString &noinduk)
 {
     // On a server the whole marking is one statement, prepared once for the connection: one round
@@ -172,13 +179,8 @@ Marking::Outcome Marking::markOnServer(const QString &noinduk)
                 throw;
         }
     }
-    if (m_queries.student.isEmpty()) {
-        lookUpLeaver(m_queries.connectionName(), noinduk, outcome);
+    if (!found(noinduk, outcome))
         return outcome;
-    }
-    outcome.kind = Outcome::Marked;
-    outcome.name = m_queries.student.value(u"nama"_s).toString();
-    outcome.photo = m_queries.student.value(u"photo_masuk"_s).toByteArray();
     if (!excused.isEmpty())
         journalExcuseGivingWay(m_queries.student.value(u"noinduk"_s).toString(), time, now.date(), excused);
     return outcome;

@@ -32,6 +32,9 @@ public:
 
 private:
     Outcome markOnServer(const QString &noinduk);
+    // The outcome of the student the queries looked up: marked (his name and photo), or not found
+    // (and whether he left the school); false for not found.
+    bool found(const QString &noinduk, Outcome &outcome) const;
 
     StationQueries &m_queries;
     const Clock &m_clock;

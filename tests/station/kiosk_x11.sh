@@ -236,7 +236,11 @@ if [ "$(id -u)" -eq 0 ] && command -v mkfs.ext4 >/dev/null && truncate -s 8M "$w
     fi
     kill -TERM "$kiosk"
     wait "$kiosk" || true
-    if ! grep -q "2 scan(s) the queue had not taken kept in " "$work/station.log"; then
+    # kept either way: in the queue, when its file still had room of its own inside the full disk
+    # (pages or a write-ahead log an earlier run left), or, when not even that, in the file the
+    # station writes at SIGTERM; the next start marks them
+    if ! grep -q -e "2 scan(s) the queue had not taken kept in " -e "2 scan(s) waiting for the database" \
+        "$work/station.log"; then
         echo "kiosk_x11: two scans on a kiosk started on a full disk were not kept at SIGTERM" >&2
         cat "$work/station.log" >&2
         exit 1

@@ -19,12 +19,19 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // The listed students (those qrdaftarsiswa lists: the current school year's enrolments), read from
-// the tables: the view also carries every student's photo, which SQLite would then read page by
-// page. The enrolments lead (CROSS JOIN keeps SQLite to that order), each student and class found
-// by its key.
-const QString Listed = u"from tperiode p cross join tsiswa s cross join tkelas k "
-                       "where s.kodesiswa = p.kodesiswa and k.kodekelas = p.kodekelas "
-                       "and p.kodethnpelajaran = (select c.kodethnpelajaran from tsthnpelajaran c where c.kode = 1)"_s;
+// the tables: the view also carries every student's photo, which would then be read page by page.
+// The enrolments lead (CROSS JOIN keeps SQLite to that order), each student and class found by its
+// key; a student's number and name come from the index that holds them beside his key
+// (tsiswa_daftar), which SQLite is told to use (it would rather read the row, and with it the
+// photo's page).
+QString listed(const QString &connectionName)
+{
+    const bool server = QSqlDatabase::database(connectionName, false).driverName() == u"QPSQL"_s;
+    return u"from tperiode p cross join tsiswa s%1 cross join tkelas k "
+           "where s.kodesiswa = p.kodesiswa and k.kodekelas = p.kodekelas "
+           "and p.kodethnpelajaran = (select c.kodethnpelajaran from tsthnpelajaran c where c.kode = 1)"_s.arg(
+               server ? QString() : u" indexed by tsiswa_daftar"_s);
+}
 // The list's order: class, name, number, without regard to letter case. On a server the case-blind
 // columns would lower both texts at every comparison of the sort; there each text is lowered once
 // per row, which gives the same order in a fraction of the time.
@@ -51,7 +58,7 @@ SheetCreator::Missing SheetCreator::missingSheets()
     Missing missing;
     missing.recapRows = m_queries
                             .read(u"missingSheets"_s,
-                                  u"select count(*) as kurang "_s + Listed +
+                                  u"select count(*) as kurang "_s + listed(m_queries.connectionName()) +
                                       u" and not exists (select 1 from tabsenrekap r where r.kodeperiode = "
                                       "p.kodeperiode and r.bulanthn = :bulanthn)"_s,
                                   {{u"bulanthn"_s, month}})
@@ -59,7 +66,7 @@ SheetCreator::Missing SheetCreator::missingSheets()
                             .toInt();
     missing.dayRows = m_queries
                           .read(u"missingSheets"_s,
-                                u"select count(*) as kurang "_s + Listed +
+                                u"select count(*) as kurang "_s + listed(m_queries.connectionName()) +
                                     u" and not exists (select 1 from tabsenharian h where h.kodeperiode = "
                                     "p.kodeperiode and h.tgl = :tgl and h.bulanthn = :bulanthn)"_s,
                                 {{u"tgl"_s, ValueForms::dayNumber(today)}, {u"bulanthn"_s, month}})
@@ -90,9 +97,9 @@ int SheetCreator::insertMissing(const QString &table, const QString &columns, co
     const bool onServer = m_queries.onServer();
     const QString sql =
         onServer ? u"insert into %1 (%2) select %3 %4 and %5 order by %6 on conflict do nothing"_s.arg(
-                       table, columns, values, Listed, missing, order)
+                       table, columns, values, listed(connection), missing, order)
                  : u"insert into %1 (kode, %2) select (select coalesce(max(kode), 0) from %1) + row_number() over "
-                   "(order by %6), %3 %4 and %5"_s.arg(table, columns, values, Listed, missing, order);
+                   "(order by %6), %3 %4 and %5"_s.arg(table, columns, values, listed(connection), missing, order);
     const int created = WriteTransaction::retrying([&] {
         WriteTransaction transaction(connection, WriteTransaction::Isolation::Statements);
         QSqlQuery insert = SqlStatement::run(connection, sql, bindings);

@@ -105,6 +105,13 @@ void GammuModem::send(const QString &number, const QString &text, Result done)
     // the limit is for each part: a modem takes seconds over every part of a long SMS
     const int limitMs = m_sendLimitMs * std::clamp(GsmAlphabet::parts(text), 1, GsmAlphabet::MaxParts);
     const quint64 job = startRequest(std::move(done), limitMs);
+    auto handedFlag = std::make_shared<std::atomic_bool>(false);
+    m_requests[job].handed = handedFlag;
+    Handed handed = [handedFlag, caller = takeHanded()] {
+        handedFlag->store(true);
+        if (caller)
+            caller();
+    };
     GammuSession *session = m_session;
     const bool report = requestStatusReport;
     messageReference = -1;
@@ -112,7 +119,7 @@ void GammuModem::send(const QString &number, const QString &text, Result done)
     m_session->jobQueued();
     QMetaObject::invokeMethod(
         m_session,
-        [session, job, number, text, limitMs, report, starting = takeStarting(), handed = takeHanded()] {
+        [session, job, number, text, limitMs, report, starting = takeStarting(), handed] {
             session->send(job, number, text, limitMs, report, starting, handed);
         },
         Qt::QueuedConnection);
@@ -154,10 +161,12 @@ quint64 GammuModem::startRequest(Result done, int limitMs)
         if (it == m_requests.end() || !it->limit || !it->limit->hasExpired())
             return;
         m_session->cancel(job);
-        lastSendMayHaveGone = false; // the session's own answer, if it comes, is not waited for
+        // the session's own answer, if it comes, is not waited for: a text the modem already had
+        // whole may have gone, one it never had did not
+        lastSendMayHaveGone = it->handed && it->handed->load();
         finishRequest(job, false, GammuSession::timeoutText());
     });
-    m_requests.insert(job, Request{std::move(done), timer, limitMs, {}});
+    m_requests.insert(job, Request{std::move(done), timer, limitMs, {}, {}});
     return job;
 }
 

@@ -7,6 +7,8 @@
 #include <QHash>
 #include <QThread>
 
+#include <atomic>
+#include <memory>
 #include <optional>
 
 class GammuSession;
@@ -65,6 +67,9 @@ private:
         QTimer *timer = nullptr; // looks at the limit ten times a second once the session begins
         int limitMs = 0;
         std::optional<RunningDeadline> limit; // from the session's start of the job
+        // set by the session's thread the moment the modem has the whole text of a send: past the
+        // limit from then on, the SMS may have gone
+        std::shared_ptr<std::atomic_bool> handed;
     };
 
     QThread m_thread;

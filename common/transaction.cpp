@@ -81,6 +81,11 @@ bool WriteTransaction::isTransient(const AppError &error)
            c == u"57P02"_s || c == u"57P03"_s;
 }
 
+bool WriteTransaction::isConflict(const AppError &error)
+{
+    return error.code() == u"40001"_s || error.code() == u"40P01"_s;
+}
+
 void WriteTransaction::pauseBeforeAttempt(int attempt)
 {
     QThread::usleep(static_cast<unsigned long>(QRandomGenerator::global()->bounded(1000, 1000 + 4000 * attempt)));

@@ -36,13 +36,18 @@ public:
 
     // Runs work (which opens its own WriteTransaction) and runs it again, up to a few times, when
     // it failed with a transient error. Returns what work returns; throws the last error.
-    template <typename Work> static auto retrying(Work &&work)
+    // True for a serialisation failure or a deadlock: the server gave the work up for another's.
+    static bool isConflict(const AppError &error);
+
+    template <typename Work> static auto retrying(Work &&work) { return retrying(work, isTransient); }
+    // The same, running it again only after an error that again says so.
+    template <typename Work, typename Again> static auto retrying(Work &&work, Again again)
     {
         for (int attempt = 1;; ++attempt) {
             try {
                 return work();
             } catch (const AppError &error) {
-                if (attempt >= MaxAttempts || !isTransient(error))
+                if (attempt >= MaxAttempts || !again(error))
                     throw;
                 pauseBeforeAttempt(attempt);
             }

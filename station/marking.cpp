@@ -162,8 +162,8 @@ Marking::Outcome Marking::markOnServer(const QString &noinduk)
     QString excused;
     // A connection lost is opened afresh by the statement itself, once; a marking the server
     // gave up for a deadlock with another program's write runs again.
-    for (int attempt = 1;; ++attempt) {
-        try {
+    WriteTransaction::retrying(
+        [&] {
             QSqlQuery &q = m_queries.serverMarking().exec(values);
             m_queries.student.clear();
             if (q.next()) {
@@ -173,12 +173,8 @@ Marking::Outcome Marking::markOnServer(const QString &noinduk)
                 excused = q.value(u"dimaafkan"_s).toString();
             }
             q.finish();
-            break;
-        } catch (const AppError &e) {
-            if (attempt >= 5 || (e.code() != u"40P01"_s && e.code() != u"40001"_s))
-                throw;
-        }
-    }
+        },
+        WriteTransaction::isConflict);
     if (!found(noinduk, outcome))
         return outcome;
     if (!excused.isEmpty())

@@ -24,9 +24,8 @@ namespace {
 // key; a student's number and name come from the index that holds them beside his key
 // (tsiswa_daftar), which SQLite is told to use (it would rather read the row, and with it the
 // photo's page).
-QString listed(const QString &connectionName)
+QString listed(bool server)
 {
-    const bool server = QSqlDatabase::database(connectionName, false).driverName() == u"QPSQL"_s;
     return u"from tperiode p cross join tsiswa s%1 cross join tkelas k "
            "where s.kodesiswa = p.kodesiswa and k.kodekelas = p.kodekelas "
            "and p.kodethnpelajaran = (select c.kodethnpelajaran from tsthnpelajaran c where c.kode = 1)"_s.arg(
@@ -35,11 +34,10 @@ QString listed(const QString &connectionName)
 // The list's order: class, name, number, without regard to letter case. On a server the case-blind
 // columns would lower both texts at every comparison of the sort; there each text is lowered once
 // per row, which gives the same order in a fraction of the time.
-QString listOrder(const QString &connectionName)
+QString listOrder(bool server)
 {
-    return QSqlDatabase::database(connectionName, false).driverName() == u"QPSQL"_s
-               ? u"lower(k.namakelas), lower(s.nama), lower(s.noinduk), p.kodeperiode"_s
-               : u"k.namakelas, s.nama, s.noinduk, p.kodeperiode"_s;
+    return server ? u"lower(k.namakelas), lower(s.nama), lower(s.noinduk), p.kodeperiode"_s
+                  : u"k.namakelas, s.nama, s.noinduk, p.kodeperiode"_s;
 }
 
 } // namespace
@@ -58,7 +56,7 @@ SheetCreator::Missing SheetCreator::missingSheets()
     Missing missing;
     missing.recapRows = m_queries
                             .read(u"missingSheets"_s,
-                                  u"select count(*) as kurang "_s + listed(m_queries.connectionName()) +
+                                  u"select count(*) as kurang "_s + listed(m_queries.onServer()) +
                                       u" and not exists (select 1 from tabsenrekap r where r.kodeperiode = "
                                       "p.kodeperiode and r.bulanthn = :bulanthn)"_s,
                                   {{u"bulanthn"_s, month}})
@@ -66,7 +64,7 @@ SheetCreator::Missing SheetCreator::missingSheets()
                             .toInt();
     missing.dayRows = m_queries
                           .read(u"missingSheets"_s,
-                                u"select count(*) as kurang "_s + listed(m_queries.connectionName()) +
+                                u"select count(*) as kurang "_s + listed(m_queries.onServer()) +
                                     u" and not exists (select 1 from tabsenharian h where h.kodeperiode = "
                                     "p.kodeperiode and h.tgl = :tgl and h.bulanthn = :bulanthn)"_s,
                                 {{u"tgl"_s, ValueForms::dayNumber(today)}, {u"bulanthn"_s, month}})
@@ -89,17 +87,17 @@ int SheetCreator::insertMissing(const QString &table, const QString &columns, co
                                 const QString &missing, const QVariantMap &bindings)
 {
     const QString connection = m_queries.connectionName();
-    const QString order = listOrder(connection);
+    const bool onServer = m_queries.onServer();
+    const QString order = listOrder(onServer);
     // On a server the rows take their keys from the table's own count, in list order, and two
     // machines making the same day's sheets at once make each row once (the second waits for the
     // first's rows, then leaves them): no statement of it needs another's lock. On an SQLite file
     // the transaction holds the file, and the keys continue after the table's largest kode.
-    const bool onServer = m_queries.onServer();
     const QString sql =
         onServer ? u"insert into %1 (%2) select %3 %4 and %5 order by %6 on conflict do nothing"_s.arg(
-                       table, columns, values, listed(connection), missing, order)
+                       table, columns, values, listed(onServer), missing, order)
                  : u"insert into %1 (kode, %2) select (select coalesce(max(kode), 0) from %1) + row_number() over "
-                   "(order by %6), %3 %4 and %5"_s.arg(table, columns, values, listed(connection), missing, order);
+                   "(order by %6), %3 %4 and %5"_s.arg(table, columns, values, listed(onServer), missing, order);
     const int created = WriteTransaction::retrying([&] {
         WriteTransaction transaction(connection, WriteTransaction::Isolation::Statements);
         QSqlQuery insert = SqlStatement::run(connection, sql, bindings);

@@ -6,7 +6,6 @@
 #include "common/inifile.h"
 #include "common/schema.h"
 #include "common/sqlstatement.h"
-#include "common/transaction.h"
 
 #include <QCoreApplication>
 #include <QDebug>

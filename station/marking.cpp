@@ -155,7 +155,6 @@ Marking::Outcome Marking::markOnServer(const QString &noinduk)
     const QString time = language.timeText(now.time());
     const QVariantMap values{{u"noinduk"_s, noinduk},
                              {u"bulanthn"_s, language.monthKey(now.date())},
-                             {u"tgl"_s, ValueForms::dayNumber(now.date())},
                              {u"tanggal"_s, now.date().toString(Qt::ISODate)},
                              {u"jam"_s, time}};
     Outcome outcome;
@@ -164,7 +163,7 @@ Marking::Outcome Marking::markOnServer(const QString &noinduk)
     // gave up for a deadlock with another program's write runs again.
     WriteTransaction::retrying(
         [&] {
-            QSqlQuery &q = m_queries.serverMarking().exec(values);
+            QSqlQuery &q = m_queries.serverMarking(ValueForms::dayNumber(now.date())).exec(values);
             m_queries.student.clear();
             if (q.next()) {
                 for (const QString &column : {u"kodeperiode"_s, u"noinduk"_s, u"nama"_s, u"photo_masuk"_s})

@@ -53,29 +53,27 @@ const DatabaseLanguage &StationQueries::language()
     return *m_language;
 }
 
-SqlStatement &StationQueries::serverMarking()
+SqlStatement &StationQueries::serverMarking(int day)
 {
-    if (m_serverMarking)
+    if (day < 1 || day > 31)
+        throw AppError(u"no day %1 in a month"_s.arg(day));
+    if (m_serverMarking && m_serverMarkingDay == day)
         return *m_serverMarking;
     // The student as the list shows him (the first of the list when a number is given twice); his
     // recap row made or its column of the day set; a waiting excuse of the day taken up, its note
     // for his day row; his day row made or made present (an excuse of the day gives way, its note
     // stays). Both rows are written only through their unique keys, so two stations, the sheets
     // being made and a parent's excuse meet on the rows themselves. dibuat: a row had to be made;
-    // dimaafkan: the excuse the day row held before ('izin', 'sakit' or NULL).
-    QStringList recapColumns, recapValues, recapKept;
-    for (int day = 1; day <= 31; ++day) {
-        recapColumns << u"t%1"_s.arg(day);
-        recapValues << u"case when v.t = %1 then 1 end"_s.arg(day);
-        recapKept << u"t%1 = coalesce(excluded.t%1, r.t%1)"_s.arg(day);
-    }
+    // dimaafkan: the excuse the day row held before ('izin', 'sakit' or NULL). The recap column is
+    // named in the statement, so the server sets that one column and nothing else; the statement
+    // is made again when the day changes.
     const QString sql =
-        u"with v as (select cast(:bulanthn as citext) as b, cast(:tgl as integer) as t, cast(:tanggal as date) as d, "
+        u"with v as (select cast(:bulanthn as citext) as b, %1 as t, cast(:tanggal as date) as d, "
         "cast(:jam as text) as j), "
         "s as (select q.kodeperiode, q.noinduk, q.nama, q.photo_masuk from qrdaftarsiswa q "
         "where q.noinduk = cast(:noinduk as citext) limit 1), "
-        "r as (insert into tabsenrekap as r (kodeperiode, bulanthn, %1) select s.kodeperiode, v.b, %2 from s, v "
-        "on conflict (kodeperiode, bulanthn) do update set %3 returning (r.xmax = 0) as made), "
+        "r as (insert into tabsenrekap as r (kodeperiode, bulanthn, t%1) select s.kodeperiode, v.b, 1 from s, v "
+        "on conflict (kodeperiode, bulanthn) do update set t%1 = 1 returning (r.xmax = 0) as made), "
         "old as (select h.izin, h.sakit from tabsenharian h, s, v where h.kodeperiode = s.kodeperiode and "
         "h.bulanthn = v.b and h.tgl = v.t), "
         "note as (update tizin z set diterapkan = 1 from s, v where z.kodeperiode = s.kodeperiode and "
@@ -87,9 +85,10 @@ SqlStatement &StationQueries::serverMarking()
         "returning (h.xmax = 0) as made) "
         "select s.kodeperiode, s.noinduk, s.nama, s.photo_masuk, "
         "(select case when old.izin >= 1 then 'izin' when old.sakit >= 1 then 'sakit' end from old) as dimaafkan, "
-        "coalesce((select made from r), false) or coalesce((select made from d), false) as dibuat from s"_s.arg(
-            recapColumns.join(u", "_s), recapValues.join(u", "_s), recapKept.join(u", "_s));
+        "coalesce((select made from r), false) or coalesce((select made from d), false) as dibuat from s"_s.arg(day);
+    m_serverMarking.reset();
     m_serverMarking = std::make_unique<SqlStatement>(connectionName(), sql, shownName(u"student"_s));
+    m_serverMarkingDay = day;
     return *m_serverMarking;
 }
 

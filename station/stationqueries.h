@@ -26,9 +26,10 @@ public:
     bool onServer() const;
     // The database's language, read once for the connection. Throws AppError.
     const DatabaseLanguage &language();
-    // The marking on a server, one statement prepared once for the connection and run by each
-    // marking with :noinduk, :bulanthn, :tgl, :tanggal and :jam. Throws AppError.
-    SqlStatement &serverMarking();
+    // The marking on a server for day DAY of a month (1..31), one statement prepared for the
+    // connection once a day and run by each marking with :noinduk, :bulanthn, :tanggal and :jam.
+    // Throws AppError.
+    SqlStatement &serverMarking(int day);
 
     // A new key of an attendance table (tabsenrekap, tabsenharian): its largest kode plus one.
     int nextKey(const QString &table) const;
@@ -40,4 +41,5 @@ public:
 private:
     std::optional<DatabaseLanguage> m_language;
     std::unique_ptr<SqlStatement> m_serverMarking;
+    int m_serverMarkingDay = 0;
 };

@@ -146,6 +146,21 @@ private slots:
         QVERIFY(db->scalar(u"select jam_masuk from tabsenharian where kodeperiode=? and tgl=5"_s, {adi}).isNull());
     }
 
+    // A station running over midnight marks the next day in that day's column and keeps the last.
+    void nextDayOnTheSameStation()
+    {
+        marking().mark(u"1001"_s);
+        clock.set(QDateTime(QDate(2024, 6, 6), QTime(6, 45, 0)));
+        SheetCreator(*queries, clock).create(SheetKind::AbsentByDefault);
+        marking().mark(u"1001"_s);
+        QCOMPARE(recapDay(adi, 5).toInt(), 1);
+        QCOMPARE(recapDay(adi, 6).toInt(), 1);
+        QVERIFY(recapDay(adi, 7).isNull());
+        QCOMPARE(db->scalar(u"select jam_masuk from tabsenharian where kodeperiode=? and tgl=6"_s, {adi}).toString(),
+                 u"06.45.00"_s);
+        QCOMPARE(dayRow(adi), u"07.12.34 a0 m1 s0 i0 k"_s);
+    }
+
     // Two students share a number: the first of the list (by class, then name) is marked.
     void severalStudentsForOneNumber()
     {

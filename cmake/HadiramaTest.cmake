@@ -11,6 +11,12 @@ set(HADIRAMA_TEST_POSTGRES_PORT 54329)
 set(HADIRAMA_TEST_POSTGRES
     "postgresql:///postgres?host=${HADIRAMA_TEST_POSTGRES_DIR}&port=${HADIRAMA_TEST_POSTGRES_PORT}&user=hadirama_test")
 
+# The tests' runtime folder (Qt makes one in the temporary folder when none is set), private as
+# Qt wants it.
+set(HADIRAMA_TEST_RUNTIME_DIR "${CMAKE_BINARY_DIR}/test-home/runtime")
+file(MAKE_DIRECTORY "${HADIRAMA_TEST_RUNTIME_DIR}")
+file(CHMOD "${HADIRAMA_TEST_RUNTIME_DIR}" DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+
 # hadirama_add_test(NAME SOURCES ... [LIBS ...] [BOTH_ENGINES])
 # BOTH_ENGINES: the test touches the attendance database and runs once per engine: NAME on SQLite
 # files, NAME_postgresql on the run's PostgreSQL server (CTest labels sqlite and postgresql).
@@ -30,8 +36,9 @@ function(hadirama_add_test name)
     endif()
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE Qt6::Test hadirama_testsupport ${ARG_LIBS})
-    # Qt's own settings and caches go to the build folder, never to the home of whoever runs the tests.
-    set(environment "XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-home/config;XDG_DATA_HOME=${CMAKE_BINARY_DIR}/test-home/data;XDG_CACHE_HOME=${CMAKE_BINARY_DIR}/test-home/cache;QT_QPA_PLATFORM=offscreen;LANG=C.UTF-8;LC_ALL=C.UTF-8;HADIRAMA_HOME=;ASAN_OPTIONS=detect_leaks=1;LSAN_OPTIONS=suppressions=${HADIRAMA_LSAN_SUPPRESSIONS};UBSAN_OPTIONS=print_stacktrace=1")
+    # Qt's own settings, caches and runtime folder go to the build folder, never to the home of
+    # whoever runs the tests or the temporary folder.
+    set(environment "XDG_RUNTIME_DIR=${HADIRAMA_TEST_RUNTIME_DIR};XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-home/config;XDG_DATA_HOME=${CMAKE_BINARY_DIR}/test-home/data;XDG_CACHE_HOME=${CMAKE_BINARY_DIR}/test-home/cache;QT_QPA_PLATFORM=offscreen;LANG=C.UTF-8;LC_ALL=C.UTF-8;HADIRAMA_HOME=;ASAN_OPTIONS=detect_leaks=1;LSAN_OPTIONS=suppressions=${HADIRAMA_LSAN_SUPPRESSIONS};UBSAN_OPTIONS=print_stacktrace=1")
     # The leak checker crashes while scanning the thread-local storage of the libraries the
     # PostgreSQL driver loads, so the PostgreSQL runs go without it; the SQLite runs of the same
     # tests check for leaks.

@@ -6,7 +6,10 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <climits>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -95,12 +98,35 @@ void ensureConfigFolder(const QString &home)
 }
 
 namespace {
-QByteArray g_runtimeFolder; // made by this process, removed as it ends
+QByteArray g_runtimeFolder;              // made by this process, removed as it ends
+char g_runtimeFolderPath[PATH_MAX] = {}; // the same, for a signal handler
 
 void removeRuntimeFolder()
 {
     if (!g_runtimeFolder.isEmpty())
         QDir(QString::fromLocal8Bit(g_runtimeFolder)).removeRecursively();
+}
+
+// A signal that ends the process without a handler of the program's own (Ctrl+C, a closed pipe
+// as in "--help | head", a kill): the folder, empty unless Qt put a file in it, goes first.
+extern "C" void removeRuntimeFolderAndDie(int signal)
+{
+    ::rmdir(g_runtimeFolderPath);
+    ::signal(signal, SIG_DFL);
+    ::raise(signal);
+}
+
+void removeOnFatalSignals()
+{
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+        struct sigaction current = {};
+        if (::sigaction(signal, nullptr, &current) != 0 || current.sa_handler != SIG_DFL)
+            continue; // ignored or handled: the program's own way of ending stays
+        struct sigaction remove = {};
+        remove.sa_handler = removeRuntimeFolderAndDie;
+        sigemptyset(&remove.sa_mask);
+        ::sigaction(signal, &remove, nullptr);
+    }
 }
 } // namespace
 
@@ -114,8 +140,11 @@ void provideRuntimeFolder()
     if (!::mkdtemp(pattern.data()))
         return; // Qt's own warning stays the truth
     g_runtimeFolder = pattern;
+    if (size_t(pattern.size()) < sizeof g_runtimeFolderPath)
+        std::memcpy(g_runtimeFolderPath, pattern.constData(), size_t(pattern.size()) + 1);
     qputenv("XDG_RUNTIME_DIR", g_runtimeFolder);
     std::atexit(removeRuntimeFolder);
+    removeOnFatalSignals();
 }
 
 } // namespace Home

@@ -736,6 +736,35 @@ private slots:
         QVERIFY2(again.exitCode == 0, qPrintable(again.output));
     }
 
+    // Run where no runtime folder is set (a root shell, cron), the command makes its own in the
+    // temporary folder; ended by a signal, not only by its own end, it leaves nothing there: a
+    // reader of its help that closes the pipe early, Ctrl+C or a kill during a long command.
+    void endedBySignalLeavesNoRuntimeFolder_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::newRow("help not read") << u"'%1' --help | true"_s;
+        QTest::newRow("terminated") << u"'%1' demo \"$TMPDIR/big.mdb\" --students 200000 & sleep 0.5; kill -TERM $!; "
+                                       "wait $!; true"_s;
+        QTest::newRow("interrupted") << u"set -m; '%1' demo \"$TMPDIR/big.mdb\" --students 200000 & sleep 0.5; "
+                                        "kill -INT $!; wait $!; true"_s;
+    }
+    void endedBySignalLeavesNoRuntimeFolder()
+    {
+        QFETCH(QString, script);
+        QTemporaryDir temporary;
+        QProcess p;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(u"XDG_RUNTIME_DIR"_s);
+        environment.insert(u"TMPDIR"_s, temporary.path());
+        p.setProcessEnvironment(environment);
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(u"bash"_s, {u"-c"_s, script.arg(QString::fromUtf8(HADIRAMA_ADMIN_PROGRAM))});
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(p.exitCode(), 0);
+        QCOMPARE(QDir(temporary.path()).entryList({u"hadirama-runtime-*"_s}, QDir::AllEntries | QDir::Hidden),
+                 QStringList());
+    }
+
     // A row the server refuses (a date that is no date, which an SQLite file takes) fails the
     // whole copy: the server's database is left empty, with no table made. A database that holds
     // something else is not made an attendance database.

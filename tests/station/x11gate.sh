@@ -13,6 +13,8 @@ work="$(mktemp -d)"
 # the programs' runtime folder inside the test's own: one killed leaves nothing in the temporary folder
 mkdir -m 700 "$work/runtime"
 export XDG_RUNTIME_DIR="$work/runtime"
+# openbox's cache in it too, not in the home
+export XDG_CACHE_HOME="$work/cache"
 pids=()
 mounted=""
 cleanup() {

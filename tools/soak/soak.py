@@ -302,15 +302,15 @@ class Day:
                 f.write("[Config]\nMode=1\nProtocol=1\nCom=%s\nParameter=%s, 115200\nLaporanTungguDetik=%d\n"
                         % (m.link, m.link, REPORT_WAIT))
         for n in (0, 1):
-            display = self.free_display()
-            x = subprocess.Popen(["Xvfb", display, "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
-                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            self.others.append(x)
-            env = dict(os.environ, DISPLAY=display)
+            display = self.own_display()
+            # openbox keeps its cache under XDG_CACHE_HOME: the run's folder, not the home
+            env = dict(os.environ, DISPLAY=display, XDG_CACHE_HOME=os.path.join(self.work, "cache"))
             for _ in range(100):
                 if subprocess.run(["xdotool", "getmouselocation"], env=env, capture_output=True).returncode == 0:
                     break
                 time.sleep(0.1)
+            else:
+                raise SystemExit("soak: the X server %s does not answer" % display)
             self.others.append(subprocess.Popen(["openbox"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
             self.displays.append(display)
         time.sleep(1)
@@ -324,11 +324,18 @@ class Day:
                                          {"DISPLAY": self.displays[n], "QT_QPA_PLATFORM": "xcb",
                                           "HADIRAMA_HELD_FOLDER": os.path.join(self.work, "held")}))
 
-    def free_display(self):
-        n = 150
-        while os.path.exists("/tmp/.X11-unix/X%d" % n) or os.path.exists("/tmp/.X%d-lock" % n):
-            n += 1
-        return ":%d" % n
+    def own_display(self):
+        """An X server of the run's own: Xvfb picks a free display number and says it."""
+        read, write = os.pipe()
+        x = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+                             pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write)
+        self.others.append(x)
+        with os.fdopen(read) as said:
+            number = said.readline().strip()
+        if not number.isdigit():
+            raise SystemExit("soak: Xvfb did not start")
+        return ":" + number
 
     def start_all(self):
         self.centre.start()
@@ -799,8 +806,13 @@ class Day:
             p.kill()
         for m in getattr(self, "modems", []):
             m.stop()
+        for p in self.others:  # terminated, so that the X servers remove their lock files
+            p.terminate()
         for p in self.others:
-            p.kill()
+            try:
+                p.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                p.kill()
         for mount in self.mounted:
             subprocess.run(["umount", "-l", mount])
         if self.server and self.a.keep:  # stopped, its data kept for a look

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Runs the README's "Your own school" block as a newcomer types it, line by line, in a folder that
-# looks like the checkout: docs/ from the sources, scripts/run calling the built admin tool.
+# Runs the README's "Your own school" and "The office's month" blocks as a newcomer types them,
+# line by line, in a folder that looks like the checkout: docs/ from the sources, scripts/run calling the built admin tool.
 # Usage: readme_block.sh SOURCE_DIR HADIRAMA_ADMIN
 set -euo pipefail
+command -v faketime >/dev/null || { echo "readme_block: faketime is missing (scripts/setup installs it)" >&2; exit 1; }
 src="$1"
 admin="$2"
 work="$(mktemp -d)"
@@ -12,17 +13,21 @@ mkdir -p "$work/scripts"
 printf '#!/usr/bin/env bash\nshift\nexec "%s" "$@"\n' "$admin" > "$work/scripts/run"
 chmod +x "$work/scripts/run"
 
-# the first fenced block after the marker line
-block="$(awk '/tests\/admin\/readme_block.sh runs this block/ {found=1; next}
-              found && /^```sh/ {inside=1; next}
-              inside && /^```/ {exit}
-              inside {print}' "$src/README.md")"
-[ -n "$block" ] || { echo "readme_block: no block found in README.md" >&2; exit 1; }
+# the first fenced block after each marker line: "Your own school", then "The office's month"
+blocks() {
+    awk '/tests\/admin\/readme_block.sh runs this block/ {found=1; next}
+         found && /^```sh/ {inside=1; next}
+         inside && /^```/ {inside=0; found=0; print "#--"; next}
+         inside {print}' "$src/README.md"
+}
+[ "$(blocks | grep -c '^#--$')" -eq 2 ] || { echo "readme_block: the README's two blocks were not found" >&2; exit 1; }
 cd "$work"
 while IFS= read -r line; do
+    [ "$line" != "#--" ] || continue
     echo "\$ $line"
-    bash -euo pipefail -c "$line"
-done <<< "$block"
+    # on the school day the README's dates tell of, whenever the test runs
+    ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" faketime '2026-12-14 09:00:00' bash -euo pipefail -c "$line"
+done < <(blocks)
 
 # what the block should have left
 test -s sekolah/rekap.pdf
@@ -32,4 +37,10 @@ grep -q "^1003	Bagus Utomo	VII A	+6281230000003$" sekolah/siswa.tsv
 head -c 4 sekolah/daftar-hadir.pdf | grep -q "%PDF"
 head -c 2 sekolah/semester-1.xlsx | grep -q "PK"
 grep -q "^Ketidakhadiran Senin, 14 Desember 2026" sekolah/tidak-hadir.txt
-echo "readme_block: the README's block ran as written"
+head -c 2 sekolah/daftar-hadir-VII-A.xlsx | grep -q "PK"
+test -f sekolah/terlambat.csv
+head -c 4 sekolah/absen.pdf | grep -q "%PDF"
+ls sekolah/cadangan/Hadirama-*.mdb >/dev/null
+# nothing was written beside the school's home
+[ "$(ls -A | sort | tr '\n' ' ')" = "docs scripts sekolah " ] || { echo "readme_block: files outside sekolah/: $(ls -A)" >&2; exit 1; }
+echo "readme_block: the README's blocks ran as written"

@@ -3,7 +3,8 @@
 # line by line, in a folder that looks like the checkout: docs/ from the sources, scripts/run calling the built admin tool.
 # Usage: readme_block.sh SOURCE_DIR HADIRAMA_ADMIN
 set -euo pipefail
-command -v faketime >/dev/null || { echo "readme_block: faketime is missing (scripts/setup installs it)" >&2; exit 1; }
+faketime_lib=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1
+[ -e "$faketime_lib" ] || { echo "readme_block: faketime is missing (scripts/setup installs it)" >&2; exit 1; }
 src="$1"
 admin="$2"
 work="$(mktemp -d)"
@@ -26,7 +27,15 @@ while IFS= read -r line; do
     [ "$line" != "#--" ] || continue
     echo "\$ $line"
     # on the school day the README's dates tell of, whenever the test runs
-    ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" faketime '2026-12-14 09:00:00' bash -euo pipefail -c "$line"
+    # (libfaketime leaves its shared memory behind in a process that runs another program in its
+    # place, which bash -c and scripts/run do: it goes by the process's number)
+    ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" LD_PRELOAD="$faketime_lib" \
+        FAKETIME="@2026-12-14 09:00:00" bash -euo pipefail -c "$line" &
+    pid=$!
+    status=0
+    wait "$pid" || status=$?
+    rm -f "/dev/shm/faketime_shm_$pid" "/dev/shm/sem.faketime_sem_$pid"
+    [ "$status" -eq 0 ] || exit "$status"
 done < <(blocks)
 
 # what the block should have left

@@ -181,6 +181,16 @@ class Modem:
         self.proc.wait(5)
 
 
+def forget_faketime(pid):
+    """libfaketime's shared memory of a process that did not end on its own (killed) stays in
+    /dev/shm under the process's number."""
+    for name in ("faketime_shm_%d" % pid, "sem.faketime_sem_%d" % pid):
+        try:
+            os.unlink(os.path.join("/dev/shm", name))
+        except FileNotFoundError:
+            pass
+
+
 class Program:
     """One long-running program, restarted with the clock as it is then."""
 
@@ -201,6 +211,7 @@ class Program:
         if self.proc and self.proc.poll() is None:
             self.proc.kill()
             self.proc.wait()
+            forget_faketime(self.proc.pid)
             self.kills += 1
 
     def stop(self):
@@ -211,6 +222,7 @@ class Program:
             except subprocess.TimeoutExpired:
                 self.proc.kill()
                 self.proc.wait()
+            forget_faketime(self.proc.pid)
 
     def text(self):
         with open(self.log, errors="replace") as f:
@@ -591,6 +603,7 @@ class Day:
         time.sleep(0.15)
         p.kill()
         p.wait()
+        forget_faketime(p.pid)
         self.faults["kill -9 backup"] += 1
         time.sleep(1.1)  # a name of its own (backups are named to the second)
         self.backup()
@@ -608,6 +621,7 @@ class Day:
             time.sleep(1.5)
             first.kill()
             first.wait()
+            forget_faketime(first.pid)
             self.kill_times.append(time.monotonic())
             self.faults["kill -9 broadcast"] += 1
         log.write("=== run again\n")

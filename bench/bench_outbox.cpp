@@ -233,7 +233,7 @@ void broadcast(QTextStream &out, int modems, int count, const Clock &clock, bool
     qint64 replyStored = -1;
     qint64 replyTook = -1;
     QObject::connect(centre.responder, &SmsResponder::smsSent, [&](const SentLog::Pending &row, bool accepted, bool) {
-        if (row.jenis == u"balasan"_s && accepted && replyStored >= 0)
+        if (row.jenis == SentLog::Kind::Reply && accepted && replyStored >= 0)
             replyTook = took.elapsed() - replyStored;
     });
     const double cpuBefore = cpuSeconds();

@@ -84,7 +84,7 @@ AutoReply::Outcome AutoReply::process(const IncomingSms &received)
     }
     answer(sms, now, language, outcome);
     outcome.sentKode =
-        SentLog::record(connection, m_clock, outcome.number, outcome.text, u"balasan"_s, outcome.logKode);
+        SentLog::record(connection, m_clock, outcome.number, outcome.text, SentLog::Kind::Reply, outcome.logKode);
     transaction.commit();
     return outcome;
 }

@@ -86,7 +86,7 @@ QString Broadcast::summary() const
 
 QString Broadcast::jenis() const
 {
-    return m_kind == Kind::Daily ? u"harian"_s : u"rekap"_s;
+    return m_kind == Kind::Daily ? SentLog::Kind::Daily : SentLog::Kind::Monthly;
 }
 
 void Broadcast::setOutbox(Outbox *outbox)

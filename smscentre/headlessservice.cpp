@@ -51,7 +51,7 @@ void HeadlessService::journalReplies()
             });
     connect(&m_session.responder(), &SmsResponder::smsSent, this,
             [this](const SentLog::Pending &row, bool accepted, bool) {
-                if (m_broadcast && row.jenis != u"balasan"_s && row.jenis != u"langsung"_s)
+                if (m_broadcast && !SentLog::Kind::isForOneEvent(row.jenis))
                     return; // the broadcast says its own
                 if (row.settled()) {
                     m_log << kindText(row.jenis) << ' ' << row.kode << " not sent: "
@@ -247,11 +247,11 @@ QString HeadlessService::which(const QString &name, const QString &form) const
 
 QString HeadlessService::kindText(const QString &jenis)
 {
-    if (jenis == u"balasan"_s)
+    if (jenis == SentLog::Kind::Reply)
         return u"reply"_s;
-    if (jenis == u"langsung"_s)
+    if (jenis == SentLog::Kind::LiveNotice)
         return u"arrival notice"_s;
-    return jenis == u"rekap"_s ? u"monthly summary"_s : u"daily notice"_s;
+    return jenis == SentLog::Kind::Monthly ? u"monthly summary"_s : u"daily notice"_s;
 }
 
 void HeadlessService::connected(const QString &name, bool up)
@@ -418,8 +418,7 @@ void HeadlessService::startBroadcast()
                     m_log << "may have gone: " << oneLine(row.number)
                           << " (the modem had it and did not answer; not sent again)\n";
                     m_log.flush();
-                } else if (!accepted && !again && !row.toldAlready && row.jenis != u"balasan"_s &&
-                           row.jenis != u"langsung"_s) {
+                } else if (!accepted && !again && !row.toldAlready && !SentLog::Kind::isForOneEvent(row.jenis)) {
                     // a row the running centre's modem sent is not this program's modem's to explain
                     const SmsModem *modem =
                         m_session.outbox().isFollowing() ? nullptr : m_session.modemNamed(row.modem);
@@ -495,7 +494,7 @@ void HeadlessService::settleUncertain()
     if (m_settled)
         return;
     const QString connection = m_fmodul.ADOConnection1();
-    const QString jenis = *m_broadcastKind == Broadcast::Kind::Daily ? u"harian"_s : u"rekap"_s;
+    const QString jenis = *m_broadcastKind == Broadcast::Kind::Daily ? SentLog::Kind::Daily : SentLog::Kind::Monthly;
     try {
         const int awaiting = m_stopping ? 0 : SentLog::awaitingReports(connection, m_clock, jenis);
         if (!m_stopping && m_settleDeadline.isForever()) {
@@ -524,7 +523,7 @@ void HeadlessService::settleUncertain()
             m_log << uncertain.size() << " may have gone (tidak pasti: the modem had it, no answer and no delivery "
                   << "report says more), not sent again: " << who.join(u", "_s) << '\n'
                   << "to send to them alone: pesanara --headless --broadcast "
-                  << (jenis == u"harian"_s ? "daily" : "monthly") << " --only " << noinduk.join(u',') << '\n';
+                  << (jenis == SentLog::Kind::Daily ? "daily" : "monthly") << " --only " << noinduk.join(u',') << '\n';
         }
     } catch (const AppError &e) {
         m_settled = true;

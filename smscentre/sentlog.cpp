@@ -21,9 +21,9 @@ namespace SentLog {
 
 Priority priorityOf(const QString &jenis)
 {
-    if (jenis == u"balasan"_s)
+    if (jenis == Kind::Reply)
         return Priority::Reply;
-    return jenis == u"langsung"_s ? Priority::LiveNotice : Priority::Broadcast;
+    return jenis == Kind::LiveNotice ? Priority::LiveNotice : Priority::Broadcast;
 }
 
 int maxAttempts(const QString &jenis)
@@ -187,7 +187,7 @@ QList<Pending> claim(const QString &connectionName, const Clock &clock, const QS
         }
         row.number = dialled;
         QVariant told = NoText;
-        if (row.jenis == u"harian"_s && !noinduk.isEmpty()) {
+        if (row.jenis == Kind::Daily && !noinduk.isEmpty()) {
             if (!lines)
                 lines = signOff ? signOff() : SignOff{};
             const QDate date = QDate::fromString(day, Qt::ISODate);
@@ -449,7 +449,7 @@ int awaitingReports(const QString &connectionName, const Clock &clock, const QSt
 QList<Uncertain> unconfirmedOfDay(const QString &connectionName, const Clock &clock, const QString &jenis)
 {
     const QDate today = clock.now().date();
-    const QDate since = jenis == u"rekap"_s ? QDate(today.year(), today.month(), 1) : today;
+    const QDate since = jenis == Kind::Monthly ? QDate(today.year(), today.month(), 1) : today;
     QSqlQuery q = SqlStatement::run(connectionName,
                                     u"select kode, noinduk, nohp, modem from tsmskeluar u where status = :unconfirmed "
                                     "and jenis = :jenis and tgl >= :since and tgl <= :today and not exists (select 1 "
@@ -485,7 +485,7 @@ namespace {
 QVariantMap period(const Clock &clock, const QString &jenis)
 {
     const QDate today = clock.now().date();
-    const QDate from = jenis == u"rekap"_s ? QDate(today.year(), today.month(), 1) : today;
+    const QDate from = jenis == Kind::Monthly ? QDate(today.year(), today.month(), 1) : today;
     return {{u"dari"_s, from.toString(Qt::ISODate)}, {u"sampai"_s, today.toString(Qt::ISODate)}, {u"jenis"_s, jenis}};
 }
 
@@ -605,7 +605,7 @@ QList<Pending> toSend(const QString &connectionName, const Clock &clock, int res
             // a reply, or a live arrival notice, of the last few minutes: sent again, as the parent
             // waits for it now (it may reach him twice); any other is left as may have gone
             const QString jenis = q.value(3).toString();
-            if ((jenis == u"balasan"_s || jenis == u"langsung"_s) && recent && tryLeft)
+            if (Kind::isForOneEvent(jenis) && recent && tryLeft)
                 again.append(q.value(0).toLongLong());
             else
                 maybeGone.append(pendingAt(q));
@@ -662,12 +662,12 @@ QList<Pending> queueLiveNotices(const QString &connectionName, const Clock &cloc
     for (const Marked &m : markedNotTold(connectionName, clock.now().date())) {
         const QString notice = text(m.nama, m.jam);
         const qint64 kode =
-            record(connectionName, clock, m.hp, notice, u"langsung"_s, 0, m.noinduk, DayNotice::Arrived);
+            record(connectionName, clock, m.hp, notice, Kind::LiveNotice, 0, m.noinduk, DayNotice::Arrived);
         Pending row;
         row.kode = kode;
         row.number = m.hp;
         row.text = notice;
-        row.jenis = u"langsung"_s;
+        row.jenis = Kind::LiveNotice;
         queued.append(row);
     }
     return queued;

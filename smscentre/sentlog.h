@@ -31,6 +31,19 @@ inline const QString Failed = QStringLiteral("gagal");
 inline const QString ExpiredState = QStringLiteral("kedaluwarsa");
 inline const QString UnconfirmedState = QStringLiteral("tidak pasti");
 
+// The kinds of SMS a parent is sent (jenis), as stored and as the sent SMS window names them.
+namespace Kind {
+inline const QString Reply = QStringLiteral("balasan");       // the answer to a parent's SMS
+inline const QString LiveNotice = QStringLiteral("langsung"); // an arrival told as it happens
+inline const QString Daily = QStringLiteral("harian");        // the day's notice (broadcast)
+inline const QString Monthly = QStringLiteral("rekap");       // the month's summary (broadcast)
+// A reply or a live notice: sent for one event, by the running centre, never by a broadcast run.
+inline bool isForOneEvent(const QString &jenis)
+{
+    return jenis == Reply || jenis == LiveNotice;
+}
+} // namespace Kind
+
 // Which waiting row goes first: a parent's answer, then a live arrival notice, then a broadcast.
 enum class Priority { Reply = 1, LiveNotice = 2, Broadcast = 3 };
 Priority priorityOf(const QString &jenis);

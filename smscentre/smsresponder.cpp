@@ -32,7 +32,7 @@ SmsResponder::SmsResponder(const Clock &clock, ReplyWorker::SignOffFor signOffFo
     });
     connect(&m_outbox, &Outbox::sendFinished, this, [this](const SentLog::Pending &row, bool accepted, bool willRetry) {
         emit smsSent(row, accepted, willRetry);
-        if (row.jenis == u"balasan"_s) {
+        if (row.jenis == SentLog::Kind::Reply) {
             emit replySent(row.kode, accepted);
             if (willRetry)
                 emit willResend(row.kode, row.number, row.attempts);

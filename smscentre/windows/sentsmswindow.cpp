@@ -23,10 +23,10 @@ namespace {
 
 // The kinds as the sent log names them, and as the operator reads them.
 const QList<std::pair<QString, QString>> Kinds{{QString(), u"Semua"_s},
-                                               {u"balasan"_s, u"Balasan"_s},
-                                               {u"langsung"_s, u"Langsung"_s},
-                                               {u"harian"_s, u"Harian"_s},
-                                               {u"rekap"_s, u"Rekap"_s}};
+                                               {SentLog::Kind::Reply, u"Balasan"_s},
+                                               {SentLog::Kind::LiveNotice, u"Langsung"_s},
+                                               {SentLog::Kind::Daily, u"Harian"_s},
+                                               {SentLog::Kind::Monthly, u"Rekap"_s}};
 
 // The states an operator may pick; the first shows all.
 QStringList states()

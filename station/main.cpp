@@ -6,6 +6,7 @@
 #include "common/home.h"
 #include "common/stopsignals.h"
 #include "common/tfmodul.h"
+#include "station/scanintake.h"
 #include "station/windows/kiosk.h"
 #include "station/windows/tfmain.h"
 #include "widgets/prompter.h"
@@ -44,15 +45,16 @@ void addOptions(QCommandLineParser &parser)
                       u"MONITOR"_s});
 }
 
-// The station whose held scans are kept when the program ends without an event: Qt ends a program
-// whose X server went away (the display crashed, the session was cut) with exit(), not a signal.
-TFMain *g_station = nullptr;
+// The scans held when the program ends without an event: Qt ends a program whose X server went
+// away (the display crashed, the session was cut) with exit(), not a signal.
+ScanIntake *g_intake = nullptr;
 
 void keepHeldScansAtExit()
 {
-    if (!g_station)
+    if (!g_intake)
         return;
-    const QString kept = g_station->keepHeldScans();
+    g_intake->blockSignals(true); // no window is told: the program's statics are going
+    const QString kept = g_intake->keepHeld();
     if (!kept.isEmpty())
         qWarning().noquote() << u"hadirama: ended without its window"_s << kept;
 }
@@ -131,16 +133,18 @@ int main(int argc, char *argv[])
     SystemClock systemClock;
     const GuardedClock clock(systemClock); // a clock set back or forward never moves a scan
     DialogPrompter prompter;
+    ScanIntake intake(home, clock); // the scans taken, until the queue on disk has them
     TFMain FMain(fmodul, clock, prompter, nullptr,
-                 parser.isSet(u"kiosk"_s) ? TFMain::Place::Gate : TFMain::Place::Office);
+                 parser.isSet(u"kiosk"_s) ? TFMain::Place::Gate : TFMain::Place::Office, &intake);
     FMain.watchClock(&clock);
-    g_station = &FMain;
+    // registered once the window made Qt's own statics, so that it runs before they go
+    g_intake = &intake;
     std::atexit(keepHeldScansAtExit);
     // Ended by the system (a shutdown, the session closing): scans not yet on disk are put where
     // they outlive the program, and it ends between two events.
     StopSignals stopSignals;
     QObject::connect(&stopSignals, &StopSignals::received, &app, [&](int signalNumber) {
-        const QString kept = FMain.keepHeldScans();
+        const QString kept = intake.keepHeld();
         qWarning().noquote() << u"hadirama: ended by signal %1"_s.arg(signalNumber) << kept;
         QApplication::exit(0); // not quit(): that asks the windows, and a kiosk refuses to close
     });
@@ -152,13 +156,13 @@ int main(int argc, char *argv[])
                 parser.value(u"screen"_s), known);
         const auto kiosk = Kiosk::show(&FMain, gate); // destroyed before FMain, which it hands back
         const int status = app.exec();
-        g_station = nullptr;
+        g_intake = nullptr;
         return status;
     }
     if (const QScreen *screen = FMain.screen())
         FMain.move(screen->availableGeometry().center() - FMain.rect().center());
     FMain.show();
     const int status = app.exec();
-    g_station = nullptr;
+    g_intake = nullptr;
     return status;
 }

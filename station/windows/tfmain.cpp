@@ -7,8 +7,6 @@
 #include "common/home.h"
 #include "common/sqliteconnection.h"
 #include "common/tfmodul.h"
-#include "common/valueforms.h"
-#include "station/heldscans.h"
 #include "station/markingworker.h"
 #include "station/scanqueue.h"
 #include "station/windows/tfdaftarsiswa.h"
@@ -64,9 +62,12 @@ PictureButton *button(QWidget *panel, const char *name, const QString &text, Art
 
 } // namespace
 
-TFMain::TFMain(Tfmodul &fmodul, const Clock &clock, Prompter &prompter, QWidget *parent, Place place)
+TFMain::TFMain(Tfmodul &fmodul, const Clock &clock, Prompter &prompter, QWidget *parent, Place place,
+               ScanIntake *intake)
     : QWidget(parent), m_fmodul(fmodul), m_clock(clock), m_prompter(prompter), m_queries(fmodul.ADOConnection1()),
-      m_creator(m_queries, clock), m_worker(new MarkingWorker(ScanQueue::pathIn(fmodul.home())))
+      m_creator(m_queries, clock), m_worker(new MarkingWorker(ScanQueue::pathIn(fmodul.home()))),
+      m_ownIntake(intake ? nullptr : std::make_unique<ScanIntake>(fmodul.home(), clock)),
+      m_intake(intake ? intake : m_ownIntake.get())
 {
     m_place = place;
     m_queries.setShownNames(DataSetNames);
@@ -108,20 +109,14 @@ TFMain::TFMain(Tfmodul &fmodul, const Clock &clock, Prompter &prompter, QWidget 
     connect(m_worker, &MarkingWorker::waiting, this, &TFMain::showWaiting);
     m_markingThread.setObjectName(u"marking"_s);
     m_markingThread.start();
-    openScanQueue();
-    // scans an earlier run could not put in the queue come first, with their own times
-    const HeldScans::Found held = HeldScans::find(fmodul.home());
-    m_unsaved = held.scans;
-    m_heldFiles = held.files;
-    if (!m_heldFiles.isEmpty())
-        qWarning().noquote() << u"station: %1 scan(s) kept by an earlier run read back from"_s.arg(held.scans.size())
-                             << m_heldFiles.join(u", "_s);
+    // what the intake holds on the banner; what it put in the queue to the marking thread
+    connect(m_intake, &ScanIntake::changed, this, [this] {
+        updateBanner();
+        QMetaObject::invokeMethod(m_worker, &MarkingWorker::process, Qt::QueuedConnection);
+    });
     m_slowMarking.setInterval(400);
     m_slowMarking.setSingleShot(true);
     connect(&m_slowMarking, &QTimer::timeout, this, &TFMain::showCurrentWaits);
-    m_saveRetry.setInterval(1000);
-    m_saveRetry.setSingleShot(true);
-    connect(&m_saveRetry, &QTimer::timeout, this, &TFMain::saveScans);
 
     // A kiosk left on overnight offers the new day's sheets in the morning; a clock that jumped
     // is told within seconds.
@@ -131,7 +126,7 @@ TFMain::TFMain(Tfmodul &fmodul, const Clock &clock, Prompter &prompter, QWidget 
     m_dayTimer.start();
 
     FormCreate();
-    saveScans();
+    m_intake->save(); // what an earlier run kept goes first, with its own times
 }
 
 TFMain::~TFMain()
@@ -498,18 +493,17 @@ void TFMain::cxTextEdit2KeyDown(int key, Qt::KeyboardModifiers)
     if (key != Qt::Key_Return && key != Qt::Key_Enter && key != Qt::Key_Tab)
         return;
     lblpesan->hide();
-    const QString noinduk = ValueForms::trimBlanks(cxTextEdit2->text());
+    const QString boxText = cxTextEdit2->text();
     cxTextEdit2->clear();
     cxTextEdit2->setFocus();
+    const QString noinduk = m_intake->take(boxText);
     if (noinduk.isEmpty())
-        return;
+        return; // (the Tab a scanner sends after its Enter): the screen stays with the child's scan
     m_currentScan = noinduk;
     m_currentShown = false;
     // his own number at once, never the child before him while the database is slow
     showNumber(noinduk);
-    m_unsaved.append({0, noinduk, m_clock.now()});
-    saveScans();
-    if (m_waiting > 0 || !m_unsaved.isEmpty())
+    if (m_waiting > 0 || m_intake->heldCount() > 0)
         showCurrentWaits(); // the scans before it wait: so does this one
     else
         m_slowMarking.start(); // said when the database does not answer at once
@@ -533,83 +527,30 @@ void TFMain::showCurrentWaits()
     if (m_currentShown || m_currentScan.isEmpty())
         return;
     showStudent(QString(), QByteArray());
-    if (!m_unsaved.isEmpty() && m_unsaved.constLast().noinduk == m_currentScan)
-        showNotice(u"%1 belum tersimpan di disk: %2"_s.arg(m_currentScan, m_unsavedReason), Notice::Error);
+    if (m_intake->lastHeldIs(m_currentScan))
+        showNotice(u"%1 belum tersimpan di disk: %2"_s.arg(m_currentScan, m_intake->heldReason()), Notice::Error);
     else
         showNotice(u"%1 tersimpan, menunggu database"_s.arg(m_currentScan), Notice::Waiting);
-}
-
-void TFMain::saveScans()
-{
-    if (m_unsaved.isEmpty() && m_heldFiles.isEmpty())
-        return;
-    QString problem;
-    if (openScanQueue(&problem)) {
-        try {
-            while (!m_unsaved.isEmpty()) {
-                m_scanQueue->add(m_unsaved.first().noinduk, m_unsaved.first().at);
-                m_unsaved.removeFirst();
-            }
-        } catch (const AppError &e) {
-            qWarning().noquote() << u"station: %1 scan(s) held until the queue takes them:"_s.arg(m_unsaved.size())
-                                 << e.message();
-            problem = DatabaseProblem::writeProblem(e.message());
-            m_scanQueue.reset(); // opened afresh at the next try
-        }
-    }
-    if (m_unsaved.isEmpty()) {
-        m_saveRetry.stop();
-        forgetHeldFiles();
-    } else {
-        m_saveRetry.start();
-    }
-    m_unsavedReason = problem;
-    updateBanner();
-    QMetaObject::invokeMethod(m_worker, &MarkingWorker::process, Qt::QueuedConnection);
-}
-
-QString TFMain::keepHeldScans()
-{
-    saveScans();
-    if (m_unsaved.isEmpty())
-        return {};
-    QString error;
-    const QString file = HeldScans::keep(m_unsaved, m_fmodul.home(), &error);
-    if (file.isEmpty())
-        return u"%1 scan(s) held could not be kept anywhere, they are lost: %2"_s.arg(m_unsaved.size()).arg(error);
-    const int count = int(m_unsaved.size());
-    m_unsaved.clear();
-    forgetHeldFiles(); // their scans are in the new file too
-    updateBanner();
-    return u"%1 scan(s) the queue had not taken kept in %2; the station reads them back at its next start"_s.arg(count)
-        .arg(file);
-}
-
-// The files an earlier run kept held scans in, once their scans are in the queue (or a new file).
-void TFMain::forgetHeldFiles()
-{
-    for (const QString &file : std::exchange(m_heldFiles, {}))
-        QFile::remove(file);
 }
 
 // Closing asks while scans are held (not on disk), and keeps them when the operator still closes;
 // the window manager's close asks too, the panels' own way out being "Batal".
 void TFMain::closeEvent(QCloseEvent *event)
 {
-    saveScans();
-    if (!m_unsaved.isEmpty()) {
+    m_intake->save();
+    if (m_intake->heldCount() > 0) {
         if (!m_prompter.confirmBesideScanner(
                 this,
                 u"%1 absen belum tersimpan di disk (%2).\nTetap tutup stasiun? Absen itu "
-                "disimpan di berkas cadangan dan dicatat lagi saat stasiun dibuka."_s.arg(m_unsaved.size())
-                    .arg(m_unsavedReason),
+                "disimpan di berkas cadangan dan dicatat lagi saat stasiun dibuka."_s.arg(m_intake->heldCount())
+                    .arg(m_intake->heldReason()),
                 cxTextEdit2)) {
             event->ignore();
             return;
         }
-        const QString done = keepHeldScans();
+        const QString done = m_intake->keepHeld();
         qWarning().noquote() << u"station:"_s << done;
-        if (!m_unsaved.isEmpty()) {
+        if (m_intake->heldCount() > 0) {
             m_prompter.showError(this, u"Absen yang belum tersimpan tidak dapat disimpan ke mana pun; stasiun "
                                        "tetap terbuka."_s);
             event->ignore();
@@ -638,21 +579,6 @@ void TFMain::changeEvent(QEvent *event)
 }
 
 // The queue is opened at start; a home that could not hold it then is tried again at the next scan.
-bool TFMain::openScanQueue(QString *problem)
-{
-    if (m_scanQueue)
-        return true;
-    try {
-        m_scanQueue = std::make_unique<ScanQueue>(ScanQueue::pathIn(m_fmodul.home()));
-    } catch (const AppError &e) {
-        qWarning().noquote() << e.message();
-        if (problem)
-            *problem = DatabaseProblem::writeProblem(e.message());
-        return false;
-    }
-    return true;
-}
-
 void TFMain::useDatabase(const QString &path)
 {
     lblkoneksi->clear();
@@ -679,8 +605,9 @@ void TFMain::showWaiting(int count, const QString &reason)
 // One banner for both: scans not yet on disk come first, as they are the ones a crash would lose.
 void TFMain::updateBanner()
 {
-    if (!m_unsaved.isEmpty())
-        lblantrian->setText(u"%1 absen belum tersimpan di disk: %2"_s.arg(m_unsaved.size()).arg(m_unsavedReason));
+    if (m_intake->heldCount() > 0)
+        lblantrian->setText(
+            u"%1 absen belum tersimpan di disk: %2"_s.arg(m_intake->heldCount()).arg(m_intake->heldReason()));
     else if (m_waiting > 0)
         lblantrian->setText(
             u"%1 absen menunggu database: %2"_s.arg(m_waiting).arg(m_waitingReason.section(u'\n', 0, 0)));

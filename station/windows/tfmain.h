@@ -1,6 +1,6 @@
 #pragma once
 
-#include "station/scanqueue.h"
+#include "station/scanintake.h"
 #include "station/sheetcreator.h"
 #include "station/stationqueries.h"
 #include "widgets/prompter.h"
@@ -33,8 +33,10 @@ public:
     // At the gate (a kiosk) a scan is a scan from the first moment: without a database yet (the
     // first boot) the marking panel takes the cards and the database is opened once it is there.
     enum class Place { Office, Gate };
+    // The scans come in through intake, which outlives the window (the program keeps what it
+    // holds when it ends); without one the window has its own.
     TFMain(Tfmodul &fmodul, const Clock &clock, Prompter &prompter, QWidget *parent = nullptr,
-           Place place = Place::Office);
+           Place place = Place::Office, ScanIntake *intake = nullptr);
     ~TFMain() override;
 
     static constexpr const char *SettingsFile = "inifile.ini";
@@ -82,10 +84,6 @@ public:
     void watchClock(const GuardedClock *clock);
     // The thread that writes the scans; tests shorten its waits.
     MarkingWorker *markingWorker() const { return m_worker; }
-    // Puts the scans the queue has not taken somewhere they outlive the program (the program
-    // ends: SIGTERM, the session closing); what was done, for the log, or an empty text when
-    // nothing was held.
-    QString keepHeldScans();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -117,9 +115,6 @@ private:
     void placeNotice();
     void showWaiting(int count, const QString &reason);
     void useDatabase(const QString &path);
-    bool openScanQueue(QString *problem = nullptr);
-    void saveScans();
-    void forgetHeldFiles();
     void updateBanner();
     void showConnectFailure();
     enum class Notice { Error, Waiting };
@@ -138,11 +133,8 @@ private:
     SheetCreator m_creator;
     QThread m_markingThread;
     MarkingWorker *m_worker; // lives on m_markingThread
-    std::unique_ptr<ScanQueue> m_scanQueue;
-    QList<ScanQueue::Scan> m_unsaved; // taken, not yet in the queue on disk; oldest first
-    QString m_unsavedReason;
-    QStringList m_heldFiles; // files an earlier run kept its held scans in, until the queue has them
-    QTimer m_saveRetry;
+    std::unique_ptr<ScanIntake> m_ownIntake;
+    ScanIntake *m_intake; // the scans taken, on their way to the queue on disk
     QTimer m_slowMarking; // the scan just taken not marked yet: the gate is told it waits
     int m_waiting = 0;    // in the queue, not yet in the database
     QString m_waitingReason;

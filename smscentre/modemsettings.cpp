@@ -1,6 +1,8 @@
 #include "smscentre/modemsettings.h"
 
 #include "common/inifile.h"
+#include "smscentre/modem/smsmodem.h"
+#include "smscentre/modem/smsmodemfactory.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -101,4 +103,14 @@ QStringList ListSerialPorts()
         return a.size() != b.size() ? a.size() < b.size() : a < b;
     });
     return ports;
+}
+
+void ModemSettings::applyTo(SmsModem &modem) const
+{
+    modem.connectionMode = mode;
+    modem.connectionProtocol = protocol;
+    modem.connectionParameter = parameter;
+    modem.deleteHandled = true;
+    modem.requestStatusReport = reports;
+    setSendTimeLimit(&modem, sendLimitSeconds);
 }

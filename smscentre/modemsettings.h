@@ -6,6 +6,8 @@
 
 #include <optional>
 
+class SmsModem;
+
 // The modem settings file Config/CModem.ini, section "Config": the connection remembered after
 // every successful connect and used again at the next start.
 struct ModemSettings
@@ -38,6 +40,10 @@ struct ModemSettings
     // The settings kept in the file, or nothing when they cannot be used: a missing file, or a
     // "Mode" or "Protocol" that is not a decimal integer (a missing one reads 1).
     static std::optional<ModemSettings> read(const QString &path);
+
+    // Gives modem this connection (mode, protocol, parameter), its delivery reports and its send
+    // limit; a handled SMS leaves the modem.
+    void applyTo(SmsModem &modem) const;
 
     // Writes the eight keys in their order (Mode, Protocol, COMIndex, Com, Parameter, Manufaktur,
     // Model, IMEI), each at once. Throws AppError ("Unable to write to <path>") at the first that

@@ -17,12 +17,7 @@ SmsModem *SmsCentreSession::addModem(const QString &name, const ModemSettings &s
 {
     SmsModem *modem = createSmsModem(ModemSettings::portOf(settings.parameter), m_home, this);
     modem->setObjectName(name);
-    modem->connectionMode = settings.mode;
-    modem->connectionProtocol = settings.protocol;
-    modem->connectionParameter = settings.parameter;
-    modem->deleteHandled = true;
-    modem->requestStatusReport = settings.reports;
-    setSendTimeLimit(modem, settings.sendLimitSeconds);
+    settings.applyTo(*modem);
     auto *reconnect = new QTimer(modem);
     reconnect->setSingleShot(true);
     connect(reconnect, &QTimer::timeout, this, [this, modem] { connectModem(modem); });

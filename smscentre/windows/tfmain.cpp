@@ -398,13 +398,8 @@ void Tfmain::FormShow()
     eimei->setText(saved->imei);
     cxComboBox1->setEditText(saved->com);
     useModemFor(saved->parameter, saved->pauseMs);
-    sms->connectionMode = saved->mode;
-    sms->connectionProtocol = saved->protocol;
-    sms->connectionParameter = saved->parameter;
-    sms->deleteHandled = true;
-    setSendTimeLimit(sms, saved->sendLimitSeconds);
+    saved->applyTo(*sms);
     m_session.responder().setResendMinutes(saved->resendMinutes);
-    sms->requestStatusReport = saved->reports;
     m_session.connectModem(sms, [modem = QPointer<SmsModem>(sms)](bool up) {
         if (modem && !up)
             modem->reportError();
@@ -463,10 +458,14 @@ void Tfmain::btnconnectClick()
     const QString port = cxComboBox1->currentText();
     const QString parameter = ModemSettings::parameterFor(port);
     useModemFor(parameter);
-    sms->connectionMode = 1;
-    sms->connectionProtocol = 1;
-    sms->connectionParameter = parameter;
-    sms->deleteHandled = true;
+    // the port chosen now, with what the operator wrote in the file for the modem (reports, limits)
+    ModemSettings chosen =
+        ModemSettings::read(m_fmodul.settingsFile(SmsCentreFiles::ModemSettings)).value_or(ModemSettings());
+    chosen.mode = 1;
+    chosen.protocol = 1;
+    chosen.com = port;
+    chosen.parameter = parameter;
+    chosen.applyTo(*sms);
     btnconnect->setEnabled(false); // until the modem has answered
     btnconnect->setText(u"Connecting..."_s);
     m_session.connectModem(sms, [this, modem = QPointer<SmsModem>(sms), port, parameter](bool up) {

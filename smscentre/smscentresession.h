@@ -18,8 +18,8 @@ class SmsModem;
 // The SMS centre at work, as the window and the unattended service share it: the responder that
 // logs and answers received SMS (with its database worker), the outbox that sends every SMS, and
 // the modems of the pool, each made from its settings, connected (and, when asked, connected again
-// after a failure), sending as soon as it is up. Received SMS are given out with their modem; the
-// owner decides how they reach the responder.
+// after a failure), sending as soon as it is up. Each SMS a modem receives goes straight to the
+// responder, which logs and answers it, unless the owner says not now (setAccepting).
 class SmsCentreSession : public QObject
 {
     Q_OBJECT

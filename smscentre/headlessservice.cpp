@@ -295,7 +295,7 @@ void HeadlessService::connected(const QString &name, bool up)
             }
             m_log << "0 sent, 0 failed: the modem could not be connected\n";
             m_log.flush();
-            finish(2);
+            finish(NothingSent);
             return;
         }
         m_log << named << "modem not connected; trying again in " << m_reconnectMs / 1000 << " s\n";
@@ -370,14 +370,14 @@ void HeadlessService::startBroadcast()
     } catch (const AppError &e) {
         m_log << "cannot load the list: " << oneLine(e.message()) << '\n';
         m_log.flush();
-        finish(2);
+        finish(NothingSent);
         return;
     }
     if (!holiday.isEmpty()) {
         // a holiday the office recorded: a scheduled daily broadcast has nothing to tell
         m_log << "today is a holiday (" << oneLine(holiday) << "): no daily notices are sent\n";
         m_log.flush();
-        finish(0);
+        finish(Done);
         return;
     }
     if (*m_broadcastKind == Broadcast::Kind::Daily && list.isEmpty()) {
@@ -403,7 +403,7 @@ void HeadlessService::startBroadcast()
             missing.sort();
             m_log << "--only: not on the list: " << oneLine(missing.join(u", "_s)) << "; nothing was sent\n";
             m_log.flush();
-            finish(2);
+            finish(NothingSent);
             return;
         }
     }
@@ -434,13 +434,13 @@ void HeadlessService::startBroadcast()
         m_log << m_broadcast->summary() << '\n';
         m_log.flush();
         // a broadcast that did not reach its end, or in which a send failed, is not a success
-        m_exitCode = m_broadcast->failedCount() > 0 || m_broadcast->notSent() > 0 ? 1 : 0;
+        m_exitCode = m_broadcast->failedCount() > 0 || m_broadcast->notSent() > 0 ? NotAllSent : Done;
         settleUncertain();
     });
     connect(m_broadcast, &Broadcast::stopped, this, [this](const QString &message) {
         m_log << "error: " << oneLine(message) << '\n' << m_broadcast->summary() << '\n';
         m_log.flush();
-        finish(2);
+        finish(NothingSent);
     });
     m_broadcast->start();
     m_session.outbox().setStopped(m_stopping);
@@ -554,7 +554,7 @@ void HeadlessService::stop()
         return;
     }
     if (m_broadcastKind && !m_broadcast) {
-        finish(2); // nothing was sent yet
+        finish(NothingSent); // nothing was sent yet
         return;
     }
     finishWhenIdle();
@@ -572,7 +572,7 @@ void HeadlessService::stopNow()
     if (m_broadcast && m_broadcast->isRunning()) {
         m_log << "the modem did not answer in time; " << m_broadcast->summary() << '\n';
         m_log.flush();
-        finish(1);
+        finish(NotAllSent);
         return;
     }
     m_log << m_session.responder().inFlight() << " SMS with the modem left for the next start\n";

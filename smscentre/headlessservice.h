@@ -50,7 +50,14 @@ public:
     // without a report while the modem's later SMS got theirs goes again; the rest is named in the
     // log with how to send to them alone.
     void broadcast(Broadcast::Kind kind, bool sendAgain = false, const QStringList &only = {});
-    static constexpr int NoDaySheets = 3;
+
+    // How a broadcast ends (the program's exit status), and a service stopped.
+    static constexpr int Done = 0;       // every send went (or nothing to send: a holiday); the service stopped
+    static constexpr int NotAllSent = 1; // a send failed, or the broadcast was stopped before its end
+    // nothing sent: the list could not be loaded, the modem not connected, a bad --only, or the
+    // program could not start (its options, the modem's settings file)
+    static constexpr int NothingSent = 2;
+    static constexpr int NoDaySheets = 3; // a daily broadcast on a day without day sheets
 
     void setReconnectInterval(int ms) { m_reconnectMs = ms; }
     // The journal says when the computer's clock leaves the time clock keeps (and comes back).
@@ -100,7 +107,7 @@ private:
     QSet<qint64> m_sentAgain; // rows no report settled, waiting again
     bool m_finished = false;
     bool m_stopping = false;
-    int m_exitCode = 0; // a broadcast's, once it has ended
+    int m_exitCode = Done; // a broadcast's, once it has ended
     // a broadcast waits for the connect
     std::optional<Broadcast::Kind> m_broadcastKind;
     Broadcast *m_broadcast = nullptr;

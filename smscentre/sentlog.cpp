@@ -113,20 +113,48 @@ namespace {
 // modem took it, or the program stopped while a modem was sending it.
 const QString ToldStates = u"('menunggu', 'mengirim', 'terkirim', 'diterima', 'tidak diterima', 'tidak pasti')"_s;
 
+// "Already told?" — the three questions the sent log answers, as conditions on a row k of
+// tsmskeluar (of the student and the day or period, which each query names itself).
+
+// Does this row tell (or did it, or may it have) the student's arrival? A daily notice that would
+// tell it again gives way. Parameters :masuk.
+QString toldArrival(const QString &k)
+{
+    return u"(%1.jenis = 'langsung' or %1.kabar = :masuk) and %1.status in "_s.arg(k) + ToldStates;
+}
+
+// Was the student's arrival given to a live notice (whatever became of it), or told by a daily
+// notice that went or may have? Then no live notice is queued for it. Parameters :masuk.
+QString arrivalNoticeQueued(const QString &k)
+{
+    return u"(%1.jenis = 'langsung' or (%1.kabar = :masuk and %1.status in "_s.arg(k) + ToldStates + u"))"_s;
+}
+
+// Did the student have this broadcast's SMS (kind :jenis; for the daily notice an arrival notice
+// counts too), or may he have? One that only waits does not: a broadcast replaces it. Parameters
+// :jenis, :jenis2 (the same kind), :waiting.
+QString hadBroadcast(const QString &k)
+{
+    return u"(%1.jenis = :jenis or (:jenis2 = 'harian' and %1.jenis = 'langsung')) and %1.status <> :waiting and "
+           "%1.status in "_s.arg(k) +
+           ToldStates;
+}
+
 // Whether an SMS other than except tells (or told) the student's arrival of day.
 bool arrivalTold(const QString &connectionName, const QString &noinduk, const QString &day, qint64 except,
                  bool countUncertain)
 {
-    QSqlQuery q = SqlStatement::run(connectionName,
-                                    u"select 1 from tsmskeluar where tgl = :tgl and noinduk = :n and kode <> :k and "
-                                    "(jenis = 'langsung' or kabar = :masuk) and status in "_s +
-                                        ToldStates + u" and (:uncertain = 1 or status <> :unconfirmed) limit 1"_s,
-                                    {{u"tgl"_s, day},
-                                     {u"n"_s, noinduk},
-                                     {u"k"_s, except},
-                                     {u"masuk"_s, DayNotice::Arrived},
-                                     {u"uncertain"_s, countUncertain ? 1 : 0},
-                                     {u"unconfirmed"_s, UnconfirmedState}});
+    QSqlQuery q =
+        SqlStatement::run(connectionName,
+                          u"select 1 from tsmskeluar k where k.tgl = :tgl and k.noinduk = :n and k.kode <> :k "
+                          "and "_s +
+                              toldArrival(u"k"_s) + u" and (:uncertain = 1 or k.status <> :unconfirmed) limit 1"_s,
+                          {{u"tgl"_s, day},
+                           {u"n"_s, noinduk},
+                           {u"k"_s, except},
+                           {u"masuk"_s, DayNotice::Arrived},
+                           {u"uncertain"_s, countUncertain ? 1 : 0},
+                           {u"unconfirmed"_s, UnconfirmedState}});
     return q.next();
 }
 
@@ -641,9 +669,8 @@ QList<Marked> markedNotTold(const QString &connectionName, const QDate &day)
         connectionName,
         u"select noinduk, nama, hpsms, jam_masuk from qrabsenharian where bulanthn = :b and tgl = :t and "
         "jam_masuk is not null and jam_masuk <> '' and hpsms is not null and hpsms <> '' "
-        "and not exists (select 1 from tsmskeluar k where k.tgl = :day and k.noinduk = qrabsenharian.noinduk and "
-        "(k.jenis = 'langsung' or (k.kabar = :masuk and k.status in "_s +
-            ToldStates + u"))) order by jam_masuk"_s,
+        "and not exists (select 1 from tsmskeluar k where k.tgl = :day and k.noinduk = qrabsenharian.noinduk and "_s +
+            arrivalNoticeQueued(u"k"_s) + u") order by jam_masuk"_s,
         {{u"masuk"_s, DayNotice::Arrived},
          {u"b"_s, language.monthKey(day)},
          {u"t"_s, ValueForms::dayNumber(day)},
@@ -706,17 +733,15 @@ QSet<QString> alreadySent(const QString &connectionName, const Clock &clock, con
 {
     // what waits is replaced by a broadcast (supersede); what a modem has, took, or may have sent
     // before a stop counts as had; so does an arrival notice for the day's notice
-    QSqlQuery q = SqlStatement::run(
-        connectionName,
-        u"select distinct noinduk from tsmskeluar where (jenis = :jenis or (:jenis2 = 'harian' and jenis = "
-        "'langsung')) and status <> :waiting and status in "_s +
-            ToldStates + u" and tgl >= :dari and tgl <= :sampai and noinduk is not null"_s,
-        [&] {
-            QVariantMap values = period(clock, jenis);
-            values.insert(u"jenis2"_s, jenis);
-            values.insert(u"waiting"_s, Waiting);
-            return values;
-        }());
+    QSqlQuery q = SqlStatement::run(connectionName,
+                                    u"select distinct k.noinduk from tsmskeluar k where "_s + hadBroadcast(u"k"_s) +
+                                        u" and k.tgl >= :dari and k.tgl <= :sampai and k.noinduk is not null"_s,
+                                    [&] {
+                                        QVariantMap values = period(clock, jenis);
+                                        values.insert(u"jenis2"_s, jenis);
+                                        values.insert(u"waiting"_s, Waiting);
+                                        return values;
+                                    }());
     QSet<QString> students;
     while (q.next())
         students.insert(q.value(0).toString().toCaseFolded());

@@ -497,16 +497,21 @@ QString notADate(const QString &text)
     return u"'%1' is not a date: write it as 2026-12-14"_s.arg(text);
 }
 
+// The month a command needs (--month), as every command reads it; an error for the usage, or
+// nothing when it is a month.
+QString checkMonth(const QString &command, const QString &month)
+{
+    if (month.isEmpty())
+        return u"%1 needs --month, e.g. --month Desember-2026"_s.arg(command);
+    if (!MonthlyRecapReader::parseMonth(month))
+        return u"'%1' is not a month: write it as Desember-2026, December-2026 or 2026-12"_s.arg(month);
+    return {};
+}
+
 // The checks of the office's commands. Returns an error for the usage.
 QString checkOfficeCommand(const QString &command, const Arguments *a)
 {
-    const auto month = [&]() -> QString {
-        if (a->month.isEmpty())
-            return u"%1 needs --month, e.g. --month Desember-2026"_s.arg(command);
-        if (!MonthlyRecapReader::parseMonth(a->month))
-            return u"'%1' is not a month: write it as Desember-2026, December-2026 or 2026-12"_s.arg(a->month);
-        return {};
-    };
+    const auto month = [&] { return checkMonth(command, a->month); };
     if (command == u"form"_s) {
         if (const QString error = month(); !error.isEmpty())
             return error;
@@ -640,10 +645,8 @@ QString checkDatabaseCommand(const QString &command, const Arguments *a)
     if (command == u"cards"_s && !a->output.endsWith(u".pdf"_s, Qt::CaseInsensitive))
         return u"cards needs -o FILE.pdf"_s;
     if (command == u"report"_s) {
-        if (a->month.isEmpty())
-            return u"report needs --month, e.g. --month Desember-2026"_s;
-        if (!MonthlyRecapReader::parseMonth(a->month))
-            return u"'%1' is not a month: write it as Desember-2026, December-2026 or 2026-12"_s.arg(a->month);
+        if (const QString error = checkMonth(command, a->month); !error.isEmpty())
+            return error;
         if (a->output.isEmpty())
             return u"report needs -o FILE"_s;
         if (!a->format.isEmpty() && !RecapReport::formatNamed(a->format))

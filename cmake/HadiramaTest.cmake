@@ -17,6 +17,22 @@ set(HADIRAMA_TEST_RUNTIME_DIR "${CMAKE_BINARY_DIR}/test-home/runtime")
 file(MAKE_DIRECTORY "${HADIRAMA_TEST_RUNTIME_DIR}")
 file(CHMOD "${HADIRAMA_TEST_RUNTIME_DIR}" DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
 
+# One CTest test running the program NAME (with the test functions given, else all of them),
+# and with BOTH_ENGINES its twin TEST_postgresql on the run's PostgreSQL server.
+function(hadirama_add_test_run program test labels both)
+    add_test(NAME ${test} COMMAND ${program} ${ARGN})
+    set_tests_properties(${test} PROPERTIES ENVIRONMENT "${environment}" TIMEOUT 120 LABELS "${labels}")
+    if(both)
+        set_tests_properties(${test} PROPERTIES LABELS "${labels};sqlite")
+        add_test(NAME ${test}_postgresql COMMAND ${program} ${ARGN})
+        set_tests_properties(${test}_postgresql PROPERTIES
+            ENVIRONMENT "${environment_postgresql};HADIRAMA_TEST_ENGINE=postgresql;HADIRAMA_TEST_POSTGRES=${HADIRAMA_TEST_POSTGRES}"
+            TIMEOUT 120
+            LABELS "${labels};postgresql"
+            FIXTURES_REQUIRED postgresql)
+    endif()
+endfunction()
+
 # hadirama_add_test(NAME SOURCES ... [LIBS ...] [BOTH_ENGINES])
 # BOTH_ENGINES: the test touches the attendance database and runs once per engine: NAME on SQLite
 # files, NAME_postgresql on the run's PostgreSQL server (CTest labels sqlite and postgresql).
@@ -24,7 +40,8 @@ file(CHMOD "${HADIRAMA_TEST_RUNTIME_DIR}" DIRECTORY_PERMISSIONS OWNER_READ OWNER
 # or system (the programs as processes); SLOW adds the label slow, which scripts/test --quick
 # leaves out.
 # PARTS splits a slow program into tests that CTest runs side by side: each entry
-# "PART:function,function" is a test NAME_PART running those test functions (not with BOTH_ENGINES).
+# "PART:function,function" is a test NAME_PART running those test functions (and NAME_PART_postgresql
+# with BOTH_ENGINES); the test NAME_parts fails when a function of the program is in no part.
 function(hadirama_add_test name)
     cmake_parse_arguments(ARG "BOTH_ENGINES;SLOW" "KIND" "SOURCES;LIBS;PARTS" ${ARGN})
     if(NOT ARG_KIND)
@@ -44,31 +61,32 @@ function(hadirama_add_test name)
     # tests check for leaks.
     string(REPLACE "ASAN_OPTIONS=detect_leaks=1" "ASAN_OPTIONS=detect_leaks=0" environment_postgresql "${environment}")
     if(ARG_PARTS)
+        set(listed "")
         foreach(part IN LISTS ARG_PARTS)
             string(REPLACE ":" ";" fields "${part}")
             list(GET fields 0 partName)
             list(GET fields 1 functions)
             string(REPLACE "," ";" functions "${functions}")
-            add_test(NAME ${name}_${partName} COMMAND ${name} ${functions})
-            set_tests_properties(${name}_${partName} PROPERTIES ENVIRONMENT "${environment}" TIMEOUT 120
-                                 LABELS "${labels}")
+            list(APPEND listed ${functions})
+            hadirama_add_test_run(${name} ${name}_${partName} "${labels}" ${ARG_BOTH_ENGINES} ${functions})
         endforeach()
+        # a test function in no part would never run: each function in exactly one
+        string(REPLACE ";" "," listed "${listed}")
+        add_test(NAME ${name}_parts
+                 COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${name}> -DLISTED=${listed}
+                         -P ${CMAKE_SOURCE_DIR}/cmake/CheckTestParts.cmake)
+        set_tests_properties(${name}_parts PROPERTIES ENVIRONMENT "${environment}" TIMEOUT 60 LABELS unit)
         return()
     endif()
-    add_test(NAME ${name} COMMAND ${name})
-    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${environment}" TIMEOUT 120 LABELS "${labels}")
     if(ARG_BOTH_ENGINES)
-        set_tests_properties(${name} PROPERTIES LABELS "${labels};sqlite")
-        add_test(NAME ${name}_postgresql COMMAND ${name})
-        set_tests_properties(${name}_postgresql PROPERTIES
-            ENVIRONMENT "${environment_postgresql};HADIRAMA_TEST_ENGINE=postgresql;HADIRAMA_TEST_POSTGRES=${HADIRAMA_TEST_POSTGRES}"
-            TIMEOUT 120
-            LABELS "${labels};postgresql"
-            FIXTURES_REQUIRED postgresql)
+        hadirama_add_test_run(${name} ${name} "${labels}" TRUE)
+    else()
+        hadirama_add_test_run(${name} ${name} "${labels}" FALSE)
     endif()
 endfunction()
 
-# Sets a property on a test and, when it runs on both engines, on its PostgreSQL twin.
+# Sets a property on a test and, when it runs on both engines, on its PostgreSQL twin; on a test
+# split in parts, on each part.
 function(hadirama_test_properties name)
     set_tests_properties(${name} PROPERTIES ${ARGN})
     if(TEST ${name}_postgresql)

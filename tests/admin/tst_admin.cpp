@@ -1,3 +1,4 @@
+#include "admin/admincommands.h"
 #include "admin/databasecopy.h"
 #include "admin/databasefile.h"
 #include "admin/demoschool.h"
@@ -15,6 +16,7 @@
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextStream>
 #include <QUrl>
 
 using namespace Qt::StringLiterals;
@@ -27,13 +29,27 @@ struct Run
     QString output;
 };
 
-Run runAdmin(const QStringList &arguments)
+// The program run as a process: its exit status and all it wrote.
+Run runProgram(const QStringList &arguments)
 {
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(QString::fromUtf8(HADIRAMA_ADMIN_PROGRAM), arguments);
     p.waitForFinished(60000);
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAll())};
+}
+
+// A command run in this process, as the program runs it: its exit status, what it told and its
+// errors.
+Run runAdmin(const QStringList &arguments)
+{
+    QString told, errors;
+    QTextStream out(&told), err(&errors);
+    SystemClock clock;
+    const int status = AdminCommands::run(QStringList{u"hadirama-admin"_s} + arguments, clock, out, err);
+    out.flush();
+    err.flush();
+    return {status, told + errors};
 }
 
 // What hadirama-admin keeps of a school: years, the current one, classes, students, enrolments, who
@@ -233,7 +249,7 @@ private slots:
         }
         for (QString &a : arguments)
             a.replace(u"%1"_s, fresh).replace(u"%2"_s, existing);
-        const Run run = runAdmin(arguments);
+        const Run run = runProgram(arguments);
         QVERIFY2(run.output.contains(says), qPrintable(run.output));
         QCOMPARE(run.exitCode, exitCode);
         QCOMPARE(QFile::exists(fresh), exitCode == 0);

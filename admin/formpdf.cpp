@@ -150,27 +150,18 @@ public:
         m_p.drawText(foot, Qt::AlignRight | Qt::AlignVCenter, u"Halaman %1 dari %2"_s.arg(page).arg(pages));
     }
 
-    // One page of a class: its students first..first+count, the day totals and signatures on its
-    // last page.
-    void classPage(const FormClass &kelas, qsizetype first, qsizetype count, bool last, double rowHeight) const
+    // The columns of a class's table: No, No. Induk, NISN, the name, L/P, a column a day of the
+    // month, the four totals, late, % and the notes; the name and the notes share what is left.
+    struct ClassTable
     {
-        double y = title(letterhead(), u"DAFTAR HADIR SISWA"_s);
-        m_p.setFont(printFont(7.5));
-        const QString teacher = kelas.teacher.isEmpty() ? u"-"_s : kelas.teacher;
-        m_p.drawText(QRectF(m_area.left(), y, m_area.width(), mm(3.6)), Qt::AlignLeft | Qt::AlignVCenter,
-                     u"Kelas: %1      Wali Kelas: %2%3"_s.arg(kelas.name, teacher,
-                                                              first > 0 ? u"      (lanjutan)"_s : QString()));
-        m_p.drawText(QRectF(m_area.left(), y, m_area.width(), mm(3.6)), Qt::AlignRight | Qt::AlignVCenter,
-                     u"Laki-laki: %1   Perempuan: %2   Jumlah: %3   Hari efektif: %4"_s.arg(kelas.atEnd.male)
-                         .arg(kelas.atEnd.female)
-                         .arg(kelas.atEnd.total())
-                         .arg(m_form.effectiveDays.size()));
-        y += mm(3.6);
-        m_p.setFont(printFont(6.5));
-        m_p.drawText(QRectF(m_area.left(), y, m_area.width(), mm(3)), Qt::AlignRight | Qt::AlignVCenter,
-                     u"Mutasi: "_s + movementText(kelas.atStart, kelas.joined, kelas.left, kelas.atEnd));
-        y += mm(3.6);
-
+        Columns cols;
+        int days;
+        qsizetype firstDay;
+        qsizetype firstTotal;
+        double headerRow; // the height of each of the header's two rows
+    };
+    ClassTable classTable() const
+    {
         const int days = m_form.days();
         const double dayWidth = 4.0;
         QList<double> widths{6, 14, 14, 0, 5};
@@ -183,12 +174,54 @@ public:
         const double free = m_area.width() / DotsPerMm - fixed;
         widths[3] = free * 0.55;
         widths.last() = free * 0.45;
-        const Columns cols(m_area.left(), widths);
         const qsizetype firstDay = 5;
-        const qsizetype firstTotal = firstDay + days;
+        return {Columns(m_area.left(), widths), days, firstDay, firstDay + days, mm(3.2)};
+    }
 
-        // the header: two rows, "Tanggal" and "Jumlah" over their columns
-        const double h = mm(3.2);
+    // One page of a class: its students first..first+count, the day totals and signatures on its
+    // last page.
+    void classPage(const FormClass &kelas, qsizetype first, qsizetype count, bool last, double rowHeight) const
+    {
+        double y = classHeading(kelas, first > 0);
+        const ClassTable table = classTable();
+        const double tableTop = y;
+        y = tableHeader(table, y);
+        y = studentRows(table, kelas, first, count, y, rowHeight);
+        if (last)
+            y = dayTotals(table, kelas, y, rowHeight);
+        grid(table, tableTop, y, rowHeight);
+        legendAndSignatures(kelas, y);
+    }
+
+    // The title, the class and its teacher, its students and its movement; where the table starts.
+    double classHeading(const FormClass &kelas, bool continued) const
+    {
+        double y = title(letterhead(), u"DAFTAR HADIR SISWA"_s);
+        m_p.setFont(printFont(7.5));
+        const QString teacher = kelas.teacher.isEmpty() ? u"-"_s : kelas.teacher;
+        m_p.drawText(QRectF(m_area.left(), y, m_area.width(), mm(3.6)), Qt::AlignLeft | Qt::AlignVCenter,
+                     u"Kelas: %1      Wali Kelas: %2%3"_s.arg(kelas.name, teacher,
+                                                              continued ? u"      (lanjutan)"_s : QString()));
+        m_p.drawText(QRectF(m_area.left(), y, m_area.width(), mm(3.6)), Qt::AlignRight | Qt::AlignVCenter,
+                     u"Laki-laki: %1   Perempuan: %2   Jumlah: %3   Hari efektif: %4"_s.arg(kelas.atEnd.male)
+                         .arg(kelas.atEnd.female)
+                         .arg(kelas.atEnd.total())
+                         .arg(m_form.effectiveDays.size()));
+        y += mm(3.6);
+        m_p.setFont(printFont(6.5));
+        m_p.drawText(QRectF(m_area.left(), y, m_area.width(), mm(3)), Qt::AlignRight | Qt::AlignVCenter,
+                     u"Mutasi: "_s + movementText(kelas.atStart, kelas.joined, kelas.left, kelas.atEnd));
+        return y + mm(3.6);
+    }
+
+    // The header: two rows, "Tanggal" and "Jumlah" over their columns; where the rows start.
+    double tableHeader(const ClassTable &t, double y) const
+    {
+        const Columns &cols = t.cols;
+        const int days = t.days;
+        const qsizetype firstDay = t.firstDay;
+        const qsizetype firstTotal = t.firstTotal;
+        const double h = t.headerRow;
         m_p.fillRect(QRectF(m_area.left(), y, m_area.width(), 2 * h), QColor(0xe4, 0xe9, 0xf0));
         for (int d = 0; d < days; ++d) {
             if (m_form.isDayOff(d + 1))
@@ -207,12 +240,20 @@ public:
         for (int d = 0; d < days; ++d)
             m_p.drawText(cols.cell(firstDay + d, y + h, h), Qt::AlignCenter, QString::number(d + 1));
         const QStringList totals{u"H"_s, u"S"_s, u"I"_s, u"A"_s};
-        for (qsizetype t = 0; t < totals.size(); ++t)
-            m_p.drawText(cols.cell(firstTotal + t, y + h, h), Qt::AlignCenter, totals.at(t));
-        const double tableTop = y;
-        y += 2 * h;
+        for (qsizetype i = 0; i < totals.size(); ++i)
+            m_p.drawText(cols.cell(firstTotal + i, y + h, h), Qt::AlignCenter, totals.at(i));
+        return y + 2 * h;
+    }
 
-        // the students: a name or a note is never cut, it gets smaller or wraps
+    // The students first..first+count, a row each: a name or a note is never cut, it gets smaller
+    // or wraps. Where the rows end.
+    double studentRows(const ClassTable &t, const FormClass &kelas, qsizetype first, qsizetype count, double y,
+                       double rowHeight) const
+    {
+        const Columns &cols = t.cols;
+        const int days = t.days;
+        const qsizetype firstDay = t.firstDay;
+        const qsizetype firstTotal = t.firstTotal;
         const double points = rowHeight < mm(2.7) ? 5.5 : 6;
         const QFont cell = printFont(points);
         for (qsizetype i = 0; i < count; ++i) {
@@ -249,37 +290,51 @@ public:
                     Qt::AlignLeft | Qt::AlignVCenter, s.notes.join(u"; "_s), 5);
             y += rowHeight;
         }
+        return y;
+    }
 
-        // the day totals, on the class's last page
-        if (last) {
-            const QStringList labels{u"Jumlah hadir"_s, u"Jumlah sakit"_s, u"Jumlah izin"_s, u"Jumlah alpha"_s};
-            const FormDayTotals all = kelas.totals();
-            const int sums[] = {all.present, all.sick, all.excused, all.absent};
-            m_p.fillRect(QRectF(m_area.left(), y, m_area.width(), 4 * rowHeight), QColor(0xf2, 0xf2, 0xf2));
-            for (int r = 0; r < 4; ++r) {
-                m_p.setFont(printFont(6, true));
-                m_p.drawText(cols.cell(3, y, rowHeight).adjusted(mm(0.8), 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                             labels.at(r));
-                m_p.setFont(printFont(5.5));
-                for (int d = 0; d < days; ++d) {
-                    if (!m_form.effectiveDays.contains(d + 1))
-                        continue;
-                    const FormDayTotals &t = kelas.days.at(d);
-                    const int n[] = {t.present, t.sick, t.excused, t.absent};
-                    m_p.drawText(cols.cell(firstDay + d, y, rowHeight), Qt::AlignCenter, QString::number(n[r]));
-                }
-                m_p.setFont(printFont(6, true));
-                m_p.drawText(cols.cell(firstTotal + r, y, rowHeight), Qt::AlignCenter, QString::number(sums[r]));
-                if (r == 0) {
-                    m_p.drawText(cols.cell(firstTotal + 4, y, rowHeight), Qt::AlignCenter, QString::number(all.late));
-                    m_p.drawText(cols.cell(firstTotal + 5, y, rowHeight), Qt::AlignCenter,
-                                 FormReport::percentText(kelas.percent()));
-                }
-                y += rowHeight;
+    // The day totals under the rows, on the class's last page; where they end.
+    double dayTotals(const ClassTable &t, const FormClass &kelas, double y, double rowHeight) const
+    {
+        const Columns &cols = t.cols;
+        const int days = t.days;
+        const qsizetype firstDay = t.firstDay;
+        const qsizetype firstTotal = t.firstTotal;
+        const QStringList labels{u"Jumlah hadir"_s, u"Jumlah sakit"_s, u"Jumlah izin"_s, u"Jumlah alpha"_s};
+        const FormDayTotals all = kelas.totals();
+        const int sums[] = {all.present, all.sick, all.excused, all.absent};
+        m_p.fillRect(QRectF(m_area.left(), y, m_area.width(), 4 * rowHeight), QColor(0xf2, 0xf2, 0xf2));
+        for (int r = 0; r < 4; ++r) {
+            m_p.setFont(printFont(6, true));
+            m_p.drawText(cols.cell(3, y, rowHeight).adjusted(mm(0.8), 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                         labels.at(r));
+            m_p.setFont(printFont(5.5));
+            for (int d = 0; d < days; ++d) {
+                if (!m_form.effectiveDays.contains(d + 1))
+                    continue;
+                const FormDayTotals &t = kelas.days.at(d);
+                const int n[] = {t.present, t.sick, t.excused, t.absent};
+                m_p.drawText(cols.cell(firstDay + d, y, rowHeight), Qt::AlignCenter, QString::number(n[r]));
             }
+            m_p.setFont(printFont(6, true));
+            m_p.drawText(cols.cell(firstTotal + r, y, rowHeight), Qt::AlignCenter, QString::number(sums[r]));
+            if (r == 0) {
+                m_p.drawText(cols.cell(firstTotal + 4, y, rowHeight), Qt::AlignCenter, QString::number(all.late));
+                m_p.drawText(cols.cell(firstTotal + 5, y, rowHeight), Qt::AlignCenter,
+                             FormReport::percentText(kelas.percent()));
+            }
+            y += rowHeight;
         }
+        return y;
+    }
 
-        // the grid
+    // The table's lines, from its top to y.
+    void grid(const ClassTable &t, double tableTop, double y, double rowHeight) const
+    {
+        const Columns &cols = t.cols;
+        const qsizetype firstDay = t.firstDay;
+        const qsizetype firstTotal = t.firstTotal;
+        const double h = t.headerRow;
         m_p.setPen(QPen(Qt::black, mm(0.12)));
         for (double line = tableTop + 2 * h; line <= y + 1; line += rowHeight)
             m_p.drawLine(QPointF(m_area.left(), line), QPointF(m_area.right(), line));
@@ -291,12 +346,16 @@ public:
         }
         m_p.setPen(QPen(Qt::black, mm(0.3)));
         m_p.drawRect(QRectF(m_area.left(), tableTop, m_area.width(), y - tableTop));
+    }
 
+    // The marks' legend under the table, and the signatures: every page of a class is signed, a
+    // page torn off is still a signed page.
+    void legendAndSignatures(const FormClass &kelas, double y) const
+    {
         m_p.setPen(Qt::black);
         m_p.setFont(printFont(6));
         m_p.drawText(QRectF(m_area.left(), y + mm(0.5), m_area.width(), mm(2.8)), Qt::AlignLeft | Qt::AlignVCenter,
                      FormReport::legend());
-        // every page of a class is signed: a page torn off is still a signed page
         const double top = y + mm(4);
         const double width = mm(70);
         signature(QRectF(m_area.left() + mm(10), top, width, mm(SignatureHeight)),

@@ -125,13 +125,30 @@ void page(lxw_worksheet *ws, lxw_row_t repeat)
     worksheet_repeat_rows(ws, repeat, repeat + 1);
 }
 
-void classSheet(lxw_worksheet *ws, const MonthlyForm &form, const FormClass &kelas, const QDate &signedOn,
-                const Formats &f)
+// The columns of a class's sheet: No, No. Induk, NISN, the name, L/P, a column a day, the four
+// totals, late, % and the notes.
+struct SheetColumns
+{
+    int days;
+    lxw_col_t firstDay;
+    lxw_col_t firstTotal;
+    lxw_col_t notes;
+};
+
+SheetColumns sheetColumns(const MonthlyForm &form)
 {
     const int days = form.days();
     const lxw_col_t firstDay = 5;
     const lxw_col_t firstTotal = lxw_col_t(firstDay + days);
-    const lxw_col_t notes = firstTotal + 6;
+    return {days, firstDay, firstTotal, lxw_col_t(firstTotal + 6)};
+}
+
+// The letterhead, the class and its teacher, its students and its movement; the row after them.
+lxw_row_t classHeading(lxw_worksheet *ws, const MonthlyForm &form, const FormClass &kelas, const SheetColumns &c,
+                       const Formats &f)
+{
+    const lxw_col_t firstDay = c.firstDay;
+    const lxw_col_t notes = c.notes;
     lxw_row_t row = letterhead(ws, form, f, notes, u"DAFTAR HADIR SISWA"_s);
     worksheet_write_string(
         ws, row, 0,
@@ -150,7 +167,16 @@ void classSheet(lxw_worksheet *ws, const MonthlyForm &form, const FormClass &kel
         ws, row, firstDay + 16,
         utf8(u"Mutasi: "_s + movementText(kelas.atStart, kelas.joined, kelas.left, kelas.atEnd)).constData(), f.plain);
     row += 2;
-    const lxw_row_t head = row;
+    return row;
+}
+
+// The table's two header rows at head, "Tanggal" and "Jumlah" over their columns.
+void tableHeader(lxw_worksheet *ws, const MonthlyForm &form, lxw_row_t head, const SheetColumns &c, const Formats &f)
+{
+    const int days = c.days;
+    const lxw_col_t firstDay = c.firstDay;
+    const lxw_col_t firstTotal = c.firstTotal;
+    const lxw_col_t notes = c.notes;
     const QStringList whole{u"No"_s, u"No. Induk"_s, u"NISN"_s, u"Nama Siswa"_s, u"L/P"_s};
     for (lxw_col_t c = 0; c < whole.size(); ++c)
         worksheet_merge_range(ws, head, c, head + 1, c, utf8(whole.at(c)).constData(), f.header);
@@ -165,7 +191,17 @@ void classSheet(lxw_worksheet *ws, const MonthlyForm &form, const FormClass &kel
     const char *letters[] = {"H", "S", "I", "A"};
     for (int t = 0; t < 4; ++t)
         worksheet_write_string(ws, head + 1, lxw_col_t(firstTotal + t), letters[t], f.header);
-    row = head + 2;
+}
+
+// A row a student from row on; the row after them.
+lxw_row_t studentRows(lxw_worksheet *ws, const MonthlyForm &form, const FormClass &kelas, lxw_row_t row,
+                      const SheetColumns &c, const Formats &f)
+{
+    const int days = c.days;
+    const lxw_col_t firstDay = c.firstDay;
+    const lxw_col_t firstTotal = c.firstTotal;
+    const lxw_col_t notes = c.notes;
+    const auto isOff = [&](int d) { return form.isDayOff(d + 1); };
     int n = 0;
     for (const FormStudent &s : kelas.students) {
         worksheet_write_number(ws, row, 0, ++n, f.mark);
@@ -184,6 +220,17 @@ void classSheet(lxw_worksheet *ws, const MonthlyForm &form, const FormClass &kel
         worksheet_write_string(ws, row, notes, utf8(s.notes.join(u"; "_s)).constData(), f.wrapped);
         ++row;
     }
+    return row;
+}
+
+// The day totals from row on; the row after them.
+lxw_row_t dayTotals(lxw_worksheet *ws, const MonthlyForm &form, const FormClass &kelas, lxw_row_t row,
+                    const SheetColumns &c, const Formats &f)
+{
+    const int days = c.days;
+    const lxw_col_t firstDay = c.firstDay;
+    const lxw_col_t firstTotal = c.firstTotal;
+    const lxw_col_t notes = c.notes;
     const char *labels[] = {"Jumlah hadir", "Jumlah sakit", "Jumlah izin", "Jumlah alpha"};
     const FormDayTotals all = kelas.totals();
     const int sums[] = {all.present, all.sick, all.excused, all.absent};
@@ -206,6 +253,15 @@ void classSheet(lxw_worksheet *ws, const MonthlyForm &form, const FormClass &kel
         }
         ++row;
     }
+    return row;
+}
+
+// The marks' legend and the two signatures from row on.
+void legendAndSignatures(lxw_worksheet *ws, const MonthlyForm &form, const FormClass &kelas, lxw_row_t row,
+                         const QDate &signedOn, const SheetColumns &c, const Formats &f)
+{
+    const lxw_col_t firstTotal = c.firstTotal;
+    const lxw_col_t notes = c.notes;
     worksheet_write_string(ws, row, 0, utf8(FormReport::legend()).constData(), f.plain);
     row += 2;
     signature(ws, row, 0, 2, {u"Mengetahui,"_s, u"Kepala Sekolah"_s}, form.office.principal, form.office.principalNip,
@@ -213,7 +269,20 @@ void classSheet(lxw_worksheet *ws, const MonthlyForm &form, const FormClass &kel
     signature(ws, row, firstTotal - 2, notes,
               {form.signatureLine(signedOn), u"Wali "_s + ValueForms::classLabel(kelas.name)}, kelas.teacher,
               kelas.teacherNip, f);
+}
 
+void classSheet(lxw_worksheet *ws, const MonthlyForm &form, const FormClass &kelas, const QDate &signedOn,
+                const Formats &f)
+{
+    const SheetColumns c = sheetColumns(form);
+    const lxw_row_t head = classHeading(ws, form, kelas, c, f);
+    tableHeader(ws, form, head, c, f);
+    lxw_row_t row = studentRows(ws, form, kelas, head + 2, c, f);
+    row = dayTotals(ws, form, kelas, row, c, f);
+    legendAndSignatures(ws, form, kelas, row, signedOn, c, f);
+    const lxw_col_t firstDay = c.firstDay;
+    const lxw_col_t firstTotal = c.firstTotal;
+    const lxw_col_t notes = c.notes;
     worksheet_set_column(ws, 0, 0, 4, nullptr);
     worksheet_set_column(ws, 1, 1, 11, nullptr);
     worksheet_set_column(ws, 2, 2, 11, nullptr);

@@ -1,0 +1,190 @@
+// What hadirama-admin's commands share: see commandsupport.h.
+
+#include "admin/commandsupport.h"
+
+#include "admin/databasebackup.h"
+#include "admin/databasecopy.h"
+#include "admin/databasefile.h"
+#include "admin/demoschool.h"
+#include "admin/formreport.h"
+#include "admin/monthlyform.h"
+#include "admin/monthlyrecap.h"
+#include "admin/officereports.h"
+#include "admin/outputfile.h"
+#include "admin/promotion.h"
+#include "admin/recapreport.h"
+#include "admin/rosterexport.h"
+#include "admin/rosterfile.h"
+#include "admin/rosterimport.h"
+#include "admin/schoollogo.h"
+#include "admin/schoolroll.h"
+#include "admin/schoolyears.h"
+#include "admin/studentcards.h"
+#include "common/apperror.h"
+#include "common/clock.h"
+#include "common/databaseconnection.h"
+#include "common/databaselanguage.h"
+#include "common/excuses.h"
+#include "common/schema.h"
+#include "common/schoolcalendar.h"
+#include "common/schoolidentity.h"
+#include "common/sqlstatement.h"
+#include "common/transaction.h"
+#include "common/valueforms.h"
+
+#include <QCommandLineParser>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QSet>
+#include <QSqlDatabase>
+#include <QTextStream>
+
+#include <functional>
+using namespace Qt::StringLiterals;
+
+namespace AdminCommands {
+
+QCommandLineOption valued(const QStringList &names, const QString &valueName)
+{
+    return QCommandLineOption(names, QString(), valueName);
+}
+
+// Options whose value is a whole number.
+extern const QStringList CountOptions;
+const QStringList CountOptions{u"students"_s, u"history"_s, u"keep"_s};
+// Options an empty value removes.
+extern const QStringList MayBeEmpty;
+const QStringList MayBeEmpty{u"government"_s,    u"office"_s, u"npsn"_s,  u"address"_s, u"place"_s, u"principal"_s,
+                             u"principal-nip"_s, u"start"_s,  u"grace"_s, u"nip"_s,     u"logo"_s};
+
+QString dashed(const QString &name)
+{
+    return (name.size() == 1 ? u"-"_s : u"--"_s) + name;
+}
+
+int fail(const Context &c, const QString &message)
+{
+    c.out.flush();
+    c.err << "hadirama-admin: " << message << '\n';
+    c.err.flush();
+    return 1;
+}
+
+// A wrong argument: one line, and where the help is (the command's own when it is known).
+int usage(QTextStream &err, const QString &command, const QString &message)
+{
+    err << "hadirama-admin: " << message << '\n'
+        << "see 'hadirama-admin " << (command.isEmpty() ? u"--help"_s : command + u" --help"_s) << "'\n";
+    err.flush();
+    return 2;
+}
+
+int usage(const Context &c, const QString &message)
+{
+    c.out.flush();
+    return usage(c.err, c.call.command, message);
+}
+
+// The count option's value: a whole number from 0 to 1000000, fallback when it is not given.
+bool countOf(const Invocation &call, const QString &name, int fallback, int *value, QString *error)
+{
+    *value = fallback;
+    if (!call.isSet(name))
+        return true;
+    bool ok = false;
+    const QString text = call.value(name);
+    const int n = text.toInt(&ok);
+    if (!ok || n < 0 || n > 1000000) {
+        *error = u"%1 takes a whole number from 0 to 1000000, not '%2'"_s.arg(dashed(name), text);
+        return false;
+    }
+    *value = n;
+    return true;
+}
+
+Arguments argumentsOf(const Invocation &call)
+{
+    Arguments a;
+    a.roster = call.positional.value(1);
+    a.year = call.value(u"year"_s);
+    a.photos = call.value(u"photos"_s);
+    a.dryRun = call.isSet(u"dry-run"_s);
+    a.current = call.value(u"current"_s);
+    a.month = call.value(u"month"_s);
+    a.className = call.value(u"class"_s);
+    a.format = call.value(u"format"_s);
+    a.output = call.value(u"o"_s);
+    a.schoolName = call.value(u"name"_s);
+    a.signOff = call.value(u"sign-off"_s);
+    a.numbers = call.values(u"number"_s);
+    a.qr = call.isSet(u"qr"_s);
+    for (const QString &kind : {u"sakit"_s, u"izin"_s, u"clear"_s}) {
+        if (call.isSet(kind)) {
+            a.excuseKind = kind;
+            ++a.excuseKinds;
+        }
+    }
+    a.date = call.value(u"date"_s);
+    a.note = call.value(u"note"_s);
+    a.from = call.value(u"from"_s);
+    a.to = call.value(u"to"_s);
+    a.create = call.isSet(u"create"_s);
+    a.map = call.values(u"map"_s);
+    a.leave = call.values(u"leave"_s);
+    a.teacher = call.value(u"teacher"_s);
+    a.teacherSet = call.isSet(u"teacher"_s) || call.isSet(u"nip"_s);
+    a.nip = call.value(u"nip"_s);
+    a.signedOn = call.value(u"signed"_s);
+    a.final = call.isSet(u"final"_s);
+    a.semester = call.value(u"semester"_s);
+    a.remove = call.value(u"remove"_s);
+    a.backup = call.value(u"backup"_s);
+    a.schoolWeek = call.value(u"days"_s);
+    a.reason = call.value(u"reason"_s);
+    a.undo = call.isSet(u"undo"_s);
+    a.reopen = call.isSet(u"reopen"_s);
+    a.missingLeft = call.value(u"missing-left"_s);
+    for (const QString &name : MayBeEmpty) {
+        if (call.command == u"school"_s && call.isSet(name))
+            a.office.insert(name, call.value(name));
+    }
+    if (call.command == u"holiday"_s || call.command == u"class"_s)
+        a.roster.clear(); // their positional argument is a date or a class, read where they run
+    return a;
+}
+
+bool isDate(const QString &text)
+{
+    return ValueForms::isoDate(text).isValid();
+}
+
+QString notADate(const QString &text)
+{
+    return u"'%1' is not a date: write it as 2026-12-14"_s.arg(text);
+}
+
+// The month a command needs (--month), as every command reads it; an error for the usage, or
+// nothing when it is a month.
+QString checkMonth(const QString &command, const QString &month)
+{
+    if (month.isEmpty())
+        return u"%1 needs --month, e.g. --month Desember-2026"_s.arg(command);
+    if (!MonthlyRecapReader::parseMonth(month))
+        return u"'%1' is not a month: write it as Desember-2026, December-2026 or 2026-12"_s.arg(month);
+    return {};
+}
+
+// A school year given (--year, --current), or nothing.
+QString checkYear(const QString &year)
+{
+    if (!year.isEmpty() && !SchoolYears::isValidName(year))
+        return u"%1 is not a school year: write it as 2026/2027"_s.arg(year);
+    return {};
+}
+
+} // namespace AdminCommands

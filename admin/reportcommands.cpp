@@ -1,0 +1,255 @@
+// The office's reports and forms: report, form, late, absent, semester, cards.
+
+#include "admin/commandsupport.h"
+
+#include "admin/databasebackup.h"
+#include "admin/databasecopy.h"
+#include "admin/databasefile.h"
+#include "admin/demoschool.h"
+#include "admin/formreport.h"
+#include "admin/monthlyform.h"
+#include "admin/monthlyrecap.h"
+#include "admin/officereports.h"
+#include "admin/outputfile.h"
+#include "admin/promotion.h"
+#include "admin/recapreport.h"
+#include "admin/rosterexport.h"
+#include "admin/rosterfile.h"
+#include "admin/rosterimport.h"
+#include "admin/schoollogo.h"
+#include "admin/schoolroll.h"
+#include "admin/schoolyears.h"
+#include "admin/studentcards.h"
+#include "common/apperror.h"
+#include "common/clock.h"
+#include "common/databaseconnection.h"
+#include "common/databaselanguage.h"
+#include "common/excuses.h"
+#include "common/schema.h"
+#include "common/schoolcalendar.h"
+#include "common/schoolidentity.h"
+#include "common/sqlstatement.h"
+#include "common/transaction.h"
+#include "common/valueforms.h"
+
+#include <QCommandLineParser>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QSet>
+#include <QSqlDatabase>
+#include <QTextStream>
+
+#include <functional>
+using namespace Qt::StringLiterals;
+
+namespace AdminCommands {
+
+QString checkReport(const Arguments &a)
+{
+    if (const QString error = checkMonth(u"report"_s, a.month); !error.isEmpty())
+        return error;
+    if (a.output.isEmpty())
+        return u"report needs -o FILE"_s;
+    if (!a.format.isEmpty() && !RecapReport::formatNamed(a.format))
+        return u"--format takes csv, xlsx or pdf, not '%1'"_s.arg(a.format);
+    if (a.format.isEmpty() && !RecapReport::formatOf(a.output))
+        return u"give --format csv, xlsx or pdf, or a FILE ending in one of them"_s;
+    return {};
+}
+
+QString checkForm(const Arguments &a)
+{
+    if (const QString error = checkMonth(u"form"_s, a.month); !error.isEmpty())
+        return error;
+    if (a.reopen && (a.final || !a.output.isEmpty()))
+        return u"--reopen goes alone with --month: it writes no form"_s;
+    if (a.reopen)
+        return {};
+    if (!a.output.endsWith(u".pdf"_s, Qt::CaseInsensitive) && !a.output.endsWith(u".xlsx"_s, Qt::CaseInsensitive))
+        return u"form needs -o FILE.pdf or -o FILE.xlsx"_s;
+    if (!a.signedOn.isEmpty() && !isDate(a.signedOn))
+        return notADate(a.signedOn);
+    return {};
+}
+
+QString checkLate(const Arguments &a)
+{
+    if (const QString error = checkMonth(u"late"_s, a.month); !error.isEmpty())
+        return error;
+    if (!a.output.isEmpty() && !a.output.endsWith(u".csv"_s, Qt::CaseInsensitive))
+        return u"late writes -o FILE.csv (without -o it prints the list)"_s;
+    return {};
+}
+
+QString checkAbsent(const Arguments &a)
+{
+    if (!a.date.isEmpty() && !isDate(a.date))
+        return notADate(a.date);
+    if (!a.output.isEmpty() && !a.output.endsWith(u".pdf"_s, Qt::CaseInsensitive) &&
+        !a.output.endsWith(u".txt"_s, Qt::CaseInsensitive))
+        return u"absent writes -o FILE.pdf or FILE.txt (without -o it prints the list)"_s;
+    return {};
+}
+
+QString checkSemester(const Arguments &a)
+{
+    if (a.year.isEmpty())
+        return u"semester needs --year, e.g. --year 2026/2027"_s;
+    if (a.semester != u"1"_s && a.semester != u"2"_s)
+        return u"semester needs --semester 1 (July to December) or 2 (January to June)"_s;
+    if (!a.output.endsWith(u".xlsx"_s, Qt::CaseInsensitive))
+        return u"semester needs -o FILE.xlsx"_s;
+    return checkYear(a.year);
+}
+
+QString checkCards(const Arguments &a)
+{
+    if (const QString error = checkYear(a.year); !error.isEmpty())
+        return error;
+    if (!a.output.endsWith(u".pdf"_s, Qt::CaseInsensitive))
+        return u"cards needs -o FILE.pdf"_s;
+    return {};
+}
+
+int form(const Context &c, const Arguments &a)
+{
+    const QString &connection = c.connection;
+    const Clock &clock = c.clock;
+    const QDate month = *MonthlyRecapReader::parseMonth(a.month);
+    const QDate lastDay = month.addDays(month.daysInMonth() - 1);
+    const QDate today = clock.now().date();
+    const QDate signedOn =
+        !a.signedOn.isEmpty() ? ValueForms::isoDate(a.signedOn) : (today < lastDay ? today : lastDay);
+    if (a.reopen) {
+        const bool was = WriteTransaction::retrying([&] {
+            WriteTransaction transaction(connection);
+            const bool reopened = SchoolCalendar::reopen(connection, month);
+            transaction.commit();
+            return reopened;
+        });
+        if (!was)
+            throw AppError(u"%1 is not final; nothing to reopen"_s.arg(SchoolCalendar::monthName(month)));
+        c.out << SchoolCalendar::monthName(month)
+              << " is open again: its days may be changed; make it final again with --final\n";
+        return 0;
+    }
+    if (a.final) {
+        if (today <= lastDay)
+            throw AppError(u"%1 is not over yet: a month is made final once its last day has passed"_s.arg(
+                QLocale(QLocale::Indonesian).standaloneMonthName(month.month()).toUpper() + u' ' +
+                QString::number(month.year())));
+        WriteTransaction::retrying([&] {
+            WriteTransaction transaction(connection);
+            SchoolCalendar::makeFinal(connection, month, clock.now());
+            transaction.commit();
+            return 0;
+        });
+    }
+    const MonthlyForm read = MonthlyFormReader::read(connection, month, a.className, today);
+    FormReport::write(
+        read, a.output.endsWith(u".pdf"_s, Qt::CaseInsensitive) ? FormReport::Format::Pdf : FormReport::Format::Xlsx,
+        signedOn, a.output);
+    qsizetype students = 0;
+    for (const FormClass &k : read.classes)
+        students += k.students.size();
+    c.out << "wrote the form of " << read.monthTitle() << " (" << read.classes.size()
+          << (read.classes.size() == 1 ? " class, " : " classes, ") << students << " students, "
+          << read.effectiveDays.size() << " effective days" << (read.final ? ", final" : "") << ") to " << a.output
+          << '\n';
+    return 0;
+}
+
+int late(const Context &c, const Arguments &a)
+{
+    const QString &connection = c.connection;
+    const QList<LateStudent> list = Lateness::read(connection, *MonthlyRecapReader::parseMonth(a.month), a.className);
+    if (a.output.isEmpty()) {
+        c.out << Lateness::text(list, SchoolOffice::read(connection));
+        return 0;
+    }
+    Lateness::writeCsv(list, a.output);
+    c.out << "wrote " << list.size() << " students who came late to " << a.output << '\n';
+    return 0;
+}
+
+int absent(const Context &c, const Arguments &a)
+{
+    const QString &connection = c.connection;
+    const Clock &clock = c.clock;
+    const QDate date = a.date.isEmpty() ? clock.now().date() : ValueForms::isoDate(a.date);
+    const AbsenteeList list = Absentees::read(connection, date, a.className, clock.now().date());
+    if (a.output.isEmpty()) {
+        c.out << list.text();
+        return 0;
+    }
+    if (a.output.endsWith(u".pdf"_s, Qt::CaseInsensitive)) {
+        Absentees::writePdf(list, a.output);
+    } else {
+        writeOutputFile(a.output, [&](const QString &partial) {
+            QFile file(partial);
+            const QByteArray bytes = list.text().toUtf8();
+            if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush())
+                throw AppError(u"cannot write %1: %2"_s.arg(a.output, file.errorString()));
+        });
+    }
+    c.out << "wrote the absentees of " << date.toString(Qt::ISODate) << " to " << a.output << '\n';
+    return 0;
+}
+
+int semester(const Context &c, const Arguments &a)
+{
+    const QString &connection = c.connection;
+    const int number = a.semester.toInt();
+    const QList<SemesterRow> rows = SemesterTotals::read(connection, a.year, number);
+    const auto [from, to] = SemesterTotals::range(a.year, number);
+    SemesterTotals::writeXlsx(rows,
+                              u"Rekap kehadiran semester %1 (%2) tahun pelajaran %3, %4 s.d. %5"_s.arg(
+                                  a.semester, number == 1 ? u"ganjil"_s : u"genap"_s, a.year,
+                                  from.toString(Qt::ISODate), to.toString(Qt::ISODate)),
+                              a.output);
+    c.out << "wrote the totals of semester " << number << " of " << a.year << " (" << rows.size() << " students) to "
+          << a.output << '\n';
+    return 0;
+}
+
+int cards(const Context &c, const Arguments &a)
+{
+    const QString &connection = c.connection;
+    const std::optional<int> year =
+        a.year.isEmpty() ? SchoolYears::current(connection) : SchoolYears::find(connection, a.year);
+    if (!year)
+        throw AppError(a.year.isEmpty() ? u"the database has no current school year; name one with --year"_s
+                                        : u"the database has no school year %1"_s.arg(a.year));
+    const QList<StudentCards::Card> chosen = StudentCards::select(connection, *year, a.className, a.numbers);
+    StudentCards::writePdf(chosen, StudentCards::sheetFor(connection, *year, a.qr), a.output);
+    const qsizetype pages = (chosen.size() + StudentCards::CardsPerPage - 1) / StudentCards::CardsPerPage;
+    c.out << "wrote " << chosen.size() << (chosen.size() == 1 ? " card" : " cards") << " on " << pages
+          << (pages == 1 ? " page" : " pages") << " to " << a.output << '\n';
+    return 0;
+}
+
+int report(const Context &c, const Arguments &a)
+{
+    const QString &connection = c.connection;
+    const RecapReport::Format format =
+        a.format.isEmpty() ? *RecapReport::formatOf(a.output) : *RecapReport::formatNamed(a.format);
+    const MonthlyRecap recap =
+        MonthlyRecapReader::read(connection, *MonthlyRecapReader::parseMonth(a.month), a.className);
+    RecapReport::write(recap, format, a.output);
+    qsizetype students = 0;
+    for (const RecapClass &c : recap.classes)
+        students += c.students.size();
+    if (recap.blank)
+        c.out << "no attendance is recorded for " << recap.monthKey << " yet: a blank form\n";
+    c.out << "wrote the recap of " << recap.monthKey << " (" << recap.classes.size()
+          << (recap.classes.size() == 1 ? " class, " : " classes, ") << students
+          << (students == 1 ? " student) to " : " students) to ") << a.output << '\n';
+    return 0;
+}
+
+} // namespace AdminCommands

@@ -109,7 +109,7 @@ void MarkingWorker::process()
                 const Marking::Outcome outcome = Marking(*m_queries, at).mark(scan.noinduk);
                 m_queue->remove(scan.id); // a crash before this writes the same rows again, the same way
                 if (outcome.kind == Marking::Outcome::Marked)
-                    emit marked(scan.noinduk, outcome.name, outcome.photo, outcome.rowsCreated);
+                    emit marked(scan.noinduk, outcome.name, outcome.photo);
                 else if (outcome.kind == Marking::Outcome::NotFound && outcome.leftOn.isValid())
                     emit noLongerEnrolled(scan.noinduk, outcome.name, outcome.leftOn);
                 else if (outcome.kind == Marking::Outcome::NotFound)

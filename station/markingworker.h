@@ -48,7 +48,7 @@ public slots:
 signals:
     void sheetsWaiting(const QString &reason);
     void sheetsMade(const QString &failure);
-    void marked(const QString &noinduk, const QString &nama, const QByteArray &photo, bool rowsCreated);
+    void marked(const QString &noinduk, const QString &nama, const QByteArray &photo);
     void notFound(const QString &noinduk);
     // The number is of a student who left the school on leftOn.
     void noLongerEnrolled(const QString &noinduk, const QString &name, const QDate &leftOn);

@@ -147,15 +147,13 @@ SheetColumns sheetColumns(const MonthlyForm &form)
 lxw_row_t classHeading(lxw_worksheet *ws, const MonthlyForm &form, const FormClass &kelas, const SheetColumns &c,
                        const Formats &f)
 {
-    const lxw_col_t firstDay = c.firstDay;
-    const lxw_col_t notes = c.notes;
-    lxw_row_t row = letterhead(ws, form, f, notes, u"DAFTAR HADIR SISWA"_s);
+    lxw_row_t row = letterhead(ws, form, f, c.notes, u"DAFTAR HADIR SISWA"_s);
     worksheet_write_string(
         ws, row, 0,
         utf8(u"Kelas: %1      Wali Kelas: %2"_s.arg(kelas.name, kelas.teacher.isEmpty() ? u"-"_s : kelas.teacher))
             .constData(),
         f.plain);
-    worksheet_write_string(ws, row, firstDay + 16,
+    worksheet_write_string(ws, row, c.firstDay + 16,
                            utf8(u"Laki-laki: %1   Perempuan: %2   Jumlah: %3   Hari efektif: %4"_s.arg(kelas.atEnd.male)
                                     .arg(kelas.atEnd.female)
                                     .arg(kelas.atEnd.total())
@@ -164,7 +162,7 @@ lxw_row_t classHeading(lxw_worksheet *ws, const MonthlyForm &form, const FormCla
                            f.plain);
     ++row;
     worksheet_write_string(
-        ws, row, firstDay + 16,
+        ws, row, c.firstDay + 16,
         utf8(u"Mutasi: "_s + movementText(kelas.atStart, kelas.joined, kelas.left, kelas.atEnd)).constData(), f.plain);
     row += 2;
     return row;
@@ -173,34 +171,26 @@ lxw_row_t classHeading(lxw_worksheet *ws, const MonthlyForm &form, const FormCla
 // The table's two header rows at head, "Tanggal" and "Jumlah" over their columns.
 void tableHeader(lxw_worksheet *ws, const MonthlyForm &form, lxw_row_t head, const SheetColumns &c, const Formats &f)
 {
-    const int days = c.days;
-    const lxw_col_t firstDay = c.firstDay;
-    const lxw_col_t firstTotal = c.firstTotal;
-    const lxw_col_t notes = c.notes;
     const QStringList whole{u"No"_s, u"No. Induk"_s, u"NISN"_s, u"Nama Siswa"_s, u"L/P"_s};
     for (lxw_col_t c = 0; c < whole.size(); ++c)
         worksheet_merge_range(ws, head, c, head + 1, c, utf8(whole.at(c)).constData(), f.header);
-    worksheet_merge_range(ws, head, firstDay, head, firstTotal - 1, "Tanggal", f.header);
-    worksheet_merge_range(ws, head, firstTotal, head, firstTotal + 3, "Jumlah", f.header);
-    worksheet_merge_range(ws, head, firstTotal + 4, head + 1, firstTotal + 4, "Terlambat", f.header);
-    worksheet_merge_range(ws, head, firstTotal + 5, head + 1, firstTotal + 5, "% Hadir", f.header);
-    worksheet_merge_range(ws, head, notes, head + 1, notes, "Keterangan", f.header);
+    worksheet_merge_range(ws, head, c.firstDay, head, c.firstTotal - 1, "Tanggal", f.header);
+    worksheet_merge_range(ws, head, c.firstTotal, head, c.firstTotal + 3, "Jumlah", f.header);
+    worksheet_merge_range(ws, head, c.firstTotal + 4, head + 1, c.firstTotal + 4, "Terlambat", f.header);
+    worksheet_merge_range(ws, head, c.firstTotal + 5, head + 1, c.firstTotal + 5, "% Hadir", f.header);
+    worksheet_merge_range(ws, head, c.notes, head + 1, c.notes, "Keterangan", f.header);
     const auto isOff = [&](int d) { return form.isDayOff(d + 1); };
-    for (int d = 0; d < days; ++d)
-        worksheet_write_number(ws, head + 1, lxw_col_t(firstDay + d), d + 1, isOff(d) ? f.holidayHeader : f.header);
+    for (int d = 0; d < c.days; ++d)
+        worksheet_write_number(ws, head + 1, lxw_col_t(c.firstDay + d), d + 1, isOff(d) ? f.holidayHeader : f.header);
     const char *letters[] = {"H", "S", "I", "A"};
     for (int t = 0; t < 4; ++t)
-        worksheet_write_string(ws, head + 1, lxw_col_t(firstTotal + t), letters[t], f.header);
+        worksheet_write_string(ws, head + 1, lxw_col_t(c.firstTotal + t), letters[t], f.header);
 }
 
 // A row a student from row on; the row after them.
 lxw_row_t studentRows(lxw_worksheet *ws, const MonthlyForm &form, const FormClass &kelas, lxw_row_t row,
                       const SheetColumns &c, const Formats &f)
 {
-    const int days = c.days;
-    const lxw_col_t firstDay = c.firstDay;
-    const lxw_col_t firstTotal = c.firstTotal;
-    const lxw_col_t notes = c.notes;
     const auto isOff = [&](int d) { return form.isDayOff(d + 1); };
     int n = 0;
     for (const FormStudent &s : kelas.students) {
@@ -209,15 +199,15 @@ lxw_row_t studentRows(lxw_worksheet *ws, const MonthlyForm &form, const FormClas
         worksheet_write_string(ws, row, 2, utf8(s.nisn).constData(), f.text);
         worksheet_write_string(ws, row, 3, utf8(s.name).constData(), f.text);
         worksheet_write_string(ws, row, 4, utf8(s.gender).constData(), f.mark);
-        for (int d = 0; d < days; ++d)
-            worksheet_write_string(ws, row, lxw_col_t(firstDay + d),
+        for (int d = 0; d < c.days; ++d)
+            worksheet_write_string(ws, row, lxw_col_t(c.firstDay + d),
                                    s.marks.at(d) == u"L"_s ? "" : utf8(s.marks.at(d)).constData(),
                                    isOff(d) ? f.holiday : f.mark);
         const int figures[] = {s.present, s.sick, s.excused, s.absent, s.late};
         for (int t = 0; t < 5; ++t)
-            worksheet_write_number(ws, row, lxw_col_t(firstTotal + t), figures[t], f.total);
-        worksheet_write_number(ws, row, firstTotal + 5, s.percent(), f.percent);
-        worksheet_write_string(ws, row, notes, utf8(s.notes.join(u"; "_s)).constData(), f.wrapped);
+            worksheet_write_number(ws, row, lxw_col_t(c.firstTotal + t), figures[t], f.total);
+        worksheet_write_number(ws, row, c.firstTotal + 5, s.percent(), f.percent);
+        worksheet_write_string(ws, row, c.notes, utf8(s.notes.join(u"; "_s)).constData(), f.wrapped);
         ++row;
     }
     return row;
@@ -227,29 +217,25 @@ lxw_row_t studentRows(lxw_worksheet *ws, const MonthlyForm &form, const FormClas
 lxw_row_t dayTotals(lxw_worksheet *ws, const MonthlyForm &form, const FormClass &kelas, lxw_row_t row,
                     const SheetColumns &c, const Formats &f)
 {
-    const int days = c.days;
-    const lxw_col_t firstDay = c.firstDay;
-    const lxw_col_t firstTotal = c.firstTotal;
-    const lxw_col_t notes = c.notes;
     const char *labels[] = {"Jumlah hadir", "Jumlah sakit", "Jumlah izin", "Jumlah alpha"};
     const FormDayTotals all = kelas.totals();
     const int sums[] = {all.present, all.sick, all.excused, all.absent};
     for (int r = 0; r < 4; ++r) {
         worksheet_merge_range(ws, row, 0, row, 4, labels[r], f.totalLabel);
-        for (int d = 0; d < days; ++d) {
+        for (int d = 0; d < c.days; ++d) {
             const FormDayTotals &t = kelas.days.at(d);
             const int figures[] = {t.present, t.sick, t.excused, t.absent};
             if (form.effectiveDays.contains(d + 1))
-                worksheet_write_number(ws, row, lxw_col_t(firstDay + d), figures[r], f.totalRow);
+                worksheet_write_number(ws, row, lxw_col_t(c.firstDay + d), figures[r], f.totalRow);
             else
-                worksheet_write_blank(ws, row, lxw_col_t(firstDay + d), f.totalRow);
+                worksheet_write_blank(ws, row, lxw_col_t(c.firstDay + d), f.totalRow);
         }
-        worksheet_write_number(ws, row, lxw_col_t(firstTotal + r), sums[r], f.totalRow);
-        for (lxw_col_t c = firstTotal + 4; c <= notes; ++c)
-            worksheet_write_blank(ws, row, c, f.totalRow);
+        worksheet_write_number(ws, row, lxw_col_t(c.firstTotal + r), sums[r], f.totalRow);
+        for (lxw_col_t col = c.firstTotal + 4; col <= c.notes; ++col)
+            worksheet_write_blank(ws, row, col, f.totalRow);
         if (r == 0) {
-            worksheet_write_number(ws, row, firstTotal + 4, all.late, f.totalRow);
-            worksheet_write_number(ws, row, firstTotal + 5, kelas.percent(), f.percentRow);
+            worksheet_write_number(ws, row, c.firstTotal + 4, all.late, f.totalRow);
+            worksheet_write_number(ws, row, c.firstTotal + 5, kelas.percent(), f.percentRow);
         }
         ++row;
     }
@@ -260,13 +246,11 @@ lxw_row_t dayTotals(lxw_worksheet *ws, const MonthlyForm &form, const FormClass 
 void legendAndSignatures(lxw_worksheet *ws, const MonthlyForm &form, const FormClass &kelas, lxw_row_t row,
                          const QDate &signedOn, const SheetColumns &c, const Formats &f)
 {
-    const lxw_col_t firstTotal = c.firstTotal;
-    const lxw_col_t notes = c.notes;
     worksheet_write_string(ws, row, 0, utf8(FormReport::legend()).constData(), f.plain);
     row += 2;
     signature(ws, row, 0, 2, {u"Mengetahui,"_s, u"Kepala Sekolah"_s}, form.office.principal, form.office.principalNip,
               f);
-    signature(ws, row, firstTotal - 2, notes,
+    signature(ws, row, c.firstTotal - 2, c.notes,
               {form.signatureLine(signedOn), u"Wali "_s + ValueForms::classLabel(kelas.name)}, kelas.teacher,
               kelas.teacherNip, f);
 }
@@ -280,17 +264,14 @@ void classSheet(lxw_worksheet *ws, const MonthlyForm &form, const FormClass &kel
     lxw_row_t row = studentRows(ws, form, kelas, head + 2, c, f);
     row = dayTotals(ws, form, kelas, row, c, f);
     legendAndSignatures(ws, form, kelas, row, signedOn, c, f);
-    const lxw_col_t firstDay = c.firstDay;
-    const lxw_col_t firstTotal = c.firstTotal;
-    const lxw_col_t notes = c.notes;
     worksheet_set_column(ws, 0, 0, 4, nullptr);
     worksheet_set_column(ws, 1, 1, 11, nullptr);
     worksheet_set_column(ws, 2, 2, 11, nullptr);
     worksheet_set_column(ws, 3, 3, 28, nullptr);
     worksheet_set_column(ws, 4, 4, 4, nullptr);
-    worksheet_set_column(ws, firstDay, firstTotal - 1, 3.2, nullptr);
-    worksheet_set_column(ws, firstTotal, firstTotal + 5, 6, nullptr);
-    worksheet_set_column(ws, notes, notes, 30, nullptr);
+    worksheet_set_column(ws, c.firstDay, c.firstTotal - 1, 3.2, nullptr);
+    worksheet_set_column(ws, c.firstTotal, c.firstTotal + 5, 6, nullptr);
+    worksheet_set_column(ws, c.notes, c.notes, 30, nullptr);
     page(ws, head);
 }
 

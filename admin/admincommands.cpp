@@ -491,7 +491,7 @@ int run(const QStringList &args, const Clock &clock, QTextStream &out, QTextStre
         return 0;
     }
     const Context c{call, call.positional.value(0), u"admin"_s, clock, out, err};
-    const Arguments arguments = argumentsOf(call);
+    const Arguments arguments(call);
     if (command->check) {
         if (const QString problem = command->check(arguments); !problem.isEmpty())
             return usage(c, problem);

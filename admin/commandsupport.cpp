@@ -107,55 +107,32 @@ bool countOf(const Invocation &call, const QString &name, int fallback, int *val
     return true;
 }
 
-Arguments argumentsOf(const Invocation &call)
+QString Arguments::excuseKind() const
 {
-    Arguments a;
-    a.roster = call.positional.value(1);
-    a.year = call.value(u"year"_s);
-    a.photos = call.value(u"photos"_s);
-    a.dryRun = call.isSet(u"dry-run"_s);
-    a.current = call.value(u"current"_s);
-    a.month = call.value(u"month"_s);
-    a.className = call.value(u"class"_s);
-    a.format = call.value(u"format"_s);
-    a.output = call.value(u"o"_s);
-    a.schoolName = call.value(u"name"_s);
-    a.signOff = call.value(u"sign-off"_s);
-    a.numbers = call.values(u"number"_s);
-    a.qr = call.isSet(u"qr"_s);
-    for (const QString &kind : {u"sakit"_s, u"izin"_s, u"clear"_s}) {
-        if (call.isSet(kind)) {
-            a.excuseKind = kind;
-            ++a.excuseKinds;
-        }
+    QString kind;
+    for (const QString &k : {u"sakit"_s, u"izin"_s, u"clear"_s}) {
+        if (isSet(k))
+            kind = k;
     }
-    a.date = call.value(u"date"_s);
-    a.note = call.value(u"note"_s);
-    a.from = call.value(u"from"_s);
-    a.to = call.value(u"to"_s);
-    a.create = call.isSet(u"create"_s);
-    a.map = call.values(u"map"_s);
-    a.leave = call.values(u"leave"_s);
-    a.teacher = call.value(u"teacher"_s);
-    a.teacherSet = call.isSet(u"teacher"_s) || call.isSet(u"nip"_s);
-    a.nip = call.value(u"nip"_s);
-    a.signedOn = call.value(u"signed"_s);
-    a.final = call.isSet(u"final"_s);
-    a.semester = call.value(u"semester"_s);
-    a.remove = call.value(u"remove"_s);
-    a.backup = call.value(u"backup"_s);
-    a.schoolWeek = call.value(u"days"_s);
-    a.reason = call.value(u"reason"_s);
-    a.undo = call.isSet(u"undo"_s);
-    a.reopen = call.isSet(u"reopen"_s);
-    a.missingLeft = call.value(u"missing-left"_s);
+    return kind;
+}
+
+int Arguments::excuseKinds() const
+{
+    int given = 0;
+    for (const QString &k : {u"sakit"_s, u"izin"_s, u"clear"_s})
+        given += isSet(k) ? 1 : 0;
+    return given;
+}
+
+QHash<QString, QString> Arguments::office() const
+{
+    QHash<QString, QString> given;
     for (const QString &name : MayBeEmpty) {
-        if (call.command == u"school"_s && call.isSet(name))
-            a.office.insert(name, call.value(name));
+        if (m_call.command == u"school"_s && isSet(name))
+            given.insert(name, value(name));
     }
-    if (call.command == u"holiday"_s || call.command == u"class"_s)
-        a.roster.clear(); // their positional argument is a date or a class, read where they run
-    return a;
+    return given;
 }
 
 bool isDate(const QString &text)

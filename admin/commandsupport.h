@@ -44,44 +44,27 @@ struct Context
     QTextStream &err;
 };
 
-struct Arguments
+// A command's options as the parser read them, by name (an option of another command reads as
+// not given), and the few that are read together.
+class Arguments
 {
-    QString roster;
-    QString year;
-    QString photos;
-    bool dryRun = false;
-    QString current;
-    QString month;
-    QString className;
-    QString format;
-    QString output;
-    QString schoolName;
-    QString signOff;
-    QStringList numbers;
-    bool qr = false;
-    QString excuseKind;  // "sakit", "izin" or "clear"
-    int excuseKinds = 0; // how many of them were given: one at most
-    QString date;
-    QString note;
-    QString from; // a date, or for promote a school year
-    QString to;
-    bool create = false;
-    QStringList map; // CLASS=NEXT
-    QStringList leave;
-    QString teacher;
-    QString nip;
-    bool teacherSet = false;
-    QString signedOn;
-    bool final = false;
-    QString semester;
-    QString remove;
-    QString backup;
-    QString schoolWeek; // school --days
-    QString reason;     // leave --reason
-    bool undo = false;
-    bool reopen = false;
-    QString missingLeft;            // import --missing-left
-    QHash<QString, QString> office; // the school's options given, by name
+public:
+    explicit Arguments(const Invocation &call) : m_call(call) {}
+    QString value(const QString &name) const { return m_call.value(name); }
+    QStringList values(const QString &name) const { return m_call.values(name); }
+    bool isSet(const QString &name) const { return m_call.isSet(name); }
+    // The positional argument after PATH (import's roster), or empty.
+    QString second() const { return m_call.positional.value(1); }
+    // excuse: "sakit", "izin" or "clear", the last of them given; and how many were given (one at most).
+    QString excuseKind() const;
+    int excuseKinds() const;
+    // class: a homeroom teacher is being set (--teacher or --nip).
+    bool teacherGiven() const { return isSet(QStringLiteral("teacher")) || isSet(QStringLiteral("nip")); }
+    // school: the school's options given, by name; an empty value clears one.
+    QHash<QString, QString> office() const;
+
+private:
+    const Invocation &m_call;
 };
 
 // Options whose value is a whole number, and those an empty value removes.
@@ -95,7 +78,6 @@ int fail(const Context &c, const QString &message);
 int usage(QTextStream &err, const QString &command, const QString &message);
 int usage(const Context &c, const QString &message);
 bool countOf(const Invocation &call, const QString &name, int fallback, int *value, QString *error);
-Arguments argumentsOf(const Invocation &call);
 bool isDate(const QString &text);
 QString notADate(const QString &text);
 QString checkMonth(const QString &command, const QString &month);

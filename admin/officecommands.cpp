@@ -52,53 +52,55 @@ namespace AdminCommands {
 
 QString checkSchool(const Arguments &a)
 {
-    if (!a.schoolWeek.isEmpty() && a.schoolWeek != u"5"_s && a.schoolWeek != u"6"_s)
-        return u"--days takes 5 (Monday to Friday) or 6 (Monday to Saturday), not '%1'"_s.arg(a.schoolWeek);
-    if (a.office.contains(u"start"_s) && !a.office.value(u"start"_s).isEmpty() &&
-        SchoolOffice::timeOfDay(a.office.value(u"start"_s)).isEmpty())
-        return u"--start takes a time of day, e.g. 07:00, not '%1'"_s.arg(a.office.value(u"start"_s));
-    if (a.office.contains(u"grace"_s) && !a.office.value(u"grace"_s).isEmpty()) {
+    if (!a.value(u"days"_s).isEmpty() && a.value(u"days"_s) != u"5"_s && a.value(u"days"_s) != u"6"_s)
+        return u"--days takes 5 (Monday to Friday) or 6 (Monday to Saturday), not '%1'"_s.arg(a.value(u"days"_s));
+    if (a.office().contains(u"start"_s) && !a.office().value(u"start"_s).isEmpty() &&
+        SchoolOffice::timeOfDay(a.office().value(u"start"_s)).isEmpty())
+        return u"--start takes a time of day, e.g. 07:00, not '%1'"_s.arg(a.office().value(u"start"_s));
+    if (a.office().contains(u"grace"_s) && !a.office().value(u"grace"_s).isEmpty()) {
         bool ok = false;
-        const int grace = a.office.value(u"grace"_s).toInt(&ok);
+        const int grace = a.office().value(u"grace"_s).toInt(&ok);
         if (!ok || grace < 0 || grace > 180)
-            return u"--grace takes minutes from 0 to 180, not '%1'"_s.arg(a.office.value(u"grace"_s));
+            return u"--grace takes minutes from 0 to 180, not '%1'"_s.arg(a.office().value(u"grace"_s));
     }
     return {};
 }
 
 QString checkRemoveDay(const Arguments &a)
 {
-    if (a.date.isEmpty() || !isDate(a.date))
-        return a.date.isEmpty() ? u"remove-day needs --date"_s : notADate(a.date);
-    if (a.backup.isEmpty())
+    if (a.value(u"date"_s).isEmpty() || !isDate(a.value(u"date"_s)))
+        return a.value(u"date"_s).isEmpty() ? u"remove-day needs --date"_s : notADate(a.value(u"date"_s));
+    if (a.value(u"backup"_s).isEmpty())
         return u"remove-day needs --backup FOLDER: a backup is taken first"_s;
     return {};
 }
 
 QString checkExcuse(const Arguments &a)
 {
-    if (a.from.isEmpty() != a.to.isEmpty())
+    if (a.value(u"from"_s).isEmpty() != a.value(u"to"_s).isEmpty())
         return u"excuse takes --from and --to together"_s;
-    if (!a.from.isEmpty() && !a.date.isEmpty())
+    if (!a.value(u"from"_s).isEmpty() && !a.value(u"date"_s).isEmpty())
         return u"excuse takes --date or --from and --to"_s;
-    for (const QString &d : {a.from, a.to}) {
+    for (const QString &d : {a.value(u"from"_s), a.value(u"to"_s)}) {
         if (!d.isEmpty() && !isDate(d))
             return notADate(d);
     }
-    if (!a.from.isEmpty() && ValueForms::isoDate(a.to) < ValueForms::isoDate(a.from))
+    if (!a.value(u"from"_s).isEmpty() &&
+        ValueForms::isoDate(a.value(u"to"_s)) < ValueForms::isoDate(a.value(u"from"_s)))
         return u"--to comes before --from"_s;
-    if (!a.from.isEmpty() && ValueForms::isoDate(a.from).daysTo(ValueForms::isoDate(a.to)) > 62)
+    if (!a.value(u"from"_s).isEmpty() &&
+        ValueForms::isoDate(a.value(u"from"_s)).daysTo(ValueForms::isoDate(a.value(u"to"_s))) > 62)
         return u"an excuse covers at most two months (62 days)"_s;
-    if (a.excuseKinds > 1)
+    if (a.excuseKinds() > 1)
         return u"excuse takes one of --sakit, --izin and --clear"_s;
-    if (a.numbers.size() != 1)
+    if (a.values(u"number"_s).size() != 1)
         return u"excuse needs one --number"_s;
-    if (a.excuseKind.isEmpty())
+    if (a.excuseKind().isEmpty())
         return u"excuse needs --sakit, --izin or --clear"_s;
-    if (!a.date.isEmpty() && !ValueForms::isoDate(a.date).isValid())
-        return u"'%1' is not a date: write it as 2026-12-14"_s.arg(a.date);
-    if (a.note.size() > Excuses::NoteLength)
-        return u"--note has %1 characters; an excuse's note holds at most %2"_s.arg(a.note.size())
+    if (!a.value(u"date"_s).isEmpty() && !ValueForms::isoDate(a.value(u"date"_s)).isValid())
+        return u"'%1' is not a date: write it as 2026-12-14"_s.arg(a.value(u"date"_s));
+    if (a.value(u"note"_s).size() > Excuses::NoteLength)
+        return u"--note has %1 characters; an excuse's note holds at most %2"_s.arg(a.value(u"note"_s).size())
             .arg(Excuses::NoteLength);
     return {};
 }
@@ -123,37 +125,37 @@ int school(const Context &c, const Arguments &a)
     const QString &connection = c.connection;
     QTextStream &out = c.out;
     SchoolIdentity identity = SchoolIdentity::read(connection);
-    if (!a.schoolName.isEmpty() || !a.signOff.isEmpty()) {
-        if (!a.schoolName.isEmpty())
-            identity.name = a.schoolName;
-        if (!a.signOff.isEmpty())
-            identity.signOff = a.signOff;
+    if (!a.value(u"name"_s).isEmpty() || !a.value(u"sign-off"_s).isEmpty()) {
+        if (!a.value(u"name"_s).isEmpty())
+            identity.name = a.value(u"name"_s);
+        if (!a.value(u"sign-off"_s).isEmpty())
+            identity.signOff = a.value(u"sign-off"_s);
         if (!identity.isSet())
             throw AppError(u"a sign-off needs the school's name: give --name too"_s);
         identity.write(connection);
     }
     SchoolOffice office = SchoolOffice::read(connection);
-    if (!a.office.isEmpty()) {
+    if (!a.office().isEmpty()) {
         for (const auto &[name, field] : officeOptions()) {
-            if (a.office.contains(name))
-                office.*field = a.office.value(name).trimmed();
+            if (a.office().contains(name))
+                office.*field = a.office().value(name).trimmed();
         }
-        if (a.office.contains(u"start"_s))
-            office.start = SchoolOffice::timeOfDay(a.office.value(u"start"_s));
-        if (a.office.contains(u"grace"_s))
-            office.graceMinutes = a.office.value(u"grace"_s).toInt();
+        if (a.office().contains(u"start"_s))
+            office.start = SchoolOffice::timeOfDay(a.office().value(u"start"_s));
+        if (a.office().contains(u"grace"_s))
+            office.graceMinutes = a.office().value(u"grace"_s).toInt();
         office.write(connection);
     }
-    if (!a.schoolWeek.isEmpty()) {
+    if (!a.value(u"days"_s).isEmpty()) {
         WriteTransaction::retrying([&] {
             WriteTransaction transaction(connection);
-            SchoolCalendar::setWeekDays(connection, a.schoolWeek.toInt());
+            SchoolCalendar::setWeekDays(connection, a.value(u"days"_s).toInt());
             transaction.commit();
             return 0;
         });
     }
-    if (a.office.contains(u"logo"_s)) {
-        const QString file = a.office.value(u"logo"_s);
+    if (a.office().contains(u"logo"_s)) {
+        const QString file = a.office().value(u"logo"_s);
         WriteTransaction::retrying([&] {
             WriteTransaction transaction(connection);
             if (file.isEmpty())
@@ -186,10 +188,10 @@ int holiday(const Context &c, const Arguments &a)
     const QString &connection = c.connection;
     const QString day = c.call.positional.value(1);
     QTextStream &out = c.out;
-    if (!a.remove.isEmpty()) {
-        if (!isDate(a.remove))
-            throw AppError(notADate(a.remove));
-        const QDate day = ValueForms::isoDate(a.remove);
+    if (!a.value(u"remove"_s).isEmpty()) {
+        if (!isDate(a.value(u"remove"_s)))
+            throw AppError(notADate(a.value(u"remove"_s)));
+        const QDate day = ValueForms::isoDate(a.value(u"remove"_s));
         for (const SchoolCalendar::Holiday &h : SchoolCalendar::holidays(connection, day, day))
             SchoolCalendar::refuseFinal(connection, h.from, h.to, u"removing a holiday"_s);
         const int removed = WriteTransaction::retrying([&] {
@@ -199,26 +201,26 @@ int holiday(const Context &c, const Arguments &a)
             return n;
         });
         if (removed == 0)
-            throw AppError(u"%1 is no holiday"_s.arg(a.remove));
-        out << "removed the holiday of " << a.remove << '\n';
+            throw AppError(u"%1 is no holiday"_s.arg(a.value(u"remove"_s)));
+        out << "removed the holiday of " << a.value(u"remove"_s) << '\n';
         return 0;
     }
-    const bool adding = !day.isEmpty() || !a.from.isEmpty() || !a.schoolName.isEmpty();
+    const bool adding = !day.isEmpty() || !a.value(u"from"_s).isEmpty() || !a.value(u"name"_s).isEmpty();
     if (adding) {
-        const QDate from = ValueForms::isoDate(day.isEmpty() ? a.from : day);
-        const QDate to = ValueForms::isoDate(day.isEmpty() ? a.to : day);
+        const QDate from = ValueForms::isoDate(day.isEmpty() ? a.value(u"from"_s) : day);
+        const QDate to = ValueForms::isoDate(day.isEmpty() ? a.value(u"to"_s) : day);
         if (!from.isValid() || !to.isValid())
             throw AppError(u"give the holiday's DATE, or --from DATE --to DATE (as 2026-12-25)"_s);
         if (to < from)
             throw AppError(u"--to comes before --from"_s);
-        if (a.schoolName.trimmed().isEmpty())
+        if (a.value(u"name"_s).trimmed().isEmpty())
             throw AppError(u"give the holiday a --name, e.g. --name \"Hari Raya Natal\""_s);
         if (from.daysTo(to) > 366)
             throw AppError(u"a holiday is at most a year long"_s);
         SchoolCalendar::refuseFinal(connection, from, to, u"a new holiday"_s);
         WriteTransaction::retrying([&] {
             WriteTransaction transaction(connection);
-            SchoolCalendar::addHoliday(connection, from, to, a.schoolName.trimmed());
+            SchoolCalendar::addHoliday(connection, from, to, a.value(u"name"_s).trimmed());
             transaction.commit();
             return 0;
         });
@@ -227,7 +229,7 @@ int holiday(const Context &c, const Arguments &a)
                                  u"SELECT count(*) FROM tabsenharian WHERE tanggal >= :f AND tanggal <= :t"_s,
                                  {{u"f"_s, from.toString(Qt::ISODate)}, {u"t"_s, to.toString(Qt::ISODate)}})
                 .toLongLong();
-        out << "recorded " << a.schoolName.trimmed() << ": " << from.toString(Qt::ISODate)
+        out << "recorded " << a.value(u"name"_s).trimmed() << ": " << from.toString(Qt::ISODate)
             << (from == to ? QString() : u" to "_s + to.toString(Qt::ISODate)) << '\n';
         if (rows > 0)
             out << "these days already have " << rows
@@ -248,7 +250,7 @@ int removeDay(const Context &c, const Arguments &a)
     const QString &path = c.path;
     const QString &connection = c.connection;
     const Clock &clock = c.clock;
-    const QDate date = ValueForms::isoDate(a.date);
+    const QDate date = ValueForms::isoDate(a.value(u"date"_s));
     QTextStream &out = c.out;
     {
         DatabaseFile::open(path, connection);
@@ -257,16 +259,16 @@ int removeDay(const Context &c, const Arguments &a)
                                                  {{u"d"_s, date.toString(Qt::ISODate)}})
                                 .toLongLong();
         if (rows == 0)
-            throw AppError(u"%1 has no day sheets; nothing to remove"_s.arg(a.date));
+            throw AppError(u"%1 has no day sheets; nothing to remove"_s.arg(a.value(u"date"_s)));
         const qint64 arrived = SqlStatement::scalar(connection,
                                                     u"SELECT count(*) FROM tabsenharian WHERE tanggal = :d AND "
                                                     "jam_masuk IS NOT NULL AND jam_masuk <> ''"_s,
                                                     {{u"d"_s, date.toString(Qt::ISODate)}})
                                    .toLongLong();
-        out << a.date << " has " << rows << " day rows, " << arrived << " with an arrival\n";
+        out << a.value(u"date"_s) << " has " << rows << " day rows, " << arrived << " with an arrival\n";
         DatabaseConnection::remove(connection);
     }
-    const DatabaseBackup::Made made = DatabaseBackup::backup(path, a.backup, 0, clock.now());
+    const DatabaseBackup::Made made = DatabaseBackup::backup(path, a.value(u"backup"_s), 0, clock.now());
     out << "backed up " << DatabaseConnection::shown(path) << " to " << made.file << '\n';
     DatabaseFile::open(path, connection);
     const int removed = WriteTransaction::retrying([&] {
@@ -275,17 +277,18 @@ int removeDay(const Context &c, const Arguments &a)
         transaction.commit();
         return n;
     });
-    out << "removed the " << removed << " day rows of " << a.date << '\n';
+    out << "removed the " << removed << " day rows of " << a.value(u"date"_s) << '\n';
     return 0;
 }
 
 QList<QDate> excuseDays(const QString &connection, const Arguments &a, const QDate &today)
 {
-    if (a.from.isEmpty()) {
-        const QDate day = a.date.isEmpty() ? today : ValueForms::isoDate(a.date);
+    if (a.value(u"from"_s).isEmpty()) {
+        const QDate day = a.value(u"date"_s).isEmpty() ? today : ValueForms::isoDate(a.value(u"date"_s));
         return Excuses::staffDays(connection, day, day, today);
     }
-    return Excuses::staffDays(connection, ValueForms::isoDate(a.from), ValueForms::isoDate(a.to), today);
+    return Excuses::staffDays(connection, ValueForms::isoDate(a.value(u"from"_s)),
+                              ValueForms::isoDate(a.value(u"to"_s)), today);
 }
 
 int excuse(const Context &c, const Arguments &a)
@@ -293,13 +296,13 @@ int excuse(const Context &c, const Arguments &a)
     const QString &connection = c.connection;
     const Clock &clock = c.clock;
     const QList<QDate> days = excuseDays(connection, a, clock.now().date());
-    const QString number = a.numbers.constFirst();
+    const QString number = a.values(u"number"_s).constFirst();
     const QVariant kodeperiode = SqlStatement::scalar(
         connection, u"select kodeperiode from qrdaftarsiswa where noinduk = :n"_s, {{u"n"_s, number}});
     if (!kodeperiode.isValid())
         throw AppError(u"no student %1 in the current school year"_s.arg(number));
     QTextStream &out = c.out;
-    if (a.excuseKind == u"clear"_s) {
+    if (a.excuseKind() == u"clear"_s) {
         const QList<bool> had = WriteTransaction::retrying([&] {
             WriteTransaction transaction(connection);
             QList<bool> cleared;
@@ -315,13 +318,13 @@ int excuse(const Context &c, const Arguments &a)
                 << '\n';
         return 0;
     }
-    const Excuses::Kind kind = a.excuseKind == u"sakit"_s ? Excuses::Kind::Sakit : Excuses::Kind::Izin;
+    const Excuses::Kind kind = a.excuseKind() == u"sakit"_s ? Excuses::Kind::Sakit : Excuses::Kind::Izin;
     const QList<Excuses::Outcome> outcomes = WriteTransaction::retrying([&] {
         WriteTransaction transaction(connection);
         QList<Excuses::Outcome> recorded;
         for (const QDate &d : days)
-            recorded << Excuses::record(connection, kodeperiode.toInt(), d, kind, a.note, Excuses::Source::Staff,
-                                        clock);
+            recorded << Excuses::record(connection, kodeperiode.toInt(), d, kind, a.value(u"note"_s),
+                                        Excuses::Source::Staff, clock);
         transaction.commit();
         return recorded;
     });

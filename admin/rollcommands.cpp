@@ -51,33 +51,33 @@ namespace AdminCommands {
 
 QString checkImport(const Arguments &a)
 {
-    if (!a.missingLeft.isEmpty() && !isDate(a.missingLeft))
-        return notADate(a.missingLeft);
-    if (a.roster.isEmpty())
+    if (!a.value(u"missing-left"_s).isEmpty() && !isDate(a.value(u"missing-left"_s)))
+        return notADate(a.value(u"missing-left"_s));
+    if (a.second().isEmpty())
         return u"import needs a roster file (ROSTER.csv or ROSTER.xlsx)"_s;
-    if (a.year.isEmpty())
+    if (a.value(u"year"_s).isEmpty())
         return u"import needs --year, the school year the roster is for (e.g. 2026/2027)"_s;
-    return checkYear(a.year);
+    return checkYear(a.value(u"year"_s));
 }
 
 QString checkYearCommand(const Arguments &a)
 {
-    if (a.create && a.current.isEmpty())
+    if (a.isSet(u"create"_s) && a.value(u"current"_s).isEmpty())
         return u"--create goes with --current YEAR"_s;
-    return checkYear(a.current);
+    return checkYear(a.value(u"current"_s));
 }
 
 QString checkPromote(const Arguments &a)
 {
-    if (a.from.isEmpty() || a.to.isEmpty())
+    if (a.value(u"from"_s).isEmpty() || a.value(u"to"_s).isEmpty())
         return u"promote needs --from and --to, e.g. --from 2026/2027 --to 2027/2028"_s;
-    for (const QString &y : {a.from, a.to}) {
+    for (const QString &y : {a.value(u"from"_s), a.value(u"to"_s)}) {
         if (!SchoolYears::isValidName(y))
             return u"%1 is not a school year: write it as 2026/2027"_s.arg(y);
     }
-    if (a.from == a.to)
+    if (a.value(u"from"_s) == a.value(u"to"_s))
         return u"promote needs two different years"_s;
-    for (const QString &m : a.map) {
+    for (const QString &m : a.values(u"map"_s)) {
         if (!m.contains(u'=') || m.section(u'=', 0, 0).trimmed().isEmpty() || m.section(u'=', 1).trimmed().isEmpty())
             return u"--map takes CLASS=NEXT, e.g. --map \"7A=8A\", not '%1'"_s.arg(m);
     }
@@ -86,28 +86,28 @@ QString checkPromote(const Arguments &a)
 
 QString checkStudents(const Arguments &a)
 {
-    if (const QString error = checkYear(a.year); !error.isEmpty())
+    if (const QString error = checkYear(a.value(u"year"_s)); !error.isEmpty())
         return error;
-    if (!a.output.isEmpty() && !RosterExport::canWrite(a.output))
+    if (!a.value(u"o"_s).isEmpty() && !RosterExport::canWrite(a.value(u"o"_s)))
         return u"-o takes a file ending in .csv or .xlsx"_s;
     return {};
 }
 
 QString checkClass(const Arguments &a)
 {
-    return checkYear(a.year);
+    return checkYear(a.value(u"year"_s));
 }
 
 QString checkLeave(const Arguments &a)
 {
-    if (a.numbers.size() != 1)
+    if (a.values(u"number"_s).size() != 1)
         return u"leave needs one --number"_s;
-    if (a.undo && !a.date.isEmpty())
+    if (a.isSet(u"undo"_s) && !a.value(u"date"_s).isEmpty())
         return u"leave takes --date or --undo"_s;
-    if (!a.undo && a.date.isEmpty())
+    if (!a.isSet(u"undo"_s) && a.value(u"date"_s).isEmpty())
         return u"leave needs --date, the first day the student is no longer at the school"_s;
-    if (!a.date.isEmpty() && !isDate(a.date))
-        return notADate(a.date);
+    if (!a.value(u"date"_s).isEmpty() && !isDate(a.value(u"date"_s)))
+        return notADate(a.value(u"date"_s));
     return {};
 }
 
@@ -118,16 +118,16 @@ int importRoster(const Context &c, const Arguments &a)
     const Clock &clock = c.clock;
     QTextStream &out = c.out;
     QTextStream &err = c.err;
-    const RosterFile file = Roster::read(a.roster);
+    const RosterFile file = Roster::read(a.second());
     DatabaseFile::open(path, connection);
     ImportOptions options;
-    options.year = a.year;
-    options.photoFolder = a.photos;
-    options.dryRun = a.dryRun;
+    options.year = a.value(u"year"_s);
+    options.photoFolder = a.value(u"photos"_s);
+    options.dryRun = a.isSet(u"dry-run"_s);
     options.today = clock.now().date();
-    options.missingLeft = ValueForms::isoDate(a.missingLeft);
+    options.missingLeft = ValueForms::isoDate(a.value(u"missing-left"_s));
     const ImportResult result = RosterImport(connection).run(file, options);
-    const QString name = QFileInfo(a.roster).fileName();
+    const QString name = QFileInfo(a.second()).fileName();
     if (!result.problems.isEmpty()) {
         for (const RosterProblem &p : result.problems) {
             err << name;
@@ -147,26 +147,28 @@ int importRoster(const Context &c, const Arguments &a)
         // new pupils the school has not put in a class yet: named, and left out until they have one
         err << name << ": " << file.unplaced.size()
             << (file.unplaced.size() == 1 ? " student has no class yet" : " students have no class yet") << " and "
-            << (a.dryRun ? "would be" : "were") << " left out of every class (import them again once "
+            << (a.isSet(u"dry-run"_s) ? "would be" : "were") << " left out of every class (import them again once "
             << (file.unplaced.size() == 1 ? "he has one" : "they have one") << "):\n";
         for (const RosterEntry &e : file.unplaced)
             err << "  " << file.where(e.sheet, e.line) << ": " << e.number << ' ' << e.name << '\n';
     }
     for (const QString &warning : result.warnings)
         err << name << ' ' << warning << '\n';
-    const QString would = a.dryRun ? u"would be "_s : QString();
+    const QString would = a.isSet(u"dry-run"_s) ? u"would be "_s : QString();
     if (result.newYear)
-        out << "the school year " << a.year << ' ' << would << "made\n";
+        out << "the school year " << a.value(u"year"_s) << ' ' << would << "made\n";
     if (!result.newClasses.isEmpty())
         out << "new classes " << would << "made: " << result.newClasses.join(u", "_s) << '\n';
     if (result.madeCurrent)
-        out << a.year << ' ' << (a.dryRun ? "would become" : "is now") << " the current school year\n";
-    if (!a.photos.isEmpty())
-        out << "photos " << (a.dryRun ? "to store" : "stored") << ": " << result.photos << '\n';
-    if (a.dryRun)
-        out << "dry run, nothing was written: " << name << " gives " << a.year << ": " << result.summary() << '\n';
+        out << a.value(u"year"_s) << ' ' << (a.isSet(u"dry-run"_s) ? "would become" : "is now")
+            << " the current school year\n";
+    if (!a.value(u"photos"_s).isEmpty())
+        out << "photos " << (a.isSet(u"dry-run"_s) ? "to store" : "stored") << ": " << result.photos << '\n';
+    if (a.isSet(u"dry-run"_s))
+        out << "dry run, nothing was written: " << name << " gives " << a.value(u"year"_s) << ": " << result.summary()
+            << '\n';
     else
-        out << "imported " << name << " into " << a.year << ": " << result.summary() << '\n';
+        out << "imported " << name << " into " << a.value(u"year"_s) << ": " << result.summary() << '\n';
     return 0;
 }
 
@@ -174,18 +176,18 @@ int schoolYear(const Context &c, const Arguments &a)
 {
     const QString &connection = c.connection;
     QTextStream &out = c.out;
-    if (!a.current.isEmpty()) {
-        if (!a.create && !SchoolYears::find(connection, a.current)) {
+    if (!a.value(u"current"_s).isEmpty()) {
+        if (!a.isSet(u"create"_s) && !SchoolYears::find(connection, a.value(u"current"_s))) {
             QStringList names;
             for (const SchoolYears::Year &y : SchoolYears::list(connection))
                 names << y.name;
             throw AppError(u"the database has no school year %1%2; give --create to make it"_s.arg(
-                a.current, names.isEmpty() ? QString() : u" (it has "_s + names.join(u", "_s) + u')'));
+                a.value(u"current"_s), names.isEmpty() ? QString() : u" (it has "_s + names.join(u", "_s) + u')'));
         }
         bool created = false;
-        const QString before = SchoolYears::makeCurrent(connection, a.current, &created);
-        out << a.current << (created ? " was made and" : "") << " is now the current school year";
-        if (!before.isEmpty() && before != a.current)
+        const QString before = SchoolYears::makeCurrent(connection, a.value(u"current"_s), &created);
+        out << a.value(u"current"_s) << (created ? " was made and" : "") << " is now the current school year";
+        if (!before.isEmpty() && before != a.value(u"current"_s))
             out << " (it was " << before << ')';
         out << '\n';
         return 0;
@@ -203,21 +205,21 @@ int listStudents(const Context &c, const Arguments &a)
     const QString &connection = c.connection;
     QTextStream &out = c.out;
     std::optional<int> year;
-    QString yearName = a.year;
-    if (a.year.isEmpty()) {
+    QString yearName = a.value(u"year"_s);
+    if (a.value(u"year"_s).isEmpty()) {
         year = SchoolYears::current(connection);
         if (!year)
             throw AppError(u"the database has no current school year; name one with --year"_s);
         yearName = SchoolYears::name(connection, *year);
     } else {
-        year = SchoolYears::find(connection, a.year);
+        year = SchoolYears::find(connection, a.value(u"year"_s));
         if (!year)
-            throw AppError(u"the database has no school year %1"_s.arg(a.year));
+            throw AppError(u"the database has no school year %1"_s.arg(a.value(u"year"_s)));
     }
     const QList<RosterEntry> entries = SchoolYears::roster(connection, *year);
-    if (!a.output.isEmpty()) {
-        RosterExport::write(entries, a.output);
-        out << "wrote the " << entries.size() << " students of " << yearName << " to " << a.output << '\n';
+    if (!a.value(u"o"_s).isEmpty()) {
+        RosterExport::write(entries, a.value(u"o"_s));
+        out << "wrote the " << entries.size() << " students of " << yearName << " to " << a.value(u"o"_s) << '\n';
         return 0;
     }
     // a spreadsheet opening the list takes a cell beginning with = + - @ for a formula: such a text
@@ -239,12 +241,12 @@ int classes(const Context &c, const Arguments &a)
     const QString &connection = c.connection;
     const QString className = c.call.positional.value(1);
     QTextStream &out = c.out;
-    const std::optional<int> year =
-        a.year.isEmpty() ? SchoolYears::current(connection) : SchoolYears::find(connection, a.year);
-    if (!a.year.isEmpty() && !year)
-        throw AppError(u"the database has no school year %1"_s.arg(a.year));
+    const std::optional<int> year = a.value(u"year"_s).isEmpty() ? SchoolYears::current(connection)
+                                                                 : SchoolYears::find(connection, a.value(u"year"_s));
+    if (!a.value(u"year"_s).isEmpty() && !year)
+        throw AppError(u"the database has no school year %1"_s.arg(a.value(u"year"_s)));
     if (!className.isEmpty()) {
-        if (!a.teacherSet)
+        if (!a.teacherGiven())
             throw AppError(u"give --teacher (and --nip) to set the homeroom teacher of %1"_s.arg(className));
         if (!year)
             throw AppError(u"the database has no current school year; name one with --year"_s);
@@ -258,16 +260,17 @@ int classes(const Context &c, const Arguments &a)
             SqlStatement::run(connection, u"DELETE FROM twalikelas WHERE kodekelas = :k AND kodethnpelajaran = :y"_s,
                               {{u"k"_s, kode}, {u"y"_s, *year}})
                 .finish();
-            if (!a.teacher.trimmed().isEmpty() || !a.nip.trimmed().isEmpty())
-                SqlStatement::run(connection,
-                                  u"INSERT INTO twalikelas (kodekelas, kodethnpelajaran, walikelas, nipwali) VALUES "
-                                  "(:k, :y, :w, :nip)"_s,
-                                  {{u"k"_s, kode},
-                                   {u"y"_s, *year},
-                                   {u"w"_s, a.teacher.trimmed().isEmpty() ? QVariant(QMetaType(QMetaType::QString))
-                                                                          : QVariant(a.teacher.trimmed())},
-                                   {u"nip"_s, a.nip.trimmed().isEmpty() ? QVariant(QMetaType(QMetaType::QString))
-                                                                        : QVariant(a.nip.trimmed())}})
+            if (!a.value(u"teacher"_s).trimmed().isEmpty() || !a.value(u"nip"_s).trimmed().isEmpty())
+                SqlStatement::run(
+                    connection,
+                    u"INSERT INTO twalikelas (kodekelas, kodethnpelajaran, walikelas, nipwali) VALUES "
+                    "(:k, :y, :w, :nip)"_s,
+                    {{u"k"_s, kode},
+                     {u"y"_s, *year},
+                     {u"w"_s, a.value(u"teacher"_s).trimmed().isEmpty() ? QVariant(QMetaType(QMetaType::QString))
+                                                                        : QVariant(a.value(u"teacher"_s).trimmed())},
+                     {u"nip"_s, a.value(u"nip"_s).trimmed().isEmpty() ? QVariant(QMetaType(QMetaType::QString))
+                                                                      : QVariant(a.value(u"nip"_s).trimmed())}})
                     .finish();
             transaction.commit();
             return 0;
@@ -295,23 +298,23 @@ int promote(const Context &c, const Arguments &a)
 {
     const QString &connection = c.connection;
     QHash<QString, QString> chosen;
-    for (const QString &m : a.map)
+    for (const QString &m : a.values(u"map"_s))
         chosen.insert(m.section(u'=', 0, 0).trimmed(), m.section(u'=', 1).trimmed());
-    for (const QString &c : a.leave)
+    for (const QString &c : a.values(u"leave"_s))
         chosen.insert(c.trimmed(), QString());
-    const Promotion::Plan plan = Promotion::plan(connection, a.from, a.to, chosen);
+    const Promotion::Plan plan = Promotion::plan(connection, a.value(u"from"_s), a.value(u"to"_s), chosen);
     QTextStream &out = c.out;
     out << plan.text();
     if (!plan.problems.isEmpty())
         throw AppError(u"nothing was written: "_s + plan.problems.join(u"; "_s));
-    if (a.dryRun) {
+    if (a.isSet(u"dry-run"_s)) {
         out << "dry run, nothing was written\n";
         return 0;
     }
     const int enrolled = Promotion::apply(connection, plan);
-    out << "enrolled " << enrolled << " students in " << a.to << "; " << a.from
+    out << "enrolled " << enrolled << " students in " << a.value(u"to"_s) << "; " << a.value(u"from"_s)
         << " keeps its classes and attendance. Make the new year current with: hadirama-admin year PATH --current "
-        << a.to << '\n';
+        << a.value(u"to"_s) << '\n';
     return 0;
 }
 
@@ -320,22 +323,24 @@ int leave(const Context &c, const Arguments &a)
     const QString &connection = c.connection;
     const Clock &clock = c.clock;
     const QDate today = clock.now().date();
-    const SchoolRoll::Student student = SchoolRoll::find(connection, a.numbers.constFirst());
+    const SchoolRoll::Student student = SchoolRoll::find(connection, a.values(u"number"_s).constFirst());
     WriteTransaction::retrying([&] {
         WriteTransaction transaction(connection);
-        if (a.undo)
+        if (a.isSet(u"undo"_s))
             SchoolRoll::undo(connection, student, today);
         else
-            SchoolRoll::leave(connection, student, ValueForms::isoDate(a.date), a.reason, today);
+            SchoolRoll::leave(connection, student, ValueForms::isoDate(a.value(u"date"_s)), a.value(u"reason"_s),
+                              today);
         transaction.commit();
         return 0;
     });
     QTextStream &out = c.out;
-    if (a.undo)
+    if (a.isSet(u"undo"_s))
         out << student.number << ' ' << student.name << " (" << student.className << ") is on the roll again\n";
     else
-        out << student.number << ' ' << student.name << " (" << student.className << ") left the school on " << a.date
-            << (a.reason.trimmed().isEmpty() ? QString() : u" ("_s + a.reason.trimmed() + u')')
+        out << student.number << ' ' << student.name << " (" << student.className << ") left the school on "
+            << a.value(u"date"_s)
+            << (a.value(u"reason"_s).trimmed().isEmpty() ? QString() : u" ("_s + a.value(u"reason"_s).trimmed() + u')')
             << ": from that day he is off the forms, the lists and the station\n";
     return 0;
 }

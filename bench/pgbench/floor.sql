@@ -1,0 +1,3 @@
+-- pgbench script (see bench/pgbench/README.md); students numbered 1001 to 10999, day 31 of Desember-2026
+\set n random(1001, 10999)
+with s as (select p.kodeperiode, t.nama, t.photo_masuk from tperiode p join tsiswa t on t.kodesiswa = p.kodesiswa where t.noinduk = cast(:n as citext) and p.kodethnpelajaran = (select kodethnpelajaran from tsthnpelajaran where kode = 1)), r as (update tabsenrekap set t31 = 1 where kodeperiode = (select kodeperiode from s) and bulanthn = 'Desember-2026' returning 1), d as (update tabsenharian set jam_masuk = '07.00.00', masuk = 1, alpha = 0 where kodeperiode = (select kodeperiode from s) and bulanthn = 'Desember-2026' and tgl = 31 returning 1) select s.nama, s.photo_masuk, (select count(*) from r), (select count(*) from d) from s;

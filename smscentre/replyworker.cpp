@@ -7,6 +7,7 @@
 #include "common/sqlstatement.h"
 #include "common/transaction.h"
 #include "smscentre/centreheartbeat.h"
+#include "smscentre/daynotice.h"
 #include "smscentre/smscentrequeries.h"
 
 #include <QDebug>
@@ -266,9 +267,11 @@ void ReplyWorker::queueLiveNotices()
         const QList<SentLog::Pending> queued = WriteTransaction::retrying([&] {
             WriteTransaction transaction(connectionName());
             const SignOff lines = signOff();
+            // composed as the day's notice is, of a student marked today: his arrival
+            const QDate today = m_clock.now().date();
             QList<SentLog::Pending> notices =
                 SentLog::queueLiveNotices(connectionName(), m_clock, [&](const QVariant &nama, const QVariant &jam) {
-                    return SmsTexts::arrivalNotice(nama, jam, lines);
+                    return DayNotice::compose(nama, jam, 0, 0, today, lines).text;
                 });
             transaction.commit();
             return notices;

@@ -13,7 +13,6 @@
 #include "admin/monthlyform.h"
 #include "admin/monthlyrecap.h"
 #include "admin/officereports.h"
-#include "admin/outputfile.h"
 #include "admin/promotion.h"
 #include "admin/recapreport.h"
 #include "admin/rosterexport.h"
@@ -22,7 +21,6 @@
 #include "admin/schoollogo.h"
 #include "admin/schoolroll.h"
 #include "admin/schoolyears.h"
-#include "admin/studentcards.h"
 #include "common/apperror.h"
 #include "common/clock.h"
 #include "common/databaseconnection.h"
@@ -33,21 +31,11 @@
 #include "common/schoolidentity.h"
 #include "common/sqlstatement.h"
 #include "common/transaction.h"
-#include "common/valueforms.h"
 
 #include <QCommandLineParser>
-#include <QDateTime>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QHash>
-#include <QLocale>
 #include <QRegularExpression>
-#include <QSet>
-#include <QSqlDatabase>
 #include <QTextStream>
 
-#include <functional>
 using namespace Qt::StringLiterals;
 
 namespace AdminCommands {

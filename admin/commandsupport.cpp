@@ -2,49 +2,23 @@
 
 #include "admin/commandsupport.h"
 
-#include "admin/databasebackup.h"
-#include "admin/databasecopy.h"
-#include "admin/databasefile.h"
-#include "admin/demoschool.h"
 #include "admin/formreport.h"
 #include "admin/monthlyform.h"
 #include "admin/monthlyrecap.h"
 #include "admin/officereports.h"
-#include "admin/outputfile.h"
 #include "admin/promotion.h"
 #include "admin/recapreport.h"
 #include "admin/rosterexport.h"
 #include "admin/rosterfile.h"
-#include "admin/rosterimport.h"
-#include "admin/schoollogo.h"
-#include "admin/schoolroll.h"
 #include "admin/schoolyears.h"
-#include "admin/studentcards.h"
-#include "common/apperror.h"
-#include "common/clock.h"
-#include "common/databaseconnection.h"
 #include "common/databaselanguage.h"
 #include "common/excuses.h"
-#include "common/schema.h"
-#include "common/schoolcalendar.h"
 #include "common/schoolidentity.h"
-#include "common/sqlstatement.h"
-#include "common/transaction.h"
 #include "common/valueforms.h"
 
-#include <QCommandLineParser>
-#include <QDateTime>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QHash>
-#include <QLocale>
-#include <QRegularExpression>
-#include <QSet>
-#include <QSqlDatabase>
 #include <QTextStream>
 
-#include <functional>
 using namespace Qt::StringLiterals;
 
 namespace AdminCommands {

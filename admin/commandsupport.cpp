@@ -81,22 +81,26 @@ bool countOf(const Invocation &call, const QString &name, int fallback, int *val
     return true;
 }
 
+// excuse's kinds given, in their order
+QStringList excuseKindsGiven(const Arguments &a)
+{
+    QStringList given;
+    for (const QString &k : {u"sakit"_s, u"izin"_s, u"clear"_s}) {
+        if (a.isSet(k))
+            given << k;
+    }
+    return given;
+}
+
 QString Arguments::excuseKind() const
 {
-    QString kind;
-    for (const QString &k : {u"sakit"_s, u"izin"_s, u"clear"_s}) {
-        if (isSet(k))
-            kind = k;
-    }
-    return kind;
+    const QStringList given = excuseKindsGiven(*this);
+    return given.isEmpty() ? QString() : given.constLast();
 }
 
 int Arguments::excuseKinds() const
 {
-    int given = 0;
-    for (const QString &k : {u"sakit"_s, u"izin"_s, u"clear"_s})
-        given += isSet(k) ? 1 : 0;
-    return given;
+    return int(excuseKindsGiven(*this).size());
 }
 
 QHash<QString, QString> Arguments::office() const

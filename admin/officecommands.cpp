@@ -35,16 +35,17 @@ namespace AdminCommands {
 
 QString checkSchool(const Arguments &a)
 {
+    const QHash<QString, QString> office = a.office(); // the school's options given
     if (!a.value(u"days"_s).isEmpty() && a.value(u"days"_s) != u"5"_s && a.value(u"days"_s) != u"6"_s)
         return u"--days takes 5 (Monday to Friday) or 6 (Monday to Saturday), not '%1'"_s.arg(a.value(u"days"_s));
-    if (a.office().contains(u"start"_s) && !a.office().value(u"start"_s).isEmpty() &&
-        SchoolOffice::timeOfDay(a.office().value(u"start"_s)).isEmpty())
-        return u"--start takes a time of day, e.g. 07:00, not '%1'"_s.arg(a.office().value(u"start"_s));
-    if (a.office().contains(u"grace"_s) && !a.office().value(u"grace"_s).isEmpty()) {
+    if (office.contains(u"start"_s) && !office.value(u"start"_s).isEmpty() &&
+        SchoolOffice::timeOfDay(office.value(u"start"_s)).isEmpty())
+        return u"--start takes a time of day, e.g. 07:00, not '%1'"_s.arg(office.value(u"start"_s));
+    if (office.contains(u"grace"_s) && !office.value(u"grace"_s).isEmpty()) {
         bool ok = false;
-        const int grace = a.office().value(u"grace"_s).toInt(&ok);
+        const int grace = office.value(u"grace"_s).toInt(&ok);
         if (!ok || grace < 0 || grace > 180)
-            return u"--grace takes minutes from 0 to 180, not '%1'"_s.arg(a.office().value(u"grace"_s));
+            return u"--grace takes minutes from 0 to 180, not '%1'"_s.arg(office.value(u"grace"_s));
     }
     return {};
 }
@@ -80,8 +81,8 @@ QString checkExcuse(const Arguments &a)
         return u"excuse needs one --number"_s;
     if (a.excuseKind().isEmpty())
         return u"excuse needs --sakit, --izin or --clear"_s;
-    if (!a.value(u"date"_s).isEmpty() && !ValueForms::isoDate(a.value(u"date"_s)).isValid())
-        return u"'%1' is not a date: write it as 2026-12-14"_s.arg(a.value(u"date"_s));
+    if (!a.value(u"date"_s).isEmpty() && !isDate(a.value(u"date"_s)))
+        return notADate(a.value(u"date"_s));
     if (a.value(u"note"_s).size() > Excuses::NoteLength)
         return u"--note has %1 characters; an excuse's note holds at most %2"_s.arg(a.value(u"note"_s).size())
             .arg(Excuses::NoteLength);
@@ -105,6 +106,7 @@ const QList<std::pair<QString, QString SchoolOffice::*>> &officeOptions()
 
 int school(const Context &c, const Arguments &a)
 {
+    const QHash<QString, QString> given = a.office(); // the school's options given
     const QString &connection = c.connection;
     QTextStream &out = c.out;
     SchoolIdentity identity = SchoolIdentity::read(connection);
@@ -118,15 +120,15 @@ int school(const Context &c, const Arguments &a)
         identity.write(connection);
     }
     SchoolOffice office = SchoolOffice::read(connection);
-    if (!a.office().isEmpty()) {
+    if (!given.isEmpty()) {
         for (const auto &[name, field] : officeOptions()) {
-            if (a.office().contains(name))
-                office.*field = a.office().value(name).trimmed();
+            if (given.contains(name))
+                office.*field = given.value(name).trimmed();
         }
-        if (a.office().contains(u"start"_s))
-            office.start = SchoolOffice::timeOfDay(a.office().value(u"start"_s));
-        if (a.office().contains(u"grace"_s))
-            office.graceMinutes = a.office().value(u"grace"_s).toInt();
+        if (given.contains(u"start"_s))
+            office.start = SchoolOffice::timeOfDay(given.value(u"start"_s));
+        if (given.contains(u"grace"_s))
+            office.graceMinutes = given.value(u"grace"_s).toInt();
         office.write(connection);
     }
     if (!a.value(u"days"_s).isEmpty()) {
@@ -137,8 +139,8 @@ int school(const Context &c, const Arguments &a)
             return 0;
         });
     }
-    if (a.office().contains(u"logo"_s)) {
-        const QString file = a.office().value(u"logo"_s);
+    if (given.contains(u"logo"_s)) {
+        const QString file = given.value(u"logo"_s);
         WriteTransaction::retrying([&] {
             WriteTransaction transaction(connection);
             if (file.isEmpty())

@@ -9,7 +9,7 @@
 #include "common/home.h"
 #include "common/tfmodul.h"
 #include "smscentre/broadcast.h"
-#include "smscentre/smsresponder.h"
+#include "smscentre/smscentresession.h"
 #include "smscentre/windows/tfsmsabsensirekap.h"
 #include "tools/modemsim/fakemodem.h"
 #include "widgets/printingprompter.h"
@@ -33,10 +33,12 @@ double perSms(const QString &homePath, const Clock &clock, int *count)
     if (!fmodul.ConnectDatabase(Home::localDatabaseFile(homePath)))
         qFatal("no database");
     FakeModem modem;
-    SmsResponder sender(clock, [](const QString &) { return [] { return SignOff{u"Terima kasih"_s, u"Sekolah"_s}; }; });
+    SmsCentreSession sender(
+        clock, [](const QString &) { return [] {
+                                         return SignOff{u"Terima kasih"_s, u"Sekolah"_s};
+                                     }; }, homePath);
     sender.setDatabase(Home::localDatabaseFile(homePath));
-    sender.setModem(&modem);
-    sender.modemConnected(&modem, true);
+    sender.addOpenModem(u"Modem 1"_s, &modem);
     Broadcast broadcast(Broadcast::Kind::Monthly, fmodul.ADOConnection1(), clock, [] {
         return SignOff{u"Terima kasih"_s, u"Sekolah"_s};
     });

@@ -19,7 +19,6 @@
 #include "common/sqlstatement.h"
 #include "smscentre/broadcast.h"
 #include "smscentre/smscentresession.h"
-#include "smscentre/smsresponder.h"
 #include "tools/modemsim/simulatedmodem.h"
 #include "widgets/queryobject.h"
 
@@ -106,7 +105,6 @@ struct Centre
     QString side;
     std::vector<std::unique_ptr<SimulatedModem>> sims;
     std::unique_ptr<SmsCentreSession> session;
-    SmsResponder *responder = nullptr;
 
     ~Centre()
     {
@@ -131,7 +129,6 @@ struct Centre
     {
         session = std::make_unique<SmsCentreSession>(
             clock, [](const QString &) { return [] { return Lines; }; }, home);
-        responder = &session->responder();
         session->setDatabase(database);
         int up = 0;
         for (int i = 0; i < n; ++i) {
@@ -188,11 +185,12 @@ void gatePeak(QTextStream &out, int modems, int markings, const Clock &clock)
     clockwork.start();
     QHash<QString, qint64> markedAt;
     QList<qint64> latencies;
-    QObject::connect(centre.responder, &SmsResponder::smsSent, [&](const SentLog::Pending &row, bool accepted, bool) {
-        if (accepted && markedAt.contains(row.number))
-            latencies.append(clockwork.elapsed() - markedAt.value(row.number));
-    });
-    centre.responder->setLiveNotices(true, 1000);
+    QObject::connect(&centre.session->outbox(), &Outbox::sendFinished,
+                     [&](const SentLog::Pending &row, bool accepted, bool) {
+                         if (accepted && markedAt.contains(row.number))
+                             latencies.append(clockwork.elapsed() - markedAt.value(row.number));
+                     });
+    centre.session->setLiveNotices(true, 1000);
     // 35 markings a minute per modem, a busy gate for a modem that sends some 50 a minute
     const int intervalMs = 60000 / (35 * modems);
     int next = 0;
@@ -226,16 +224,17 @@ void broadcast(QTextStream &out, int modems, int count, const Clock &clock, bool
         return;
     Broadcast run(Broadcast::Kind::Monthly, u"window"_s, clock, [] { return Lines; });
     run.setList(Broadcast::load(Broadcast::Kind::Monthly, u"window"_s, clock));
-    run.setOutbox(&centre.responder->outbox());
+    run.setOutbox(&centre.session->outbox());
     bool finished = false;
     QObject::connect(&run, &Broadcast::finished, [&] { finished = true; });
     QElapsedTimer took;
     qint64 replyStored = -1;
     qint64 replyTook = -1;
-    QObject::connect(centre.responder, &SmsResponder::smsSent, [&](const SentLog::Pending &row, bool accepted, bool) {
-        if (row.jenis == SentLog::Kind::Reply && accepted && replyStored >= 0)
-            replyTook = took.elapsed() - replyStored;
-    });
+    QObject::connect(&centre.session->outbox(), &Outbox::sendFinished,
+                     [&](const SentLog::Pending &row, bool accepted, bool) {
+                         if (row.jenis == SentLog::Kind::Reply && accepted && replyStored >= 0)
+                             replyTook = took.elapsed() - replyStored;
+                     });
     const double cpuBefore = cpuSeconds();
     took.start();
     run.start();

@@ -2,6 +2,7 @@
 
 #include "smscentre/smstexts.h"
 
+#include <QMetaType>
 #include <QString>
 
 #include <functional>
@@ -55,3 +56,5 @@ private:
     const Clock &m_clock;
     std::function<SignOff()> m_signOff;
 };
+
+Q_DECLARE_METATYPE(AutoReply::Outcome)

@@ -49,27 +49,27 @@ void HeadlessService::journalReplies()
                     m_log << "; not answered: the sender is no phone number\n";
                 m_log.flush();
             });
-    connect(&m_session.responder(), &SmsResponder::smsSent, this,
-            [this](const SentLog::Pending &row, bool accepted, bool) {
-                if (m_broadcast && !SentLog::Kind::isForOneEvent(row.jenis))
-                    return; // the broadcast says its own
-                if (row.settled()) {
-                    m_log << kindText(row.jenis) << ' ' << row.kode << " not sent: "
-                          << (row.toldAlready ? u"the arrival was told already"_s : oneLine(row.undialable)) << '\n';
-                    m_log.flush();
-                    return;
-                }
-                m_log << kindText(row.jenis) << ' ' << row.kode << (accepted ? " sent" : " failed");
-                m_log << which(row.modem, u" (%1)"_s);
-                m_log << '\n';
-                if (!accepted) {
-                    if (SmsModem *modem = m_session.modemNamed(row.modem))
-                        m_log << "  modem: " << oneLine(modem->lastError()) << '\n';
-                }
-                m_log.flush();
-                if (m_stopping)
-                    finishWhenIdle();
-            });
+    connect(&m_session.outbox(), &Outbox::sendFinished, this, [this](const SentLog::Pending &row, bool accepted, bool) {
+        if (m_broadcast && !SentLog::Kind::isForOneEvent(row.jenis))
+            return; // the broadcast says its own
+        if (row.settled()) {
+            m_log << kindText(row.jenis) << ' ' << row.kode
+                  << " not sent: " << (row.toldAlready ? u"the arrival was told already"_s : oneLine(row.undialable))
+                  << '\n';
+            m_log.flush();
+            return;
+        }
+        m_log << kindText(row.jenis) << ' ' << row.kode << (accepted ? " sent" : " failed");
+        m_log << which(row.modem, u" (%1)"_s);
+        m_log << '\n';
+        if (!accepted) {
+            if (SmsModem *modem = m_session.modemNamed(row.modem))
+                m_log << "  modem: " << oneLine(modem->lastError()) << '\n';
+        }
+        m_log.flush();
+        if (m_stopping)
+            finishWhenIdle();
+    });
     connect(&m_session.outbox(), &Outbox::reported, this,
             [this](qint64 kode, const QString &modem, int reference, const QString &number, bool delivered) {
                 if (kode > 0)
@@ -89,7 +89,7 @@ void HeadlessService::journalReplies()
 // What the responder says besides: its failures, what waits, what a restart finds.
 void HeadlessService::journalResponder()
 {
-    connect(&m_session.responder(), &SmsResponder::status, this, [this](const QString &text) {
+    connect(&m_session, &SmsCentreSession::status, this, [this](const QString &text) {
         m_log << oneLine(text) << '\n';
         m_log.flush();
     });
@@ -104,23 +104,22 @@ void HeadlessService::journalResponder()
             m_log << "the database takes SMS again\n";
         m_log.flush();
     });
-    connect(&m_session.responder(), &SmsResponder::expired, this, [this](const QList<SentLog::Pending> &replies) {
+    connect(&m_session.outbox(), &Outbox::expired, this, [this](const QList<SentLog::Pending> &replies) {
         for (const SentLog::Pending &sms : replies)
             m_log << "not sent, its day is over: " << sms.jenis << ' ' << sms.kode << " to " << sms.number << '\n';
         m_log.flush();
     });
-    connect(&m_session.responder(), &SmsResponder::resent, this, [this](const QList<SentLog::Pending> &replies) {
+    connect(&m_session.outbox(), &Outbox::resent, this, [this](const QList<SentLog::Pending> &replies) {
         for (const SentLog::Pending &sms : replies)
             m_log << "sending after a restart: " << sms.jenis << ' ' << sms.kode << " to " << sms.number << '\n';
         m_log.flush();
     });
-    connect(&m_session.responder(), &SmsResponder::liveNoticesQueued, this,
-            [this](const QList<SentLog::Pending> &notices) {
-                for (const SentLog::Pending &notice : notices)
-                    m_log << "arrival notice " << notice.kode << " to " << notice.number << '\n';
-                m_log.flush();
-            });
-    connect(&m_session.responder(), &SmsResponder::unreported, this, [this](const QList<SentLog::Pending> &sms) {
+    connect(&m_session, &SmsCentreSession::liveNoticesQueued, this, [this](const QList<SentLog::Pending> &notices) {
+        for (const SentLog::Pending &notice : notices)
+            m_log << "arrival notice " << notice.kode << " to " << notice.number << '\n';
+        m_log.flush();
+    });
+    connect(&m_session.outbox(), &Outbox::unreported, this, [this](const QList<SentLog::Pending> &sms) {
         for (const SentLog::Pending &one : sms) {
             m_log << "no delivery report for an SMS that may have gone, sending it again: " << one.jenis << ' '
                   << one.kode << " to " << oneLine(one.number) << '\n';
@@ -128,23 +127,25 @@ void HeadlessService::journalResponder()
         }
         m_log.flush();
     });
-    connect(&m_session.responder(), &SmsResponder::smsSent, this,
-            [this](const SentLog::Pending &row, bool, bool again) {
-                if (!again)
-                    m_sentAgain.remove(row.kode);
-            });
-    connect(&m_session.responder(), &SmsResponder::unconfirmed, this, [this](const QList<SentLog::Pending> &sms) {
+    connect(&m_session.outbox(), &Outbox::sendFinished, this, [this](const SentLog::Pending &row, bool, bool again) {
+        if (!again)
+            m_sentAgain.remove(row.kode);
+    });
+    connect(&m_session.outbox(), &Outbox::unconfirmed, this, [this](const QList<SentLog::Pending> &sms) {
         for (const SentLog::Pending &one : sms)
             m_log << "may have gone before the stop, not sent again: " << one.jenis << ' ' << one.kode << " to "
                   << one.number << '\n';
         m_log.flush();
     });
-    connect(&m_session.responder(), &SmsResponder::willResend, this,
-            [this](qint64 kode, const QString &number, int attempt) {
-                m_log << "reply " << kode << " to " << number << " failed (try " << attempt << "); trying again\n";
+    connect(&m_session.outbox(), &Outbox::sendFinished, this,
+            [this](const SentLog::Pending &row, bool, bool willRetry) {
+                if (row.jenis != SentLog::Kind::Reply || !willRetry)
+                    return;
+                m_log << "reply " << row.kode << " to " << row.number << " failed (try " << row.attempts
+                      << "); trying again\n";
                 m_log.flush();
             });
-    connect(&m_session.responder(), &SmsResponder::idle, this, [this] {
+    connect(&m_session, &SmsCentreSession::idle, this, [this] {
         if (m_stopping)
             finishWhenIdle();
     });
@@ -162,7 +163,7 @@ bool HeadlessService::start()
         m_log.flush();
         return false;
     }
-    m_session.responder().setDatabase(path);
+    m_session.setDatabase(path);
     try {
         if (const QString notice = SchoolNotice::standing(m_fmodul); !notice.isEmpty())
             m_log << notice << '\n';
@@ -186,12 +187,12 @@ bool HeadlessService::openModems()
         m_log.flush();
         return false;
     }
-    m_session.responder().setResendMinutes(pool.first().settings.resendMinutes);
+    m_session.database().setResendMinutes(pool.first().settings.resendMinutes);
     const bool live =
         !m_broadcastKind && SmsCentreFiles::liveNoticesOn(m_fmodul.settingsFile(SmsCentreFiles::Settings));
-    m_session.responder().setLiveNotices(live);
+    m_session.setLiveNotices(live);
     // a broadcast started while this service runs queues its SMS for these modems
-    m_session.responder().setAnnounced(!m_broadcastKind);
+    m_session.setAnnounced(!m_broadcastKind);
     if (live)
         m_log << "live arrival notices: on\n";
     // a broadcast gives up when no modem connects; the service keeps trying
@@ -412,7 +413,7 @@ void HeadlessService::startBroadcast()
     m_broadcast->setOutbox(&m_session.outbox());
     m_broadcast->setSkipAlreadySent(!m_sendAgain);
     m_broadcast->setResendUncertain(!m_only.isEmpty());
-    connect(&m_session.responder(), &SmsResponder::smsSent, this,
+    connect(&m_session.outbox(), &Outbox::sendFinished, this,
             [this](const SentLog::Pending &row, bool accepted, bool again) {
                 if (!accepted && !again && !row.toldAlready && row.mayHaveGone) {
                     m_log << "may have gone: " << oneLine(row.number)
@@ -562,7 +563,7 @@ void HeadlessService::stop()
 
 void HeadlessService::finishWhenIdle()
 {
-    if (!m_session.responder().isIdle() || (m_broadcast && m_broadcast->isRunning()))
+    if (!m_session.isIdle() || (m_broadcast && m_broadcast->isRunning()))
         return; // a reply with the modem gets its result first
     finish(m_exitCode);
 }
@@ -575,7 +576,7 @@ void HeadlessService::stopNow()
         finish(NotAllSent);
         return;
     }
-    m_log << m_session.responder().inFlight() << " SMS with the modem left for the next start\n";
+    m_log << m_session.outbox().inFlight() << " SMS with the modem left for the next start\n";
     m_log.flush();
     finish(m_exitCode);
 }

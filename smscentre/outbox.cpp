@@ -1,10 +1,9 @@
 #include "smscentre/outbox.h"
 
 #include "common/clock.h"
-#include "smscentre/replyworker.h"
+#include "smscentre/centredatabase.h"
 
 #include <QDebug>
-#include <QSemaphore>
 
 #include <algorithm>
 
@@ -12,15 +11,23 @@ using namespace Qt::StringLiterals;
 
 namespace {
 constexpr int LongestTakeOutMs = 5 * 60 * 1000;
-// How long a modem about to send waits for its row's mark before it gives the row back.
-constexpr int StartMarkWaitMs = 5000;
 } // namespace
 
-Outbox::Outbox(const Clock &clock, ReplyWorker *worker, QObject *parent)
-    : QObject(parent), m_clock(clock), m_worker(worker)
+Outbox::Outbox(const Clock &clock, CentreDatabase &database, QObject *parent)
+    : QObject(parent), m_clock(clock), m_database(database)
 {
-    connect(m_worker, &ReplyWorker::claimed, this, &Outbox::claimed);
-    connect(m_worker, &ReplyWorker::reported, this,
+    connect(&m_database, &CentreDatabase::claimed, this, &Outbox::claimed);
+    connect(&m_database, &CentreDatabase::leftoversRead, this,
+            [this](const QList<SentLog::Pending> &pending, const QList<SentLog::Pending> &expiredRows,
+                   const QList<SentLog::Pending> &maybeGone) {
+                if (!expiredRows.isEmpty())
+                    emit expired(expiredRows);
+                if (!maybeGone.isEmpty())
+                    emit unconfirmed(maybeGone);
+                if (!pending.isEmpty())
+                    emit resent(pending); // the claim under way sends them
+            });
+    connect(&m_database, &CentreDatabase::reported, this,
             [this](qint64 kode, const QString &name, int reference, const QString &number, bool delivered) {
                 if (Modem *m = find(name); m && kode > 0 && delivered) {
                     ++m->delivered;
@@ -28,12 +35,12 @@ Outbox::Outbox(const Clock &clock, ReplyWorker *worker, QObject *parent)
                 }
                 emit reported(kode, name, reference, number, delivered);
             });
-    connect(m_worker, &ReplyWorker::expiredRows, this, &Outbox::expired);
-    connect(m_worker, &ReplyWorker::unreportedRows, this, [this](const QList<SentLog::Pending> &rows) {
+    connect(&m_database, &CentreDatabase::expired, this, &Outbox::expired);
+    connect(&m_database, &CentreDatabase::unreported, this, [this](const QList<SentLog::Pending> &rows) {
         emit unreported(rows);
         wake();
     });
-    connect(m_worker, &ReplyWorker::settledRows, this, [this](const QList<SentLog::Settled> &rows) {
+    connect(&m_database, &CentreDatabase::settled, this, [this](const QList<SentLog::Settled> &rows) {
         m_looking = false;
         for (const SentLog::Settled &done : rows) {
             m_followed.removeAll(done.row.kode);
@@ -42,7 +49,7 @@ Outbox::Outbox(const Clock &clock, ReplyWorker *worker, QObject *parent)
         if (isIdle())
             emit idle();
     });
-    connect(m_worker, &ReplyWorker::claimFailed, this, [this](const QString &reason, const QString &detail) {
+    connect(&m_database, &CentreDatabase::claimFailed, this, [this](const QString &reason, const QString &detail) {
         // the rows stay queued; the next look tries again. Said once per episode.
         if (m_claimTrouble == reason)
             return;
@@ -69,12 +76,7 @@ void Outbox::addModem(const QString &name, SmsModem *modem, int pauseMs)
         const Modem *m = find(modem);
         if (!m)
             return;
-        QMetaObject::invokeMethod(
-            m_worker,
-            [worker = m_worker, name = m->name, reference, number, delivered] {
-                worker->report(name, reference, number, delivered);
-            },
-            Qt::QueuedConnection);
+        m_database.report(m->name, reference, number, delivered);
     });
     connect(modem, &SmsModem::linkChanged, this, [this, modem](bool up, const QString &reason) {
         if (Modem *m = find(modem)) {
@@ -171,8 +173,7 @@ void Outbox::lookAtFollowed()
     if (m_looking || m_followed.isEmpty())
         return;
     m_looking = true;
-    QMetaObject::invokeMethod(
-        m_worker, [worker = m_worker, kodes = m_followed] { worker->follow(kodes); }, Qt::QueuedConnection);
+    m_database.follow(m_followed);
 }
 
 bool Outbox::canSend() const
@@ -217,8 +218,7 @@ void Outbox::wake()
         return;
     m_claiming = true;
     m_wakeAgain = false;
-    QMetaObject::invokeMethod(
-        m_worker, [worker = m_worker, names] { worker->claim(names); }, Qt::QueuedConnection);
+    m_database.claim(names);
 }
 
 void Outbox::claimed(const QList<SentLog::Pending> &rows)
@@ -242,8 +242,7 @@ void Outbox::claimed(const QList<SentLog::Pending> &rows)
             back.kode = row.kode;
             back.attempt = row.attempts - 1;
             back.retryAt = m_clock.now();
-            QMetaObject::invokeMethod(
-                m_worker, [worker = m_worker, back] { worker->keep(back); }, Qt::QueuedConnection);
+            m_database.keep(back);
             continue;
         }
         send(row, *m);
@@ -259,7 +258,6 @@ void Outbox::claimed(const QList<SentLog::Pending> &rows)
 // allowed when the row was still claimed.
 struct StartMark
 {
-    QSemaphore answered;
     std::atomic<bool> asked{false};
     std::atomic<bool> stillClaimed{false};
 };
@@ -269,36 +267,10 @@ struct StartMark
 // modem had).
 SmsModem::Starting Outbox::startMark(qint64 kode, const std::shared_ptr<StartMark> &mark) const
 {
-    return [worker = m_worker, alive = m_workerAlive, kode, mark]() {
+    return [check = m_database.stillClaimedCheck(kode), mark]() {
         mark->asked = true;
-        if (!*alive)
-            return false;
-        QMetaObject::invokeMethod(
-            worker,
-            [worker, kode, mark] {
-                mark->stillClaimed = worker->stillClaimed(kode);
-                mark->answered.release();
-            },
-            Qt::QueuedConnection);
-        // a database thread that ends (the program stops) answers no more
-        for (int waited = 0; waited < StartMarkWaitMs; waited += 50) {
-            if (mark->answered.tryAcquire(1, 50))
-                return mark->stillClaimed.load();
-            if (!*alive)
-                return false;
-        }
-        return false;
-    };
-}
-
-// What the modem calls on its own thread once it has the whole text: from then on the row may have
-// gone, and a restart does not send it as one that never went.
-SmsModem::Handed Outbox::handedMark(qint64 kode) const
-{
-    return [worker = m_worker, alive = m_workerAlive, kode]() {
-        if (*alive)
-            QMetaObject::invokeMethod(
-                worker, [worker, kode] { worker->markHanded(kode); }, Qt::QueuedConnection);
+        mark->stillClaimed = check();
+        return mark->stillClaimed.load();
     };
 }
 
@@ -309,7 +281,7 @@ void Outbox::send(const SentLog::Pending &row, Modem &m)
     SmsModem *modem = m.modem;
     const QString name = m.name;
     const auto mark = std::make_shared<StartMark>();
-    modem->sendMarked(row.number, row.text, startMark(row.kode, mark), handedMark(row.kode),
+    modem->sendMarked(row.number, row.text, startMark(row.kode, mark), m_database.handedMark(row.kode),
                       [this, row, name, mark, modem = QPointer<SmsModem>(modem)](bool accepted) {
                           const bool notBegun = !accepted && mark->asked && !mark->stillClaimed;
                           finished(row, name, accepted, modem && accepted ? modem->messageReference : -1,
@@ -332,14 +304,7 @@ void Outbox::finished(const SentLog::Pending &row, const QString &modemName, boo
         if (Modem *m = find(modemName))
             m->busy = false;
         ++m_unkept;
-        QMetaObject::invokeMethod(
-            m_worker,
-            [worker = m_worker, back, outbox = this, row] {
-                worker->keep(back);
-                QMetaObject::invokeMethod(
-                    outbox, [outbox, row] { outbox->tryOver(row, false, true); }, Qt::QueuedConnection);
-            },
-            Qt::QueuedConnection);
+        m_database.keep(back, this, [this, row] { tryOver(row, false, true); });
         emit modemsChanged();
         return;
     }
@@ -365,15 +330,7 @@ void Outbox::finished(const SentLog::Pending &row, const QString &modemName, boo
     // "Proses Selesai", finds every result in the sent log
     SentLog::Pending over = row;
     over.mayHaveGone = uncertain;
-    QMetaObject::invokeMethod(
-        m_worker,
-        [worker = m_worker, kept, outbox = this, over, accepted, willRetry] {
-            worker->keep(kept);
-            QMetaObject::invokeMethod(
-                outbox, [outbox, over, accepted, willRetry] { outbox->tryOver(over, accepted, willRetry); },
-                Qt::QueuedConnection);
-        },
-        Qt::QueuedConnection);
+    m_database.keep(kept, this, [this, over, accepted, willRetry] { tryOver(over, accepted, willRetry); });
 
     if (Modem *m = find(modemName)) {
         m->busy = false;

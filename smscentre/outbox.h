@@ -15,7 +15,7 @@
 #include <memory>
 
 class Clock;
-class ReplyWorker;
+class CentreDatabase;
 struct StartMark;
 
 // The sender every SMS of the centre goes through: it claims the waiting rows of the sent log by
@@ -24,7 +24,7 @@ struct StartMark;
 // grows with each try (up to SentLog::maxAttempts of its kind), and any free modem may take it. A
 // modem that fails while another can send rests for a while (15 s, doubling with each failure in a
 // row up to 5 minutes, or until it reports that it is back) and the others take its rows. Delivery reports the modems
-// give are matched to their rows. The database work runs on the reply worker's thread.
+// give are matched to their rows. The database work runs on the centre database's thread.
 class Outbox : public QObject
 {
     Q_OBJECT
@@ -55,7 +55,7 @@ public:
         }
     };
 
-    Outbox(const Clock &clock, ReplyWorker *worker, QObject *parent = nullptr);
+    Outbox(const Clock &clock, CentreDatabase &database, QObject *parent = nullptr);
 
     // Adds a modem; it sends once setModemUp says it is connected. Its reports are matched to
     // rows by name.
@@ -91,8 +91,6 @@ public:
     // Whether a modem is connected (it may be busy or resting).
     bool canSend() const;
     bool isIdle() const { return inFlight() == 0 && !m_claiming && m_unkept == 0 && m_followed.isEmpty(); }
-    // The database thread is ending: a modem about to send waits for it no longer.
-    void workerGone() { *m_workerAlive = false; }
 
 signals:
     // A row's try is over and its result kept: result as the modem gave it; willRetry when it waits
@@ -107,6 +105,10 @@ signals:
     void expired(const QList<SentLog::Pending> &rows);
     // SMS that may have gone and that no delivery report said went: waiting again.
     void unreported(const QList<SentLog::Pending> &rows);
+    // Rows an earlier run left, read at the first claim: those that go again, those that may have
+    // gone and are not sent again.
+    void resent(const QList<SentLog::Pending> &rows);
+    void unconfirmed(const QList<SentLog::Pending> &rows);
     // Nothing is with a modem and no claim is running.
     void idle();
 
@@ -116,7 +118,6 @@ private:
     void finished(const SentLog::Pending &row, const QString &modemName, bool accepted, int reference,
                   const QList<int> &partReferences, bool notBegun, bool mayHaveGone);
     SmsModem::Starting startMark(qint64 kode, const std::shared_ptr<StartMark> &mark) const;
-    SmsModem::Handed handedMark(qint64 kode) const;
     void tryOver(const SentLog::Pending &row, bool accepted, bool willRetry);
     Modem *find(const QString &name);
     Modem *find(const SmsModem *modem);
@@ -126,7 +127,7 @@ private:
     void takeOut(Modem &m);
 
     const Clock &m_clock;
-    ReplyWorker *m_worker;
+    CentreDatabase &m_database;
     QList<Modem> m_modems;
     QTimer m_poll;
     QTimer m_pauseOver; // a modem's pause between sends is over
@@ -140,5 +141,4 @@ private:
     bool m_following = false;
     QList<qint64> m_followed;
     bool m_looking = false;
-    std::shared_ptr<std::atomic<bool>> m_workerAlive = std::make_shared<std::atomic<bool>>(true);
 };

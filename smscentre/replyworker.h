@@ -130,8 +130,3 @@ private:
     QList<Report> m_reports; // delivery reports not written yet
     bool writeReports(QString *reason, QString *detail);
 };
-
-Q_DECLARE_METATYPE(AutoReply::Outcome)
-Q_DECLARE_METATYPE(QList<SentLog::Pending>)
-Q_DECLARE_METATYPE(SentLog::SendResult)
-Q_DECLARE_METATYPE(QList<SentLog::Settled>)

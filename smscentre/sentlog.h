@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QList>
+#include <QMetaType>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -249,3 +250,7 @@ QSet<QString> alreadySent(const QString &connectionName, const Clock &clock, con
 int supersede(const QString &connectionName, const Clock &clock, const QString &jenis);
 
 } // namespace SentLog
+
+Q_DECLARE_METATYPE(QList<SentLog::Pending>)
+Q_DECLARE_METATYPE(SentLog::SendResult)
+Q_DECLARE_METATYPE(QList<SentLog::Settled>)

@@ -61,11 +61,10 @@ Outbox *BroadcastWindow::ownSender(Tfmodul &fmodul, SmsModem *sms, const Clock &
 {
     if (!sms)
         return nullptr;
-    m_ownSender = std::make_unique<SmsResponder>(
-        clock, [&fmodul](const QString &connection) { return SignOff::reader(fmodul, connection); });
+    m_ownSender = std::make_unique<SmsCentreSession>(
+        clock, [&fmodul](const QString &connection) { return SignOff::reader(fmodul, connection); }, fmodul.home());
     m_ownSender->setDatabase(fmodul.databasePath());
-    m_ownSender->setModem(sms);
-    m_ownSender->modemConnected(sms, true);
+    m_ownSender->addOpenModem(u"Modem 1"_s, sms);
     return &m_ownSender->outbox();
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "smscentre/broadcast.h"
-#include "smscentre/smsresponder.h"
+#include "smscentre/smscentresession.h"
 #include "widgets/firstshowing.h"
 #include "widgets/queryobject.h"
 
@@ -75,7 +75,7 @@ private:
     Prompter &m_prompter;
     SmsModem *m_sms;
     // without the main window's outbox: a sender of its own over the modem given
-    std::unique_ptr<SmsResponder> m_ownSender;
+    std::unique_ptr<SmsCentreSession> m_ownSender;
     Broadcast m_broadcast;
     FirstShowing m_firstShowing;
     bool m_closeRequested = false;

@@ -102,11 +102,13 @@ Tfmain::Tfmain(Tfmodul &fmodul, const Clock &clock, Prompter &prompter, QWidget 
           clock, [&fmodul](const QString &connection) { return SignOff::reader(fmodul, connection); }, fmodul.home())
 {
     queries.setShownNames(DataSetNames);
-    m_session.responder().setShownNames(DataSetNames);
-    connect(&m_session.responder(), &SmsResponder::replySent, this, [this](qint64 sentKode, bool accepted) {
+    m_session.database().setShownNames(DataSetNames);
+    connect(&m_session.outbox(), &Outbox::sendFinished, this, [this](const SentLog::Pending &row, bool accepted) {
+        if (row.jenis != SentLog::Kind::Reply)
+            return;
         if (accepted && m_session.responder().waiting() == 0)
             showStatus(QString()); // a message of the status bar goes with the next success
-        emit replySent(sentKode, accepted);
+        emit replySent(row.kode, accepted);
     });
     connect(&m_session.outbox(), &Outbox::modemsChanged, this, [this] {
         if (tblmodem)
@@ -141,7 +143,7 @@ Tfmain::Tfmain(Tfmodul &fmodul, const Clock &clock, Prompter &prompter, QWidget 
                 field->setText(value);
     });
     connect(&m_session.responder(), &SmsResponder::failed, this, &Tfmain::reportError);
-    connect(&m_session.responder(), &SmsResponder::status, this, &Tfmain::showStatus);
+    connect(&m_session, &SmsCentreSession::status, this, &Tfmain::showStatus);
     connect(&m_session.responder(), &SmsResponder::waitingChanged, this, &Tfmain::showWaiting);
     connect(&m_session.responder(), &SmsResponder::logged, this, [this] {
         try {
@@ -399,7 +401,7 @@ void Tfmain::FormShow()
     cxComboBox1->setEditText(saved->com);
     useModemFor(saved->parameter, saved->pauseMs);
     saved->applyTo(*sms);
-    m_session.responder().setResendMinutes(saved->resendMinutes);
+    m_session.database().setResendMinutes(saved->resendMinutes);
     m_session.connectModem(sms, [modem = QPointer<SmsModem>(sms)](bool up) {
         if (modem && !up)
             modem->reportError();
@@ -426,7 +428,7 @@ void Tfmain::RzBitBtn2Click()
     if (!reportErrors(m_prompter, this, [&] { m_fmodul.StoreDatabasePath(SmsCentreFiles::Settings.toLower(), path); }))
         return;
     if (!m_fmodul.ConnectDatabase(path)) {
-        m_session.responder().setDatabase(QString());
+        m_session.setDatabase(QString());
         lblkoneksi->setText(m_fmodul.lastConnectError());
         cxPageControl1->setCurrentWidget(cxTabSheet1);
         return;
@@ -635,8 +637,7 @@ void Tfmain::useModemFor(const QString &parameter, int pauseMs)
     sms->setObjectName(u"sms"_s);
     sms->setProperty("demo", demo);
     // arrival notices as students are marked, where the school switched them on
-    m_session.responder().setLiveNotices(
-        SmsCentreFiles::liveNoticesOn(m_fmodul.settingsFile(SmsCentreFiles::Settings)));
+    m_session.setLiveNotices(SmsCentreFiles::liveNoticesOn(m_fmodul.settingsFile(SmsCentreFiles::Settings)));
 }
 
 void Tfmain::smsNewSMSReceived(const IncomingSms &message)
@@ -683,9 +684,9 @@ void Tfmain::showWaiting(int count, const QString &reason)
 
 void Tfmain::databaseOpened()
 {
-    m_session.responder().setDatabase(m_fmodul.databasePath());
+    m_session.setDatabase(m_fmodul.databasePath());
     // a broadcast started from the command line meanwhile queues its SMS for this window's modems
-    m_session.responder().setAnnounced(true);
+    m_session.setAnnounced(true);
     // a school that has not said its name yet: its SMS end without the placeholder line
     try {
         m_standingNotice = SchoolNotice::standing(m_fmodul);

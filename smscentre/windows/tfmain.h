@@ -38,7 +38,7 @@ public:
     ~Tfmain() override;
 
     // Answers the SMS; tests shorten its waits.
-    SmsResponder &responder() { return m_session.responder(); }
+    SmsCentreSession &session() { return m_session; }
 
     // The modem control; made anew when the port changes between demo and a device. Its old words:
     // HandleError(1) is reportError(), AutoDeleteNewSMS = 1 is deleteHandled, "1 or more" is true,

@@ -2,7 +2,7 @@
 #include "common/databaselanguage.h"
 #include "smscentre/broadcast.h"
 #include "smscentre/sentlog.h"
-#include "smscentre/smsresponder.h"
+#include "smscentre/smscentresession.h"
 #include "support/testdatabase.h"
 #include "tools/modemsim/fakemodem.h"
 #include "widgets/queryobject.h"
@@ -22,19 +22,18 @@ class TestOutbox : public QObject
     std::unique_ptr<TestDatabase> db;
     SystemClock clock;
 
-    std::unique_ptr<SmsResponder> sender(const QList<FakeModem *> &modems)
+    std::unique_ptr<SmsCentreSession> sender(const QList<FakeModem *> &modems)
     {
-        auto responder = std::make_unique<SmsResponder>(clock, [](const QString &) {
-            return [] { return SignOff{u"Terima kasih"_s, u"Sekolah"_s}; };
-        });
-        responder->setDatabase(db->path());
-        responder->outbox().setRetryPause(100);
-        responder->outbox().setPollInterval(100);
-        for (int i = 0; i < modems.size(); ++i) {
-            responder->addModem(u"Modem %1"_s.arg(i + 1), modems.at(i));
-            responder->modemConnected(modems.at(i), true);
-        }
-        return responder;
+        auto centre = std::make_unique<SmsCentreSession>(
+            clock, [](const QString &) { return [] {
+                                             return SignOff{u"Terima kasih"_s, u"Sekolah"_s};
+                                         }; }, QString());
+        centre->setDatabase(db->path());
+        centre->outbox().setRetryPause(100);
+        centre->outbox().setPollInterval(100);
+        for (int i = 0; i < modems.size(); ++i)
+            centre->addOpenModem(u"Modem %1"_s.arg(i + 1), modems.at(i));
+        return centre;
     }
     QList<qint64> queue(int n, const QString &jenis)
     {
@@ -56,10 +55,10 @@ private slots:
         FakeModem good;
         broken.sendResults = QList<bool>(20, false);
         broken.delayMs = good.delayMs = 20;
-        auto responder = sender({&broken, &good});
-        QSignalSpy takenOut(&responder->outbox(), &Outbox::modemTakenOut);
+        auto centre = sender({&broken, &good});
+        QSignalSpy takenOut(&centre->outbox(), &Outbox::modemTakenOut);
         queue(6, u"langsung"_s);
-        responder->outbox().wake();
+        centre->outbox().wake();
         QTRY_COMPARE_WITH_TIMEOUT(db->count(u"tsmskeluar"_s, u"status = 'terkirim'"_s), 6, 10000);
         QCOMPARE(takenOut.count(), 1);
         QCOMPARE(takenOut.first().at(0).toString(), u"Modem 1"_s);
@@ -90,10 +89,10 @@ private slots:
         mute.sendResults = {false};
         mute.failuresMayHaveGone = true;
         good.delayMs = 50; // the mute one takes the row
-        auto responder = sender({&mute, &good});
+        auto centre = sender({&mute, &good});
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^outbox: SMS \\d+ to 08120000 may have gone"_s));
         queue(1, jenis);
-        responder->outbox().wake();
+        centre->outbox().wake();
         QTRY_COMPARE_WITH_TIMEOUT(db->count(u"tsmskeluar"_s, u"status = '%1'"_s.arg(status)), 1, 10000);
         QTest::qWait(500); // a look more
         QCOMPARE(mute.sent.size() + good.sent.size(), sends);
@@ -108,22 +107,20 @@ private slots:
         FakeModem first;
         FakeModem second;
         first.delayMs = second.delayMs = 300;
-        auto responder = sender({});
-        QSignalSpy resent(responder.get(), &SmsResponder::resent);
-        responder->addModem(u"Modem 1"_s, &first);
-        responder->addModem(u"Modem 2"_s, &second);
-        responder->modemConnected(&first, true);
-        responder->sendPending();
+        auto centre = sender({});
+        QSignalSpy resent(&centre->outbox(), &Outbox::resent);
+        centre->outbox().addModem(u"Modem 1"_s, &first);
+        centre->outbox().addModem(u"Modem 2"_s, &second);
+        centre->outbox().setModemUp(&first, true);
         QTRY_COMPARE(first.sent.size(), 1);
-        responder->modemConnected(&second, true);
-        responder->sendPending();
+        centre->outbox().setModemUp(&second, true);
         QTRY_COMPARE(db->scalar(u"select status from tsmskeluar where kode = ?"_s, {kode}).toString(), u"terkirim"_s);
         QTest::qWait(500);
         QCOMPARE(first.sent.size() + second.sent.size(), 1);
         QCOMPARE(resent.count(), 1);
         // a reply this run queues is no leftover of the last
         queue(1, u"balasan"_s);
-        responder->outbox().wake();
+        centre->outbox().wake();
         QTRY_COMPARE(db->count(u"tsmskeluar"_s, u"status = 'terkirim'"_s), 2);
         QCOMPARE(resent.count(), 1);
     }
@@ -137,22 +134,22 @@ private slots:
         broken.sendResults = {false};
         broken.connectResult = false; // it is opened afresh only after its rest
         broken.delayMs = good.delayMs = 30;
-        auto responder = sender({&broken, &good});
-        responder->outbox().setFirstRest(300);
+        auto centre = sender({&broken, &good});
+        centre->outbox().setFirstRest(300);
         queue(2, u"langsung"_s);
-        responder->outbox().wake();
+        centre->outbox().wake();
         QTRY_COMPARE(db->count(u"tsmskeluar"_s, u"status = 'terkirim'"_s), 2);
         QCOMPARE(broken.sent.size(), 1);
         QTRY_VERIFY_WITH_TIMEOUT(broken.connects >= 1, 5000);
         queue(4, u"harian"_s); // a broadcast's notices: one try each
-        responder->outbox().wake();
+        centre->outbox().wake();
         QTRY_COMPARE(db->count(u"tsmskeluar"_s, u"status = 'terkirim'"_s), 6);
         QCOMPARE(broken.sent.size(), 1); // never tried with a row while it could not be opened
         broken.connectResult = true;
         QTRY_VERIFY_WITH_TIMEOUT(broken.connects >= 2, 5000);
-        QTRY_VERIFY(!responder->outbox().modems().first().isOut());
+        QTRY_VERIFY(!centre->outbox().modems().first().isOut());
         queue(2, u"harian"_s);
-        responder->outbox().wake();
+        centre->outbox().wake();
         QTRY_COMPARE(db->count(u"tsmskeluar"_s, u"status = 'terkirim'"_s), 8);
         QCOMPARE(db->count(u"tsmskeluar"_s, u"status = 'gagal'"_s), 0);
     }
@@ -161,11 +158,11 @@ private slots:
     void reportsMatchedAndUnmatched()
     {
         FakeModem modem;
-        auto responder = sender({&modem});
-        QSignalSpy reported(&responder->outbox(), &Outbox::reported);
+        auto centre = sender({&modem});
+        QSignalSpy reported(&centre->outbox(), &Outbox::reported);
         const qint64 kode = queue(1, u"balasan"_s).first();
         modem.messageReference = 42;
-        responder->outbox().wake();
+        centre->outbox().wake();
         QTRY_COMPARE(db->count(u"tsmskeluar"_s, u"status = 'terkirim' and referensi = 42"_s), 1);
         emit modem.statusReport(42, u"+628120000"_s, true, u"2026-12-12T07:00:00"_s);
         emit modem.statusReport(43, u"+628120000"_s, true, u"2026-12-12T07:00:01"_s);
@@ -185,11 +182,11 @@ private slots:
         db->exec(u"insert into tabsenrekap (kode, kodeperiode, bulanthn) values (1, ?, ?)"_s,
                  {period, DatabaseLanguage::read(db->connectionName()).monthKey(today)});
         FakeModem modem;
-        auto responder = sender({});
-        responder->addModem(u"Modem 1"_s, &modem); // never connected
+        auto centre = sender({});
+        centre->outbox().addModem(u"Modem 1"_s, &modem); // never connected
         Broadcast broadcast(Broadcast::Kind::Monthly, db->connectionName(), clock, [] { return SignOff{}; });
         broadcast.setList(Broadcast::load(Broadcast::Kind::Monthly, db->connectionName(), clock));
-        broadcast.setOutbox(&responder->outbox());
+        broadcast.setOutbox(&centre->outbox());
         QSignalSpy finished(&broadcast, &Broadcast::finished);
         broadcast.start();
         QTRY_COMPARE(finished.count(), 1);

@@ -256,8 +256,8 @@ private slots:
         makeLocalDatabase();
         writeModemIni(DemoSettings);
         auto w = start();
-        w->responder().setBusyTimeout(300);
-        w->responder().setRetryDelays(200, 800);
+        w->session().database().setBusyTimeout(300);
+        w->session().setRetryDelays(200, 800);
         TestDatabase::Connection other(db->path());
         TestDatabase::holdWriteLock(other.name());
         int turns = 0;

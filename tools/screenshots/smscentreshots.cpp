@@ -105,7 +105,7 @@ bool saveBroadcasts(Tfmain &fmain, Tfmodul &fmodul, const Clock &clock, Prompter
 {
     bool ok = true;
     {
-        Tfsmsabsensiharian daily(fmodul, fmain.sms, clock, prompter, &fmain, &fmain.responder().outbox());
+        Tfsmsabsensiharian daily(fmodul, fmain.sms, clock, prompter, &fmain, &fmain.session().outbox());
         daily.show();
         QApplication::processEvents();
         daily.RzBitBtn1Click();
@@ -115,7 +115,7 @@ bool saveBroadcasts(Tfmain &fmain, Tfmodul &fmodul, const Clock &clock, Prompter
         waitFor([&] { return daily.lblkirim->text().endsWith(allReported); });
         ok &= save(daily, outputFolder, u"9-sms-daily.png"_s);
     }
-    Tfsmsabsensirekap monthly(fmodul, fmain.sms, clock, prompter, &fmain, &fmain.responder().outbox());
+    Tfsmsabsensirekap monthly(fmodul, fmain.sms, clock, prompter, &fmain, &fmain.session().outbox());
     ok &= showAndSave(monthly, outputFolder, u"10-sms-monthly.png"_s);
     return ok;
 }

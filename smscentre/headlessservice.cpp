@@ -50,7 +50,7 @@ void HeadlessService::journalReplies()
                 m_log.flush();
             });
     connect(&m_session.outbox(), &Outbox::sendFinished, this, [this](const SentLog::Pending &row, bool accepted, bool) {
-        if (m_broadcast && !SentLog::Kind::isForOneEvent(row.jenis))
+        if (m_broadcast && m_broadcast->isStarted() && !SentLog::Kind::isForOneEvent(row.jenis))
             return; // the broadcast says its own
         if (row.settled()) {
             m_log << kindText(row.jenis) << ' ' << row.kode
@@ -120,16 +120,10 @@ void HeadlessService::journalResponder()
         m_log.flush();
     });
     connect(&m_session.outbox(), &Outbox::unreported, this, [this](const QList<SentLog::Pending> &sms) {
-        for (const SentLog::Pending &one : sms) {
+        for (const SentLog::Pending &one : sms)
             m_log << "no delivery report for an SMS that may have gone, sending it again: " << one.jenis << ' '
                   << one.kode << " to " << oneLine(one.number) << '\n';
-            m_sentAgain.insert(one.kode);
-        }
         m_log.flush();
-    });
-    connect(&m_session.outbox(), &Outbox::sendFinished, this, [this](const SentLog::Pending &row, bool, bool again) {
-        if (!again)
-            m_sentAgain.remove(row.kode);
     });
     connect(&m_session.outbox(), &Outbox::unconfirmed, this, [this](const QList<SentLog::Pending> &sms) {
         for (const SentLog::Pending &one : sms)
@@ -170,7 +164,7 @@ bool HeadlessService::start()
     } catch (const AppError &e) {
         m_log << "error: " << oneLine(e.message()) << '\n';
     }
-    if (m_broadcastKind && centreRunning())
+    if (m_broadcast && centreRunning())
         return followCentre();
     return openModems();
 }
@@ -188,15 +182,14 @@ bool HeadlessService::openModems()
         return false;
     }
     m_session.database().setResendMinutes(pool.first().settings.resendMinutes);
-    const bool live =
-        !m_broadcastKind && SmsCentreFiles::liveNoticesOn(m_fmodul.settingsFile(SmsCentreFiles::Settings));
+    const bool live = !m_broadcast && SmsCentreFiles::liveNoticesOn(m_fmodul.settingsFile(SmsCentreFiles::Settings));
     m_session.setLiveNotices(live);
     // a broadcast started while this service runs queues its SMS for these modems
-    m_session.setAnnounced(!m_broadcastKind);
+    m_session.setAnnounced(!m_broadcast);
     if (live)
         m_log << "live arrival notices: on\n";
     // a broadcast gives up when no modem connects; the service keeps trying
-    m_session.setReconnectInterval(m_broadcastKind ? 0 : m_reconnectMs);
+    m_session.setReconnectInterval(m_broadcast ? 0 : m_reconnectMs);
     watchSession();
     const QList<SmsModem *> modems = m_session.addPool(m_fmodul.settingsFile(SmsCentreFiles::ModemSettings), false);
     m_log << "database " << DatabaseConnection::shown(m_fmodul.databasePath());
@@ -206,7 +199,7 @@ bool HeadlessService::openModems()
     m_log.flush();
     // a broadcast first looks at who had the notice, then the modems may take rows: what the last
     // run left with a modem counts as had, not as waiting
-    if (m_broadcastKind && !m_broadcast)
+    if (m_broadcast && !m_broadcast->isStarted())
         m_session.outbox().setStopped(true);
     for (SmsModem *modem : modems)
         m_session.connectModem(modem);
@@ -264,13 +257,13 @@ void HeadlessService::connected(const QString &name, bool up)
     if (!up) {
         modem->reportError();
         m_failedConnects.insert(name);
-        if (m_broadcastKind && m_broadcast && m_failedConnects.size() == m_session.modems().size()) {
+        if (m_broadcast && m_broadcast->isStarted() && m_failedConnects.size() == m_session.modems().size()) {
             m_log << "0 modems connected: what is left of the broadcast is not sent\n";
             m_log.flush();
-            m_broadcast->stop();
+            m_broadcast->stopSending();
             return;
         }
-        if (m_broadcastKind && !m_broadcast) {
+        if (m_broadcast && !m_broadcast->isStarted()) {
             if (m_failedConnects.size() < m_session.modems().size())
                 return;
             // every modem held by another program, which said in the database that it sends (a
@@ -296,7 +289,7 @@ void HeadlessService::connected(const QString &name, bool up)
             }
             m_log << "0 sent, 0 failed: the modem could not be connected\n";
             m_log.flush();
-            finish(NothingSent);
+            finish(BroadcastRun::NothingSent);
             return;
         }
         m_log << named << "modem not connected; trying again in " << m_reconnectMs / 1000 << " s\n";
@@ -306,7 +299,7 @@ void HeadlessService::connected(const QString &name, bool up)
     m_failedConnects.remove(name);
     m_log << named << "modem connected: " << modem->manufacturer() << ' ' << modem->model() << '\n';
     m_log.flush();
-    if (!m_broadcastKind || m_broadcast)
+    if (!m_broadcast || m_broadcast->isStarted())
         return; // a broadcast under way goes on, with one more modem
     startBroadcast();
 }
@@ -333,7 +326,7 @@ bool HeadlessService::followCentre()
     m_log.flush();
     m_session.outbox().setFollowing(true);
     connect(&m_centreWatch, &QTimer::timeout, this, [this] {
-        if (!m_broadcast || !m_broadcast->isRunning() || centreRunning())
+        if (!m_broadcast->isRunning() || centreRunning())
             return;
         if (!m_heldWait.hasExpired())
             return; // the centre holding the modem may run again: its SMS wait for it
@@ -342,7 +335,7 @@ bool HeadlessService::followCentre()
                   << " minutes: what is left of the broadcast is not sent\n";
             m_log.flush();
             m_centreWatch.stop();
-            m_broadcast->stop();
+            m_broadcast->stopSending();
             return;
         }
         m_log << "the SMS centre running on the database stopped; the broadcast opens the modem itself\n";
@@ -350,7 +343,7 @@ bool HeadlessService::followCentre()
         m_centreWatch.stop();
         m_session.outbox().setFollowing(false);
         if (!openModems())
-            m_broadcast->stop(); // nothing to send with: what is left is not sent
+            m_broadcast->stopSending(); // nothing to send with: what is left is not sent
     });
     m_centreWatch.start(CentreHeartbeat::IntervalMs);
     QTimer::singleShot(0, this, &HeadlessService::startBroadcast);
@@ -360,91 +353,27 @@ bool HeadlessService::followCentre()
 // The broadcast of --broadcast, once a modem is connected (or through the centre running).
 void HeadlessService::startBroadcast()
 {
-    if (m_broadcast || m_finished)
+    if (!m_broadcast || m_broadcast->isStarted() || m_finished)
         return;
-    QString holiday;
-    RowSet list;
-    try {
-        holiday = Broadcast::holidayToday(*m_broadcastKind, m_fmodul.ADOConnection1(), m_clock);
-        if (holiday.isEmpty())
-            list = Broadcast::load(*m_broadcastKind, m_fmodul.ADOConnection1(), m_clock, u"broadcastList"_s);
-    } catch (const AppError &e) {
-        m_log << "cannot load the list: " << oneLine(e.message()) << '\n';
-        m_log.flush();
-        finish(NothingSent);
-        return;
-    }
-    if (!holiday.isEmpty()) {
-        // a holiday the office recorded: a scheduled daily broadcast has nothing to tell
-        m_log << "today is a holiday (" << oneLine(holiday) << "): no daily notices are sent\n";
-        m_log.flush();
-        finish(Done);
-        return;
-    }
-    if (*m_broadcastKind == Broadcast::Kind::Daily && list.isEmpty()) {
-        // a school day on which the station never made the sheets must not pass as "nothing to do"
-        m_log << "no day sheets for today: nothing was sent\n";
-        m_log.flush();
-        finish(NoDaySheets);
-        return;
-    }
-    if (!m_only.isEmpty()) {
-        // the students named alone, each known to the list
-        QSet<QString> wanted;
-        for (const QString &noinduk : std::as_const(m_only))
-            wanted.insert(noinduk.trimmed().toCaseFolded());
-        const qsizetype column = list.fields.indexOf(u"noinduk"_s);
-        list.rows.removeIf([&](const QVariantList &row) {
-            return !wanted.contains(row.value(column).toString().trimmed().toCaseFolded());
-        });
-        for (const QVariantList &row : std::as_const(list.rows))
-            wanted.remove(row.value(column).toString().trimmed().toCaseFolded());
-        if (!wanted.isEmpty()) {
-            QStringList missing(wanted.cbegin(), wanted.cend());
-            missing.sort();
-            m_log << "--only: not on the list: " << oneLine(missing.join(u", "_s)) << "; nothing was sent\n";
-            m_log.flush();
-            finish(NothingSent);
-            return;
-        }
-    }
-    m_broadcast = new Broadcast(*m_broadcastKind, m_fmodul.ADOConnection1(), m_clock, SignOff::reader(m_fmodul), this);
-    m_broadcast->setList(list);
-    m_broadcast->setOutbox(&m_session.outbox());
-    m_broadcast->setSkipAlreadySent(!m_sendAgain);
-    m_broadcast->setResendUncertain(!m_only.isEmpty());
-    connect(&m_session.outbox(), &Outbox::sendFinished, this,
-            [this](const SentLog::Pending &row, bool accepted, bool again) {
-                if (!accepted && !again && !row.toldAlready && row.mayHaveGone) {
-                    m_log << "may have gone: " << oneLine(row.number)
-                          << " (the modem had it and did not answer; not sent again)\n";
-                    m_log.flush();
-                } else if (!accepted && !again && !row.toldAlready && !SentLog::Kind::isForOneEvent(row.jenis)) {
-                    // a row the running centre's modem sent is not this program's modem's to explain
-                    const SmsModem *modem =
-                        m_session.outbox().isFollowing() ? nullptr : m_session.modemNamed(row.modem);
-                    const QString why = !row.undialable.isEmpty() ? row.undialable
-                                        : modem                   ? modem->lastError()
-                                                                  : u"the modem did not take it"_s;
-                    m_log << "failed: " << oneLine(row.number) << " ("
-                          << (why.trimmed().isEmpty() ? u"the modem gave no reason"_s : oneLine(why)) << ")\n";
-                    m_log.flush();
-                }
-            });
-    connect(m_broadcast, &Broadcast::finished, this, [this] {
-        m_log << m_broadcast->summary() << '\n';
-        m_log.flush();
-        // a broadcast that did not reach its end, or in which a send failed, is not a success
-        m_exitCode = m_broadcast->failedCount() > 0 || m_broadcast->notSent() > 0 ? NotAllSent : Done;
-        settleUncertain();
-    });
-    connect(m_broadcast, &Broadcast::stopped, this, [this](const QString &message) {
-        m_log << "error: " << oneLine(message) << '\n' << m_broadcast->summary() << '\n';
-        m_log.flush();
-        finish(NothingSent);
-    });
     m_broadcast->start();
     m_session.outbox().setStopped(m_stopping);
+}
+
+// Every SMS of the broadcast had its try: the replies to SMS that came meanwhile get their results
+// first.
+void HeadlessService::broadcastEnded()
+{
+    if (!m_stopping) {
+        m_stopping = true; // SMS that come from now on stay on the modem for the service
+        m_stopDeadline.start();
+    }
+    finishWhenIdle();
+}
+
+// A broadcast's status once it has ended; a service stopped is done.
+int HeadlessService::exitCode() const
+{
+    return m_broadcast ? m_broadcast->status() : BroadcastRun::Done;
 }
 
 void HeadlessService::watchClock(const GuardedClock &clock)
@@ -469,9 +398,13 @@ void HeadlessService::watchClock(const GuardedClock &clock)
 
 void HeadlessService::broadcast(Broadcast::Kind kind, bool sendAgain, const QStringList &only)
 {
-    m_broadcastKind = kind;
-    m_sendAgain = sendAgain || !only.isEmpty();
-    m_only = only;
+    m_broadcast =
+        new BroadcastRun(kind, m_fmodul.ADOConnection1(), m_clock, SignOff::reader(m_fmodul), m_session, m_log, this);
+    m_broadcast->setSendAgain(sendAgain);
+    m_broadcast->setOnly(only);
+    m_broadcast->setReportWait([this] { return reportWaitSeconds(); });
+    connect(m_broadcast, &BroadcastRun::finished, this, &HeadlessService::broadcastEnded);
+    connect(m_broadcast, &BroadcastRun::gaveUp, this, &HeadlessService::finish);
 }
 
 // The longest any of this run's own modems waits for a delivery report (0: none asks for reports,
@@ -485,58 +418,6 @@ int HeadlessService::reportWaitSeconds()
         if (m.settings.reports && m_session.modemNamed(m.name))
             longest = std::max(longest, m.settings.reportWaitSeconds);
     return longest;
-}
-
-// The broadcast is over: what may have gone waits a while for the network's word where the modems
-// ask for reports and sent something after it; what is still uncertain then is named, with the way
-// to send to those parents alone.
-void HeadlessService::settleUncertain()
-{
-    if (m_settled)
-        return;
-    const QString connection = m_fmodul.ADOConnection1();
-    const QString jenis = *m_broadcastKind == Broadcast::Kind::Daily ? SentLog::Kind::Daily : SentLog::Kind::Monthly;
-    try {
-        const int awaiting = m_stopping ? 0 : SentLog::awaitingReports(connection, m_clock, jenis);
-        if (!m_stopping && m_settleDeadline.isForever()) {
-            const int wait = reportWaitSeconds();
-            if (wait > 0 && awaiting > 0) {
-                m_settleDeadline.setRemainingTime((wait + 30) * 1000LL);
-                m_log << "waiting up to " << wait + 30
-                      << " s for the delivery reports that settle the SMS that may have gone\n";
-                m_log.flush();
-            }
-        }
-        const bool waiting = !m_settleDeadline.isForever() && !m_settleDeadline.hasExpired() && !m_stopping;
-        if (waiting && (!m_sentAgain.isEmpty() || awaiting > 0)) {
-            QTimer::singleShot(1000, this, &HeadlessService::settleUncertain);
-            return;
-        }
-        m_settled = true;
-        const QList<SentLog::Uncertain> uncertain = SentLog::unconfirmedOfDay(connection, m_clock, jenis);
-        if (!uncertain.isEmpty()) {
-            QStringList who, noinduk;
-            for (const SentLog::Uncertain &u : uncertain) {
-                who << u"%1 to %2 (%3)"_s.arg(oneLine(u.noinduk), oneLine(u.number), u.modem);
-                noinduk << oneLine(u.noinduk);
-            }
-            noinduk.removeDuplicates();
-            m_log << uncertain.size() << " may have gone (tidak pasti: the modem had it, no answer and no delivery "
-                  << "report says more), not sent again: " << who.join(u", "_s) << '\n'
-                  << "to send to them alone: pesanara --headless --broadcast "
-                  << (jenis == SentLog::Kind::Daily ? "daily" : "monthly") << " --only " << noinduk.join(u',') << '\n';
-        }
-    } catch (const AppError &e) {
-        m_settled = true;
-        m_log << "the SMS that may have gone could not be read: " << oneLine(e.message()) << '\n';
-    }
-    m_log.flush();
-    // the replies to SMS that came meanwhile get their results first
-    if (!m_stopping) {
-        m_stopping = true; // SMS that come from now on stay on the modem for the service
-        m_stopDeadline.start();
-    }
-    finishWhenIdle();
 }
 
 void HeadlessService::stop()
@@ -554,10 +435,12 @@ void HeadlessService::stop()
         m_broadcast->stop(); // its summary and exit status follow the SMS with the modem
         return;
     }
-    if (m_broadcastKind && !m_broadcast) {
-        finish(NothingSent); // nothing was sent yet
+    if (m_broadcast && !m_broadcast->isStarted()) {
+        finish(BroadcastRun::NothingSent); // nothing was sent yet
         return;
     }
+    if (m_broadcast)
+        m_broadcast->stop(); // what may have gone waits for reports no longer
     finishWhenIdle();
 }
 
@@ -565,7 +448,7 @@ void HeadlessService::finishWhenIdle()
 {
     if (!m_session.isIdle() || (m_broadcast && m_broadcast->isRunning()))
         return; // a reply with the modem gets its result first
-    finish(m_exitCode);
+    finish(exitCode());
 }
 
 void HeadlessService::stopNow()
@@ -573,12 +456,12 @@ void HeadlessService::stopNow()
     if (m_broadcast && m_broadcast->isRunning()) {
         m_log << "the modem did not answer in time; " << m_broadcast->summary() << '\n';
         m_log.flush();
-        finish(NotAllSent);
+        finish(BroadcastRun::NotAllSent);
         return;
     }
     m_log << m_session.outbox().inFlight() << " SMS with the modem left for the next start\n";
     m_log.flush();
-    finish(m_exitCode);
+    finish(exitCode());
 }
 
 // The run ends once: a stop whose time ran out is not followed by a second end when the modem

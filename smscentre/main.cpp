@@ -69,14 +69,14 @@ int runHeadless(int argc, char *argv[])
             kind = Broadcast::Kind::Monthly;
         else {
             log << "pesanara: --broadcast takes daily or monthly, not '" << which << "'\n";
-            return HeadlessService::NothingSent;
+            return BroadcastRun::NothingSent;
         }
     }
 
     // SIGTERM and SIGINT end the service between two events, never in the middle of an SMS.
     StopSignals stopSignals;
     if (!stopSignals.isReady())
-        return HeadlessService::NothingSent;
+        return BroadcastRun::NothingSent;
 
     const QString home = Home::fromOption(parser.value(u"home"_s));
     Home::ensureConfigFolder(home);
@@ -89,7 +89,7 @@ int runHeadless(int argc, char *argv[])
             settings.write(fmodul.settingsFile(SmsCentreFiles::ModemSettings), -1);
         } catch (const AppError &e) {
             log << "pesanara: " << e.message() << '\n';
-            return HeadlessService::NothingSent;
+            return BroadcastRun::NothingSent;
         }
         log << "modem port " << settings.com << " written to " << fmodul.settingsFile(SmsCentreFiles::ModemSettings)
             << '\n';
@@ -100,7 +100,7 @@ int runHeadless(int argc, char *argv[])
     HeadlessService service(fmodul, clock, log);
     service.watchClock(clock);
     QObject::connect(&stopSignals, &StopSignals::received, &service, &HeadlessService::stop);
-    int exitCode = HeadlessService::Done;
+    int exitCode = BroadcastRun::Done;
     QObject::connect(&service, &HeadlessService::finished, &app, [&](int code) {
         exitCode = code;
         app.quit();
@@ -111,12 +111,12 @@ int runHeadless(int argc, char *argv[])
             only << noinduk.trimmed();
     if (parser.isSet(u"only"_s) && (!kind || only.isEmpty())) {
         log << "pesanara: --only needs --broadcast and at least one student's number\n";
-        return HeadlessService::NothingSent;
+        return BroadcastRun::NothingSent;
     }
     if (kind)
         service.broadcast(*kind, parser.isSet(u"again"_s), only);
     if (!service.start())
-        return HeadlessService::NothingSent;
+        return BroadcastRun::NothingSent;
     app.exec();
     log << "pesanara: stopped\n";
     return exitCode;

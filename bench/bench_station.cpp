@@ -99,9 +99,9 @@ Stats markingLatency(School &school, const Clock &clock, int markings)
         timer.start();
         const Marking::Outcome outcome = marking.mark(number);
         // the student display: name and decoded photo, ready to paint
-        const QString name = q.student.value(u"nama"_s).toString();
+        const QString name = outcome.name;
         QImage photo;
-        photo.loadFromData(q.student.value(u"photo_masuk"_s).toByteArray(), "JPEG");
+        photo.loadFromData(outcome.photo, "JPEG");
         samples << timer.nsecsElapsed();
         if (outcome.kind != Marking::Outcome::Marked || outcome.rowsCreated || name.isEmpty() || photo.isNull())
             throw AppError(u"marking %1 did not mark"_s.arg(number));

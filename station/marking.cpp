@@ -56,12 +56,12 @@ Marking::Outcome Marking::mark(const QString &boxText)
         }
     }
 
-    m_queries.student =
+    const QVariantMap student =
         m_queries.read(u"student"_s, u"select * from qrdaftarsiswa where noinduk=:noinduk"_s, {{u"noinduk"_s, noinduk}})
             .record(0);
-    if (!found(noinduk, outcome))
+    if (!found(noinduk, student, outcome))
         return outcome;
-    const int p = m_queries.student.value(u"kodeperiode"_s).toInt();
+    const int p = student.value(u"kodeperiode"_s).toInt();
 
     // One moment for the whole marking, so the recap column and the day row name the same day
     // even when Enter is pressed on the stroke of midnight.
@@ -119,7 +119,7 @@ Marking::Outcome Marking::mark(const QString &boxText)
                 connection, u"select izin, sakit from tabsenharian where kode = :kode and (izin >= 1 or sakit >= 1)"_s,
                 {{u"kode"_s, dayKode}});
             if (excused.next())
-                journalExcuseGivingWay(m_queries.student.value(u"noinduk"_s).toString(), time, now.date(),
+                journalExcuseGivingWay(student.value(u"noinduk"_s).toString(), time, now.date(),
                                        excused.value(0).toInt() >= 1 ? u"izin"_s : u"sakit"_s);
             excused.finish();
             m_queries.run(
@@ -134,15 +134,15 @@ Marking::Outcome Marking::mark(const QString &boxText)
     return outcome;
 }
 
-bool Marking::found(const QString &noinduk, Outcome &outcome) const
+bool Marking::found(const QString &noinduk, const QVariantMap &student, Outcome &outcome) const
 {
-    if (m_queries.student.isEmpty()) {
+    if (student.isEmpty()) {
         lookUpLeaver(m_queries.connectionName(), noinduk, outcome);
         return false;
     }
     outcome.kind = Outcome::Marked;
-    outcome.name = m_queries.student.value(u"nama"_s).toString();
-    outcome.photo = m_queries.student.value(u"photo_masuk"_s).toByteArray();
+    outcome.name = student.value(u"nama"_s).toString();
+    outcome.photo = student.value(u"photo_masuk"_s).toByteArray();
     return true;
 }
 
@@ -159,24 +159,25 @@ Marking::Outcome Marking::markOnServer(const QString &noinduk)
                              {u"jam"_s, time}};
     Outcome outcome;
     QString excused;
+    QVariantMap student;
     // A connection lost is opened afresh by the statement itself, once; a marking the server
     // gave up for a deadlock with another program's write runs again.
     WriteTransaction::retrying(
         [&] {
             QSqlQuery &q = m_queries.serverMarking(ValueForms::dayNumber(now.date())).exec(values);
-            m_queries.student.clear();
+            student.clear();
             if (q.next()) {
                 for (const QString &column : {u"kodeperiode"_s, u"noinduk"_s, u"nama"_s, u"photo_masuk"_s})
-                    m_queries.student.insert(column, q.value(column));
+                    student.insert(column, q.value(column));
                 outcome.rowsCreated = q.value(u"dibuat"_s).toBool();
                 excused = q.value(u"dimaafkan"_s).toString();
             }
             q.finish();
         },
         WriteTransaction::isConflict);
-    if (!found(noinduk, outcome))
+    if (!found(noinduk, student, outcome))
         return outcome;
     if (!excused.isEmpty())
-        journalExcuseGivingWay(m_queries.student.value(u"noinduk"_s).toString(), time, now.date(), excused);
+        journalExcuseGivingWay(student.value(u"noinduk"_s).toString(), time, now.date(), excused);
     return outcome;
 }

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QDate>
 #include <QString>
+#include <QVariantMap>
 
 class Clock;
 class StationQueries;
@@ -34,7 +35,9 @@ private:
     Outcome markOnServer(const QString &noinduk);
     // The outcome of the student the queries looked up: marked (his name and photo), or not found
     // (and whether he left the school); false for not found.
-    bool found(const QString &noinduk, Outcome &outcome) const;
+    // Whether the number found a student (his record: kodeperiode, noinduk, nama, photo_masuk); the
+    // outcome says who he is, or why he was not marked.
+    bool found(const QString &noinduk, const QVariantMap &student, Outcome &outcome) const;
 
     StationQueries &m_queries;
     const Clock &m_clock;

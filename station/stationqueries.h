@@ -34,10 +34,6 @@ public:
     // A new key of an attendance table (tabsenrekap, tabsenharian): its largest kode plus one.
     int nextKey(const QString &table) const;
 
-    // The student the last marking looked up (kodeperiode, noinduk, nama, photo_masuk); empty when
-    // the number found none.
-    QVariantMap student;
-
 private:
     std::optional<DatabaseLanguage> m_language;
     std::unique_ptr<SqlStatement> m_serverMarking;

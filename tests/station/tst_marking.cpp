@@ -104,10 +104,10 @@ private slots:
         QCOMPARE(db->count(u"tabsenharian"_s, u"jam_masuk is not null and kodeperiode<>?"_s, {adi}), 0);
         QCOMPARE(db->count(u"tabsenrekap"_s, u"coalesce(t4,t6,t1,t31) is not null"_s), 0);
         // the student display holds the looked-up student, or nothing
-        QCOMPARE(queries->student.isEmpty(), kind != Marking::Outcome::Marked);
+        QCOMPARE(outcome.photo.isEmpty(), kind != Marking::Outcome::Marked);
         if (kind == Marking::Outcome::Marked) {
-            QCOMPARE(queries->student.value(u"nama"_s).toString(), u"Adi"_s);
-            QCOMPARE(queries->student.value(u"photo_masuk"_s).toByteArray(), QByteArray("jpeg"));
+            QCOMPARE(outcome.name, u"Adi"_s);
+            QCOMPARE(outcome.photo, QByteArray("jpeg"));
             QCOMPARE(outcome.rowsCreated, fixture.startsWith(u"delete"_s));
             // made rows carry the day and month of the marking and continue the keys
             QCOMPARE(db->count(u"tabsenharian"_s,

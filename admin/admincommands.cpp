@@ -349,6 +349,19 @@ const QList<Command> &commands()
          checkExcuse,
          excuse,
          Opens::Database},
+        {u"user"_s,
+         "user PATH add NAME --role wali|kepala|staf [--class CLASS]... [--password-file FILE]\n"
+         "       user PATH list | password NAME [--password-file FILE] | remove NAME",
+         "the accounts of the teachers' web page (hadirama-web): add one (a wali with her\n"
+         "class, --class once a class; kepala and staf see every class), list them, give\n"
+         "one a new password, or remove one. The password is the first line of FILE, or\n"
+         "typed twice at the terminal; it is kept only as its Argon2id hash",
+         {u"a PATH"_s, u"an ACTION (add, list, password, remove)"_s},
+         u"NAME"_s,
+         {valued({u"role"_s}, u"ROLE"_s), className, valued({u"password-file"_s}, u"FILE"_s)},
+         checkUser,
+         user,
+         Opens::Database},
         {u"backup"_s,
          "backup PATH FOLDER [--keep N]",
          "copy the database at PATH, also while stations and the SMS centre write to it,\n"

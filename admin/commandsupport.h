@@ -2,8 +2,8 @@
 
 // What hadirama-admin's commands share: their arguments as parsed, what they run with, how they
 // say a wrong argument or a failure, the checks of dates, months and years, and each command's
-// check and run (in databasecommands, rollcommands, officecommands and reportcommands), which the table in
-// admincommands names.
+// check and run (in databasecommands, rollcommands, officecommands, reportcommands and
+// usercommands), which the table in admincommands names.
 
 #include <QCommandLineParser>
 #include <QDate>
@@ -55,6 +55,8 @@ public:
     bool isSet(const QString &name) const { return m_call.isSet(name); }
     // The positional argument after PATH (import's roster), or empty.
     QString second() const { return m_call.positional.value(1); }
+    // The one after it (user's account NAME), or empty.
+    QString third() const { return m_call.positional.value(2); }
     // excuse: "sakit", "izin" or "clear", the last of them given; and how many were given (one at most).
     QString excuseKind() const;
     int excuseKinds() const;
@@ -99,6 +101,7 @@ QString checkSchool(const Arguments &a);
 QString checkRemoveDay(const Arguments &a);
 QString checkCards(const Arguments &a);
 QString checkExcuse(const Arguments &a);
+QString checkUser(const Arguments &a);
 
 // Each command's run, on the database PATH opened for it (or opening what it needs itself).
 int backupOrRestore(const Context &c, const Arguments &);
@@ -121,5 +124,6 @@ int removeDay(const Context &c, const Arguments &a);
 int cards(const Context &c, const Arguments &a);
 int excuse(const Context &c, const Arguments &a);
 int report(const Context &c, const Arguments &a);
+int user(const Context &c, const Arguments &a);
 
 } // namespace AdminCommands

@@ -65,23 +65,25 @@ QString rowBefore(const QString &connectionName, const QVariantMap &keys)
 }
 
 void keep(const QString &connectionName, int kodeperiode, const QDate &date, const QString &jenis, const QString &note,
-          Source source, const Clock &clock, bool written, const QString &before = {})
+          Source source, const QString &by, const Clock &clock, bool written, const QString &before = {})
 {
     // an excuse that replaces another keeps what the row held before the first
-    SqlStatement::run(connectionName,
-                      u"insert into tizin (kodeperiode, tanggal, jenis, ket, sumber, dicatat, diterapkan, sebelum) "
-                      "values (:p, :d, :jenis, :ket, :sumber, :dicatat, :diterapkan, :sebelum) on conflict "
-                      "(kodeperiode, tanggal) do update set jenis = excluded.jenis, ket = excluded.ket, sumber = "
-                      "excluded.sumber, dicatat = excluded.dicatat, diterapkan = excluded.diterapkan, sebelum = "
-                      "coalesce(tizin.sebelum, excluded.sebelum)"_s,
-                      {{u"p"_s, kodeperiode},
-                       {u"d"_s, date.toString(Qt::ISODate)},
-                       {u"jenis"_s, jenis},
-                       {u"ket"_s, note},
-                       {u"sumber"_s, source == Source::Sms ? u"sms"_s : u"staf"_s},
-                       {u"dicatat"_s, clock.now().toString(Qt::ISODate)},
-                       {u"diterapkan"_s, written ? 1 : 0},
-                       {u"sebelum"_s, before.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(before)}})
+    SqlStatement::run(
+        connectionName,
+        u"insert into tizin (kodeperiode, tanggal, jenis, ket, sumber, dicatat, diterapkan, sebelum, oleh) "
+        "values (:p, :d, :jenis, :ket, :sumber, :dicatat, :diterapkan, :sebelum, :oleh) on conflict "
+        "(kodeperiode, tanggal) do update set jenis = excluded.jenis, ket = excluded.ket, sumber = "
+        "excluded.sumber, dicatat = excluded.dicatat, diterapkan = excluded.diterapkan, sebelum = "
+        "coalesce(tizin.sebelum, excluded.sebelum), oleh = excluded.oleh"_s,
+        {{u"p"_s, kodeperiode},
+         {u"d"_s, date.toString(Qt::ISODate)},
+         {u"jenis"_s, jenis},
+         {u"ket"_s, note},
+         {u"sumber"_s, source == Source::Sms ? u"sms"_s : u"staf"_s},
+         {u"dicatat"_s, clock.now().toString(Qt::ISODate)},
+         {u"diterapkan"_s, written ? 1 : 0},
+         {u"sebelum"_s, before.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(before)},
+         {u"oleh"_s, by.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(by)}})
         .finish();
 }
 
@@ -129,7 +131,7 @@ QList<QDate> staffDays(const QString &connectionName, const QDate &from, const Q
 }
 
 Outcome record(const QString &connectionName, int kodeperiode, const QDate &date, Kind kind, const QString &text,
-               Source source, const Clock &clock)
+               Source source, const Clock &clock, const QString &by)
 {
     const QString jenis = name(kind);
     const QString whole = ValueForms::storableText(ValueForms::trimBlanks(text));
@@ -161,7 +163,7 @@ Outcome record(const QString &connectionName, int kodeperiode, const QDate &date
             outcome.result = Outcome::Repeated;
             return outcome;
         }
-        keep(connectionName, kodeperiode, date, jenis, note, source, clock, false);
+        keep(connectionName, kodeperiode, date, jenis, note, source, by, clock, false);
         outcome.result = Outcome::Waiting;
         return outcome;
     }
@@ -198,7 +200,7 @@ Outcome record(const QString &connectionName, int kodeperiode, const QDate &date
     }
     day.finish();
     writeDayRow(connectionName, keys, jenis, note);
-    keep(connectionName, kodeperiode, date, jenis, note, source, clock, true, before);
+    keep(connectionName, kodeperiode, date, jenis, note, source, by, clock, true, before);
     outcome.result = Outcome::Written;
     return outcome;
 }
@@ -296,7 +298,8 @@ QList<Listed> listFor(const QString &connectionName, const QDate &date)
         connectionName,
         u"select z.kodeperiode, s.noinduk, s.nama, s.kelas, z.jenis, coalesce(z.ket, ''), z.sumber, z.dicatat, "
         "z.diterapkan, (select h.jam_masuk from tabsenharian h where h.kodeperiode = z.kodeperiode and h.bulanthn = "
-        ":b and h.tgl = :t) from tizin z join qrdaftarsiswa s on s.kodeperiode = z.kodeperiode where z.tanggal = :d "
+        ":b and h.tgl = :t), coalesce(z.oleh, '') from tizin z join qrdaftarsiswa s on s.kodeperiode = z.kodeperiode "
+        "where z.tanggal = :d "
         "order by s.kelas, s.nama"_s,
         {{u"d"_s, date.toString(Qt::ISODate)},
          {u"b"_s, DatabaseLanguage::read(connectionName).monthKey(date)},
@@ -306,7 +309,7 @@ QList<Listed> listFor(const QString &connectionName, const QDate &date)
         list.append({q.value(0).toInt(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
                      q.value(4).toString(), q.value(5).toString(), q.value(6).toString(),
                      QDateTime::fromString(q.value(7).toString(), Qt::ISODate), q.value(8).toInt() == 0,
-                     ValueForms::trimBlanks(q.value(9).toString())});
+                     ValueForms::trimBlanks(q.value(9).toString()), q.value(10).toString()});
     return list;
 }
 

@@ -60,9 +60,10 @@ struct Outcome
 };
 
 // Records the excuse of the enrolment kodeperiode for date (today, a past day, or a coming day up
-// to MaxDaysAhead; the caller checks the range it allows). note is cut to the column's length.
+// to MaxDaysAhead; the caller checks the range it allows). note is cut to the column's length; by
+// names the web page's account that recorded it (tizin.oleh), empty for any other way in.
 Outcome record(const QString &connectionName, int kodeperiode, const QDate &date, Kind kind, const QString &note,
-               Source source, const Clock &clock);
+               Source source, const Clock &clock, const QString &by = {});
 
 // Takes the excuse of the enrolment for date away: a written one puts the day row back as it was
 // before the excuse (a row the excuse made goes), a waiting one is removed. False when there was none.
@@ -85,6 +86,7 @@ struct Listed
     QDateTime dicatat;
     bool waiting = false; // for a coming day, not in its day row yet
     QString arrival;      // the child came in after all: his arrival time that day
+    QString by;           // the web page's account that recorded it, or empty
 };
 
 // The excuses of date, by class and name.

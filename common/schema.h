@@ -8,7 +8,7 @@
 // n-1 to version n.
 namespace Schema {
 
-inline constexpr int CurrentVersion = 11;
+inline constexpr int CurrentVersion = 12;
 
 // The statements of a script, one per entry; comment lines are dropped. A trigger's body, whose
 // statements end in semicolons of their own, stays one statement up to its END.

@@ -326,7 +326,8 @@ CREATE INDEX tsiswa_kuncirekap ON tsiswa ((('REKAP ' || noinduk)::citext));
 -- Excuses for a student's absence (jenis 'sakit' or 'izin'), one per student and day, from the
 -- parent's SMS (sumber 'sms') or from the school's staff ('staf'), with the note and the moment it
 -- was recorded. One for today or a past day is written into the day row at once (diterapkan 1); one
--- for a coming day waits until that day's row is made.
+-- for a coming day waits until that day's row is made. oleh names the web page's account that
+-- recorded it (empty for an SMS, the office's window, hadirama-admin).
 CREATE TABLE tizin (
     kode INTEGER PRIMARY KEY,
     kodeperiode INTEGER NOT NULL REFERENCES tperiode (kodeperiode) ON DELETE CASCADE,
@@ -336,7 +337,8 @@ CREATE TABLE tizin (
     sumber TEXT NOT NULL CHECK (sumber IN ('sms', 'staf')),
     dicatat TEXT NOT NULL,
     diterapkan INTEGER NOT NULL DEFAULT 0,
-    sebelum TEXT
+    sebelum TEXT,
+    oleh VARCHAR(50)
 );
 CREATE SEQUENCE tizin_kode AS INTEGER OWNED BY tizin.kode;
 CREATE TRIGGER tizin_key BEFORE INSERT ON tizin FOR EACH ROW EXECUTE FUNCTION hadirama_log_key('tizin_kode');
@@ -402,4 +404,21 @@ DROP FUNCTION hadirama_count_keys(TEXT, TEXT);
 -- The students' list read for the sheets without their photos.
 CREATE INDEX tsiswa_daftar ON tsiswa (kodesiswa) INCLUDE (noinduk, nama);
 
-INSERT INTO hadirama_schema (version) VALUES (11);
+-- The accounts of the teachers' web page (hadirama-web), made with hadirama-admin user: a homeroom
+-- teacher (wali) sees and changes only her classes (tpengguna_kelas), the principal (kepala) and
+-- the office (staf) every class. A password is kept only as its Argon2id hash (libsodium's own
+-- text, with its salt and costs).
+CREATE TABLE tpengguna (
+    kode SERIAL PRIMARY KEY,
+    nama VARCHAR(50) NOT NULL UNIQUE,
+    peran VARCHAR(10) NOT NULL CHECK (peran IN ('wali', 'kepala', 'staf')),
+    sandi VARCHAR(255) NOT NULL,
+    dibuat VARCHAR(30) NOT NULL
+);
+CREATE TABLE tpengguna_kelas (
+    kodepengguna INTEGER NOT NULL REFERENCES tpengguna (kode) ON DELETE CASCADE,
+    namakelas VARCHAR(100) NOT NULL,
+    PRIMARY KEY (kodepengguna, namakelas)
+);
+
+INSERT INTO hadirama_schema (version) VALUES (12);

@@ -296,7 +296,8 @@ INSERT INTO sqlite_stat1 (tbl, idx, stat) VALUES ('tabsenrekap', 'tabsenrekap_bu
 -- Excuses for a student's absence (jenis 'sakit' or 'izin'), one per student and day, from the
 -- parent's SMS (sumber 'sms') or from the school's staff ('staf'), with the note and the moment it
 -- was recorded. One for today or a past day is written into the day row at once (diterapkan 1); one
--- for a coming day waits until that day's row is made.
+-- for a coming day waits until that day's row is made. oleh names the web page's account that
+-- recorded it (empty for an SMS, the office's window, hadirama-admin).
 CREATE TABLE tizin (
     kode INTEGER PRIMARY KEY AUTOINCREMENT,
     kodeperiode INTEGER NOT NULL REFERENCES tperiode (kodeperiode) ON DELETE CASCADE,
@@ -306,7 +307,8 @@ CREATE TABLE tizin (
     sumber VARCHAR(10) NOT NULL CHECK (sumber IN ('sms', 'staf')),
     dicatat VARCHAR(50) NOT NULL,
     diterapkan INTEGER NOT NULL DEFAULT 0,
-    sebelum VARCHAR(300)
+    sebelum VARCHAR(300),
+    oleh VARCHAR(50)
 );
 CREATE UNIQUE INDEX tizin_siswa_hari ON tizin (kodeperiode, tanggal);
 CREATE INDEX tizin_hari ON tizin (tanggal);
@@ -356,4 +358,21 @@ CREATE TABLE tlogo (
     gambar BLOB NOT NULL
 );
 
-INSERT INTO hadirama_schema (version) VALUES (11);
+-- The accounts of the teachers' web page (hadirama-web), made with hadirama-admin user: a homeroom
+-- teacher (wali) sees and changes only her classes (tpengguna_kelas), the principal (kepala) and
+-- the office (staf) every class. A password is kept only as its Argon2id hash (libsodium's own
+-- text, with its salt and costs).
+CREATE TABLE tpengguna (
+    kode INTEGER PRIMARY KEY,
+    nama VARCHAR(50) NOT NULL UNIQUE,
+    peran VARCHAR(10) NOT NULL CHECK (peran IN ('wali', 'kepala', 'staf')),
+    sandi VARCHAR(255) NOT NULL,
+    dibuat VARCHAR(30) NOT NULL
+);
+CREATE TABLE tpengguna_kelas (
+    kodepengguna INTEGER NOT NULL REFERENCES tpengguna (kode) ON DELETE CASCADE,
+    namakelas VARCHAR(100) NOT NULL,
+    PRIMARY KEY (kodepengguna, namakelas)
+);
+
+INSERT INTO hadirama_schema (version) VALUES (12);

@@ -1,0 +1,195 @@
+// hadirama-web: the teachers' web page on the school's own network. It reads and writes the school's
+// database as the other programs do; the pages are in web/webapp, the HTTP server is cpp-httplib.
+
+#include "common/clock.h"
+#include "common/databaseconnection.h"
+#include "common/home.h"
+#include "common/stopsignals.h"
+#include "common/tfmodul.h"
+#include "web/webapp.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QUrlQuery>
+
+#include <httplib.h>
+
+#include <cstdio>
+#include <thread>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QHash<QString, QString> fields(const std::string &text)
+{
+    // a form's "+" is a space; QUrlQuery keeps it
+    QString decoded = QString::fromUtf8(text);
+    decoded.replace(u'+', u' ');
+    QHash<QString, QString> out;
+    for (const auto &[key, value] : QUrlQuery(decoded).queryItems(QUrl::FullyDecoded))
+        out.insert(key, value);
+    return out;
+}
+
+QHash<QString, QString> cookies(const std::string &header)
+{
+    QHash<QString, QString> out;
+    for (const QString &part : QString::fromUtf8(header).split(u';', Qt::SkipEmptyParts)) {
+        const qsizetype eq = part.indexOf(u'=');
+        if (eq > 0)
+            out.insert(part.left(eq).trimmed(), part.mid(eq + 1).trimmed());
+    }
+    return out;
+}
+
+WebRequest requestOf(const httplib::Request &req)
+{
+    WebRequest r;
+    r.method = QString::fromStdString(req.method);
+    const std::string &target = req.target;
+    const size_t q = target.find('?');
+    r.path = QUrl::fromPercentEncoding(QByteArray::fromStdString(target.substr(0, q)));
+    if (q != std::string::npos)
+        r.query = fields(target.substr(q + 1));
+    if (r.method == u"POST"_s &&
+        req.get_header_value("Content-Type").rfind("application/x-www-form-urlencoded", 0) == 0)
+        r.form = fields(req.body);
+    r.cookies = cookies(req.get_header_value("Cookie"));
+    r.address = QString::fromStdString(req.remote_addr);
+    r.bodyBytes = qint64(req.body.size());
+    for (const auto &[name, value] : req.headers)
+        r.headers.insert(QString::fromStdString(name).toLower(), QString::fromStdString(value));
+    return r;
+}
+
+void answer(const WebResponse &w, httplib::Response &res)
+{
+    res.status = w.status;
+    for (const auto &[name, value] : w.headers)
+        res.set_header(name.toStdString(), value.toStdString());
+    if (!w.file.isEmpty()) {
+        QFile f(w.file);
+        const QByteArray content = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        f.close();
+        QFile::remove(w.file);
+        res.set_content(content.toStdString(), w.contentType.toStdString());
+        return;
+    }
+    if (w.status == 303)
+        return;
+    res.set_content(w.body.toStdString(), w.contentType.toStdString());
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    // the forms are drawn with fonts, which need a GUI application, but never a screen
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    Home::provideRuntimeFolder();
+    QGuiApplication app(argc, argv);
+    app.setApplicationName(u"hadirama-web"_s);
+    app.setApplicationVersion(QStringLiteral(HADIRAMA_VERSION));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        u"The teachers' web page: each class's day, excuses, the month's recap and early warnings, on the "
+        "school's own network."_s);
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption home(u"home"_s, u"the home folder whose Config/Config.ini names the database"_s, u"DIR"_s);
+    const QCommandLineOption database(u"database"_s, u"the database itself (a file or a postgresql:// URI)"_s,
+                                      u"LOCATION"_s);
+    const QCommandLineOption listen(u"listen"_s, u"the address and port to listen on (default 127.0.0.1:8080)"_s,
+                                    u"ADDRESS:PORT"_s, u"127.0.0.1:8080"_s);
+    const QCommandLineOption cert(u"cert"_s, u"the school's certificate (PEM): HTTPS"_s, u"FILE"_s);
+    const QCommandLineOption key(u"key"_s, u"the certificate's private key (PEM)"_s, u"FILE"_s);
+    parser.addOptions({home, database, listen, cert, key});
+    parser.process(app);
+
+    QString location = parser.value(database);
+    if (location.isEmpty() && parser.isSet(home))
+        location = Tfmodul(parser.value(home)).StartupDatabasePath(u"Config.ini"_s, false);
+    if (location.isEmpty()) {
+        std::fprintf(stderr, "hadirama-web: give --home DIR (with a database) or --database LOCATION\n");
+        return 2;
+    }
+    const QString address = parser.value(listen);
+    const qsizetype colon = address.lastIndexOf(u':');
+    bool portOk = false;
+    const int port = address.mid(colon + 1).toInt(&portOk);
+    if (colon <= 0 || !portOk || port < 0 || port > 65535) {
+        std::fprintf(stderr, "hadirama-web: --listen needs ADDRESS:PORT, e.g. 0.0.0.0:8080\n");
+        return 2;
+    }
+    const std::string host = address.left(colon).remove(u'[').remove(u']').toStdString();
+    if (parser.isSet(cert) != parser.isSet(key)) {
+        std::fprintf(stderr, "hadirama-web: --cert and --key go together\n");
+        return 2;
+    }
+
+    SystemClock clock;
+    WebApp web(location, clock);
+    std::unique_ptr<httplib::Server> server;
+    if (parser.isSet(cert)) {
+        const QByteArray c = QFile::encodeName(parser.value(cert));
+        const QByteArray k = QFile::encodeName(parser.value(key));
+        server = std::make_unique<httplib::SSLServer>(c.constData(), k.constData());
+        if (!static_cast<httplib::SSLServer &>(*server).is_valid()) {
+            std::fprintf(stderr, "hadirama-web: the certificate or its key cannot be read\n");
+            return 1;
+        }
+        web.setHttps(true);
+    } else {
+        server = std::make_unique<httplib::Server>();
+    }
+    server->set_payload_max_length(WebApp::MaxFormBytes);
+    server->set_read_timeout(10, 0);
+    server->set_write_timeout(10, 0);
+    const auto handler = [&web](const httplib::Request &req, httplib::Response &res) {
+        answer(web.handle(requestOf(req)), res);
+    };
+    server->Get(".*", handler);
+    server->Post(".*", handler);
+    // what the server refuses itself (a form too large, a request it cannot read) in the same words
+    server->set_error_handler([&web](const httplib::Request &, httplib::Response &res) {
+        if (!res.body.empty())
+            return;
+        for (const auto &[name, value] : WebApp::securityHeaders(false))
+            res.set_header(name.toStdString(), value.toStdString());
+        const char *text = res.status == 413 ? "Isian terlalu besar." : "Permintaan tidak dapat dibaca.";
+        res.set_content(std::string("<!doctype html><html lang=\"id\"><meta charset=\"utf-8\"><title>Ditolak</title>"
+                                    "<p>") +
+                            text + "</p></html>",
+                        "text/html; charset=utf-8");
+        Q_UNUSED(web);
+    });
+    server->set_logger([](const httplib::Request &req, const httplib::Response &res) {
+        if (res.status >= 500)
+            qWarning().noquote() << "web:" << QString::fromStdString(req.method) << QString::fromStdString(req.path)
+                                 << res.status;
+    });
+
+    if (!server->bind_to_port(host, port)) {
+        std::fprintf(stderr, "hadirama-web: cannot listen on %s\n", qPrintable(address));
+        return 1;
+    }
+    std::printf("hadirama-web: %s://%s, database %s\n", parser.isSet(cert) ? "https" : "http", qPrintable(address),
+                qPrintable(DatabaseConnection::shown(location)));
+    std::fflush(stdout);
+
+    StopSignals stops;
+    QObject::connect(&stops, &StopSignals::received, &app, [&server] { server->stop(); });
+    std::thread serving([&server, &app] {
+        server->listen_after_bind();
+        QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection);
+    });
+    const int status = app.exec();
+    server->stop();
+    serving.join();
+    return status;
+}

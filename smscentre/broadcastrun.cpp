@@ -10,14 +10,6 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-// Numbers and names come from anyone: control characters reach the journal escaped
-QString oneLine(const QString &text)
-{
-    return ValueForms::forLog(text);
-}
-} // namespace
-
 BroadcastRun::BroadcastRun(Broadcast::Kind kind, const QString &connectionName, const Clock &clock,
                            std::function<SignOff()> signOff, SmsCentreSession &session, QTextStream &log,
                            QObject *parent)
@@ -52,7 +44,7 @@ void BroadcastRun::start()
         if (holiday.isEmpty())
             list = Broadcast::load(m_kind, m_connection, m_clock, u"broadcastList"_s);
     } catch (const AppError &e) {
-        m_log << "cannot load the list: " << oneLine(e.message()) << '\n';
+        m_log << "cannot load the list: " << ValueForms::forLog(e.message()) << '\n';
         m_log.flush();
         m_ended = true;
         emit gaveUp(NothingSent);
@@ -60,7 +52,7 @@ void BroadcastRun::start()
     }
     if (!holiday.isEmpty()) {
         // a holiday the office recorded: a scheduled daily broadcast has nothing to tell
-        m_log << "today is a holiday (" << oneLine(holiday) << "): no daily notices are sent\n";
+        m_log << "today is a holiday (" << ValueForms::forLog(holiday) << "): no daily notices are sent\n";
         m_log.flush();
         m_ended = true;
         emit gaveUp(Done);
@@ -87,7 +79,7 @@ void BroadcastRun::start()
     connect(&m_session.outbox(), &Outbox::sendFinished, this,
             [this](const SentLog::Pending &row, bool accepted, bool again) {
                 if (!accepted && !again && !row.toldAlready && row.mayHaveGone) {
-                    m_log << "may have gone: " << oneLine(row.number)
+                    m_log << "may have gone: " << ValueForms::forLog(row.number)
                           << " (the modem had it and did not answer; not sent again)\n";
                     m_log.flush();
                 } else if (!accepted && !again && !row.toldAlready && !SentLog::Kind::isForOneEvent(row.jenis)) {
@@ -97,8 +89,9 @@ void BroadcastRun::start()
                     const QString why = !row.undialable.isEmpty() ? row.undialable
                                         : modem                   ? modem->lastError()
                                                                   : u"the modem did not take it"_s;
-                    m_log << "failed: " << oneLine(row.number) << " ("
-                          << (why.trimmed().isEmpty() ? u"the modem gave no reason"_s : oneLine(why)) << ")\n";
+                    m_log << "failed: " << ValueForms::forLog(row.number) << " ("
+                          << (why.trimmed().isEmpty() ? u"the modem gave no reason"_s : ValueForms::forLog(why))
+                          << ")\n";
                     m_log.flush();
                 }
             });
@@ -110,7 +103,7 @@ void BroadcastRun::start()
         settleUncertain();
     });
     connect(m_broadcast, &Broadcast::stopped, this, [this](const QString &message) {
-        m_log << "error: " << oneLine(message) << '\n' << m_broadcast->summary() << '\n';
+        m_log << "error: " << ValueForms::forLog(message) << '\n' << m_broadcast->summary() << '\n';
         m_log.flush();
         m_ended = true;
         emit gaveUp(NothingSent);
@@ -137,7 +130,7 @@ bool BroadcastRun::keepOnly(RowSet &list)
         return true;
     QStringList missing(wanted.cbegin(), wanted.cend());
     missing.sort();
-    m_log << "--only: not on the list: " << oneLine(missing.join(u", "_s)) << "; nothing was sent\n";
+    m_log << "--only: not on the list: " << ValueForms::forLog(missing.join(u", "_s)) << "; nothing was sent\n";
     m_log.flush();
     return false;
 }
@@ -179,7 +172,7 @@ void BroadcastRun::settleUncertain()
         }
         nameUncertain(jenis);
     } catch (const AppError &e) {
-        m_log << "the SMS that may have gone could not be read: " << oneLine(e.message()) << '\n';
+        m_log << "the SMS that may have gone could not be read: " << ValueForms::forLog(e.message()) << '\n';
     }
     m_log.flush();
     m_ended = true;
@@ -194,8 +187,8 @@ void BroadcastRun::nameUncertain(const QString &jenis)
         return;
     QStringList who, noinduk;
     for (const SentLog::Uncertain &u : uncertain) {
-        who << u"%1 to %2 (%3)"_s.arg(oneLine(u.noinduk), oneLine(u.number), u.modem);
-        noinduk << oneLine(u.noinduk);
+        who << u"%1 to %2 (%3)"_s.arg(ValueForms::forLog(u.noinduk), ValueForms::forLog(u.number), u.modem);
+        noinduk << ValueForms::forLog(u.noinduk);
     }
     noinduk.removeDuplicates();
     m_log << uncertain.size() << " may have gone (tidak pasti: the modem had it, no answer and no delivery "

@@ -174,12 +174,14 @@ int main(int argc, char *argv[])
                                  << res.status;
     });
 
-    if (!server->bind_to_port(host, port)) {
+    // port 0: any free port, the one taken said below
+    const int bound = port == 0 ? server->bind_to_any_port(host) : (server->bind_to_port(host, port) ? port : -1);
+    if (bound <= 0) {
         std::fprintf(stderr, "hadirama-web: cannot listen on %s\n", qPrintable(address));
         return 1;
     }
-    std::printf("hadirama-web: %s://%s, database %s\n", parser.isSet(cert) ? "https" : "http", qPrintable(address),
-                qPrintable(DatabaseConnection::shown(location)));
+    std::printf("hadirama-web: %s://%s:%d, database %s\n", parser.isSet(cert) ? "https" : "http",
+                qPrintable(address.left(colon)), bound, qPrintable(DatabaseConnection::shown(location)));
     std::fflush(stdout);
 
     StopSignals stops;

@@ -23,7 +23,7 @@ const QString DaySql = u"select s.kodeperiode, s.noinduk, s.nama, s.kelas, coale
                        "left join tabsenharian h on h.kodeperiode = s.kodeperiode and h.bulanthn = :b and h.tgl = :t "
                        "left join tizin z on z.kodeperiode = s.kodeperiode and z.tanggal = :d "_s;
 
-Pupil pupilOf(const QSqlQuery &q, const SchoolOffice &office)
+Pupil pupilFrom(const QSqlQuery &q, const SchoolOffice &office)
 {
     Pupil p;
     p.kodeperiode = q.value(0).toInt();
@@ -97,7 +97,7 @@ ClassDay classDay(const QString &connection, const QString &className, const QDa
     keys.insert(u"k"_s, className);
     QSqlQuery q = SqlStatement::run(connection, DaySql + u"where s.kelas = :k order by s.nama, s.noinduk"_s, keys);
     while (q.next()) {
-        day.pupils << pupilOf(q, office);
+        day.pupils << pupilFrom(q, office);
         count(day, day.pupils.constLast());
     }
     return day;
@@ -116,7 +116,7 @@ QList<ClassDay> schoolDay(const QString &connection, const QDate &date, const Sc
             days.last().date = date;
             days.last().dayOff = off;
         }
-        count(days.last(), pupilOf(q, office));
+        count(days.last(), pupilFrom(q, office));
     }
     return days;
 }

@@ -53,7 +53,8 @@ QString document(const QString &title, const QString &body, const QString &scrip
 {
     return u"<!doctype html><html lang=\"id\"><head><meta charset=\"utf-8\">"
            "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
-           "<title>%1 · Hadirama</title><link rel=\"stylesheet\" href=\"/static/hadirama.css\"></head><body>%2%3"
+           "<title>%1 · Hadirama</title><link rel=\"icon\" href=\"/static/hadirama.svg\" type=\"image/svg+xml\">"
+           "<link rel=\"stylesheet\" href=\"/static/hadirama.css\"></head><body>%2%3"
            "</body></html>"_s.arg(escaped(title), body,
                                   script.isEmpty() ? QString() : u"<script src=\"/static/%1\"></script>"_s.arg(script));
 }
@@ -83,6 +84,7 @@ QByteArray staticFile(const QString &name, QByteArray *type)
     static const QHash<QString, QPair<QByteArray, QString>> files{
         {u"hadirama.css"_s, {"text/css; charset=utf-8", u":/web/hadirama.css"_s}},
         {u"hadirama.js"_s, {"text/javascript; charset=utf-8", u":/web/hadirama.js"_s}},
+        {u"hadirama.svg"_s, {"image/svg+xml", u":/web/hadirama.svg"_s}},
     };
     const auto it = files.constFind(name);
     if (it == files.cend())
@@ -172,6 +174,8 @@ WebResponse WebApp::route(const WebRequest &request)
     }
     if (path == u"/masuk"_s)
         return post ? logIn(request) : loginPage(request, {});
+    if (path == u"/favicon.ico"_s)
+        return redirect(u"/static/hadirama.svg"_s); // what a browser asks for by itself
 
     // every other page: a session of an account that still exists, and a form that carries the
     // session's own token

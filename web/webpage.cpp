@@ -48,7 +48,9 @@ QString encoded(const QString &value)
 
 QString table(const QStringList &header, const QList<QStringList> &rows, const QString &cssClass)
 {
-    QString html = cssClass.isEmpty() ? u"<table>"_s : u"<table class=\"%1\">"_s.arg(cssClass);
+    // a wide table scrolls sideways on a phone, the page itself does not
+    QString html = cssClass.isEmpty() ? u"<div class=\"scroll\"><table>"_s
+                                      : u"<div class=\"scroll\"><table class=\"%1\">"_s.arg(cssClass);
     html += u"<thead><tr>"_s;
     for (const QString &h : header)
         html += u"<th>"_s + h + u"</th>"_s;
@@ -59,12 +61,15 @@ QString table(const QStringList &header, const QList<QStringList> &rows, const Q
             html += u"<td>"_s + cell + u"</td>"_s;
         html += u"</tr>"_s;
     }
-    return html + u"</tbody></table>"_s;
+    return html + u"</tbody></table></div>"_s;
 }
 
 QString stackedBars(const QList<Bar> &bars, const QStringList &legend)
 {
-    const int width = std::max(320, int(bars.size()) * 22 + 40);
+    int legendWidth = 30;
+    for (const QString &entry : legend)
+        legendWidth += 14 + int(entry.size()) * 7 + 12;
+    const int width = std::max({320, int(bars.size()) * 22 + 40, legendWidth});
     const int chartHeight = 160;
     int largest = 1;
     for (const Bar &b : bars) {

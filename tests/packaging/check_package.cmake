@@ -77,13 +77,14 @@ endforeach()
 set(share ${PREFIX}/${DATADIR})
 set(expected
     ${PREFIX}/${BINDIR}/hadirama ${PREFIX}/${BINDIR}/pesanara ${PREFIX}/${BINDIR}/hadirama-admin
+    ${PREFIX}/${BINDIR}/hadirama-web ${PREFIX}/${MANDIR}/man1/hadirama-web.1.gz
     ${share}/applications/hadirama.desktop ${share}/applications/pesanara.desktop
     ${PREFIX}/${MANDIR}/man1/hadirama.1.gz ${PREFIX}/${MANDIR}/man1/pesanara.1.gz
     ${PREFIX}/${MANDIR}/man1/hadirama-admin.1.gz
     ${share}/doc/hadirama/copyright ${share}/doc/hadirama/changelog.gz
     ${share}/doc/hadirama/examples/hadirama-kiosk.desktop
     ${UNIT_DIR}/pesanara.service ${UNIT_DIR}/pesanara-daily.service ${UNIT_DIR}/pesanara-daily.timer
-    ${UNIT_DIR}/hadirama-backup.service ${UNIT_DIR}/hadirama-backup.timer)
+    ${UNIT_DIR}/hadirama-backup.service ${UNIT_DIR}/hadirama-backup.timer ${UNIT_DIR}/hadirama-web.service)
 foreach(program hadirama pesanara)
     foreach(size 48 64 128 256)
         list(APPEND expected ${share}/icons/hicolor/${size}x${size}/apps/${program}.png)
@@ -159,7 +160,8 @@ endforeach()
 # The installed tree: what units, desktop entries and manual pages name is there.
 set(root ${WORK_DIR}/root)
 run(ignored dpkg-deb -x ${debs} ${root})
-foreach(unit pesanara.service:pesanara pesanara-daily.service:pesanara hadirama-backup.service:hadirama-admin)
+foreach(unit pesanara.service:pesanara pesanara-daily.service:pesanara hadirama-backup.service:hadirama-admin
+             hadirama-web.service:hadirama-web)
     string(REPLACE ":" ";" unit "${unit}")
     list(GET unit 1 wanted)
     list(GET unit 0 unit)

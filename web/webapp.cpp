@@ -731,6 +731,8 @@ WebResponse WebApp::school(const Visit &v)
     const MonthlyForm form = MonthlyFormReader::read(v.connection, QDate(now.year(), now.month(), 1), {}, now);
     QList<QPair<QString, double>> trend;
     for (int day : form.effectiveDays) {
+        if (day >= now.day())
+            break; // today is not over: its share is that of those marked so far
         int present = 0, rowsOfDay = 0;
         for (const FormClass &c : form.classes) {
             const FormDayTotals &t = c.days.value(day - 1);
@@ -740,7 +742,8 @@ WebResponse WebApp::school(const Visit &v)
         if (rowsOfDay > 0)
             trend.append({QString::number(day), 100.0 * present / rowsOfDay});
     }
-    body += u"<h2>Tren kehadiran %1</h2>"_s.arg(escaped(monthText(now)));
+    body += u"<h2>Tren kehadiran %1</h2><p>Persentase hadir per hari sekolah, sampai kemarin.</p>"_s.arg(
+        escaped(monthText(now)));
     body += trend.isEmpty() ? u"<p>Belum ada hari sekolah bulan ini.</p>"_s : WebPage::percentLine(trend);
     return page(v, u"Sekolah"_s, u"/sekolah"_s, body);
 }

@@ -118,24 +118,25 @@ QString percentLine(const QList<QPair<QString, double>> &points)
 {
     const int width = std::max(320, int(points.size()) * 22 + 40);
     const int height = 140;
+    const int top = 12; // room for the 100% label
     QString svg =
         u"<svg class=\"chart\" viewBox=\"0 0 %1 %2\" role=\"img\" aria-label=\"Tren kehadiran\">"_s.arg(width).arg(
-            height + 30);
+            top + height + 30);
     for (int p : {50, 75, 100}) {
-        const int y = height - p * height / 100;
+        const int y = top + height - p * height / 100;
         svg += u"<line x1=\"28\" y1=\"%1\" x2=\"%2\" y2=\"%1\" stroke=\"#ddd\"/>"_s.arg(y).arg(width - 4);
         svg += u"<text x=\"0\" y=\"%1\" font-size=\"10\">%2%</text>"_s.arg(y + 4).arg(p);
     }
     QString line;
     int x = 38;
     for (const auto &[label, value] : points) {
-        const int y = height - int(std::clamp(value, 0.0, 100.0) * height / 100);
+        const int y = top + height - int(std::clamp(value, 0.0, 100.0) * height / 100);
         line += u"%1,%2 "_s.arg(x).arg(y);
         svg +=
             u"<circle cx=\"%1\" cy=\"%2\" r=\"3\" fill=\"#2e7d32\"><title>%3: %4%</title></circle>"_s.arg(x).arg(y).arg(
                 escaped(label), QString::number(value, 'f', 1));
         svg += u"<text x=\"%1\" y=\"%2\" font-size=\"10\" text-anchor=\"middle\">%3</text>"_s.arg(x)
-                   .arg(height + 16)
+                   .arg(top + height + 16)
                    .arg(escaped(label));
         x += 22;
     }

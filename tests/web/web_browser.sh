@@ -41,7 +41,8 @@ forget_faketime() {
 trap 'forget_faketime; cleanup' EXIT
 
 start_x 1024x768
-"$admin" demo "$database" --students 12 --history 0 >/dev/null
+# a small school by default; the README's pictures are taken of a larger one with its month so far
+"$admin" demo "$database" --students "${WEB_STUDENTS:-12}" --history "${WEB_HISTORY:-0}" >/dev/null
 # the wali of the first scanner's class, and the principal
 class="$("$admin" students "$database" | sed -n 1p | cut -f3)"
 printf 'sandi-demo-1\n' >"$work/sandi"

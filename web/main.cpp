@@ -17,6 +17,7 @@
 #include <httplib.h>
 
 #include <cstdio>
+#include <optional>
 #include <thread>
 
 using namespace Qt::StringLiterals;
@@ -83,18 +84,21 @@ void answer(const WebResponse &w, httplib::Response &res)
     res.set_content(w.body.toStdString(), w.contentType.toStdString());
 }
 
-} // namespace
-
-int main(int argc, char *argv[])
+// What the command line asks: the database, where to listen, the certificate.
+struct Options
 {
-    // the forms are drawn with fonts, which need a GUI application, but never a screen
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    Home::provideRuntimeFolder();
-    QGuiApplication app(argc, argv);
-    app.setApplicationName(u"hadirama-web"_s);
-    app.setApplicationVersion(QStringLiteral(HADIRAMA_VERSION));
+    QString location;
+    QString host; // as given, for the log
+    std::string bindHost;
+    int port = 8080;
+    QString cert;
+    QString key;
+};
 
+// The options read from the command line; an exit status (2, said on standard error) when they
+// are wrong.
+std::optional<int> readOptions(const QCoreApplication &app, Options *o)
+{
     QCommandLineParser parser;
     parser.setApplicationDescription(
         u"The teachers' web page: each class's day, excuses, the month's recap and early warnings, on the "
@@ -111,38 +115,46 @@ int main(int argc, char *argv[])
     parser.addOptions({home, database, listen, cert, key});
     parser.process(app);
 
-    QString location = parser.value(database);
-    if (location.isEmpty() && parser.isSet(home))
-        location = Tfmodul(parser.value(home)).StartupDatabasePath(u"Config.ini"_s, false);
-    if (location.isEmpty()) {
+    o->location = parser.value(database);
+    if (o->location.isEmpty() && parser.isSet(home))
+        o->location = Tfmodul(parser.value(home)).StartupDatabasePath(u"Config.ini"_s, false);
+    if (o->location.isEmpty()) {
         std::fprintf(stderr, "hadirama-web: give --home DIR (with a database) or --database LOCATION\n");
         return 2;
     }
     const QString address = parser.value(listen);
     const qsizetype colon = address.lastIndexOf(u':');
     bool portOk = false;
-    const int port = address.mid(colon + 1).toInt(&portOk);
-    if (colon <= 0 || !portOk || port < 0 || port > 65535) {
+    o->port = address.mid(colon + 1).toInt(&portOk);
+    if (colon <= 0 || !portOk || o->port < 0 || o->port > 65535) {
         std::fprintf(stderr, "hadirama-web: --listen needs ADDRESS:PORT, e.g. 0.0.0.0:8080\n");
         return 2;
     }
-    const std::string host = address.left(colon).remove(u'[').remove(u']').toStdString();
+    o->host = address.left(colon);
+    o->bindHost = QString(o->host).remove(u'[').remove(u']').toStdString();
     if (parser.isSet(cert) != parser.isSet(key)) {
         std::fprintf(stderr, "hadirama-web: --cert and --key go together\n");
         return 2;
     }
+    o->cert = parser.value(cert);
+    o->key = parser.value(key);
+    return std::nullopt;
+}
 
-    SystemClock clock;
-    WebApp web(location, clock);
+// The server, HTTPS with the certificate when one is given, every request handed to the pages;
+// nothing when the certificate cannot be read.
+std::unique_ptr<httplib::Server> makeServer(const Options &o, WebApp &web)
+{
     std::unique_ptr<httplib::Server> server;
-    if (parser.isSet(cert)) {
-        const QByteArray c = QFile::encodeName(parser.value(cert));
-        const QByteArray k = QFile::encodeName(parser.value(key));
-        server = std::make_unique<httplib::SSLServer>(c.constData(), k.constData());
-        if (!static_cast<httplib::SSLServer &>(*server).is_valid()) {
+    if (!o.cert.isEmpty()) {
+        const QByteArray c = QFile::encodeName(o.cert);
+        const QByteArray k = QFile::encodeName(o.key);
+        auto secure = std::make_unique<httplib::SSLServer>(c.constData(), k.constData());
+        if (!secure->is_valid()) {
             std::fprintf(stderr, "hadirama-web: the certificate or its key cannot be read\n");
-            return 1;
+            return nullptr;
         }
+        server = std::move(secure);
         web.setHttps(true);
     } else {
         server = std::make_unique<httplib::Server>();
@@ -156,32 +168,54 @@ int main(int argc, char *argv[])
     server->Get(".*", handler);
     server->Post(".*", handler);
     // what the server refuses itself (a form too large, a request it cannot read) in the same words
-    server->set_error_handler([&web](const httplib::Request &, httplib::Response &res) {
+    server->set_error_handler([https = !o.cert.isEmpty()](const httplib::Request &, httplib::Response &res) {
         if (!res.body.empty())
             return;
-        for (const auto &[name, value] : WebApp::securityHeaders(false))
+        for (const auto &[name, value] : WebApp::securityHeaders(https))
             res.set_header(name.toStdString(), value.toStdString());
         const char *text = res.status == 413 ? "Isian terlalu besar." : "Permintaan tidak dapat dibaca.";
         res.set_content(std::string("<!doctype html><html lang=\"id\"><meta charset=\"utf-8\"><title>Ditolak</title>"
                                     "<p>") +
                             text + "</p></html>",
                         "text/html; charset=utf-8");
-        Q_UNUSED(web);
     });
     server->set_logger([](const httplib::Request &req, const httplib::Response &res) {
         if (res.status >= 500)
             qWarning().noquote() << "web:" << QString::fromStdString(req.method) << QString::fromStdString(req.path)
                                  << res.status;
     });
+    return server;
+}
 
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    // the forms are drawn with fonts, which need a GUI application, but never a screen
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    Home::provideRuntimeFolder();
+    QGuiApplication app(argc, argv);
+    app.setApplicationName(u"hadirama-web"_s);
+    app.setApplicationVersion(QStringLiteral(HADIRAMA_VERSION));
+    Options o;
+    if (const std::optional<int> wrong = readOptions(app, &o))
+        return *wrong;
+
+    SystemClock clock;
+    WebApp web(o.location, clock);
+    const std::unique_ptr<httplib::Server> server = makeServer(o, web);
+    if (!server)
+        return 1;
     // port 0: any free port, the one taken said below
-    const int bound = port == 0 ? server->bind_to_any_port(host) : (server->bind_to_port(host, port) ? port : -1);
+    const int bound =
+        o.port == 0 ? server->bind_to_any_port(o.bindHost) : (server->bind_to_port(o.bindHost, o.port) ? o.port : -1);
     if (bound <= 0) {
-        std::fprintf(stderr, "hadirama-web: cannot listen on %s\n", qPrintable(address));
+        std::fprintf(stderr, "hadirama-web: cannot listen on %s:%d\n", qPrintable(o.host), o.port);
         return 1;
     }
-    std::printf("hadirama-web: %s://%s:%d, database %s\n", parser.isSet(cert) ? "https" : "http",
-                qPrintable(address.left(colon)), bound, qPrintable(DatabaseConnection::shown(location)));
+    std::printf("hadirama-web: %s://%s:%d, database %s\n", o.cert.isEmpty() ? "http" : "https", qPrintable(o.host),
+                bound, qPrintable(DatabaseConnection::shown(o.location)));
     std::fflush(stdout);
 
     StopSignals stops;

@@ -1,5 +1,6 @@
 #include "web/webpage.h"
 
+#include <QLocale>
 #include <QUrl>
 
 #include <algorithm>
@@ -143,6 +144,75 @@ QString percentLine(const QList<QPair<QString, double>> &points)
     if (!line.isEmpty())
         svg += u"<polyline points=\"%1\" fill=\"none\" stroke=\"#2e7d32\" stroke-width=\"2\"/>"_s.arg(line.trimmed());
     return svg + u"</svg>"_s;
+}
+
+QString dayText(const QDate &date)
+{
+    return QLocale(QLocale::Indonesian, QLocale::Indonesia).toString(date, u"dddd, d MMMM yyyy"_s);
+}
+
+QString monthText(const QDate &month)
+{
+    return QLocale(QLocale::Indonesian, QLocale::Indonesia).toString(month, u"MMMM yyyy"_s);
+}
+
+WebResponse html(int status, const QString &body)
+{
+    WebResponse r;
+    r.status = status;
+    r.body = body.toUtf8();
+    return r;
+}
+
+WebResponse redirect(const QString &to)
+{
+    WebResponse r;
+    r.status = 303;
+    r.headers.append({"Location", to.toUtf8()});
+    return r;
+}
+
+QString document(const QString &title, const QString &body, const QString &script)
+{
+    return u"<!doctype html><html lang=\"id\"><head><meta charset=\"utf-8\">"
+           "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
+           "<title>%1 · Hadirama</title><link rel=\"icon\" href=\"/static/hadirama.svg\" type=\"image/svg+xml\">"
+           "<link rel=\"stylesheet\" href=\"/static/hadirama.css\"></head><body>%2%3"
+           "</body></html>"_s.arg(escaped(title), body,
+                                  script.isEmpty() ? QString() : u"<script src=\"/static/%1\"></script>"_s.arg(script));
+}
+
+WebResponse refusal(int status, const QString &text)
+{
+    return html(status, document(u"Ditolak"_s, u"<main><h1>Tidak dapat dibuka</h1><p class=\"error\">%1</p>"
+                                               "<p><a href=\"/\">Kembali</a></p></main>"_s.arg(escaped(text))));
+}
+
+QString hidden(const QString &name, const QString &value)
+{
+    return u"<input type=\"hidden\" name=\"%1\" value=\"%2\">"_s.arg(name, escaped(value));
+}
+
+// The class chooser of a page: the classes the account may open.
+QString classChooser(const QString &action, const QStringList &classes, const QString &current, const QString &extra)
+{
+    if (classes.size() < 2)
+        return u"<h2>Kelas %1</h2>"_s.arg(escaped(current));
+    QString options;
+    for (const QString &c : classes)
+        options += u"<option%1>%2</option>"_s.arg(c == current ? u" selected"_s : QString(), escaped(c));
+    return u"<form class=\"chooser\" method=\"get\" action=\"%1\"><label>Kelas <select name=\"kelas\">%2</select>"
+           "</label>%3<button type=\"submit\">Buka</button></form>"_s.arg(action, options, extra);
+}
+
+QString dayCounts(int present, int late, int sick, int excused, int notHere)
+{
+    return u"<p class=\"counts\">Hadir <b>%1</b> · Terlambat <b>%2</b> · Sakit <b>%3</b> · Izin <b>%4</b> · "
+           "Belum datang <b>%5</b></p>"_s.arg(present)
+               .arg(late)
+               .arg(sick)
+               .arg(excused)
+               .arg(notHere);
 }
 
 } // namespace WebPage

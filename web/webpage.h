@@ -1,5 +1,8 @@
 #pragma once
 
+#include "web/webapp.h"
+
+#include <QDate>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -27,5 +30,23 @@ struct Bar
 QString stackedBars(const QList<Bar> &bars, const QStringList &legend);
 // A line of values 0..100 (a percentage a day) drawn as SVG, the labels under it.
 QString percentLine(const QList<QPair<QString, double>> &points);
+
+// "Senin, 14 Desember 2026" and "Desember 2026".
+QString dayText(const QDate &date);
+QString monthText(const QDate &month);
+// An answer with a page, and one that sends the browser on (303).
+WebResponse html(int status, const QString &body);
+WebResponse redirect(const QString &to);
+// A whole page: the title, the body (HTML), the one script file it loads, if any.
+QString document(const QString &title, const QString &body, const QString &script = {});
+// A refusal in the user's words, as a small page of its own.
+WebResponse refusal(int status, const QString &text);
+// A form's hidden field.
+QString hidden(const QString &name, const QString &value);
+// The class chooser of a page: the classes the account may open (a heading when it has one).
+QString classChooser(const QString &action, const QStringList &classes, const QString &current,
+                     const QString &extra = {});
+// A day's counts: "Hadir 3 · Terlambat 1 · ...".
+QString dayCounts(int present, int late, int sick, int excused, int notHere);
 
 } // namespace WebPage

@@ -95,3 +95,24 @@ if ! SCAN_CARD="$work/scan-card" PARENT_SMS="$work/parent-sms" BROWSER_PROFILE="
     echo "--- station" >&2; tail -n 30 "$work/station.log" >&2
     exit 1
 fi
+
+# the server itself, over the network: a form of 10 MB and a path out of its folder are refused
+# before anything is read; with the school's certificate it speaks HTTPS and its cookies say Secure
+status="$(head -c 10485760 /dev/zero | curl -s -o /dev/null -w '%{http_code}' -X POST \
+    -H 'Content-Type: application/x-www-form-urlencoded' --data-binary @- "$url/izin")"
+[ "$status" = 413 ] || { echo "$test: a 10 MB form got $status, not 413" >&2; exit 1; }
+status="$(curl -s -o /dev/null -w '%{http_code}' --path-as-is "$url/static/../../etc/passwd")"
+[ "$status" = 404 ] || { echo "$test: a path with .. got $status, not 404" >&2; exit 1; }
+openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=127.0.0.1" -keyout "$work/web.key" \
+    -out "$work/web.crt" >/dev/null 2>&1
+"$work/bin/$(basename "$real_web")" --home "$home" --listen 127.0.0.1:0 --cert "$work/web.crt" --key "$work/web.key" \
+    >"$work/tls.out" 2>>"$work/web.log" &
+pids+=("$!")
+for _ in $(seq 100); do grep -q '^hadirama-web: https://' "$work/tls.out" 2>/dev/null && break; sleep 0.1; done
+secure="$(sed -n 's/^hadirama-web: \(https:\/\/[^,]*\),.*/\1/p' "$work/tls.out")"
+[ -n "$secure" ] || { echo "$test: hadirama-web did not start with the certificate" >&2; cat "$work/tls.out" >&2; exit 1; }
+headers="$(curl -s -D - -o /dev/null --cacert "$work/web.crt" "$secure/masuk")"
+grep -q '^HTTP/1.1 200' <<<"$headers" || { echo "$test: HTTPS answered: $headers" >&2; exit 1; }
+grep -qi '^set-cookie: hadirama_masuk=.*; Secure' <<<"$headers" || { echo "$test: the cookie over HTTPS is not Secure: $headers" >&2; exit 1; }
+grep -qi '^strict-transport-security:' <<<"$headers" || { echo "$test: HTTPS without Strict-Transport-Security" >&2; exit 1; }
+echo "$test: passed"

@@ -56,8 +56,9 @@ def school(engine):
         name = f"bench_web_{os.getpid()}"
         subprocess.run(["psql", args.postgres, "-q", "-c", f"drop database if exists {name}", "-c",
                         f"create database {name}"], check=True, capture_output=True)
-        parts = urllib.parse.urlsplit(args.postgres)
-        location = urllib.parse.urlunsplit(parts._replace(path="/" + name))
+        # postgresql:///postgres?host=... : the database named after the third slash
+        head, _, query = args.postgres.partition("?")
+        location = head[:head.rindex("/") + 1] + name + ("?" + query if query else "")
     run(admin, "demo", location, "--students", str(args.students), "--history", "0")
     classes = sorted({line.split("\t")[0] for line in run(admin, "class", location).splitlines() if line})
     with open(os.path.join(work, "sandi"), "w") as f:
@@ -152,7 +153,7 @@ def measure(engine):
     pages = [t for p in phones for t in p.times]
     errors = sum(p.errors for p in phones)
     if engine != "SQLite":
-        name = urllib.parse.urlsplit(location).path.lstrip("/")
+        name = location.partition("?")[0].rsplit("/", 1)[1]
         subprocess.run(["psql", args.postgres, "-q", "-c", f"drop database if exists {name}"], capture_output=True)
     return {
         "engine": engine, "pages": len(pages), "errors": errors,

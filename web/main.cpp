@@ -84,6 +84,9 @@ void answer(const WebResponse &w, httplib::Response &res)
     res.set_content(w.body.toStdString(), w.contentType.toStdString());
 }
 
+// The server's threads, each answering one connection at a time.
+constexpr size_t WorkerThreads = 16;
+
 // What the command line asks: the database, where to listen, the certificate.
 struct Options
 {
@@ -160,6 +163,12 @@ std::unique_ptr<httplib::Server> makeServer(const Options &o, WebApp &web)
         server = std::make_unique<httplib::Server>();
     }
     server->set_payload_max_length(WebApp::MaxFormBytes);
+    // A connection is served by one thread of the pool for as long as it is kept open: a phone
+    // that refreshes every few seconds would hold one between its requests, and fifty phones
+    // would queue behind eight. Idle connections close after a second; the pool has room for
+    // the requests of a school's morning, each thread with its own database connection.
+    server->new_task_queue = [] { return new httplib::ThreadPool(WorkerThreads); };
+    server->set_keep_alive_timeout(1);
     server->set_read_timeout(10, 0);
     server->set_write_timeout(10, 0);
     const auto handler = [&web](const httplib::Request &req, httplib::Response &res) {

@@ -71,14 +71,6 @@ void answer(const WebResponse &w, httplib::Response &res)
     res.status = w.status;
     for (const auto &[name, value] : w.headers)
         res.set_header(name.toStdString(), value.toStdString());
-    if (!w.file.isEmpty()) {
-        QFile f(w.file);
-        const QByteArray content = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-        f.close();
-        QFile::remove(w.file);
-        res.set_content(content.toStdString(), w.contentType.toStdString());
-        return;
-    }
     if (w.status == 303)
         return;
     res.set_content(w.body.toStdString(), w.contentType.toStdString());

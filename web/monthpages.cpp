@@ -11,8 +11,9 @@
 #include "web/webpage.h"
 
 #include <QDir>
+#include <QFile>
 #include <QRegularExpression>
-#include <QTemporaryFile>
+#include <QTemporaryDir>
 
 using namespace Qt::StringLiterals;
 using namespace WebPage;
@@ -84,16 +85,18 @@ WebResponse WebApp::recapFile(const Visit &v, bool pdf)
     const QDate now = m_clock.now().date();
     const QDate month = monthOf(v.request, now);
     const MonthlyForm form = MonthlyFormReader::read(v.connection, month, *kelas, now);
-    QTemporaryFile file(QDir::tempPath() + u"/hadirama-web-XXXXXX"_s + (pdf ? u".pdf"_s : u".xlsx"_s));
-    if (!file.open())
-        throw AppError(u"Berkas sementara tidak dapat dibuat"_s);
-    const QString path = file.fileName();
-    file.close();
-    file.setAutoRemove(false);
+    // written in a folder of this request's own, read back whole and gone with the folder
+    const QTemporaryDir folder(QDir::tempPath() + u"/hadirama-web-XXXXXX"_s);
+    const QString path = folder.filePath(pdf ? u"rekap.pdf"_s : u"rekap.xlsx"_s);
+    if (!folder.isValid())
+        throw AppError(u"the report's temporary folder cannot be made"_s);
     FormReport::write(form, pdf ? FormReport::Format::Pdf : FormReport::Format::Xlsx, now, path);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw AppError(u"the report %1 cannot be read back"_s.arg(path));
     WebResponse r;
     r.contentType = pdf ? "application/pdf" : "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet";
-    r.file = path;
+    r.body = file.readAll();
     QString name = u"Rekap-%1-%2.%3"_s.arg(*kelas, month.toString(u"yyyy-MM"_s), pdf ? u"pdf"_s : u"xlsx"_s);
     name.replace(QRegularExpression(u"[^A-Za-z0-9._-]"_s), u"_"_s);
     r.headers.append({"Content-Disposition", u"attachment; filename=\"%1\""_s.arg(name).toUtf8()});

@@ -35,7 +35,6 @@ struct WebResponse
     QByteArray contentType = "text/html; charset=utf-8";
     QByteArray body;
     QList<QPair<QByteArray, QByteArray>> headers; // besides the security headers every answer has
-    QString file; // a file to send instead of body (a report made for this request), removed after
 };
 
 // The teachers' web page: its pages (Masuk, Hari ini, Izin/Sakit, Rekap, Peringatan, Sekolah), each

@@ -155,6 +155,7 @@ private slots:
         QTest::newRow("kepala, the school") << kepala << u"GET"_s << u"/sekolah"_s << 200;
         QTest::newRow("kepala, the thresholds") << kepala << u"POST"_s << u"/peringatan"_s << 303;
         QTest::newRow("kepala, another class's PDF") << kepala << u"GET"_s << u"/rekap.pdf?kelas=VII%20B"_s << 200;
+        QTest::newRow("wali, her class's XLSX") << wali << u"GET"_s << u"/rekap.xlsx?kelas=VII%20A"_s << 200;
         QTest::newRow("staf, the school") << staf << u"GET"_s << u"/sekolah"_s << 200;
         QTest::newRow("staf, any class's excuses") << staf << u"GET"_s << u"/izin?kelas=VII%20B"_s << 200;
         QTest::newRow("staf, the thresholds") << staf << u"POST"_s << u"/peringatan"_s << 403;
@@ -186,6 +187,11 @@ private slots:
             r = web->handle(request(method, target, session));
         }
         QCOMPARE(r.status, status);
+        // the downloads are the monthly form itself
+        if (status == 200 && target.contains(u".pdf"_s))
+            QVERIFY(r.body.startsWith("%PDF-"));
+        if (status == 200 && target.contains(u".xlsx"_s))
+            QVERIFY(r.body.startsWith("PK"));
         // a refusal changes nothing
         if (status != 303 || method != u"POST"_s)
             QCOMPARE(db->count(u"tizin"_s), 0);

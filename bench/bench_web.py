@@ -35,6 +35,18 @@ loadclient = os.path.join(args.bin, "tools", "hadirama-loadclient")
 work = tempfile.mkdtemp(prefix="hadirama-bench-web-")
 env = dict(os.environ, QT_QPA_PLATFORM="offscreen", XDG_RUNTIME_DIR=work)
 PASSWORD = "sandi-bench-1"
+CLASS_SIZE = 36
+
+
+def sql(location, statements):
+    if location.startswith("postgresql:"):
+        subprocess.run(["psql", location, "-q", "-v", "ON_ERROR_STOP=1", "-c", "; ".join(statements)], check=True,
+                       capture_output=True)
+    else:
+        import sqlite3
+        with sqlite3.connect(location) as c:
+            for s in statements:
+                c.execute(s)
 
 
 def run(*command):
@@ -60,6 +72,13 @@ def school(engine):
         head, _, query = args.postgres.partition("?")
         location = head[:head.rindex("/") + 1] + name + ("?" + query if query else "")
     run(admin, "demo", location, "--students", str(args.students), "--history", "0")
+    # a school of this size has classes of about 36, not the demo's six large ones
+    count = max(1, (args.students + CLASS_SIZE - 1) // CLASS_SIZE)
+    statements = [f"insert into tkelas (kodekelas, namakelas) values ({1000 + i}, 'Kelas {i + 1:03d}')"
+                  for i in range(count)]
+    statements.append(f"update tperiode set kodekelas = 1000 + ((kodeperiode - 1) / {CLASS_SIZE}) % {count}")
+    statements.append("delete from tkelas where kodekelas < 1000")
+    sql(location, statements)
     classes = sorted({line.split("\t")[0] for line in run(admin, "class", location).splitlines() if line})
     with open(os.path.join(work, "sandi"), "w") as f:
         f.write(PASSWORD + "\n")
@@ -88,7 +107,7 @@ class Phone(threading.Thread):
     def __init__(self, port, account, kelas, until, delay):
         super().__init__(daemon=True)
         self.port, self.account, self.kelas, self.until, self.delay = port, account, kelas, until, delay
-        self.times, self.errors = [], 0
+        self.times, self.errors, self.statuses = [], 0, {}
 
     def request(self, conn, method, path, body=None, cookies=""):
         headers = {"Cookie": cookies}
@@ -118,6 +137,7 @@ class Phone(threading.Thread):
                 status, _, _ = self.request(conn, "GET", path, cookies=session[0])
                 if status != 200:
                     self.errors += 1
+                    self.statuses[status] = self.statuses.get(status, 0) + 1
                 self.times.append((time.monotonic() - began) * 1000)
             except (OSError, http.client.HTTPException):
                 self.errors += 1
@@ -152,6 +172,12 @@ def measure(engine):
     server.wait(timeout=30)
     pages = [t for p in phones for t in p.times]
     errors = sum(p.errors for p in phones)
+    statuses = {}
+    for p in phones:
+        for k, v in p.statuses.items():
+            statuses[k] = statuses.get(k, 0) + v
+    if statuses:
+        print(f"  {engine}: answers other than 200: {statuses}", file=sys.stderr)
     if engine != "SQLite":
         name = location.partition("?")[0].rsplit("/", 1)[1]
         subprocess.run(["psql", args.postgres, "-q", "-c", f"drop database if exists {name}"], capture_output=True)

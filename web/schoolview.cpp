@@ -16,12 +16,28 @@ namespace SchoolView {
 
 namespace {
 
-const QString DaySql = u"select s.kodeperiode, s.noinduk, s.nama, s.kelas, coalesce(h.jam_masuk, ''), "
-                       "coalesce(h.sakit, 0), coalesce(h.izin, 0), coalesce(h.ket, ''), coalesce(z.jenis, ''), "
-                       "coalesce(z.ket, ''), coalesce(z.sumber, ''), coalesce(z.oleh, ''), coalesce(z.diterapkan, 1) "
-                       "from qrdaftarsiswa s "
-                       "left join tabsenharian h on h.kodeperiode = s.kodeperiode and h.bulanthn = :b and h.tgl = :t "
-                       "left join tizin z on z.kodeperiode = s.kodeperiode and z.tanggal = :d "_s;
+// A day's rows of the students on the roll: the list's columns, the day row, the excuse.
+const QString DayColumns =
+    u"coalesce(h.jam_masuk, ''), coalesce(h.sakit, 0), coalesce(h.izin, 0), coalesce(h.ket, ''), "
+    "coalesce(z.jenis, ''), coalesce(z.ket, ''), coalesce(z.sumber, ''), coalesce(z.oleh, ''), "
+    "coalesce(z.diterapkan, 1) "_s;
+const QString DayJoins =
+    u"left join tabsenharian h on h.kodeperiode = s.kodeperiode and h.bulanthn = :b and h.tgl = :t "
+    "left join tizin z on z.kodeperiode = s.kodeperiode and z.tanggal = :d "_s;
+// Every class, as the list of students has them.
+const QString DaySql =
+    u"select s.kodeperiode, s.noinduk, s.nama, s.kelas, "_s + DayColumns + u"from qrdaftarsiswa s "_s + DayJoins;
+// One class, read from its own enrolments (tperiode_kelas) rather than the whole list: on the roll
+// on the day asked, as the list counts it.
+const QString ClassDaySql =
+    u"select s.kodeperiode, s.noinduk, s.nama, s.kelas, "_s + DayColumns +
+    u"from (select p.kodeperiode, t.noinduk, t.nama, k.namakelas as kelas from tkelas k "
+    "join tperiode p on p.kodekelas = k.kodekelas and p.kodethnpelajaran = "
+    "(select c.kodethnpelajaran from tsthnpelajaran c where c.kode = 1) "
+    "join tsiswa t on t.kodesiswa = p.kodesiswa "
+    "where k.namakelas = :k and not exists (select 1 from tmutasi m where m.kodeperiode = p.kodeperiode and "
+    "m.keluar <= :d)) s "_s +
+    DayJoins;
 
 Pupil pupilFrom(const QSqlQuery &q, const SchoolOffice &office)
 {
@@ -72,7 +88,10 @@ QVariantMap dayKeys(const QString &connection, const QDate &date)
 QStringList classes(const QString &connection)
 {
     QStringList names;
-    QSqlQuery q = SqlStatement::run(connection, u"select distinct kelas from qrdaftarsiswa order by kelas"_s);
+    QSqlQuery q = SqlStatement::run(
+        connection, u"select k.namakelas from tkelas k where exists (select 1 from tperiode p where p.kodekelas = "
+                    "k.kodekelas and p.kodethnpelajaran = (select c.kodethnpelajaran from tsthnpelajaran c where "
+                    "c.kode = 1)) order by k.namakelas"_s);
     while (q.next())
         names << q.value(0).toString();
     return names;
@@ -80,11 +99,9 @@ QStringList classes(const QString &connection)
 
 QString classNamed(const QString &connection, const QString &name)
 {
-    for (const QString &c : classes(connection)) {
-        if (c.compare(name.trimmed(), Qt::CaseInsensitive) == 0)
-            return c;
-    }
-    return {};
+    const QVariant found = SqlStatement::scalar(
+        connection, u"select namakelas from tkelas where lower(namakelas) = lower(:n)"_s, {{u"n"_s, name.trimmed()}});
+    return found.isValid() ? found.toString() : QString();
 }
 
 ClassDay classDay(const QString &connection, const QString &className, const QDate &date, const SchoolOffice &office)
@@ -95,7 +112,7 @@ ClassDay classDay(const QString &connection, const QString &className, const QDa
     day.dayOff = SchoolCalendar::dayOff(connection, date);
     QVariantMap keys = dayKeys(connection, date);
     keys.insert(u"k"_s, className);
-    QSqlQuery q = SqlStatement::run(connection, DaySql + u"where s.kelas = :k order by s.nama, s.noinduk"_s, keys);
+    QSqlQuery q = SqlStatement::run(connection, ClassDaySql + u"order by s.nama, s.noinduk"_s, keys);
     while (q.next()) {
         day.pupils << pupilFrom(q, office);
         count(day, day.pupils.constLast());

@@ -141,6 +141,8 @@ CREATE TABLE tperiode (
     kodethnpelajaran INTEGER NOT NULL REFERENCES tthnpelajaran (kodethnpelajaran),
     UNIQUE (kodesiswa, kodethnpelajaran)
 );
+-- A class's enrolments of a year, for the web page's class of the day.
+CREATE INDEX tperiode_kelas ON tperiode (kodekelas, kodethnpelajaran);
 
 -- A student's joining and leaving within a school year's enrolment: masuk, the day he joined
 -- (NULL: from the year's start); keluar, the day he left (mutasi keluar: from that day he is off

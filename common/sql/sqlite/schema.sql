@@ -95,6 +95,8 @@ CREATE TABLE tperiode (
 );
 -- No index on kodethnpelajaran alone: the planner would then walk the whole year's enrolments for
 -- every lookup by student number instead of taking tsiswa_noinduk and the unique pair above.
+-- A class's enrolments of a year, for the web page's class of the day.
+CREATE INDEX tperiode_kelas ON tperiode (kodekelas, kodethnpelajaran);
 
 -- A student's joining and leaving within a school year's enrolment: masuk, the day he joined
 -- (NULL: from the year's start); keluar, the day he left (mutasi keluar: from that day he is off

@@ -19,3 +19,6 @@ CREATE TABLE tpengguna_kelas (
 -- Who recorded an excuse on the web page (the account's name); empty for one from a parent's SMS
 -- or from the office's window and hadirama-admin.
 ALTER TABLE tizin ADD COLUMN oleh VARCHAR(50);
+
+-- A class's enrolments of a year, for the web page's class of the day.
+CREATE INDEX tperiode_kelas ON tperiode (kodekelas, kodethnpelajaran);

@@ -90,8 +90,11 @@ def school(engine):
 
 def stations(location, seconds):
     """Two stations marking flat out for seconds: each marking's time in ms."""
+    # all on today, the day the page shows: the sheets made once, then markings alone
+    today = time.strftime("%Y-%m-%d")
     procs = [subprocess.Popen([loadclient, "station", location, "--students", str(args.students),
-                               "--seconds", str(seconds), "--seed", str(7 + k)],
+                               "--seconds", str(seconds), "--seed", str(7 + k), "--date", today,
+                               "--day-every", "1000000000"],
                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, env=env)
              for k in range(2)]
     times = []
@@ -134,7 +137,13 @@ class Phone(threading.Thread):
         while time.monotonic() < self.until:
             began = time.monotonic()
             try:
-                status, _, _ = self.request(conn, "GET", path, cookies=session[0])
+                try:
+                    status, _, _ = self.request(conn, "GET", path, cookies=session[0])
+                except (http.client.RemoteDisconnected, ConnectionResetError, BrokenPipeError):
+                    # the server closed the idle connection; a browser opens another and asks again
+                    conn.close()
+                    conn = http.client.HTTPConnection("127.0.0.1", self.port, timeout=30)
+                    status, _, _ = self.request(conn, "GET", path, cookies=session[0])
                 if status != 200:
                     self.errors += 1
                     self.statuses[status] = self.statuses.get(status, 0) + 1

@@ -156,11 +156,11 @@ std::unique_ptr<httplib::Server> makeServer(const Options &o, WebApp &web)
     }
     server->set_payload_max_length(WebApp::MaxFormBytes);
     // A connection is served by one thread of the pool for as long as it is kept open: a phone
-    // that refreshes every few seconds would hold one between its requests, and fifty phones
-    // would queue behind eight. Idle connections close after a second; the pool has room for
-    // the requests of a school's morning, each thread with its own database connection.
+    // that refreshes every few seconds would hold one between its requests (a second at least),
+    // and fifty phones would queue behind the pool. Each answer closes its connection, so a thread
+    // is busy only while it answers; each thread has its own database connection.
     server->new_task_queue = [] { return new httplib::ThreadPool(WorkerThreads); };
-    server->set_keep_alive_timeout(1);
+    server->set_keep_alive_max_count(1);
     server->set_read_timeout(10, 0);
     server->set_write_timeout(10, 0);
     const auto handler = [&web](const httplib::Request &req, httplib::Response &res) {

@@ -2,10 +2,9 @@
 
 #include "admin/commandsupport.h"
 
+#include "admin/accounts.h"
 #include "common/apperror.h"
 #include "common/clock.h"
-#include "web/accounts.h"
-#include "web/websessions.h"
 
 #include <QFile>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "web/accounts.h"
+#include "admin/accounts.h"
 #include "web/websessions.h"
 
 #include <QByteArray>

@@ -11,7 +11,7 @@
 #include "common/schoolidentity.h"
 #include "common/transaction.h"
 #include "support/testdatabase.h"
-#include "web/accounts.h"
+#include "admin/accounts.h"
 #include "web/schoolview.h"
 #include "web/webapp.h"
 

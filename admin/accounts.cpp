@@ -1,4 +1,4 @@
-#include "web/accounts.h"
+#include "admin/accounts.h"
 
 #include "common/apperror.h"
 #include "common/clock.h"

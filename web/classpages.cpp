@@ -3,6 +3,7 @@
 #include "common/apperror.h"
 #include "common/clock.h"
 #include "common/excuses.h"
+#include "common/schoolcalendar.h"
 #include "common/schoolidentity.h"
 #include "common/sqlstatement.h"
 #include "common/transaction.h"
@@ -154,7 +155,40 @@ QDate dayOf(const QString &field, const QDate &today)
 
 } // namespace
 
-WebResponse WebApp::recordExcuse(const Visit &v)
+namespace {
+
+// Why the office's rule refuses an excuse on that day, in the teacher's words.
+QString whyNot(const QString &connection, const QDate &date)
+{
+    if (const QString off = SchoolCalendar::dayOff(connection, date); !off.isEmpty())
+        return u"%1 bukan hari sekolah (%2)"_s.arg(dayText(date), off);
+    if (SchoolCalendar::isFinal(connection, date))
+        return u"rekap bulan %1 sudah final; hanya kantor yang dapat membukanya lagi"_s.arg(monthText(date));
+    return u"hari itu tidak dapat diubah lagi"_s;
+}
+
+QString outcomeText(const Excuses::Outcome &outcome)
+{
+    switch (outcome.result) {
+    case Excuses::Outcome::Written:
+    case Excuses::Outcome::Repeated:
+        return u"Tersimpan."_s;
+    case Excuses::Outcome::Waiting:
+        return u"Tersimpan; masuk ke lembar hari itu begitu lembarnya dibuat."_s;
+    case Excuses::Outcome::AlreadyPresent:
+        return u"Tidak disimpan: siswa itu sudah datang pukul %1."_s.arg(outcome.arrival);
+    case Excuses::Outcome::DayOff:
+        return u"Tidak disimpan: hari itu bukan hari sekolah (%1)."_s.arg(outcome.dayOff);
+    }
+    return {};
+}
+
+} // namespace
+
+// Both excuse forms: the class, the student and the day checked, then the change by the office's
+// rule (Excuses::staffDays: a school day of a month not final) in one write, and the page again
+// with what came of it.
+WebResponse WebApp::changeExcuse(const Visit &v, bool remove)
 {
     WebResponse refused;
     const std::optional<QString> kelas = classOf(v, &refused);
@@ -168,74 +202,34 @@ WebResponse WebApp::recordExcuse(const Visit &v)
         return refusal(400, u"Siswa itu tidak ada di kelas ini."_s);
     if (!date.isValid())
         return refusal(400, u"Tanggal harus hari ini atau 7 hari ke depan."_s);
-    if (jenis != u"sakit"_s && jenis != u"izin"_s)
+    if (!remove && jenis != u"sakit"_s && jenis != u"izin"_s)
         return refusal(400, u"Pilih Sakit atau Izin."_s);
     QString message;
     try {
-        // the same rule as the office's window and hadirama-admin excuse: a school day the staff
-        // may still change
         Excuses::staffDays(v.connection, date, date, now);
-        const Excuses::Outcome outcome = WriteTransaction::retrying([&] {
-            WriteTransaction transaction(v.connection);
-            const Excuses::Outcome o = Excuses::record(
-                v.connection, kodeperiode, date, jenis == u"sakit"_s ? Excuses::Kind::Sakit : Excuses::Kind::Izin,
-                v.request.form.value(u"catatan"_s), Excuses::Source::Staff, m_clock, v.account.name);
-            transaction.commit();
-            return o;
-        });
-        switch (outcome.result) {
-        case Excuses::Outcome::Written:
-        case Excuses::Outcome::Repeated:
-            message = u"Tersimpan."_s;
-            break;
-        case Excuses::Outcome::Waiting:
-            message = u"Tersimpan; masuk ke lembar hari itu begitu lembarnya dibuat."_s;
-            break;
-        case Excuses::Outcome::AlreadyPresent:
-            message = u"Tidak disimpan: siswa itu sudah datang pukul %1."_s.arg(outcome.arrival);
-            break;
-        case Excuses::Outcome::DayOff:
-            message =
-                u"Tidak disimpan: %1 bukan hari sekolah (%2)."_s.arg(date.toString(u"d-M-yyyy"_s), outcome.dayOff);
-            break;
-        }
-        qInfo().noquote() << "web:" << v.account.name << "recorded" << jenis << "for" << kodeperiode << "on"
-                          << date.toString(Qt::ISODate);
     } catch (const AppError &e) {
         if (!e.code().isEmpty())
             throw; // the database's failure, not the rule's
-        message = u"Tidak disimpan: %1"_s.arg(e.message());
+        qInfo().noquote() << "web:" << v.account.name << "refused an excuse on" << date.toString(Qt::ISODate) << "-"
+                          << e.message();
+        message = (remove ? u"Tidak dihapus: %1."_s : u"Tidak disimpan: %1."_s).arg(whyNot(v.connection, date));
     }
-    return redirect(u"/izin?kelas=%1&pesan=%2"_s.arg(WebPage::encoded(*kelas), WebPage::encoded(message)));
-}
-
-WebResponse WebApp::removeExcuse(const Visit &v)
-{
-    WebResponse refused;
-    const std::optional<QString> kelas = classOf(v, &refused);
-    if (!kelas)
-        return refused;
-    const QDate now = m_clock.now().date();
-    const int kodeperiode = pupilOf(v.connection, *kelas, v.request.form.value(u"siswa"_s));
-    const QDate date = dayOf(v.request.form.value(u"tanggal"_s), now);
-    if (kodeperiode == 0 || !date.isValid())
-        return refusal(400, u"Izin itu tidak dapat dihapus di sini."_s);
-    QString message;
-    try {
-        Excuses::staffDays(v.connection, date, date, now);
-        const bool had = WriteTransaction::retrying([&] {
+    if (message.isEmpty()) {
+        message = WriteTransaction::retrying([&] {
             WriteTransaction transaction(v.connection);
-            const bool cleared = Excuses::clear(v.connection, kodeperiode, date);
+            QString done;
+            if (remove) {
+                done = Excuses::clear(v.connection, kodeperiode, date) ? u"Dihapus."_s : u"Tidak ada yang dihapus."_s;
+            } else {
+                done = outcomeText(Excuses::record(
+                    v.connection, kodeperiode, date, jenis == u"sakit"_s ? Excuses::Kind::Sakit : Excuses::Kind::Izin,
+                    v.request.form.value(u"catatan"_s), Excuses::Source::Staff, m_clock, v.account.name));
+            }
             transaction.commit();
-            return cleared;
+            return done;
         });
-        message = had ? u"Dihapus."_s : u"Tidak ada yang dihapus."_s;
-        qInfo().noquote() << "web:" << v.account.name << "removed the excuse of" << kodeperiode << "on"
-                          << date.toString(Qt::ISODate);
-    } catch (const AppError &e) {
-        if (!e.code().isEmpty())
-            throw;
-        message = u"Tidak dihapus: %1"_s.arg(e.message());
+        qInfo().noquote() << "web:" << v.account.name << (remove ? "removed the excuse of" : "recorded an excuse for")
+                          << kodeperiode << "on" << date.toString(Qt::ISODate);
     }
     return redirect(u"/izin?kelas=%1&pesan=%2"_s.arg(WebPage::encoded(*kelas), WebPage::encoded(message)));
 }

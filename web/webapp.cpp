@@ -146,9 +146,9 @@ WebResponse WebApp::route(const WebRequest &request)
     if (path == u"/hari-ini"_s)
         return today(v);
     if (path == u"/izin"_s)
-        return post ? recordExcuse(v) : excuses(v);
+        return post ? changeExcuse(v, false) : excuses(v);
     if (path == u"/izin/hapus"_s && post)
-        return removeExcuse(v);
+        return changeExcuse(v, true);
     if (path == u"/rekap"_s)
         return recap(v);
     if (path == u"/rekap.pdf"_s || path == u"/rekap.xlsx"_s)

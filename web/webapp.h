@@ -74,8 +74,7 @@ private:
     WebResponse home(const Visit &v);
     WebResponse today(const Visit &v);
     WebResponse excuses(const Visit &v);
-    WebResponse recordExcuse(const Visit &v);
-    WebResponse removeExcuse(const Visit &v);
+    WebResponse changeExcuse(const Visit &v, bool remove);
     WebResponse recap(const Visit &v);
     WebResponse recapFile(const Visit &v, bool pdf);
     WebResponse warnings(const Visit &v);

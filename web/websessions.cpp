@@ -80,6 +80,14 @@ bool LoginThrottle::allowed(const QString &account, const QString &address)
 {
     const QDateTime now = m_clock.now();
     QMutexLocker lock(&m_mutex);
+    // names and addresses whose failures are all old are forgotten, so guessing at many names
+    // does not make the table grow
+    const auto forget = [&](QHash<QString, QList<QDateTime>> &table) {
+        if (table.size() > 1000)
+            table.removeIf([&](QHash<QString, QList<QDateTime>>::iterator it) { return recent(*it, now) == 0; });
+    };
+    forget(m_byAccount);
+    forget(m_byAddress);
     return recent(m_byAccount[account.trimmed().toCaseFolded()], now) < MaxPerAccount &&
            recent(m_byAddress[address], now) < MaxPerAddress;
 }

@@ -26,8 +26,16 @@ class TestHeadless : public QObject
 {
     Q_OBJECT
 
+    // The test's folders in the run's own (the build's test-home, which the test run names in
+    // XDG_RUNTIME_DIR), never in the temporary folder: a service still ending as a folder goes
+    // cannot leave one there.
+    static QString folderTemplate()
+    {
+        const QString base = qEnvironmentVariable("XDG_RUNTIME_DIR");
+        return (base.isEmpty() ? QDir::tempPath() : base) + u"/tst_headless-XXXXXX"_s;
+    }
     std::unique_ptr<QTemporaryDir> home;
-    QTemporaryDir runtime;
+    QTemporaryDir runtime{folderTemplate()};
     std::unique_ptr<TestDatabase> db;
 
     void writeModemSettings(const QString &port, int sendLimitSeconds = 0, const QString &more = {})
@@ -146,7 +154,7 @@ private slots:
 
     void init()
     {
-        home = std::make_unique<QTemporaryDir>();
+        home = std::make_unique<QTemporaryDir>(folderTemplate());
         Home::ensureConfigFolder(home->path());
         db = TestDatabase::forHome(home->path(), u"Config.ini"_s);
         const QDate today = QDate::currentDate();

@@ -3,6 +3,7 @@
 // expire or whose account went, names that carry markup, forms too large, and an excuse recorded on
 // the page as the office's other ways in record it.
 
+#include "admin/accounts.h"
 #include "admin/admincommands.h"
 #include "admin/monthlyform.h"
 #include "common/clock.h"
@@ -11,7 +12,6 @@
 #include "common/schoolidentity.h"
 #include "common/transaction.h"
 #include "support/testdatabase.h"
-#include "admin/accounts.h"
 #include "web/schoolview.h"
 #include "web/webapp.h"
 
@@ -344,7 +344,7 @@ private slots:
 
         // Sunday the 20th: no school day, said in the page's words, nothing kept
         QVERIFY(QUrl::fromPercentEncoding(header(record(budi, u"2026-12-20"_s), "Location").toUtf8())
-                    .contains(u"Tidak disimpan"_s));
+                    .contains(u"Tidak disimpan: Minggu, 20 Desember 2026 bukan hari sekolah (hari Minggu)."_s));
         QCOMPARE(db->count(u"tizin"_s, u"kodeperiode = ?"_s, {budi}), 0);
         QCOMPARE(record(budi, u"2026-12-22"_s).status, 400);  // 8 days ahead
         QCOMPARE(record(budi, u"2026-12-13"_s).status, 400);  // yesterday: the office's window

@@ -159,7 +159,7 @@ bool HeadlessService::start()
     }
     m_session.setDatabase(path);
     try {
-        if (const QString notice = SchoolNotice::standing(m_fmodul); !notice.isEmpty())
+        if (const QString notice = SchoolNotice::standing(SignOff::reader(m_fmodul)()); !notice.isEmpty())
             m_log << notice << '\n';
     } catch (const AppError &e) {
         m_log << "error: " << oneLine(e.message()) << '\n';

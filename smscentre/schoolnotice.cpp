@@ -8,7 +8,7 @@ QString SchoolNotice::unnamed()
                           "(hadirama-admin school DATABASE --name \"…\")");
 }
 
-QString SchoolNotice::standing(const Tfmodul &fmodul)
+QString SchoolNotice::standing(const SignOff &lines)
 {
-    return SignOff::reader(fmodul)().schoolUnnamed ? unnamed() : QString();
+    return lines.schoolUnnamed ? unnamed() : QString();
 }

@@ -2,15 +2,16 @@
 
 #include <QString>
 
-class Tfmodul;
+struct SignOff;
 
 // What the SMS centre says while the school has not named itself.
 namespace SchoolNotice {
 
 QString unnamed();
 
-// The notice while the school on fmodul's database has no name (and the machine's Config.ini
-// gives no second sign-off line); empty otherwise. Throws AppError.
-QString standing(const Tfmodul &fmodul);
+// The notice while the SMS end without the school's name (its database names none and the
+// machine's Config.ini gives no second sign-off line): the lines as SignOff::read gave them;
+// empty otherwise.
+QString standing(const SignOff &lines);
 
 } // namespace SchoolNotice

@@ -689,7 +689,7 @@ void Tfmain::databaseOpened()
     m_session.setAnnounced(true);
     // a school that has not said its name yet: its SMS end without the placeholder line
     try {
-        m_standingNotice = SchoolNotice::standing(m_fmodul);
+        m_standingNotice = SchoolNotice::standing(SignOff::reader(m_fmodul)());
     } catch (const AppError &e) {
         qWarning().noquote() << e.message();
     }

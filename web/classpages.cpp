@@ -61,7 +61,7 @@ WebResponse WebApp::today(const Visit &v)
         dayCounts(day.present, day.late, day.sick, day.excused, day.notHere), todayRows(day));
     if (v.request.query.value(u"bagian"_s) == u"tabel"_s)
         return html(200, live); // the page's own refresh
-    const QStringList mine = v.account.seesEveryClass() ? SchoolView::classes(v.connection) : v.account.classes;
+    const QStringList mine = classesOf(v);
     QString body = u"<h1>Hari ini</h1><p>%1</p>"_s.arg(escaped(dayText(date)));
     if (!day.dayOff.isEmpty())
         body += u"<p class=\"note\">Hari ini bukan hari sekolah (%1).</p>"_s.arg(escaped(day.dayOff));
@@ -109,7 +109,7 @@ WebResponse WebApp::excuses(const Visit &v)
         }
     }
     const QString message = v.request.query.value(u"pesan"_s);
-    const QStringList mine = v.account.seesEveryClass() ? SchoolView::classes(v.connection) : v.account.classes;
+    const QStringList mine = classesOf(v);
     QString body = u"<h1>Izin/Sakit</h1>"_s + classChooser(u"/izin"_s, mine, *kelas);
     if (!message.isEmpty())
         body += u"<p class=\"note\">%1</p>"_s.arg(escaped(message.left(300)));

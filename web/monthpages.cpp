@@ -46,7 +46,7 @@ WebResponse WebApp::recap(const Visit &v)
     const QDate now = m_clock.now().date();
     const QDate month = monthOf(v.request, now);
     const MonthlyForm form = MonthlyFormReader::read(v.connection, month, *kelas, now);
-    const QStringList mine = v.account.seesEveryClass() ? SchoolView::classes(v.connection) : v.account.classes;
+    const QStringList mine = classesOf(v);
     QString body = u"<h1>Rekap %1</h1>"_s.arg(escaped(monthText(month)));
     body += classChooser(u"/rekap"_s, mine, *kelas, hidden(u"bulan"_s, month.toString(u"yyyy-MM"_s)));
     body += monthChooser(u"/rekap"_s, month, *kelas);

@@ -71,9 +71,24 @@ QList<QPair<QByteArray, QByteArray>> WebApp::securityHeaders(bool https)
     return headers;
 }
 
+WebApp::~WebApp()
+{
+    DatabaseConnection::remove(connectionName());
+}
+
+QString WebApp::connectionName() const
+{
+    return u"web-%1-%2"_s.arg(quintptr(this), 0, 16).arg(quintptr(QThread::currentThreadId()), 0, 16);
+}
+
+QStringList WebApp::classesOf(const Visit &v) const
+{
+    return v.account.seesEveryClass() ? SchoolView::classes(v.connection) : v.account.classes;
+}
+
 QString WebApp::connection()
 {
-    const QString name = u"web-%1-%2"_s.arg(quintptr(this), 0, 16).arg(quintptr(QThread::currentThreadId()), 0, 16);
+    const QString name = connectionName();
     if (SqlStatement::isOpen(name))
         return name;
     QString error;
@@ -224,7 +239,7 @@ std::optional<QString> WebApp::classOf(const Visit &v, WebResponse *refused)
 {
     const QString asked = v.request.query.value(u"kelas"_s, v.request.form.value(u"kelas"_s));
     if (asked.isEmpty()) {
-        const QStringList mine = v.account.seesEveryClass() ? SchoolView::classes(v.connection) : v.account.classes;
+        const QStringList mine = classesOf(v);
         if (mine.isEmpty()) {
             *refused = refusal(404, u"Belum ada kelas."_s);
             return std::nullopt;

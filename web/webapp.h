@@ -46,13 +46,15 @@ class WebApp
 {
 public:
     WebApp(QString databaseLocation, const Clock &clock);
+    // Closes the database connection of the thread it ends on (the server's threads end with the
+    // program).
+    ~WebApp();
 
     WebResponse handle(const WebRequest &request);
 
     // The security headers every answer carries.
     static QList<QPair<QByteArray, QByteArray>> securityHeaders(bool https);
     void setHttps(bool on) { m_https = on; }
-    WebSessions &sessions() { return m_sessions; }
 
     // The largest form taken, in bytes; a larger one is refused before it is read.
     static constexpr int MaxFormBytes = 64 * 1024;
@@ -67,6 +69,7 @@ private:
     };
 
     QString connection();
+    QString connectionName() const;
     WebResponse route(const WebRequest &request);
     WebResponse loginPage(const WebRequest &request, const QString &error, int status = 200);
     WebResponse logIn(const WebRequest &request);
@@ -80,6 +83,8 @@ private:
     WebResponse warnings(const Visit &v);
     WebResponse saveThresholds(const Visit &v);
     WebResponse school(const Visit &v);
+    // The classes the account may open: a wali's own, every class for the others.
+    QStringList classesOf(const Visit &v) const;
     // The class the request names, when the account may open it; else why not.
     std::optional<QString> classOf(const Visit &v, WebResponse *refusal);
     WebResponse page(const Visit &v, const QString &title, const QString &active, const QString &body,

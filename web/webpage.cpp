@@ -16,30 +16,8 @@ const QStringList Colours{u"#2e7d32"_s, u"#f9a825"_s, u"#1565c0"_s, u"#6a1b9a"_s
 
 QString escaped(const QString &text)
 {
-    QString out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case '&':
-            out += u"&amp;"_s;
-            break;
-        case '<':
-            out += u"&lt;"_s;
-            break;
-        case '>':
-            out += u"&gt;"_s;
-            break;
-        case '"':
-            out += u"&quot;"_s;
-            break;
-        case '\'':
-            out += u"&#39;"_s;
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
+    // Qt's escaping leaves the apostrophe, which closes a value quoted with it
+    return text.toHtmlEscaped().replace(u'\'', u"&#39;"_s);
 }
 
 QString encoded(const QString &value)

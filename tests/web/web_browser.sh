@@ -38,7 +38,13 @@ forget_faketime() {
     [ -f "$work/faked" ] || return 0
     while read -r pid; do rm -f "/dev/shm/faketime_shm_$pid" "/dev/shm/sem.faketime_sem_$pid"; done <"$work/faked"
 }
-trap 'forget_faketime; cleanup' EXIT
+# the browser's steps, chromedriver and the browser go with the test, also when it is stopped
+steps=""
+forget_browser() {
+    [ -z "$steps" ] || kill -- -"$steps" 2>/dev/null || true
+    pkill -f -- "--user-data-dir=$work/profile" 2>/dev/null || true
+}
+trap 'forget_browser; forget_faketime; cleanup' EXIT
 
 start_x 1024x768
 # a small school by default; the README's pictures are taken of a larger one with its month so far
@@ -88,8 +94,15 @@ SMS
 chmod +x "$work/scan-card" "$work/parent-sms"
 mkdir -p "$work/shots" "$work/profile"
 shots="${WEB_SHOTS:-$work/shots}"
-if ! SCAN_CARD="$work/scan-card" PARENT_SMS="$work/parent-sms" BROWSER_PROFILE="$work/profile" \
-    "$py" "$here/web_browser.py" "$url" "$shots" "$scan_number" "$scan_name" "$izin_number" "$izin_name"; then
+# the browser's home, settings and crash reports in the test's folder, never the user's; the
+# steps in the background so that a stop of the test reaches them
+mkdir -p "$work/browser-home"
+SCAN_CARD="$work/scan-card" PARENT_SMS="$work/parent-sms" BROWSER_PROFILE="$work/profile" \
+    HOME="$work/browser-home" XDG_CONFIG_HOME="$work/browser-home/config" XDG_CACHE_HOME="$work/browser-home/cache" \
+    setsid "$py" "$here/web_browser.py" "$url" "$shots" "$scan_number" "$scan_name" "$izin_number" "$izin_name" &
+steps=$! # its own process group, chromedriver and the browser in it
+pids+=("$steps")
+if ! wait "$steps"; then
     echo "--- hadirama-web" >&2; cat "$work/web.log" >&2
     echo "--- pesanara" >&2; tail -n 30 "$work/pesanara.log" >&2
     echo "--- station" >&2; tail -n 30 "$work/station.log" >&2

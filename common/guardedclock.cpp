@@ -35,13 +35,16 @@ QDateTime GuardedClock::now() const
         m_baseMs = since;
         return wall;
     }
-    const qint64 jump = off / 1000;
-    if (m_jump == 0 || qAbs(jump - m_jump) * 1000 > m_tolerance)
+    // Whole seconds, rounded: the two clocks tick apart by a few milliseconds, and a day set ahead
+    // reads as 86400 s, not 86399 one minute and 86400 the next.
+    const qint64 jump = (off + (off < 0 ? -500 : 500)) / 1000;
+    if (m_jump == 0 || qAbs(jump - m_jump) * 1000 > m_tolerance) {
         qWarning().noquote() << u"clock: the computer's clock jumped %1 s (it says %2, the time kept is %3); the "
                                 "time kept is used until it comes back or the program is started again"_s.arg(jump)
                                     .arg(wall.toString(u"yyyy-MM-dd HH:mm:ss"_s),
                                          kept.toString(u"yyyy-MM-dd HH:mm:ss"_s));
-    m_jump = jump == 0 ? (off < 0 ? -1 : 1) : jump;
+        m_jump = jump == 0 ? (off < 0 ? -1 : 1) : jump;
+    }
     return kept;
 }
 

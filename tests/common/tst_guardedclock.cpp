@@ -63,6 +63,23 @@ private slots:
         wall.set(wall.now().addDays(1));
         QCOMPARE(clock.now(), QDateTime(QDate(2026, 12, 14), QTime(7, 10, 5)));
     }
+
+    // The wall clock and the time since boot tick a few milliseconds apart: a day set ahead reads
+    // as 86400 s whichever side of the second it lands on, and is said once (the centre's journal
+    // once said 86399 s).
+    void wholeSecondsAcrossJitter()
+    {
+        FixedClock wall(QDateTime(QDate(2026, 12, 14), QTime(7, 0, 0)));
+        qint64 boot = 0;
+        GuardedClock clock(wall, [&] { return boot; });
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^clock: the computer's clock jumped 86400 s"_s));
+        boot += 1000;
+        wall.set(wall.now().addMSecs(86400 * 1000 + 1000 - 3)); // behind the boot clock by 3 ms
+        QCOMPARE(clock.jumpSeconds(), 86400);
+        boot += 1000;
+        wall.set(wall.now().addMSecs(1000 + 6)); // now ahead of it by 3 ms: no second warning
+        QCOMPARE(clock.jumpSeconds(), 86400);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestGuardedClock)

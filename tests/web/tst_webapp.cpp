@@ -6,9 +6,11 @@
 #include "admin/accounts.h"
 #include "admin/admincommands.h"
 #include "admin/monthlyform.h"
+#include "admin/schoolroll.h"
 #include "common/clock.h"
 #include "common/databaselanguage.h"
 #include "common/excuses.h"
+#include "common/schoolcalendar.h"
 #include "common/schoolidentity.h"
 #include "common/transaction.h"
 #include "support/testdatabase.h"
@@ -448,6 +450,63 @@ private slots:
         form.classes << c;
         const QList<SchoolView::Warning> found = SchoolView::warnings(form, SchoolView::Thresholds{});
         QCOMPARE(found.isEmpty() ? QStringList() : found.first().reasons, reasons);
+    }
+
+    // The pages read from the database on the school's own days: a five-day week and a holiday
+    // between three days alpha make a row of three school days; a student who left in the month
+    // is neither warned about nor on today's list; the chart has a bar a school day; a final
+    // month takes no excuse from the page and says why.
+    void theSchoolsOwnDays()
+    {
+        const QString c = db->connectionName();
+        const int dewi = db->addStudent(u"1004"_s, u"Dewi"_s, u"VII A"_s);
+        written([&] {
+            SchoolCalendar::setWeekDays(c, 5);
+            SchoolCalendar::addHoliday(c, QDate(2026, 12, 8), QDate(2026, 12, 8), u"Libur daerah"_s);
+        });
+        const QString month = DatabaseLanguage::read(c).monthKey(QDate(2026, 12, 1));
+        const QList<int> schoolDays{1, 2, 3, 4, 7, 9, 10, 11, 14};
+        for (int day : schoolDays) {
+            const auto row = [&](int p, bool present) {
+                db->exec(u"INSERT INTO tabsenharian (kodeperiode, tgl, bulanthn, tanggal, jam_masuk, masuk, alpha) "
+                         "VALUES (?, ?, ?, ?, ?, ?, ?)"_s,
+                         {p, day, month, QDate(2026, 12, day).toString(Qt::ISODate),
+                          present ? QVariant(u"06.50.00"_s) : QVariant(), present ? 1 : 0, present ? 0 : 1});
+            };
+            row(adi, true);
+            row(budi, day != 4 && day != 7 && day != 9); // Friday, Monday, (the holiday), Wednesday
+            if (day < 10)
+                row(dewi, day >= 3); // absent twice, then left on the 10th
+        }
+        written([&] {
+            SchoolRoll::leave(c, SchoolRoll::find(c, u"1004"_s), QDate(2026, 12, 10), u"pindah sekolah"_s,
+                              QDate(2026, 12, 14));
+        });
+        const QString session = logIn(u"bu.ani"_s);
+
+        const QString warned = QString::fromUtf8(get(u"/peringatan"_s, session).body);
+        QVERIFY2(warned.contains(u"Alpha 3 hari sekolah berturut-turut"_s), qPrintable(warned));
+        QVERIFY(warned.contains(u"Budi"_s));
+        QVERIFY(!warned.contains(u"Dewi"_s));
+        QVERIFY(!warned.contains(u"Adi"_s));
+
+        const QString today = QString::fromUtf8(get(u"/hari-ini"_s, session).body);
+        QVERIFY(today.contains(u"Budi"_s));
+        QVERIFY(!today.contains(u"Dewi"_s));
+
+        const QString recap = QString::fromUtf8(get(u"/rekap"_s, session).body);
+        for (int day = 1; day <= 14; ++day)
+            QCOMPARE(recap.contains(u"<title>%1 Hadir:"_s.arg(day)), schoolDays.contains(day));
+
+        written([&] { SchoolCalendar::makeFinal(c, QDate(2026, 12, 1), QDateTime(QDate(2026, 12, 14), QTime(7, 0))); });
+        const WebResponse refused = post(u"/izin"_s, session,
+                                         {{u"kelas"_s, u"VII A"_s},
+                                          {u"siswa"_s, QString::number(budi)},
+                                          {u"tanggal"_s, u"2026-12-15"_s},
+                                          {u"jenis"_s, u"sakit"_s}});
+        QVERIFY(QUrl::fromPercentEncoding(header(refused, "Location").toUtf8())
+                    .contains(u"Tidak disimpan: rekap bulan Desember 2026 sudah final"_s));
+        QCOMPARE(db->count(u"tizin"_s), 0);
     }
 
     // The accounts: the password kept only as its Argon2id hash; the refusals of add.

@@ -40,23 +40,44 @@ QStringList classesOf(const QString &connection, int kode)
     return classes;
 }
 
-std::optional<Account> read(const QString &connection, const QString &name, QString *hash)
+// The accounts' columns, which accountFrom() reads.
+const QString AccountColumns = u"select kode, nama, peran, sandi from tpengguna "_s;
+
+Account accountFrom(const QSqlQuery &q, QString *hash)
 {
-    QSqlQuery q =
-        SqlStatement::run(connection, u"select kode, nama, peran, sandi, dibuat from tpengguna where nama = :n"_s,
-                          {{u"n"_s, name.trimmed()}});
-    if (!q.next())
-        return std::nullopt;
     Account a;
     a.kode = q.value(0).toInt();
     a.name = q.value(1).toString();
     a.role = roleNamed(q.value(2).toString()).value_or(Role::Wali);
     if (hash)
         *hash = q.value(3).toString();
-    a.created = q.value(4).toString();
+    return a;
+}
+
+std::optional<Account> read(const QString &connection, const QString &name, QString *hash)
+{
+    QSqlQuery q = SqlStatement::run(connection, AccountColumns + u"where nama = :n"_s, {{u"n"_s, name.trimmed()}});
+    if (!q.next())
+        return std::nullopt;
+    Account a = accountFrom(q, hash);
     q.finish();
     a.classes = classesOf(connection, a.kode);
     return a;
+}
+
+// The roles with their names in the database and on the page.
+struct RoleNames
+{
+    Role role;
+    QString name;
+    QString shown;
+};
+const QList<RoleNames> &roles()
+{
+    static const QList<RoleNames> all{{Role::Wali, u"wali"_s, u"Wali kelas"_s},
+                                      {Role::Kepala, u"kepala"_s, u"Kepala sekolah"_s},
+                                      {Role::Staf, u"staf"_s, u"Staf"_s}};
+    return all;
 }
 
 void checkPassword(const QString &password)
@@ -69,35 +90,27 @@ void checkPassword(const QString &password)
 
 QString roleName(Role role)
 {
-    switch (role) {
-    case Role::Wali:
-        return u"wali"_s;
-    case Role::Kepala:
-        return u"kepala"_s;
-    case Role::Staf:
-        return u"staf"_s;
+    for (const RoleNames &r : roles()) {
+        if (r.role == role)
+            return r.name;
     }
     return {};
 }
 
 std::optional<Role> roleNamed(const QString &name)
 {
-    for (Role r : {Role::Wali, Role::Kepala, Role::Staf}) {
-        if (roleName(r) == name.trimmed().toLower())
-            return r;
+    for (const RoleNames &r : roles()) {
+        if (r.name == name.trimmed().toLower())
+            return r.role;
     }
     return std::nullopt;
 }
 
 QString roleShown(Role role)
 {
-    switch (role) {
-    case Role::Wali:
-        return u"Wali kelas"_s;
-    case Role::Kepala:
-        return u"Kepala sekolah"_s;
-    case Role::Staf:
-        return u"Staf"_s;
+    for (const RoleNames &r : roles()) {
+        if (r.role == role)
+            return r.shown;
     }
     return {};
 }
@@ -180,16 +193,13 @@ void add(const QString &connection, const QString &name, Role role, const QStrin
 
 QList<Account> list(const QString &connection)
 {
-    QStringList names;
-    QSqlQuery q = SqlStatement::run(connection, u"select nama from tpengguna order by peran, nama"_s);
-    while (q.next())
-        names << q.value(0).toString();
-    q.finish();
     QList<Account> accounts;
-    for (const QString &n : std::as_const(names)) {
-        if (auto a = read(connection, n, nullptr))
-            accounts << *a;
-    }
+    QSqlQuery q = SqlStatement::run(connection, AccountColumns + u"order by peran, nama"_s);
+    while (q.next())
+        accounts << accountFrom(q, nullptr);
+    q.finish();
+    for (Account &a : accounts)
+        a.classes = classesOf(connection, a.kode);
     return accounts;
 }
 

@@ -28,7 +28,6 @@ struct Account
     QString name;
     Role role = Role::Wali;
     QStringList classes; // a wali's classes, by name; empty for the others
-    QString created;
 
     // Whether the account may see and change the class named.
     bool mayOpen(const QString &className) const;

@@ -110,7 +110,6 @@ int user(const Context &c, const Arguments &a)
         return 0;
     }
     if (action == u"add"_s) {
-        // the account's class must be one the school has before a password is asked for
         const Accounts::Role role = *Accounts::roleNamed(a.value(u"role"_s));
         const QString password = newPassword(c, a);
         Accounts::add(c.connection, name, role, a.values(u"class"_s), password, c.clock);

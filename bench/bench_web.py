@@ -35,6 +35,7 @@ loadclient = os.path.join(args.bin, "tools", "hadirama-loadclient")
 work = tempfile.mkdtemp(prefix="hadirama-bench-web-")
 env = dict(os.environ, QT_QPA_PLATFORM="offscreen", XDG_RUNTIME_DIR=work)
 PASSWORD = "sandi-bench-1"
+servers = []  # the web servers started, stopped at the end also when a run fails
 CLASS_SIZE = 36
 
 
@@ -160,6 +161,7 @@ def measure(engine):
     alone = stations(location, args.seconds)
     server = subprocess.Popen([web, "--database", location, "--listen", "127.0.0.1:0"], stdout=subprocess.PIPE,
                               stderr=subprocess.DEVNULL, text=True, env=env)
+    servers.append(server)
     port = int(re.search(r":(\d+),", server.stdout.readline()).group(1))
     logins_until = time.monotonic() + 60
     phones = [Phone(port, f"wali{i % len(classes)}", classes[i % len(classes)], 0, args.refresh * i / args.phones)
@@ -213,4 +215,8 @@ try:
               f"| {r['alone95']:13.2f} / {r['busy95']:<15.2f} | {r['alone_n']:11d} / {r['busy_n']:<11d} |",
               flush=True)
 finally:
+    for s in servers:
+        if s.poll() is None:
+            s.kill()
+            s.wait()
     shutil.rmtree(work, ignore_errors=True)

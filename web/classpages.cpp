@@ -18,15 +18,26 @@ using namespace WebPage;
 
 namespace {
 
+// "Sakit" or "Izin", for the excuse's kind as the database names it.
+QString kindShown(const QString &jenis)
+{
+    return jenis == u"sakit"_s ? u"Sakit"_s : u"Izin"_s;
+}
+
+// Who recorded an excuse: the page's account, else the parent's SMS or the office.
+QString recordedBy(const QString &by, const QString &source)
+{
+    return !by.isEmpty() ? by : source == u"sms"_s ? u"SMS orang tua"_s : u"kantor"_s;
+}
+
 QString excuseText(const SchoolView::Pupil &p)
 {
     if (p.excuse.isEmpty())
         return {};
-    QString text = p.excuse == u"sakit"_s ? u"Sakit"_s : u"Izin"_s;
+    QString text = kindShown(p.excuse);
     if (!p.note.isEmpty())
         text += u": "_s + escaped(p.note);
-    const QString who = !p.by.isEmpty() ? p.by : p.source == u"sms"_s ? u"SMS orang tua"_s : u"kantor"_s;
-    return text + u" <small>(dicatat oleh %1)</small>"_s.arg(escaped(who));
+    return text + u" <small>(dicatat oleh %1)</small>"_s.arg(escaped(recordedBy(p.by, p.source)));
 }
 
 QString todayRows(const SchoolView::ClassDay &day)
@@ -92,7 +103,6 @@ WebResponse WebApp::excuses(const Visit &v)
         for (const Excuses::Listed &e : Excuses::listFor(v.connection, d)) {
             if (e.kelas != *kelas)
                 continue;
-            const QString who = !e.by.isEmpty() ? e.by : e.sumber == u"sms"_s ? u"SMS orang tua"_s : u"kantor"_s;
             const QString remove =
                 u"<form method=\"post\" action=\"/izin/hapus\">%1%2%3%4<button type=\"submit\">Hapus</button></form>"_s
                     .arg(hidden(u"csrf"_s, v.session.csrf), hidden(u"kelas"_s, *kelas),
@@ -100,11 +110,11 @@ WebResponse WebApp::excuses(const Visit &v)
                          hidden(u"tanggal"_s, d.toString(Qt::ISODate)));
             rows << QStringList{escaped(dayText(d)),
                                 escaped(e.nama),
-                                e.jenis == u"sakit"_s ? u"Sakit"_s : u"Izin"_s,
+                                kindShown(e.jenis),
                                 escaped(e.note) + (e.arrival.isEmpty()
                                                        ? QString()
                                                        : u" <small>(datang %1)</small>"_s.arg(escaped(e.arrival))),
-                                escaped(who),
+                                escaped(recordedBy(e.by, e.sumber)),
                                 remove};
         }
     }
@@ -152,10 +162,6 @@ QDate dayOf(const QString &field, const QDate &today)
         return {};
     return d;
 }
-
-} // namespace
-
-namespace {
 
 // Why the office's rule refuses an excuse on that day, in the teacher's words.
 QString whyNot(const QString &connection, const QDate &date)

@@ -7,6 +7,7 @@
 #include "common/stopsignals.h"
 #include "common/tfmodul.h"
 #include "web/webapp.h"
+#include "web/webpage.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -61,8 +62,6 @@ WebRequest requestOf(const httplib::Request &req)
     r.cookies = cookies(req.get_header_value("Cookie"));
     r.address = QString::fromStdString(req.remote_addr);
     r.bodyBytes = qint64(req.body.size());
-    for (const auto &[name, value] : req.headers)
-        r.headers.insert(QString::fromStdString(name).toLower(), QString::fromStdString(value));
     return r;
 }
 
@@ -172,13 +171,10 @@ std::unique_ptr<httplib::Server> makeServer(const Options &o, WebApp &web)
     server->set_error_handler([https = !o.cert.isEmpty()](const httplib::Request &, httplib::Response &res) {
         if (!res.body.empty())
             return;
-        for (const auto &[name, value] : WebApp::securityHeaders(https))
-            res.set_header(name.toStdString(), value.toStdString());
-        const char *text = res.status == 413 ? "Isian terlalu besar." : "Permintaan tidak dapat dibaca.";
-        res.set_content(std::string("<!doctype html><html lang=\"id\"><meta charset=\"utf-8\"><title>Ditolak</title>"
-                                    "<p>") +
-                            text + "</p></html>",
-                        "text/html; charset=utf-8");
+        WebResponse refused = WebPage::refusal(res.status, res.status == 413 ? u"Isian terlalu besar."_s
+                                                                             : u"Permintaan tidak dapat dibaca."_s);
+        refused.headers.append(WebApp::securityHeaders(https));
+        answer(refused, res);
     });
     server->set_logger([](const httplib::Request &req, const httplib::Response &res) {
         if (res.status >= 500)

@@ -150,8 +150,7 @@ WebResponse WebApp::saveThresholds(const Visit &v)
     t.absentInRow = v.request.form.value(u"alpha"_s).toInt(&a);
     t.percentBelow = v.request.form.value(u"persen"_s).toInt(&p);
     t.lateTimes = v.request.form.value(u"terlambat"_s).toInt(&l);
-    if (!a || !p || !l || t.absentInRow < 1 || t.absentInRow > 31 || t.lateTimes < 1 || t.lateTimes > 31 ||
-        t.percentBelow < 1 || t.percentBelow > 100)
+    if (!a || !p || !l || !t.valid())
         return refusal(400, u"Batas harus angka: alpha 1–31 hari, kehadiran 1–100%, terlambat 1–31 kali."_s);
     t.write(v.connection);
     return redirect(u"/peringatan"_s);

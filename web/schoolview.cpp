@@ -19,8 +19,7 @@ namespace {
 // A day's rows of the students on the roll: the list's columns, the day row, the excuse.
 const QString DayColumns =
     u"coalesce(h.jam_masuk, ''), coalesce(h.sakit, 0), coalesce(h.izin, 0), coalesce(h.ket, ''), "
-    "coalesce(z.jenis, ''), coalesce(z.ket, ''), coalesce(z.sumber, ''), coalesce(z.oleh, ''), "
-    "coalesce(z.diterapkan, 1) "_s;
+    "coalesce(z.jenis, ''), coalesce(z.ket, ''), coalesce(z.sumber, ''), coalesce(z.oleh, '') "_s;
 const QString DayJoins =
     u"left join tabsenharian h on h.kodeperiode = s.kodeperiode and h.bulanthn = :b and h.tgl = :t "
     "left join tizin z on z.kodeperiode = s.kodeperiode and z.tanggal = :d "_s;
@@ -55,7 +54,6 @@ Pupil pupilFrom(const QSqlQuery &q, const SchoolOffice &office)
     p.note = !q.value(9).toString().isEmpty() ? q.value(9).toString() : q.value(7).toString();
     p.source = q.value(10).toString();
     p.by = q.value(11).toString();
-    p.waiting = q.value(12).toInt() == 0;
     if (p.present())
         p.excuse.clear(); // his arrival wins; the note stays in the day row
     return p;
@@ -108,7 +106,6 @@ ClassDay classDay(const QString &connection, const QString &className, const QDa
 {
     ClassDay day;
     day.name = className;
-    day.date = date;
     day.dayOff = SchoolCalendar::dayOff(connection, date);
     QVariantMap keys = dayKeys(connection, date);
     keys.insert(u"k"_s, className);
@@ -130,7 +127,6 @@ QList<ClassDay> schoolDay(const QString &connection, const QDate &date, const Sc
         if (days.isEmpty() || days.constLast().name != kelas) {
             days.append(ClassDay{});
             days.last().name = kelas;
-            days.last().date = date;
             days.last().dayOff = off;
         }
         count(days.last(), pupilFrom(q, office));
@@ -149,20 +145,28 @@ Thresholds Thresholds::read(const QString &connection)
         if (!ok)
             continue;
         const QString name = q.value(0).toString();
-        if (name == u"peringatan_alpha"_s && v >= 1 && v <= 31)
-            t.absentInRow = v;
-        else if (name == u"peringatan_persen"_s && v >= 1 && v <= 100)
-            t.percentBelow = v;
-        else if (name == u"peringatan_terlambat"_s && v >= 1 && v <= 31)
-            t.lateTimes = v;
+        Thresholds read = t;
+        if (name == u"peringatan_alpha"_s)
+            read.absentInRow = v;
+        else if (name == u"peringatan_persen"_s)
+            read.percentBelow = v;
+        else if (name == u"peringatan_terlambat"_s)
+            read.lateTimes = v;
+        if (read.valid())
+            t = read;
     }
     return t;
 }
 
+bool Thresholds::valid() const
+{
+    return absentInRow >= 1 && absentInRow <= 31 && lateTimes >= 1 && lateTimes <= 31 && percentBelow >= 1 &&
+           percentBelow <= 100;
+}
+
 void Thresholds::write(const QString &connection) const
 {
-    if (absentInRow < 1 || absentInRow > 31 || lateTimes < 1 || lateTimes > 31 || percentBelow < 1 ||
-        percentBelow > 100)
+    if (!valid())
         throw AppError(u"Batas peringatan di luar jangkauan"_s);
     WriteTransaction::retrying([&] {
         WriteTransaction transaction(connection);
@@ -191,7 +195,6 @@ QList<Warning> warnings(const MonthlyForm &form, const Thresholds &t)
             w.name = s.name;
             w.percent = s.percent();
             w.late = s.late;
-            w.days = s.days;
             int run = 0;
             for (int day : form.effectiveDays) {
                 const QString mark = s.marks.value(day - 1);

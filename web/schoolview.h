@@ -22,11 +22,10 @@ struct Pupil
     QString name;
     QString arrival; // "07.12.30", empty when not here (yet)
     bool late = false;
-    QString excuse;       // "sakit" or "izin", empty for none
-    QString note;         // the excuse's note
-    QString source;       // "sms" or "staf"
-    QString by;           // the web page's account that recorded it, or empty
-    bool waiting = false; // recorded for a coming day, not in its day row yet
+    QString excuse; // "sakit" or "izin", empty for none
+    QString note;   // the excuse's note
+    QString source; // "sms" or "staf"
+    QString by;     // the web page's account that recorded it, or empty
 
     bool present() const { return !arrival.isEmpty(); }
 };
@@ -34,7 +33,6 @@ struct Pupil
 struct ClassDay
 {
     QString name;
-    QDate date;
     QList<Pupil> pupils; // by name
     int present = 0, late = 0, sick = 0, excused = 0, notHere = 0;
     QString dayOff; // why date is no school day, or empty
@@ -55,6 +53,9 @@ struct Thresholds
     int absentInRow = 3;   // school days absent without an excuse, one after another
     int percentBelow = 90; // the month's attendance under it
     int lateTimes = 3;     // late this often or more in the month
+    // Each in its range: days and times 1 to 31, the percentage 1 to 100.
+    bool valid() const;
+    // A setting out of its range is read as the default.
     static Thresholds read(const QString &connectionName);
     void write(const QString &connectionName) const;
 };
@@ -67,7 +68,6 @@ struct Warning
     int longestAbsentRun = 0; // school days alpha in a row
     double percent = 0;
     int late = 0;
-    int days = 0;        // effective days he has rows on
     QStringList reasons; // in the page's words, one a threshold crossed
 };
 

@@ -25,8 +25,6 @@ struct WebRequest
     QHash<QString, QString> cookies;
     QString address;
     qint64 bodyBytes = 0; // the body's length as sent
-    QString header(const QString &name) const { return headers.value(name.toLower()); }
-    QHash<QString, QString> headers; // by lower-case name
 };
 
 struct WebResponse

@@ -44,14 +44,6 @@ void WebSessions::close(const QString &token)
     m_sessions.remove(token);
 }
 
-void WebSessions::closeAllOf(const QString &account)
-{
-    QMutexLocker lock(&m_mutex);
-    m_sessions.removeIf([&](const QHash<QString, Session>::iterator it) {
-        return it->account.compare(account, Qt::CaseInsensitive) == 0;
-    });
-}
-
 bool WebSessions::expired(const Session &s, const QDateTime &now) const
 {
     // a clock set back keeps nothing alive longer than it should

@@ -35,8 +35,6 @@ public:
     // not one, or has expired.
     std::optional<Session> find(const QString &token);
     void close(const QString &token);
-    // Every session of the account (removed, or given a new password).
-    void closeAllOf(const QString &account);
 
     // 32 random bytes as 64 hex digits.
     static QString randomToken();
